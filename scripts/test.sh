@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the release and the sanitizer flavour and runs the whole test suite in both.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+jobs=$(nproc)
+for flavour in release asan; do
+  "$top/scripts/build.sh" "$flavour"
+  echo "== tests ($flavour)"
+  ctest --test-dir "$top/build/$flavour" --output-on-failure -j "$jobs"
+done

@@ -1,0 +1,38 @@
+#include "model/deck.h"
+
+namespace halveron::model {
+
+using records::layout;
+
+bool read_card(ModelState& s, Run& run, std::string& into) {
+  std::string line;
+  while (run.deck != nullptr && run.deck->next(line)) {
+    ++s.line_no;
+    if (!line.empty() && line[0] == '!') continue;
+    into = records::fixed(line, 80);
+    return true;
+  }
+  return false;
+}
+
+void unexpected_end(ModelState& s, Run& run, int& nerror) {
+  ++nerror;
+  window_then_report(run, layout("(' ***** UNEXPECTED END OF INPUT FILE AFTER LINE NUMBER ',I5)"), {s.line_no});
+}
+
+void ERROR(ModelState& s, Run& run, int& nerror) {
+  ++nerror;
+  window_then_report(run, layout("(' ***** FORMAT ERROR AT LINE NUMBER ',I3,':',A60)"),
+                     {s.line_no, std::string_view(s.card).substr(0, 60)});
+}
+
+int JKFND(int n_junctions, float section_length, float river_mile, float rm_upstream, float rm_downstream) {
+  // The ends win over the rounding, so a mile far outside the reach never reaches the conversion.
+  if (river_mile > rm_upstream) return n_junctions;
+  if (river_mile < rm_downstream) return 1;
+  // Truncation toward zero of the section count plus one half: a mile halfway goes upstream.
+  float sections = (river_mile - rm_downstream) / section_length + 0.5f;
+  return static_cast<int>(sections) + 1;
+}
+
+}  // namespace halveron::model

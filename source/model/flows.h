@@ -1,0 +1,13 @@
+#pragma once
+// The FLOW group: point flows, accumulation of channel flows, water balance at the mouth,
+// hydraulic geometry, volumes and travel times, and their report sections.
+
+#include "model/model_state.h"
+#include "model/run.h"
+
+namespace halveron::model {
+
+void FLOWS(ModelState& s, Run& run, int& nerror);   // flow stage; calls FLOCMP
+void FLOCMP(ModelState& s, Run& run, int& nerror);  // hydraulics stage
+
+}  // namespace halveron::model

@@ -1,0 +1,12 @@
+#pragma once
+// The quality cards of one constituent group: wasteloads, fixed junctions, the check
+// against the point inflows, the mixing into one inflow concentration per junction.
+
+#include "model/model_state.h"
+#include "model/run.h"
+
+namespace halveron::model {
+
+void QUALIN(ModelState& s, Run& run, int& nerror);
+
+}  // namespace halveron::model

@@ -1,0 +1,102 @@
+#include "model/run.h"
+
+#include <ctime>
+
+namespace halveron::model {
+
+void CollectingSink::line(std::string_view text) {
+  text_.append(text);
+  text_.push_back('\n');
+}
+
+Report::~Report() { close(); }
+
+bool Report::open(const std::string& path) {
+  close();
+  buffer_.clear();
+  failed_ = false;
+  in_memory_ = false;
+  file_ = std::fopen(path.c_str(), "wb");
+  return file_ != nullptr;
+}
+
+void Report::open_in_memory() {
+  close();
+  buffer_.clear();
+  failed_ = false;
+  in_memory_ = true;
+}
+
+bool Report::close() {
+  if (file_ != nullptr) {
+    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+      failed_ = true;
+    }
+    buffer_.clear();
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+  }
+  in_memory_ = false;
+  return !failed_;
+}
+
+void Report::write(const records::Layout& layout, std::initializer_list<records::Value> values) {
+  if (!is_open()) return;
+  records::write(layout, values, buffer_);
+  flush_if_full();
+}
+
+void Report::write_text(std::string_view lines) {
+  if (!is_open()) return;
+  buffer_.append(lines);
+  flush_if_full();
+}
+
+void Report::flush_if_full() {
+  constexpr std::size_t kFlushAt = 1 << 16;
+  if (file_ == nullptr || buffer_.size() < kFlushAt) return;
+  if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
+  buffer_.clear();
+}
+
+LocalTime local_time_now() {
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min};
+}
+
+namespace {
+void send_lines(MessageSink* window, const std::string& text) {
+  if (window == nullptr) return;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    window->line(std::string_view(text).substr(start, end - start));
+    start = end + 1;
+  }
+}
+}  // namespace
+
+void to_report(Run& run, const records::Layout& layout, std::initializer_list<records::Value> values) {
+  if (run.report != nullptr) run.report->write(layout, values);
+}
+
+void to_window(Run& run, const records::Layout& layout, std::initializer_list<records::Value> values) {
+  std::string text;
+  records::write(layout, values, text);
+  send_lines(run.window, text);
+}
+
+void report_then_window(Run& run, const records::Layout& layout, std::initializer_list<records::Value> values) {
+  to_report(run, layout, values);
+  to_window(run, layout, values);
+}
+
+void window_then_report(Run& run, const records::Layout& layout, std::initializer_list<records::Value> values) {
+  to_window(run, layout, values);
+  to_report(run, layout, values);
+}
+
+}  // namespace halveron::model

@@ -1,0 +1,17 @@
+#pragma once
+// The steady-state mass balance of one constituent group: the tridiagonal system,
+// its diagonal check and its solution, and the oxygen saturation formula.
+
+#include "model/model_state.h"
+#include "model/run.h"
+
+namespace halveron::model {
+
+void QALCMP(ModelState& s, Run& run, int& nerror);  // builds the system, calls DIVCK
+void DIVCK(ModelState& s, Run& run, int& nerror);   // one message per zero diagonal
+void SOLVEX(ModelState& s, Run& run, int& nerror);  // solves into conc; a zero pivot is an error
+
+// Oxygen saturation (mg/L) of water at `temp_c` deg C and `salinity` ppt.
+float oxygen_saturation(float temp_c, float salinity);
+
+}  // namespace halveron::model
