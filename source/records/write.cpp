@@ -1,0 +1,153 @@
+// Writing records: walks the compiled items, one value per data code.
+
+#include <cstring>
+
+#include "records/layout.h"
+#include "records/numbers.h"
+
+namespace halveron::records {
+
+namespace {
+
+// The line being built at the end of `out`; `pos` is the next column (0-based).
+class LineWriter {
+ public:
+  explicit LineWriter(std::string& out) : out_(out), start_(out.size()) {}
+
+  // Room for n characters at the current column; later output overwrites earlier.
+  char* reserve(std::size_t n) {
+    std::size_t at = start_ + pos_;
+    if (at + n > out_.size()) out_.resize(at + n, ' ');
+    pos_ += n;
+    return out_.data() + at;
+  }
+  void put(std::string_view text) {
+    if (!text.empty()) std::memcpy(reserve(text.size()), text.data(), text.size());
+  }
+  void move_to(std::size_t column) {
+    pos_ = column;
+    if (start_ + pos_ > out_.size()) out_.resize(start_ + pos_, ' ');
+  }
+  void skip(std::size_t n) { move_to(pos_ + n); }
+  void end_line() {
+    out_.push_back('\n');
+    start_ = out_.size();
+    pos_ = 0;
+  }
+  std::size_t line_length() const { return out_.size() - start_; }
+
+ private:
+  std::string& out_;
+  std::size_t start_;
+  std::size_t pos_ = 0;
+};
+
+void mismatch(const Item& item, LineWriter& line) {
+  int width = item.width < 0 ? 1 : item.width;
+  std::memset(line.reserve(static_cast<std::size_t>(width)), '*', static_cast<std::size_t>(width));
+}
+
+// A value whose kind does not match its code is a programming error; it shows as asterisks.
+void write_data(const Item& item, const Value& value, int scale, LineWriter& line) {
+  const auto width = static_cast<std::size_t>(item.width);
+  switch (item.op) {
+    case Op::integer:
+      if (const auto* v = std::get_if<std::int32_t>(&value))
+        return format_integer(*v, item.width, item.decimals, line.reserve(width));
+      break;
+    case Op::fixed:
+      if (const auto* v = std::get_if<float>(&value))
+        return format_fixed(*v, item.width, item.decimals, scale, line.reserve(width));
+      break;
+    case Op::exponent:
+      if (const auto* v = std::get_if<float>(&value))
+        return format_exponent(*v, item.width, item.decimals, scale, line.reserve(width));
+      break;
+    case Op::logical:
+      if (const auto* v = std::get_if<bool>(&value)) return format_logical(*v, item.width, line.reserve(width));
+      break;
+    case Op::text:
+      if (const auto* v = std::get_if<std::string_view>(&value)) {
+        if (item.width < 0) return line.put(*v);
+        if (v->size() >= width) return line.put(v->substr(0, width));
+        char* field = line.reserve(width);
+        std::memset(field, ' ', width - v->size());
+        std::memcpy(field + (width - v->size()), v->data(), v->size());
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  mismatch(item, line);
+}
+
+void write_control(const CompiledLayout& compiled, const Item& item, int& scale, LineWriter& line) {
+  switch (item.op) {
+    case Op::skip: line.skip(static_cast<std::size_t>(item.width)); break;
+    case Op::tab: line.move_to(static_cast<std::size_t>(item.width - 1)); break;
+    case Op::next_line: line.end_line(); break;
+    case Op::scale: scale = item.width; break;
+    case Op::literal: line.put(compiled.literal(item)); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void write(const Layout& layout, std::span<const Value> values, std::string& out) {
+  const CompiledLayout* compiled = layout.compiled();
+  if (!layout.valid()) {
+    out += "?LAYOUT?\n";
+    return;
+  }
+  const auto& items = compiled->items;
+  LineWriter line(out);
+  std::size_t next_value = 0;
+  int scale = 0;
+  for (std::size_t i = 0;; ++i) {
+    if (i == items.size()) {
+      // Values left over: a new line from the last top-level group (or the start).
+      if (next_value == values.size() || !compiled->reversion_has_data) break;
+      line.end_line();
+      i = compiled->reversion;
+    }
+    const Item& item = items[i];
+    if (is_data(item.op)) {
+      if (next_value == values.size()) break;
+      write_data(item, values[next_value++], scale, line);
+    } else {
+      write_control(*compiled, item, scale, line);
+    }
+  }
+  line.end_line();
+}
+
+void write(const Layout& layout, std::initializer_list<Value> values, std::string& out) {
+  write(layout, std::span<const Value>(values.begin(), values.size()), out);
+}
+
+std::string write_internal(const Layout& layout, std::initializer_list<Value> values, int length) {
+  std::string lines;
+  write(layout, values, lines);
+  return fixed(std::string_view(lines).substr(0, lines.find('\n')), length);
+}
+
+void write_free(std::span<const Value> values, std::string& out) {
+  char text[32];
+  for (const Value& value : values) {
+    out.push_back(' ');
+    if (const auto* i = std::get_if<std::int32_t>(&value)) out.append(text, static_cast<std::size_t>(format_free_integer(*i, text)));
+    else if (const auto* f = std::get_if<float>(&value)) out.append(text, static_cast<std::size_t>(format_free_real(*f, text)));
+    else if (const auto* b = std::get_if<bool>(&value)) out.push_back(*b ? 'T' : 'F');
+    else out.append(std::get<std::string_view>(value));
+  }
+  if (values.empty()) out.push_back(' ');
+  out.push_back('\n');
+}
+
+void write_free(std::initializer_list<Value> values, std::string& out) {
+  write_free(std::span<const Value>(values.begin(), values.size()), out);
+}
+
+}  // namespace halveron::records
