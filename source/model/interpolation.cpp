@@ -1,0 +1,47 @@
+#include "model/interpolation.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace halveron::model {
+
+namespace {
+
+void sort_by_mile(MileTable& t) {
+  for (int i = 1; i <= t.n; ++i) {
+    int smallest = i;
+    for (int k = i + 1; k <= t.n; ++k) {
+      if (t.mile[k] < t.mile[smallest]) smallest = k;
+    }
+    std::swap(t.mile[i], t.mile[smallest]);
+    std::swap(t.value[i], t.value[smallest]);
+    std::swap(t.second[i], t.second[smallest]);
+  }
+}
+
+}  // namespace
+
+float TABU(const RealArray& mile, const RealArray& value, float x, int n) {
+  if (n <= 1) return value[1];
+  if (x <= mile[1]) return value[1];
+  if (x >= mile[n]) return value[n];
+  for (int i = 1; i < n; ++i) {
+    if (mile[i] <= x && x <= mile[i + 1]) {
+      float f = (x - mile[i]) / (mile[i + 1] - mile[i]);
+      return (value[i + 1] - value[i]) * f + value[i];
+    }
+  }
+  // Reached only when a mile is not a number and nothing brackets x: hold the last value.
+  return value[n];
+}
+
+void INTER(RealArray& result, int m, MileTable& table, const RealArray& points, TableColumn column) {
+  table.n = std::clamp(table.n, 0, kCapacity);
+  if (table.n < 1) return;
+  sort_by_mile(table);
+  const RealArray& values = column == TableColumn::value ? table.value : table.second;
+  m = std::clamp(m, 0, kCapacity);
+  for (int j = 1; j <= m; ++j) result[j] = TABU(table.mile, values, points[j], table.n);
+}
+
+}  // namespace halveron::model

@@ -1,0 +1,341 @@
+#include "model/network_data.h"
+
+#include <array>
+#include <climits>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "model/deck.h"
+#include "model/interpolation.h"
+#include "model/report_tables.h"
+
+namespace halveron::model {
+
+using records::layout;
+
+namespace {
+
+constexpr int kMaxDataLines = 1000;
+constexpr float kEvaporationDivisor = 18622400.0f;  // in/mo of net evaporation to the model's unit
+
+enum class At { junctions, channels };
+
+// What a table card does to its interpolated values, besides storing them.
+enum class Rule {
+  none,
+  fall_line,         // no tidal velocity above the fall line
+  scaled,            // times the card's sensitivity slot
+  temperature,       // plus the temperature slot; marks temperature as modelled
+  evaporation,       // scaled, echoed in in/mo, then stored in the model's unit
+  corrected,         // rate at 20 deg C to the stream temperature, then scaled
+  input_reaeration,  // rates are input: the reaeration equation is switched off
+  input_saturation,  // saturations are input, then scaled
+  nonpoint_flow,     // inflows from the values, outflows from the second values
+};
+
+struct TableCard {
+  std::array<std::string_view, 3> codes;
+  RealArray ModelState::* target;
+  At at;
+  Rule rule;
+  int slot;                      // sensitivity slot, 0 for none
+  float ModelState::* theta;     // temperature coefficient of a corrected rate
+  std::string_view heading;
+};
+
+using S = ModelState;
+constexpr At J = At::junctions;
+constexpr At C = At::channels;
+
+// In order of lookup.
+const std::array<TableCard, 40> kTableCards = {{
+    {{"DEPTH D", "A1"}, &S::depth_coef_d, C, Rule::none, 0, nullptr, "D COEFFICIENT FOR DEPTH EQUATION"},
+    {{"DEPTH E", "A2"}, &S::depth_exp_e, C, Rule::none, 0, nullptr, "E EXPONENT FOR DEPTH EQUATION"},
+    {{"DEPTH F", "DEPTH", "A3"}, &S::depth_const_f, C, Rule::none, 0, nullptr, "F CONSTANT FOR DEPTH EQUATION"},
+    {{"WIDTH A", "B1"}, &S::width_coef_a, C, Rule::none, 0, nullptr, "A COEFFICIENT FOR WIDTH EQUATION"},
+    {{"WIDTH B", "B2"}, &S::width_exp_b, C, Rule::none, 0, nullptr, "B EXPONENT FOR WIDTH EQUATION"},
+    {{"WIDTH C", "WIDTH", "B3"}, &S::width_const_c, C, Rule::none, 0, nullptr, "C CONSTANT FOR WIDTH EQUATION"},
+    {{"VELO", "VELOCITY"}, &S::tidal_velocity, C, Rule::fall_line, 0, nullptr, "AVERAGE CHANNEL TIDAL VELOCITIES (FT/SEC)"},
+    {{"DISP", "DISPERSI"}, &S::dispersion, C, Rule::scaled, 14, nullptr, "CHANNEL DISPERSION COEFFICIENTS (SQ FT/SEC)"},
+    {{"TEMP", "TEMPERAT"}, &S::water_temp, J, Rule::temperature, 7, nullptr, "JUNCTION WATER TEMPERATURES (DEG-C)"},
+    {{"EVAP", "EVAPORAT"}, &S::net_evaporation, J, Rule::evaporation, 19, nullptr, "NET EVAPORATION - RAINFALL (IN/MO)"},
+    {{"PHOTO", "PHOTOSYN"}, &S::photosynthesis, J, Rule::corrected, 17, &S::theta_photo, "DAILY PHOTOSYNTHESIS RATE (GM O2/SQ M/DAY) CORRECTED TO STREAM TEMP"},
+    {{"RESP", "RESPIRAT"}, &S::respiration, J, Rule::corrected, 18, &S::theta_resp, "DAILY RESPIRATION RATE (GM O2/SQ M/DAY) CORRECTED TO STREAM TEMP"},
+    {{"SEDI", "SEDIMENT", "SOD"}, &S::sod, J, Rule::corrected, 6, &S::theta_sod, "SEDIMENT OXYGEN DEMAND (GM 02/SQ M/DAY) CORRECTED TO STREAM TEMP"},
+    {{"CDECAY", "COXY"}, &S::cbod_decay_rate, J, Rule::corrected, 3, &S::theta_cbod_decay, "CBOD DEOXYGENATION RATES (1/DAY) CORRECTED TO STREAM TEMP"},
+    {{"CSED", "CSET", "CBOD SET"}, &S::cbod_settling_rate, J, Rule::corrected, 4, &S::theta_cbod_settling, "CBOD SETTLING RATES (1/DAY) CORRECTED TO STREAM TEMP"},
+    {{"NDECAY", "NOXY"}, &S::nbod_decay_rate, J, Rule::corrected, 5, &S::theta_nbod_decay, "NBOD DEOXYGENATION RATES (1/DAY) CORRECTED TO STREAM TEMP"},
+    {{"NSED", "NSET", "NBOD SET"}, &S::nbod_settling_rate, J, Rule::corrected, 15, &S::theta_nbod_settling, "NBOD SETTLING RATES (1/DAY) CORRECTED TO STREAM TEMP"},
+    {{"REAER", "REAERATI"}, &S::reaeration_rate, J, Rule::input_reaeration, 0, nullptr, "MANUALLY INPUT REAERATION RATES (1/DAY) AT 20C"},
+    {{"SATD", "SATDO", "DOSAT"}, &S::do_saturation, J, Rule::input_saturation, 22, nullptr, "INPUT OXYGEN SATURATION CONCENTRATIONS (MG/L)"},
+    {{"INITCBOD"}, &S::init_cbod, J, Rule::none, 0, nullptr, "INITIAL CBOD CONCENTRATIONS"},
+    {{"INITNBOD"}, &S::init_nbod, J, Rule::none, 0, nullptr, "INITIAL NBOD CONCENTRATIONS"},
+    {{"INITNO3"}, &S::init_no3, J, Rule::none, 0, nullptr, "INITIAL NO3 CONCENTRATIONS"},
+    {{"INITDO"}, &S::init_do, J, Rule::none, 0, nullptr, "INITIAL DO CONCENTRATIONS"},
+    {{"INITSAL", "INITSALI", "INITSALN"}, &S::init_salinity, J, Rule::none, 0, nullptr, "INITIAL SALINITY CONCENTRATIONS"},
+    {{"INITTDS"}, &S::init_tds, J, Rule::none, 0, nullptr, "INITIAL TDS CONCENTRATIONS"},
+    {{"INITCHL", "INITCL"}, &S::init_chloride, J, Rule::none, 0, nullptr, "INITIAL CHLORIDE CONCENTRATIONS"},
+    {{"INITSO4"}, &S::init_sulfate, J, Rule::none, 0, nullptr, "INITIAL SULFATE CONCENTRATIONS"},
+    {{"INITCONS"}, &S::init_cons, J, Rule::none, 0, nullptr, "INITIAL CONSERVATIVE MATERIAL CONCENTRATIONS"},
+    {{"NONPFLOW"}, &S::nonpoint_inflow, J, Rule::nonpoint_flow, 8, nullptr, "NONPOINT SOURCE INFLOWS (CFS/MILE)"},
+    {{"NONPCBOD"}, &S::np_load_cbod, J, Rule::scaled, 10, nullptr, "NONPOINT SOURCE CBOD LOADINGS (LB/DAY/MILE)"},
+    {{"NONPNBOD"}, &S::np_load_nbod, J, Rule::scaled, 11, nullptr, "NONPOINT SOURCE NBOD LOADINGS (LB/DAY/MILE)"},
+    {{"NONPNO3"}, &S::np_load_no3, J, Rule::scaled, 12, nullptr, "NONPOINT SOURCE NO3 LOADINGS (LB/DAY/MILE)"},
+    {{"NONPOXY", "NONPDO"}, &S::np_load_do, J, Rule::scaled, 9, nullptr, "NONPOINT SOURCE DO LOADINGS (LB/DAY/MILE)"},
+    {{"NONPSAL", "NONPSALI", "NONSALN"}, &S::np_load_salinity, J, Rule::none, 0, nullptr, "NONPOINT SOURCE SALINITY LOADINGS (LB/DAY/MILE)"},
+    {{"NONPTDS"}, &S::np_load_tds, J, Rule::none, 0, nullptr, "TDS LOADINGS (LB/DAY/MILE)"},
+    {{"NONPCHL"}, &S::np_load_chloride, J, Rule::none, 0, nullptr, "CHLORIDE LOADINGS (LB/DAY/MILE)"},
+    {{"NONPSO4"}, &S::np_load_sulfate, J, Rule::none, 0, nullptr, "SULFATE LOADINGS (LB/DAY/MILE)"},
+    {{"NONPCONS"}, &S::np_load_cons, J, Rule::none, 0, nullptr, "NONPOINT SOURCE CONSERVATIVE MATERIAL LOADINGS (LB/DAY/MILE)"},
+    {{"CESC"}, &S::escape_coef, J, Rule::scaled, 23, nullptr, "ESCAPE COEFFICIENT (1/FT)"},
+    {{"SLOPE", "SLOP"}, &S::bed_slope, J, Rule::scaled, 24, nullptr, "SLOPE OF THE STREAMBED (FT/FT)"},
+}};
+
+constexpr std::string_view kOutflowHeading = "NONPOINT SOURCE OUTFLOWS (CFS/MILE)";
+
+struct Equation {
+  int number;
+  std::string_view name;
+};
+constexpr std::array<Equation, 8> kEquations = {{
+    {2, "CHURCHILL AND BUCKINGHAM"},
+    {3, "OCONNOR-DOBBINS"},
+    {4, "OWENS EDWARDS AND GIBBS <5FPS"},
+    {6, "LANGBEIN AND DURHAM"},
+    {8, "TSIVOGOLOU"},
+    {11, "TEXAS"},
+    {15, "VELDANICA"},
+    {17, "ISAACS AND GAUDY"},
+}};
+
+bool is_code(std::string_view code, std::string_view name) { return code == records::fixed(name, 8); }
+
+bool is_any(std::string_view code, const std::array<std::string_view, 3>& names) {
+  for (std::string_view name : names) {
+    if (!name.empty() && is_code(code, name)) return true;
+  }
+  return false;
+}
+
+// The integer part of a real, held within the range of a 32-bit integer.
+int truncated(float x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483648.0f) return INT_MAX;
+  if (x <= -2147483648.0f) return INT_MIN;
+  return static_cast<int>(x);
+}
+
+// --- messages of the DATA group -------------------------------------------------------
+
+void code_does_not_exist(Run& run, std::string_view code, int line, int& nerror) {
+  ++nerror;
+  report_then_window(run, layout("(' ***** DATA CODE ',A8,' AT LINE NO.',I3,' DOES NOT EXIST')"), {code, line});
+}
+
+void code_has_no_lines(Run& run, std::string_view code, int line, int& nerror) {
+  ++nerror;
+  report_then_window(run, layout("(' ***** DATA CODE ',A8,' AT LINE NO.',I3,' HAS NO DATA LINES')"), {code, line});
+}
+
+void code_has_too_many_lines(Run& run, std::string_view code, int line, int& nerror) {
+  ++nerror;
+  report_then_window(run, layout("(' ***** DATA CODE ',A8,' AT LINE NO.',I3,' HAS MORE THAN 1000 DATA LINES')"),
+                     {code, line});
+}
+
+void invalid_equation(Run& run, int number, int& nerror) {
+  ++nerror;
+  report_then_window(run, layout("(' ***** INVALID REAERATION EQUATION SELECTED: ',I4)"), {number});
+}
+
+void heading(const ModelState& s, Run& run, std::string_view text) {
+  if (s.print_input_data) to_report(run, layout("(/,20('*'),5X,A,5X,20('*'))"), {text});
+}
+
+// --- reading --------------------------------------------------------------------------
+
+// Reads `count` data lines into the table. False after an error (already reported).
+bool read_data_lines(ModelState& s, Run& run, int count, MileTable& table, int& nerror) {
+  table.n = 0;
+  for (int k = 1; k <= count; ++k) {
+    if (!read_card(s, run, s.card)) {
+      unexpected_end(s, run, nerror);
+      return false;
+    }
+    int sequence = 0;
+    if (records::read_internal(layout("(I5,5X,3F10.0)"), s.card,
+                               {&sequence, &table.mile[k], &table.value[k], &table.second[k]}) !=
+        records::ReadStatus::ok) {
+      ERROR(s, run, nerror);
+      return false;
+    }
+    table.n = k;
+  }
+  return true;
+}
+
+// --- processing -----------------------------------------------------------------------
+
+struct Points {
+  int count;
+  const RealArray& miles;
+  std::string_view label;
+};
+
+Points points_of(const ModelState& s, At at) {
+  if (at == At::junctions) return {s.n_junctions, s.junction_mile, "JUNC"};
+  return {s.n_channels, s.channel_mile, "CHAN"};
+}
+
+void scale(RealArray& target, int count, float factor) {
+  for (int k = 1; k <= count; ++k) target[k] = target[k] * factor;
+}
+
+void apply_rule(const TableCard& c, ModelState& s, RealArray& target, int count) {
+  switch (c.rule) {
+    case Rule::fall_line:
+      for (int i = 1; i <= count; ++i) {
+        if (s.junction_mile[i] > s.rm_fall_line) target[i] = 0.0f;
+      }
+      break;
+    case Rule::temperature:
+      for (int j = 1; j <= count; ++j) target[j] = target[j] + s.sens_factor[c.slot];
+      break;
+    case Rule::corrected: {
+      const float theta = s.*c.theta;
+      for (int j = 1; j <= count; ++j) {
+        target[j] = target[j] * std::pow(theta, s.water_temp[j] - 20.0f) * s.sens_factor[c.slot];
+      }
+      break;
+    }
+    case Rule::scaled:
+    case Rule::evaporation:
+    case Rule::input_saturation:
+    case Rule::nonpoint_flow:
+      scale(target, count, s.sens_factor[c.slot]);
+      break;
+    case Rule::none:
+    case Rule::input_reaeration:
+      break;
+  }
+}
+
+void fill_and_echo(const TableCard& c, ModelState& s, Run& run, MileTable& table, RealArray& target,
+                   TableColumn column, std::string_view title) {
+  const Points p = points_of(s, c.at);
+  INTER(target, p.count, table, p.miles, column);
+  apply_rule(c, s, target, p.count);
+  if (s.print_input_data) {
+    heading(s, run, title);
+    OUTGO(s, run, p.label, p.count, p.miles, target);
+  }
+}
+
+void process_table_card(const TableCard& c, ModelState& s, Run& run, MileTable& table) {
+  if (c.rule == Rule::temperature) s.modelled[1] = true;
+  if (c.rule == Rule::input_saturation) s.compute_dosat = false;
+  RealArray& target = s.*c.target;
+  fill_and_echo(c, s, run, table, target, TableColumn::value, c.heading);
+  if (c.rule == Rule::nonpoint_flow) {
+    fill_and_echo(c, s, run, table, s.nonpoint_outflow, TableColumn::second, kOutflowHeading);
+  }
+  if (c.rule == Rule::evaporation) {
+    for (int j = 1; j <= s.n_junctions; ++j) target[j] = target[j] / kEvaporationDivisor;
+  }
+  if (c.rule == Rule::input_reaeration) s.reaeration_option = 0;
+}
+
+void select_equation(ModelState& s, Run& run, float number, int& nerror) {
+  s.reaeration_option = truncated(number);
+  bool known = false;
+  for (const Equation& e : kEquations) {
+    if (e.number == s.reaeration_option) {
+      s.reaeration_name = records::fixed(e.name, 40);
+      known = true;
+    }
+  }
+  if (!known) invalid_equation(run, s.reaeration_option, nerror);
+  if (s.print_input_data) {
+    heading(s, run, "REAERATION RATE EQUATION");
+    to_report(run, layout("(/,5X,'ALL VALUES CALCULATED USING ',A,' EQUATION')"), {records::trimmed(s.reaeration_name)});
+  }
+}
+
+void set_minimum_kl(ModelState& s, Run& run, float number) {
+  s.minimum_kl = number;
+  if (s.print_input_data) {
+    heading(s, run, "MINIMUM KL");
+    to_report(run, layout("(/,5X,'ALL VALUES = ',F7.3)"), {s.minimum_kl});
+  }
+}
+
+const TableCard* find_table_card(std::string_view code) {
+  for (const TableCard& c : kTableCards) {
+    if (is_any(code, c.codes)) return &c;
+  }
+  return nullptr;
+}
+
+bool is_compute_saturation(std::string_view code) {
+  return is_code(code, "C-SATDO") || is_code(code, "C-SAT") || is_code(code, "C-DOSAT");
+}
+
+// Reads one code card with its data lines and acts on it. False when the group has ended,
+// at STOP or at an error.
+bool read_one_card(ModelState& s, Run& run, MileTable& table, int& nerror) {
+  if (!read_card(s, run, s.card)) {
+    unexpected_end(s, run, nerror);
+    return false;
+  }
+  const int code_line = s.line_no;
+  std::string code;
+  float number = 0.0f;
+  if (records::read_internal(layout("(A8,2X,F10.0)"), s.card, {records::Text{&code, 8}, &number}) !=
+      records::ReadStatus::ok) {
+    ERROR(s, run, nerror);
+    return false;
+  }
+  if (is_code(code, "STOP")) return false;
+  if (is_code(code, "C-REAER")) {
+    select_equation(s, run, number, nerror);
+    return true;
+  }
+  if (is_code(code, "MINI-KL")) {
+    set_minimum_kl(s, run, number);
+    return true;
+  }
+  // The count is checked before any line is read, so a mistyped count cannot read on for ages.
+  if (number >= kMaxDataLines + 1.0f) {
+    code_has_too_many_lines(run, code, code_line, nerror);
+    return false;
+  }
+  const int count = number >= 1.0f ? truncated(number) : 0;
+  if (!read_data_lines(s, run, count, table, nerror)) return false;
+
+  if (const TableCard* c = find_table_card(code)) {
+    if (table.n < 1) {
+      code_has_no_lines(run, code, code_line, nerror);
+      return false;
+    }
+    process_table_card(*c, s, run, table);
+    return true;
+  }
+  if (is_compute_saturation(code)) {
+    s.compute_dosat = true;
+    return true;
+  }
+  code_does_not_exist(run, code, code_line, nerror);
+  return false;
+}
+
+}  // namespace
+
+void NETDAT(ModelState& s, Run& run, int& nerror) {
+  if (s.print_input_data) to_report(run, layout("(124('*'),/,'ESTUARY/STREAM INPUT DATA',/,124('*'))"));
+  MileTable table;
+  while (read_one_card(s, run, table, nerror)) {
+  }
+}
+
+}  // namespace halveron::model

@@ -1,0 +1,283 @@
+#include "model/run_driver.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "model/deck.h"
+#include "model/flows.h"
+#include "model/network_data.h"
+#include "model/quality_inputs.h"
+#include "model/reaeration.h"
+#include "model/report_tables.h"
+#include "model/solver.h"
+
+namespace halveron::model {
+
+using records::layout;
+
+namespace {
+
+using S = ModelState;
+
+// Every array that SETUP clears: all but the junction and channel river miles.
+constexpr RealArray S::*kClearedArrays[] = {
+    &S::depth_coef_d, &S::depth_exp_e, &S::depth_const_f, &S::width_coef_a, &S::width_exp_b,
+    &S::width_const_c, &S::tidal_velocity, &S::dispersion, &S::water_temp, &S::net_evaporation,
+    &S::photosynthesis, &S::respiration, &S::sod, &S::cbod_decay_rate, &S::nbod_decay_rate,
+    &S::cbod_settling_rate, &S::nbod_settling_rate, &S::reaeration_rate, &S::do_saturation,
+    &S::escape_coef, &S::bed_slope, &S::nonpoint_inflow, &S::nonpoint_outflow, &S::point_inflow,
+    &S::point_outflow, &S::junction_inflow, &S::junction_outflow, &S::channel_flow, &S::channel_depth,
+    &S::channel_width, &S::channel_area, &S::advective_velocity, &S::mean_velocity, &S::surface_area,
+    &S::junction_volume, &S::travel_time, &S::init_cbod, &S::init_nbod, &S::init_no3, &S::init_do,
+    &S::init_salinity, &S::init_tds, &S::init_cons, &S::init_chloride, &S::init_sulfate,
+    &S::np_load_cbod, &S::np_load_nbod, &S::np_load_no3, &S::np_load_do, &S::np_load_salinity,
+    &S::np_load_tds, &S::np_load_cons, &S::np_load_chloride, &S::np_load_sulfate, &S::pred_cbod,
+    &S::pred_nbod, &S::pred_no3, &S::pred_do, &S::pred_salinity, &S::pred_tds, &S::pred_cons,
+    &S::pred_chloride, &S::pred_sulfate, &S::conc, &S::np_load, &S::inflow_conc, &S::point_conc,
+    &S::coef_lower, &S::coef_diag, &S::coef_upper, &S::coef_load, &S::channel_reaeration,
+    &S::quality_flow,
+};
+
+// One constituent group: where its solve starts, which loads it uses, where it ends.
+struct Group {
+  std::array<std::string_view, 2> codes;
+  int modelled_index;
+  RealArray S::*start;
+  RealArray S::*loads;
+  RealArray S::*result;
+  float nbod_o2_ratio;  // oxygen equivalent of a nitrogenous group, 0 for the others
+};
+
+// In order of lookup. NBOD and NH3 share one result array: the later group wins.
+constexpr Group kGroups[] = {
+    {{"CBOD"}, 6, &S::init_cbod, &S::np_load_cbod, &S::pred_cbod, 0.0f},
+    {{"NBOD"}, 8, &S::pred_nbod, &S::np_load_nbod, &S::pred_nbod, 1.0f},
+    {{"NH3"}, 9, &S::pred_nbod, &S::np_load_nbod, &S::pred_nbod, 4.33f},
+    {{"NO3"}, 10, &S::init_no3, &S::np_load_no3, &S::pred_no3, 0.0f},
+    {{"DO"}, 5, &S::init_do, &S::np_load_do, &S::pred_do, 0.0f},
+    {{"SALI"}, 2, &S::pred_salinity, &S::np_load_salinity, &S::pred_salinity, 0.0f},
+    {{"TDS"}, 3, &S::pred_tds, &S::np_load_tds, &S::pred_tds, 0.0f},
+    {{"CHL", "CL"}, 12, &S::pred_chloride, &S::np_load_chloride, &S::pred_chloride, 0.0f},
+    {{"SO4"}, 13, &S::pred_sulfate, &S::np_load_sulfate, &S::pred_sulfate, 0.0f},
+    {{"CONS"}, 4, &S::init_cons, &S::np_load_cons, &S::pred_cons, 0.0f},
+};
+
+bool is_group_code(std::string_view code, std::string_view name) {
+  return !name.empty() && code == records::fixed(name, 4);
+}
+
+const Group* find_group(std::string_view code) {
+  for (const Group& g : kGroups) {
+    if (is_group_code(code, g.codes[0]) || is_group_code(code, g.codes[1])) return &g;
+  }
+  return nullptr;
+}
+
+void progress(const ModelState& s, Run& run, std::string_view text) {
+  if (s.sens_run == 0) to_window(run, layout("(5X,A)"), {text});
+}
+
+// --- prologue ---------------------------------------------------------------------------
+
+void set_run_scalars(ModelState& s, Run& run, int& nerror) {
+  s.line_no = 0;
+  s.cons_code = "    ";
+  s.exponential_format = run.switches.deciflag ? 0 : 1;
+  s.print_input_data = run.switches.listflag;
+  s.print_hydraulics = run.switches.rptiflag;
+  s.print_load_inputs = run.switches.rptlflag;
+  s.print_predictions = run.switches.rptfflag;
+  s.feet_per_mile = 5280.0f;
+  s.theta_reaeration = 0.0f;
+  s.theta_cbod_decay = 1.047f;
+  s.theta_nbod_decay = 1.07f;
+  s.theta_sod = 1.065f;
+  s.theta_photo = 1.024f;
+  s.theta_resp = 1.024f;
+  s.theta_cbod_settling = 1.024f;
+  s.theta_nbod_settling = 1.024f;
+  s.reaeration_option = 15;
+  s.minimum_kl = 2.3f;
+  s.compute_dosat = true;
+  nerror = 0;
+}
+
+void stamp_run(Run& run) {
+  const LocalTime t = run.clock ? run.clock() : local_time_now();
+  run.runstamp = records::write_internal(layout("(I2.2,':',I2.2,1X,I2.2,'/',I2.2,'/',I4.4)"),
+                                         {t.hour, t.minute, t.month, t.day, t.year}, 16);
+}
+
+void write_header(Run& run) {
+  const std::string version = records::fixed(run.version, 80);
+  const std::string orgname = records::fixed(run.orgname, 80);
+  const std::string stamp = records::fixed(run.runstamp, 16);
+  to_report(run, layout("(A80,/,A80,/,/,'Input file is ',A,/,'Output produced at ',A,' on ',A,/)"),
+            {std::string_view(version), std::string_view(orgname), records::trimmed(run.datafile),
+             std::string_view(stamp).substr(0, 5), std::string_view(stamp).substr(6, 10)});
+}
+
+bool read_title(ModelState& s, Run& run, int& nerror) {
+  if (!read_card(s, run, s.title)) {
+    unexpected_end(s, run, nerror);
+    return false;
+  }
+  to_report(run, layout("(A80,/)"), {std::string_view(s.title)});
+  return true;
+}
+
+bool read_network(ModelState& s, Run& run, int& nerror) {
+  if (!read_card(s, run, s.card)) {
+    unexpected_end(s, run, nerror);
+    return false;
+  }
+  if (records::read_internal(layout("(3F10.0,I10)"), s.card,
+                             {&s.rm_downstream, &s.rm_upstream, &s.rm_fall_line, &s.n_sections_in}) !=
+      records::ReadStatus::ok) {
+    ERROR(s, run, nerror);
+    return false;
+  }
+  return true;
+}
+
+void echo_network(const ModelState& s, Run& run) {
+  to_report(run, layout("(124('*'),/,'BASIC NETWORK DATA',/,124('*'),/)"));
+  to_report(run, layout("('RIVER MILE AT DOWNSTREAM END =',T35,F10.2,/,'RIVER MILE AT UPSTREAM END =',T35,F10.2,/,'RIVER MILE OF FALL LINE =',T35,F10.2,/,'NUMBER OF SECTIONS =',T35,I10,/)"),
+            {s.rm_downstream, s.rm_upstream, s.rm_fall_line, s.n_sections_in});
+}
+
+// More than 999 sections do not fit the junction arrays.
+bool network_fits(const ModelState& s, Run& run, int& nerror) {
+  if (s.n_sections_in <= kCapacity - 1) return true;
+  ++nerror;
+  report_then_window(run, layout("(' ***** NUMBER OF SECTIONS EXCEEDS MAXIMUM DIMENSION OF ',I4)"), {kCapacity});
+  return false;
+}
+
+// A reach needs at least one section and must run upstream; NaN miles fail the second test.
+bool network_is_valid(const ModelState& s, Run& run, int& nerror) {
+  const int before = nerror;
+  if (s.n_sections_in < 1) {
+    ++nerror;
+    report_then_window(run, layout("(' ***** INVALID NETWORK: ',A)"), {"NUMBER OF SECTIONS BELOW 1"});
+  }
+  if (!(s.rm_upstream > s.rm_downstream)) {
+    ++nerror;
+    report_then_window(run, layout("(' ***** INVALID NETWORK: ',A)"),
+                       {"UPSTREAM RIVER MILE NOT ABOVE DOWNSTREAM RIVER MILE"});
+  }
+  return nerror == before;
+}
+
+// --- constituent groups -------------------------------------------------------------------
+
+void oxygen_saturation_step(ModelState& s, Run& run) {
+  if (s.print_input_data) {
+    to_report(run, layout("(/,20('*'),5X,A,5X,20('*'))"), {"COMPUTED OXYGEN SATURATION CONCENTRATIONS (MG/L)"});
+  }
+  if (s.compute_dosat) {
+    for (int j = 1; j <= s.n_junctions; ++j) s.do_saturation[j] = oxygen_saturation(s.water_temp[j], s.pred_salinity[j]);
+    if (s.print_input_data) OUTGO(s, run, "JUNC", s.n_junctions, s.junction_mile, s.do_saturation);
+  } else if (s.print_input_data) {
+    to_report(run, layout("(/,3X,'OXYGEN SATURATION CONCENTRATIONS WERE INPUT, NOT CALCULATED')"));
+  }
+}
+
+// False when the run ends inside the group.
+bool solve_group(const Group& g, std::string_view code, ModelState& s, Run& run, int& nerror) {
+  s.modelled[g.modelled_index] = true;
+  if (g.nbod_o2_ratio > 0.0f) s.nbod_o2_ratio = g.nbod_o2_ratio;
+  if (is_group_code(code, "CONS")) s.cons_code = "CONS";
+  s.group_code = std::string(code);
+  const RealArray& start = s.*g.start;
+  const RealArray& loads = s.*g.loads;
+  for (int j = 1; j <= s.n_junctions; ++j) {
+    s.conc[j] = start[j];
+    s.np_load[j] = loads[j];
+  }
+  if (is_group_code(code, "DO")) {
+    oxygen_saturation_step(s, run);
+    REAERC(s, run, nerror);
+  }
+  QUALIN(s, run, nerror);
+  QALCMP(s, run, nerror);
+  if (nerror > 0) return false;
+  SOLVEX(s, run, nerror);  // a zero pivot counts as an error and leaves no table to print
+  if (nerror > 0) return false;
+  QALOUT(s, run);
+  RealArray& result = s.*g.result;
+  for (int j = 1; j <= s.n_junctions; ++j) result[j] = s.conc[j];
+  return true;
+}
+
+// Reads one group-code line and runs its group. False when the run ends.
+bool run_group(ModelState& s, Run& run, int& nerror) {
+  std::string line;
+  if (!read_card(s, run, line)) {
+    unexpected_end(s, run, nerror);
+    return false;
+  }
+  std::string code;
+  if (records::read_internal(layout("(A4)"), line, {records::Text{&code, 4}}) != records::ReadStatus::ok) {
+    ERROR(s, run, nerror);
+    return false;
+  }
+  if (code == "HALT") return false;
+  if (code == "DATA") {
+    NETDAT(s, run, nerror);
+    if (nerror > 0) return false;
+    progress(s, run, "..... PHYSICAL/BIOLOGICAL DATA READ COMPLETE");
+    return true;
+  }
+  if (code == "FLOW") {
+    FLOWS(s, run, nerror);
+    if (nerror > 0) return false;
+    progress(s, run, "..... FLOW-BASED CALCULATIONS COMPLETE");
+    return true;
+  }
+  if (const Group* g = find_group(code)) return solve_group(*g, code, s, run, nerror);
+  ++nerror;
+  report_then_window(run, layout("(' ***** PARAMETER ',A4,' AT LINE NO.',I3,' IS NOT VALID')"),
+                     {std::string_view(code), s.line_no});
+  return false;
+}
+
+}  // namespace
+
+void SETUP(ModelState& s) {
+  s.n_channels = s.n_sections_in;
+  s.n_junctions = s.n_channels + 1;
+  s.section_length = (s.rm_upstream - s.rm_downstream) / static_cast<float>(s.n_channels);
+  s.section_length_ft = s.section_length * s.feet_per_mile;
+  // The driver refuses more than 999 sections; the bounds keep a direct call inside the arrays.
+  const int nj = std::clamp(s.n_junctions, 0, kCapacity);
+  const int nc = std::clamp(s.n_channels, 0, kCapacity);
+  s.junction_mile.fill(0.0f);
+  s.channel_mile.fill(0.0f);
+  if (nj >= 1) s.junction_mile[1] = s.rm_downstream;
+  for (int j = 2; j <= nj; ++j) s.junction_mile[j] = s.junction_mile[j - 1] + s.section_length;
+  if (nc >= 1) s.channel_mile[1] = s.section_length / 2.0f + s.rm_downstream;
+  for (int i = 2; i <= nc; ++i) s.channel_mile[i] = s.channel_mile[i - 1] + s.section_length;
+  for (RealArray S::*array : kClearedArrays) (s.*array).fill(0.0f);
+  s.water_temp.fill(20.0f);
+  s.fixed_junction.fill(0);
+}
+
+void AUTOSS(ModelState& s, Run& run, int& nerror) {
+  set_run_scalars(s, run, nerror);
+  stamp_run(run);
+  write_header(run);
+  if (!read_title(s, run, nerror)) return;
+  if (!read_network(s, run, nerror)) return;
+  echo_network(s, run);
+  progress(s, run, "..... BASIC NETWORK DATA READ COMPLETE");
+  if (!network_fits(s, run, nerror)) return;
+  if (!network_is_valid(s, run, nerror)) return;
+  SETUP(s);
+  while (run_group(s, run, nerror)) {
+  }
+}
+
+}  // namespace halveron::model

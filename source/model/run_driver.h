@@ -1,0 +1,19 @@
+#pragma once
+// One complete run of the model: the report header, the title and network cards, then
+// the groups of the deck one by one up to HALT.
+
+#include "model/model_state.h"
+#include "model/run.h"
+
+namespace halveron::model {
+
+// Reads the deck from its first line to HALT and writes the report. nerror is 0 after a
+// successful run; the run ends at the first test of the count that finds it above 0.
+// Expects sens_run, sens_factor and modelled prepared by the caller.
+void AUTOSS(ModelState& s, Run& run, int& nerror);
+
+// Derives the junction and channel river miles from the network card and clears every
+// deck, working and result array (temperatures to 20 deg C). Needs 1 to 999 sections.
+void SETUP(ModelState& s);
+
+}  // namespace halveron::model
