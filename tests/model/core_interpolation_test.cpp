@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "model/interpolation.h"
+
+namespace {
+
+using halveron::model::INTER;
+using halveron::model::MileTable;
+using halveron::model::RealArray;
+using halveron::model::TableColumn;
+
+struct Entry {
+  float mile, value, second;
+};
+
+MileTable table_of(const std::vector<Entry>& entries) {
+  MileTable t;
+  for (const Entry& e : entries) {
+    ++t.n;
+    t.mile[t.n] = e.mile;
+    t.value[t.n] = e.value;
+    t.second[t.n] = e.second;
+  }
+  return t;
+}
+
+std::vector<float> interpolate(MileTable& t, const std::vector<float>& xs, TableColumn column = TableColumn::value) {
+  RealArray points, result;
+  for (std::size_t k = 0; k < xs.size(); ++k) points[static_cast<int>(k) + 1] = xs[k];
+  INTER(result, static_cast<int>(xs.size()), t, points, column);
+  std::vector<float> out;
+  for (std::size_t k = 0; k < xs.size(); ++k) out.push_back(result[static_cast<int>(k) + 1]);
+  return out;
+}
+
+struct LookupCase {
+  const char* name;
+  std::vector<Entry> table;
+  std::vector<float> xs;
+  std::vector<float> expected;
+};
+
+TEST(Interpolation, LooksUpSortedTablesWithHeldEndsAndStepsAtSharedMiles) {
+  const LookupCase cases[] = {
+      {"between and beyond the ends", {{0, 1, 0}, {10, 3, 0}}, {5, -2, 12, 0, 10}, {2, 1, 3, 1, 3}},
+      {"given in falling order", {{10, 3, 0}, {0, 1, 0}}, {5, -2, 12}, {2, 1, 3}},
+      {"step at a shared mile", {{0, 1, 0}, {5, 2, 0}, {5, 4, 0}, {10, 6, 0}}, {5, 7.5f, 2.5f, 4.999f}, {2, 5, 1.5f, 1.9998f}},
+      {"one entry holds everywhere", {{3, 7, 0}}, {-100, 3, 50}, {7, 7, 7}},
+      // The first two entries share the mile of x: the lookup takes entry 1.
+      {"shared first mile", {{5, 2, 0}, {5, 4, 0}, {10, 6, 0}}, {5}, {2}},
+      // The last two share it: entry N.
+      {"shared last mile", {{0, 1, 0}, {5, 2, 0}, {5, 4, 0}}, {5}, {4}},
+  };
+  for (const LookupCase& c : cases) {
+    MileTable t = table_of(c.table);
+    const std::vector<float> got = interpolate(t, c.xs);
+    for (std::size_t k = 0; k < c.xs.size(); ++k) {
+      EXPECT_NEAR(got[k], c.expected[k], 1e-4f) << c.name << " at x = " << c.xs[k];
+    }
+  }
+}
+
+TEST(Interpolation, SortMovesWholeEntriesAndTakesTheFirstOfEqualMiles) {
+  // 5 (a), 5 (b), 0 (c): the exchange that brings 0 forward puts (a) behind (b).
+  MileTable t = table_of({{5, 1, 11}, {5, 2, 12}, {0, 3, 13}});
+  interpolate(t, {0});
+  const Entry expected[] = {{0, 3, 13}, {5, 2, 12}, {5, 1, 11}};
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(t.mile[k], expected[k - 1].mile) << k;
+    EXPECT_EQ(t.value[k], expected[k - 1].value) << k;
+    EXPECT_EQ(t.second[k], expected[k - 1].second) << k;
+  }
+}
+
+TEST(Interpolation, SecondValuesStayWithTheirOwnMile) {
+  MileTable t = table_of({{10, 1, 5}, {0, 2, 6}});
+  EXPECT_EQ(interpolate(t, {0, 10}), (std::vector<float>{2, 1}));
+  EXPECT_EQ(interpolate(t, {0, 10}, TableColumn::second), (std::vector<float>{6, 5}));
+}
+
+TEST(Interpolation, AMileThatIsNotANumberNeitherLoopsNorReadsOutsideTheTable) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  MileTable t = table_of({{0, 1, 0}, {nan, 2, 0}, {10, 3, 0}});
+  // Nothing brackets 5 across the unordered entry, so the last value holds.
+  EXPECT_EQ(interpolate(t, {5}), (std::vector<float>{3}));
+  MileTable plain = table_of({{0, 1, 0}, {10, 3, 0}});
+  EXPECT_EQ(interpolate(plain, {nan}), (std::vector<float>{3}));
+}
+
+}  // namespace
