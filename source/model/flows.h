@@ -2,6 +2,8 @@
 // The FLOW group: point flows, accumulation of channel flows, water balance at the mouth,
 // hydraulic geometry, volumes and travel times, and their report sections.
 
+#include <string>
+
 #include "model/model_state.h"
 #include "model/run.h"
 
@@ -9,5 +11,7 @@ namespace halveron::model {
 
 void FLOWS(ModelState& s, Run& run, int& nerror);   // flow stage; calls FLOCMP
 void FLOCMP(ModelState& s, Run& run, int& nerror);  // hydraulics stage
+// The same, appending its travel-time lines to the flow stage's trace text.
+void FLOCMP(ModelState& s, Run& run, int& nerror, std::string& trace_text);
 
 }  // namespace halveron::model

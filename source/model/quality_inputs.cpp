@@ -1,6 +1,116 @@
 #include "model/quality_inputs.h"
 
-// Placeholder so the run driver links while the quality inputs are being written.
+#include <string>
+#include <string_view>
+
+#include "model/deck.h"
+#include "model/report_tables.h"
+
 namespace halveron::model {
-void QUALIN(ModelState&, Run&, int& nerror) { ++nerror; }
+
+using records::layout;
+
+namespace {
+
+constexpr float kLbPerDayPerCfsMgL = 5.3936f;  // lb/day carried by 1 cfs at 1 mg/L
+constexpr float kMinimumInflow = 0.000001f;      // keeps every mixing division finite
+
+void prepare(ModelState& s) {
+  s.n_fixed = 0;
+  s.fixed_junction.fill(0);
+  for (int j = 1; j <= s.n_junctions; ++j) {
+    s.quality_flow[j] = 0.0f;
+    s.inflow_conc[j] = 0.0f;
+    if (!(s.junction_inflow[j] > kMinimumInflow)) s.junction_inflow[j] = kMinimumInflow;
+    s.np_load[j] = s.section_length * s.np_load[j];  // lb/day per mile to lb/day
+  }
+}
+
+// Reads the quality cards up to STOP; the load sums go into inflow_conc for now.
+// False when the deck ended or a card failed to convert (already reported and counted).
+bool read_quality_cards(ModelState& s, Run& run, int& nerror) {
+  static const auto& L = layout("(A4,6X,4F10.0)");
+  for (;;) {
+    if (!read_card(s, run, s.card)) {
+      unexpected_end(s, run, nerror);
+      return false;
+    }
+    std::string code;
+    float mile = 0, flow = 0, concentration = 0, fixed_value = 0;
+    if (records::read_internal(L, s.card, {records::Text{&code, 8}, &mile, &flow, &concentration, &fixed_value}) !=
+        records::ReadStatus::ok) {
+      ERROR(s, run, nerror);
+      return false;
+    }
+    if (code == "SENS    ") continue;
+    if (code == "STOP    ") return true;
+    const int j = JKFND(s.n_junctions, s.section_length, mile, s.rm_upstream, s.rm_downstream);
+    s.quality_flow[j] = s.quality_flow[j] + flow;
+    s.inflow_conc[j] = s.inflow_conc[j] + concentration * flow;
+    if (code == "FIXE    " && s.n_fixed < kCapacity) {
+      ++s.n_fixed;
+      s.fixed_junction[s.n_fixed] = j;
+      s.conc[j] = fixed_value;
+    }
+  }
+}
+
+// Flow-weighted point-source concentration per junction. A load whose flows differ from the
+// junction's point inflow, or that arrives where the flow group has no point inflow at all,
+// cannot be mixed: reported and counted, the load sum is left undivided.
+void point_source_concentrations(ModelState& s, Run& run, int& nerror) {
+  for (int j = 1; j <= s.n_junctions; ++j) {
+    const float load = s.inflow_conc[j];
+    float concentration = 0.0f;
+    if (load != 0.0f && (s.quality_flow[j] != s.point_inflow[j] || s.point_inflow[j] == 0.0f)) {
+      ++nerror;
+      report_then_window(run, layout("(' ***** THE INFLOW READ FOR ',A,' AT RIVER MILE ',F7.2,' (JUNCTION',I4,') IN THE QUALITY INPUT DOES NOT MATCH THE HYDRAULIC INPUT')"),
+                         {records::trimmed(s.group_code), s.junction_mile[j], j});
+      concentration = load;
+    } else if (s.point_inflow[j] != 0.0f) {
+      concentration = load / s.point_inflow[j];
+    }
+    s.inflow_conc[j] = concentration;
+    s.point_conc[j] = concentration;
+  }
+}
+
+void mix_nonpoint_loads(ModelState& s) {
+  for (int j = 1; j <= s.n_junctions; ++j) {
+    s.inflow_conc[j] = (s.inflow_conc[j] * s.point_inflow[j]) / s.junction_inflow[j];
+    if (s.np_load[j] > 0.0f) {
+      s.inflow_conc[j] = s.inflow_conc[j] + s.np_load[j] / (s.junction_inflow[j] * kLbPerDayPerCfsMgL);
+    }
+  }
+}
+
+void report_inputs(const ModelState& s, Run& run) {
+  const auto code = records::trimmed(s.group_code);
+  if (s.print_load_inputs) {
+    to_report(run, layout("(/,/,124('*'),/,A,' INPUT VALUES',/,124('*'),/)"), {code});
+    to_report(run, layout("(/,20('*'),5X,'POINT SOURCE WASTELOAD CONCENTRATIONS (MG/L)',5X,20('*'),/)"));
+    OUTGO(s, run, "JUNC", s.n_junctions, s.junction_mile, s.point_conc);
+    to_report(run, layout("(/,20('*'),5X,'NONPOINT SOURCE LOADS (LBS/DAY)',5X,20('*'),/)"));
+    OUTGO(s, run, "JUNC", s.n_junctions, s.junction_mile, s.np_load);
+  }
+  if (s.n_fixed > 0) {
+    to_report(run, layout("(/,1X,25('*'),5X,'FIXED JUNCTIONS',/,/,1X)"));
+    for (int k = 1; k <= s.n_fixed; ++k) {
+      const int j = s.fixed_junction[k];
+      to_report(run, layout("(5X,'JUNCTION ',I3,' AT RIVER MILE ',F7.2,' IS FIXED AT ',1P,E11.4,' (MG/L)')"),
+                {j, s.junction_mile[j], s.conc[j]});
+    }
+  }
+}
+
+}  // namespace
+
+void QUALIN(ModelState& s, Run& run, int& nerror) {
+  prepare(s);
+  if (!read_quality_cards(s, run, nerror)) return;
+  point_source_concentrations(s, run, nerror);
+  mix_nonpoint_loads(s);
+  report_inputs(s, run);
+}
+
 }  // namespace halveron::model

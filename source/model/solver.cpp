@@ -1,9 +1,211 @@
 #include "model/solver.h"
 
-// Placeholder so the run driver links while the solver is being written.
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
 namespace halveron::model {
-void QALCMP(ModelState&, Run&, int& nerror) { ++nerror; }
-void DIVCK(ModelState&, Run&, int&) {}
-void SOLVEX(ModelState&, Run&, int& nerror) { ++nerror; }
-float oxygen_saturation(float, float) { return 0.0f; }
+
+using records::layout;
+
+namespace {
+
+constexpr float kSecondsPerDay = 86400.0f;
+
+bool group_is(const ModelState& s, std::string_view code) { return std::string_view(s.group_code) == code; }
+
+// First-order loss coefficient K (cfs) and source S (cfs times mg/L) of junction j.
+struct Kinetics {
+  float loss = 0;
+  float source = 0;
+};
+
+Kinetics kinetics(const ModelState& s, int j) {
+  const float v = s.junction_volume[j];
+  const float a = s.surface_area[j];
+  Kinetics k;
+  if (group_is(s, "DO  ")) {
+    k.loss = s.net_evaporation[j] * a + (s.reaeration_rate[j] * v) / kSecondsPerDay;
+    // 3.28075 turns g O2 per sq m per day, over sq ft, into mg/L times cu ft per day.
+    const float benthic = (((s.photosynthesis[j] - s.respiration[j]) - s.sod[j]) * a * 3.28075f) / kSecondsPerDay;
+    const float demand = ((s.reaeration_rate[j] * s.do_saturation[j]) - (s.cbod_decay_rate[j] * s.pred_cbod[j])) -
+                         (s.nbod_decay_rate[j] * s.pred_nbod[j] * s.nbod_o2_ratio);
+    k.source = benthic + (demand * v) / kSecondsPerDay;
+  } else if (group_is(s, "CBOD")) {
+    k.loss = ((s.cbod_decay_rate[j] + s.cbod_settling_rate[j]) * v) / kSecondsPerDay;
+  } else if (group_is(s, "NBOD") || group_is(s, "NH3 ")) {
+    k.loss = ((s.nbod_decay_rate[j] + s.nbod_settling_rate[j]) * v) / kSecondsPerDay;
+  } else if (group_is(s, "NO3 ")) {
+    // Nitrate is produced by the decay of the nitrogenous group solved before it.
+    k.source = ((s.nbod_decay_rate[j] * s.pred_nbod[j]) * v) / kSecondsPerDay;
+  }
+  return k;
+}
+
+void outside_terms(ModelState& s, int j) {
+  const Kinetics k = kinetics(s, j);
+  s.coef_load[j] = s.junction_inflow[j] * s.inflow_conc[j] + k.source;
+  s.coef_diag[j] = -(s.junction_outflow[j] + k.loss);
+}
+
+// Dispersive exchange of channel c with its two junctions, in cfs.
+float exchange(const ModelState& s, int c) { return (s.channel_area[c] * s.dispersion[c]) / s.section_length_ft; }
+
+// Upwind transport through the channel below junction j (channel j-1).
+void downstream_channel(ModelState& s, int j) {
+  const int c = j - 1;
+  const float q = s.channel_flow[c];
+  const float e = exchange(s, c);
+  if (q >= 0) {
+    s.coef_lower[j] = std::fabs(q) + e;
+    s.coef_diag[j] = s.coef_diag[j] - e;
+  } else {
+    s.coef_lower[j] = e;
+    s.coef_diag[j] = (s.coef_diag[j] - std::fabs(q)) - e;
+  }
+}
+
+// Upwind transport through the channel above junction j (channel j). Row 1 has no lower
+// neighbour, so its upper coefficient is kept in coef_lower(1).
+void upstream_channel(ModelState& s, int j) {
+  const int c = j;
+  const float q = s.channel_flow[c];
+  const float e = exchange(s, c);
+  float coefficient;
+  if (q <= 0) {
+    coefficient = std::fabs(q) + e;
+    s.coef_diag[j] = s.coef_diag[j] - e;
+  } else {
+    coefficient = e;
+    s.coef_diag[j] = (s.coef_diag[j] - std::fabs(q)) - e;
+  }
+  if (j == 1) {
+    s.coef_lower[1] = coefficient;
+  } else {
+    s.coef_upper[j] = coefficient;
+  }
+}
+
+void report_zero_divisor(const ModelState& s, Run& run) {
+  report_then_window(run, layout("(' ***** ZERO DIVISOR IN ',A4,' SOLUTION MATRIX. SEE OUTPUT FILE FOR EXACT LOCATION')"),
+                     {std::string_view(s.group_code)});
+}
+
+void report_zero_pivot(Run& run, int j) {
+  to_report(run, layout("(1X,' ***** DVD IS ZERO AT JUNCTION',I5)"), {j});
+}
+
+bool is_fixed(const ModelState& s, int j) {
+  for (int k = 1; k <= s.n_fixed; ++k) {
+    if (s.fixed_junction[k] == j) return true;
+  }
+  return false;
+}
+
+using Work = std::array<float, kCapacity + 1>;  // indexed 1..n_junctions like the state
+
+}  // namespace
+
+void QALCMP(ModelState& s, Run& run, int& nerror) {
+  const int nj = s.n_junctions;
+  for (int j = 2; j <= s.n_channels; ++j) {
+    outside_terms(s, j);
+    downstream_channel(s, j);
+    upstream_channel(s, j);
+  }
+  if (nj >= 2) {
+    outside_terms(s, nj);
+    downstream_channel(s, nj);
+    outside_terms(s, 1);
+    upstream_channel(s, 1);
+  }
+  const int before = nerror;
+  DIVCK(s, run, nerror);
+  if (nerror > before) report_zero_divisor(s, run);
+}
+
+void DIVCK(ModelState& s, Run& run, int& nerror) {
+  for (int j = 1; j <= s.n_junctions; ++j) {
+    if (s.coef_diag[j] == 0.0f) {
+      ++nerror;
+      report_zero_pivot(run, j);
+    }
+  }
+}
+
+void SOLVEX(ModelState& s, Run& run, int& nerror) {
+  const int nj = s.n_junctions;
+  if (nj < 2) return;
+  Work r{}, l{}, d{}, u{}, w{}, y{}, x{};
+
+  // Each row divided by its diagonal: l x(j-1) - x(j) + u x(j+1) = r.
+  for (int j = 1; j <= nj; ++j) {
+    d[j] = -1.0f;
+    if (!is_fixed(s, j)) r[j] = s.coef_load[j] / s.coef_diag[j];
+  }
+  for (int j = 2; j <= nj; ++j) {
+    if (!is_fixed(s, j)) l[j] = -(s.coef_lower[j] / s.coef_diag[j]);
+  }
+  u[1] = -(s.coef_lower[1] / s.coef_diag[1]);
+  for (int j = 2; j <= s.n_channels; ++j) {
+    if (!is_fixed(s, j)) u[j] = -(s.coef_upper[j] / s.coef_diag[j]);
+  }
+  u[nj] = 0.0f;
+
+  // Fixed junctions become identity rows; their value moves to the right side of the row below.
+  if (is_fixed(s, 1)) {
+    r[1] = -s.conc[1];
+    u[1] = 0.0f;
+  }
+  for (int j = 2; j <= s.n_channels; ++j) {
+    for (int k = 1; k <= s.n_fixed; ++k) {
+      if (s.fixed_junction[k] != j) continue;
+      r[j] = -s.conc[j];
+      r[j - 1] = r[j - 1] - u[j - 1] * s.conc[j];
+      u[j - 1] = 0.0f;
+      u[j] = 0.0f;
+      l[j] = 0.0f;
+    }
+  }
+
+  // Forward elimination. A zero (or overflowed) pivot is reported like a zero diagonal and
+  // leaves conc as it was, so no undefined value reaches a report.
+  w[1] = d[1];
+  for (int j = 2; j <= nj; ++j) {
+    w[j] = d[j] - (l[j] * u[j - 1]) / w[j - 1];
+    if (w[j] == 0.0f || !std::isfinite(w[j])) {
+      ++nerror;
+      report_zero_pivot(run, j);
+      report_zero_divisor(s, run);
+      return;
+    }
+  }
+  y[1] = r[1] / w[1];
+  for (int j = 2; j <= nj; ++j) y[j] = (r[j] - l[j] * y[j - 1]) / w[j];
+
+  // Back substitution; a fixed last junction keeps its value.
+  x[nj] = is_fixed(s, nj) ? s.conc[nj] : y[nj];
+  for (int i = nj - 1; i >= 1; --i) x[i] = y[i] - (u[i] * x[i + 1]) / w[i];
+
+  for (int j = 1; j <= nj; ++j) {
+    if (!std::isfinite(x[j])) {
+      ++nerror;
+      report_zero_pivot(run, j);
+      report_zero_divisor(s, run);
+      return;
+    }
+  }
+  for (int j = 1; j <= nj; ++j) s.conc[j] = x[j];
+}
+
+float oxygen_saturation(float temp_c, float salinity) {
+  const float tk = temp_c + 273.15f;
+  const float tk2 = tk * tk;
+  const float salinity_term = ((0.017674f - 10.754f / tk) + 2140.7f / tk2) * salinity;
+  const float fresh =
+      (((157570.1f / tk - 139.34411f) - 66423080.0f / tk2) + 12438000000.0f / (tk2 * tk)) - 862194900000.0f / (tk2 * tk2);
+  return std::exp(fresh - salinity_term);
+}
+
 }  // namespace halveron::model
