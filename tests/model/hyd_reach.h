@@ -2,6 +2,8 @@
 // A uniform test reach: the state as the run driver leaves it after the network card, and a
 // steady headwater flow through constant geometry, so the computations can be driven directly.
 
+#include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -67,5 +69,26 @@ inline void steady_flow(ModelState& s, Streams& io, float q, float depth, float 
   int nerror = 0;
   FLOCMP(s, io.run, nerror);
 }
+
+}  // namespace halveron::model::test
+
+namespace halveron::model::test {
+
+// One card: a code in columns 1-4 and up to four F10 fields from column 11 on.
+inline std::string card(const std::string& code, std::initializer_list<float> fields) {
+  std::string line = records::fixed(code, 10);
+  for (float f : fields) {
+    char field[32];
+    std::snprintf(field, sizeof field, "%10.4f", static_cast<double>(f));
+    line += field;
+  }
+  return line + "\n";
+}
+
+// The deck lines that follow a group card, fed to the run.
+struct Deck {
+  records::StringLines lines;
+  explicit Deck(Streams& io, std::string text) : lines(std::move(text)) { io.run.deck = &lines; }
+};
 
 }  // namespace halveron::model::test
