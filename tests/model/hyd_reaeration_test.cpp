@@ -113,6 +113,7 @@ TEST(HydReaeration, InputRatesAreKeptAndSensitivityScalesEveryKind) {
     auto s = reach_at(io, 1.0f, 100.0f);
     s->reaeration_option = c.option;
     s->sens_factor[16] = c.factor;
+    s->print_hydraulics = true;
     for (int j = 1; j <= s->n_junctions; ++j) s->reaeration_rate[j] = 0.01f;
     int nerror = 0;
     REAERC(*s, io.run, nerror);
