@@ -29,6 +29,7 @@ std::string cut_after(const std::string& text, int lines) {
 }
 
 struct DeckRun {
+  ScratchDirectory scratch;
   std::unique_ptr<ModelState> s = std::make_unique<ModelState>();
   Streams io;
   records::StringLines deck;
@@ -80,6 +81,7 @@ TEST(HydDeck, SmallReachSolvesSalinityCbodAndDo) {
     at = found;
   }
   EXPECT_EQ(report.find(" ***** "), std::string::npos) << report;
+  EXPECT_TRUE(std::ifstream("temp.txt").good());  // the flow trace, in the current directory
 }
 
 TEST(HydDeck, EndOfDeckInsideAGroupEndsTheRun) {

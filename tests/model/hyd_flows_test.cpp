@@ -26,6 +26,7 @@ std::unique_ptr<ModelState> flow_reach() {
 }
 
 int run_flows(ModelState& s, Streams& io, const std::string& cards) {
+  ScratchDirectory scratch;
   Deck deck(io, cards + card("STOP", {}));
   int nerror = 0;
   FLOWS(s, io.run, nerror);
@@ -172,10 +173,13 @@ TEST(HydFlows, ZeroFlowIsReportedInsteadOfDividing) {
 }
 
 TEST(HydFlows, TraceFileFollowsTheComputation) {
-  std::remove("temp.txt");
+  ScratchDirectory scratch;
   auto s = flow_reach();
   Streams io;
-  ASSERT_EQ(run_flows(*s, io, kHeadwater + card("DIV", {4.0f, 0.0f, 10.0f})), 0);
+  Deck deck(io, kHeadwater + card("DIV", {4.0f, 0.0f, 10.0f}) + card("STOP", {}));
+  int nerror = 0;
+  FLOWS(*s, io.run, nerror);
+  ASSERT_EQ(nerror, 0);
   std::ifstream trace("temp.txt");
   ASSERT_TRUE(trace.good());
   std::vector<std::vector<double>> lines;
@@ -208,7 +212,7 @@ TEST(HydFlows, BadCardsAndTheEndOfTheDeckEndTheGroupAtOnce) {
        " ***** FORMAT ERROR AT LINE NUMBER   2:" + records::fixed("HEAD      TEN", 60) + "\n"},
   };
   for (const Case& c : cases) {
-    std::remove("temp.txt");
+    ScratchDirectory scratch;
     auto s = flow_reach();
     Streams io;
     Deck deck(io, c.deck);

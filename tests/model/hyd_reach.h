@@ -3,6 +3,8 @@
 // steady headwater flow through constant geometry, so the computations can be driven directly.
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -73,6 +75,30 @@ inline void steady_flow(ModelState& s, Streams& io, float q, float depth, float 
 }  // namespace halveron::model::test
 
 namespace halveron::model::test {
+
+// Runs a test in a fresh directory of its own, so that the trace file "temp.txt" that the flow
+// group writes into the current directory is not shared with tests running in parallel.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() : previous_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "halveron-hyd-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+      std::filesystem::current_path(path_);
+    }
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
 
 // One card: a code in columns 1-4 and up to four F10 fields from column 11 on.
 inline std::string card(const std::string& code, std::initializer_list<float> fields) {
