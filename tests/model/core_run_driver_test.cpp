@@ -7,6 +7,7 @@
 
 #include "core_deck.h"
 #include "model/deck.h"
+#include "model/solver.h"
 
 namespace {
 
@@ -172,6 +173,31 @@ TEST(RunDriver, SetsTheGroupExtrasOfTheNitrogenousAndConservativeGroups) {
     EXPECT_EQ(r.s.nbod_o2_ratio, c.ratio) << c.code;
     EXPECT_EQ(r.s.cons_code, c.cons_code) << c.code;
   }
+}
+
+TEST(RunDriver, ComputesOrKeepsTheOxygenSaturationAtTheStartOfTheDoGroup) {
+  const std::string heading = "\n" + std::string(20, '*') + "     COMPUTED OXYGEN SATURATION CONCENTRATIONS (MG/L)     " +
+                              std::string(20, '*') + "\n";
+  const std::string network = network_card(0, 10, 5, 2);
+  DeckRun computed;
+  computed.run.switches.listflag = true;
+  computed.execute(deck(network, {"DATA", code_card("TEMP", "2"), data_line(0, 10), data_line(10, 30), "STOP", "DO", "STOP"}));
+  EXPECT_NE(computed.report.text().find(heading), std::string::npos);
+  for (int j = 1; j <= 3; ++j) {
+    EXPECT_EQ(computed.s.do_saturation[j], halveron::model::oxygen_saturation(computed.s.water_temp[j], 0.0f)) << j;
+  }
+  EXPECT_EQ(computed.s.water_temp[2], 20.0f);
+
+  DeckRun input;
+  input.run.switches.listflag = true;
+  input.execute(deck(network, {"DATA", code_card("SATDO", "1"), data_line(0, 8), "STOP", "DO", "STOP"}));
+  EXPECT_NE(input.report.text().find(heading + "\n   OXYGEN SATURATION CONCENTRATIONS WERE INPUT, NOT CALCULATED\n"),
+            std::string::npos);
+  EXPECT_EQ(input.s.do_saturation[3], 8.0f);
+
+  DeckRun quiet;
+  quiet.execute(deck(network, {"DO", "STOP"}));
+  EXPECT_EQ(quiet.report.text().find("COMPUTED OXYGEN SATURATION"), std::string::npos);
 }
 
 TEST(RunDriver, WritesProgressLinesOnlyInTheBaseRunButErrorsAlways) {
