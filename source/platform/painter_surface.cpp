@@ -1,0 +1,259 @@
+#include "platform/painter_surface.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStringDecoder>
+#include <QSvgGenerator>
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace halveron::platform {
+
+struct PainterSurface::FontChoice {
+  QFont font;
+  double cell_height = 0;
+  double ascent = 0;
+};
+
+namespace {
+
+QColor to_qcolor(Rgb colour) {
+  return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                static_cast<int>((colour >> 16) & 0xFF));
+}
+
+// Texts are 8-bit; a unit name may carry the micro sign as one Latin-1 byte or as UTF-8.
+QString to_qstring(std::string_view text) {
+  QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString decoded = utf8(bytes);
+  if (!utf8.hasError()) return decoded;
+  return QString::fromLatin1(bytes);
+}
+
+// A fixed-pitch font of the face whose cell (ascent plus descent) is `height` pixels;
+// fontconfig stands in a metric twin when the face itself is not installed.
+QFont fitted_font(std::string_view face, int height, bool bold) {
+  QFont font(to_qstring(face));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  font.setBold(bold);
+  font.setPixelSize(std::max(1, height));
+  double cell = QFontMetricsF(font).ascent() + QFontMetricsF(font).descent();
+  if (cell > 0) {
+    int pixel = static_cast<int>(height * height / cell + 0.5);
+    font.setPixelSize(std::max(1, pixel));
+  }
+  return font;
+}
+
+}  // namespace
+
+PainterSurface::PainterSurface(QPainter& painter, int width, int height)
+    : painter_(painter), width_(width), height_(height) {
+  painter_.setRenderHint(QPainter::Antialiasing, false);
+  painter_.setRenderHint(QPainter::TextAntialiasing, true);
+  painter_.setClipRect(QRectF(0, 0, width_, height_));
+  apply_colour();
+}
+
+PainterSurface::~PainterSurface() = default;
+
+double PainterSurface::font_cell_height() const { return font_ != nullptr ? font_->cell_height : 0.0; }
+
+void PainterSurface::clear() { painter_.fillRect(QRectF(0, 0, width_, height_), Qt::white); }
+
+void PainterSurface::set_window(double u_left, double v_bottom, double u_right, double v_top) {
+  // The world spans the pixel centres 0..width-1 and 0..height-1.
+  u_left_ = u_left;
+  v_top_ = v_top;
+  double du = u_right - u_left;
+  double dv = v_top - v_bottom;
+  sx_ = du != 0 ? (width_ - 1) / du : 0.0;
+  sy_ = dv != 0 ? (height_ - 1) / dv : 0.0;
+}
+
+void PainterSurface::apply_colour() {
+  QColor c = to_qcolor(colour_);
+  QPen pen(c);
+  pen.setWidth(1);
+  pen.setCosmetic(true);
+  painter_.setPen(pen);
+  painter_.setBrush(c);
+}
+
+void PainterSurface::set_palette_colour(int index) { set_rgb_colour(palette_colour(index)); }
+
+void PainterSurface::set_rgb_colour(Rgb colour) {
+  if (colour == colour_) return;
+  colour_ = colour;
+  apply_colour();
+}
+
+void PainterSurface::move_to(double u, double v) {
+  cur_x_ = x(u);
+  cur_y_ = y(v);
+}
+
+void PainterSurface::line_to(double u, double v) {
+  double nx = x(u), ny = y(v);
+  painter_.drawLine(QPointF(cur_x_, cur_y_), QPointF(nx, ny));
+  cur_x_ = nx;
+  cur_y_ = ny;
+}
+
+void PainterSurface::rectangle(double u1, double v1, double u2, double v2) {
+  QRectF r(QPointF(x(u1), y(v1)), QPointF(x(u2), y(v2)));
+  painter_.save();
+  painter_.setBrush(Qt::NoBrush);
+  painter_.drawRect(r.normalized());
+  painter_.restore();
+}
+
+void PainterSurface::filled_ellipse(double u1, double v1, double u2, double v2) {
+  QRectF r(QPointF(x(u1), y(v1)), QPointF(x(u2), y(v2)));
+  painter_.drawEllipse(r.normalized());
+}
+
+void PainterSurface::set_font(std::string_view face, int height, bool bold) {
+  std::string key = std::string(face) + '/' + std::to_string(height) + (bold ? "b" : "n");
+  auto it = fonts_.find(key);
+  if (it == fonts_.end()) {
+    auto choice = std::make_unique<FontChoice>();
+    choice->font = fitted_font(face, height, bold);
+    QFontMetricsF metrics(choice->font);
+    choice->ascent = metrics.ascent();
+    choice->cell_height = metrics.ascent() + metrics.descent();
+    it = fonts_.emplace(key, std::move(choice)).first;
+  }
+  font_ = it->second.get();
+  painter_.setFont(font_->font);
+}
+
+void PainterSurface::draw_text(std::string_view text) {
+  if (font_ == nullptr) set_font("Courier New", 17, false);
+  QString s = to_qstring(text);
+  if (rotation_ == 900) {
+    painter_.save();
+    painter_.translate(cur_x_, cur_y_);
+    painter_.rotate(-90.0);
+    painter_.drawText(QPointF(0, font_->ascent), s);
+    painter_.restore();
+  } else {
+    painter_.drawText(QPointF(cur_x_, cur_y_ + font_->ascent), s);
+  }
+}
+
+ImageFormat image_format_for(std::string_view path) {
+  std::size_t dot = path.find_last_of('.');
+  std::size_t slash = path.find_last_of('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+    return ImageFormat::unknown;
+  }
+  std::string ext(path.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "png") return ImageFormat::png;
+  if (ext == "bmp") return ImageFormat::bmp;
+  if (ext == "pdf") return ImageFormat::pdf;
+  if (ext == "svg") return ImageFormat::svg;
+  return ImageFormat::unknown;
+}
+
+struct GuiSession::Impl {
+  int argc = 1;
+  char name[9] = "halveron";
+  char* argv[2] = {name, nullptr};
+  QGuiApplication app{argc, argv};
+};
+
+GuiSession::GuiSession() {
+  if (QGuiApplication::instance() != nullptr) return;
+  bool has_display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+  if (!has_display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  impl_ = new Impl;
+}
+
+GuiSession::~GuiSession() { delete impl_; }
+
+namespace {
+
+bool draw_image(const std::string& path, int width, int height, const char* format,
+                const std::function<void(DrawingSurface&)>& draw) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    PainterSurface surface(painter, width, height);
+    draw(surface);
+  }
+  return image.save(QString::fromStdString(path), format);
+}
+
+bool draw_pdf(const std::string& path, int width, int height, const std::function<void(DrawingSurface&)>& draw) {
+  QPdfWriter pdf(QString::fromStdString(path));
+  constexpr int kDpi = 96;
+  pdf.setResolution(kDpi);
+  pdf.setPageSize(QPageSize(QSizeF(width * 72.0 / kDpi, height * 72.0 / kDpi), QPageSize::Point));
+  pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter painter;
+  if (!painter.begin(&pdf)) return false;
+  painter.scale(static_cast<double>(pdf.width()) / width, static_cast<double>(pdf.height()) / height);
+  {
+    PainterSurface surface(painter, width, height);
+    draw(surface);
+  }
+  return painter.end();
+}
+
+bool draw_svg(const std::string& path, int width, int height, const std::function<void(DrawingSurface&)>& draw) {
+  QSvgGenerator svg;
+  svg.setFileName(QString::fromStdString(path));
+  svg.setSize(QSize(width, height));
+  svg.setViewBox(QRect(0, 0, width, height));
+  svg.setResolution(96);
+  QPainter painter;
+  if (!painter.begin(&svg)) return false;
+  {
+    PainterSurface surface(painter, width, height);
+    draw(surface);
+  }
+  return painter.end() && QFile::exists(QString::fromStdString(path));
+}
+
+}  // namespace
+
+bool draw_to_file(const std::string& path, int width, int height,
+                  const std::function<void(DrawingSurface&)>& draw, std::string& error) {
+  ImageFormat format = image_format_for(path);
+  if (format == ImageFormat::unknown) {
+    error = "unknown image format of '" + path + "' (use .png, .bmp, .pdf or .svg)";
+    return false;
+  }
+  if (width < 2 || height < 2) {
+    error = "image size too small";
+    return false;
+  }
+  GuiSession gui;
+  bool ok = false;
+  switch (format) {
+    case ImageFormat::png: ok = draw_image(path, width, height, "PNG", draw); break;
+    case ImageFormat::bmp: ok = draw_image(path, width, height, "BMP", draw); break;
+    case ImageFormat::pdf: ok = draw_pdf(path, width, height, draw); break;
+    case ImageFormat::svg: ok = draw_svg(path, width, height, draw); break;
+    case ImageFormat::unknown: break;
+  }
+  if (!ok) error = "cannot write '" + path + "'";
+  return ok;
+}
+
+}  // namespace halveron::platform
