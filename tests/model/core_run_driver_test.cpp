@@ -198,6 +198,30 @@ TEST(RunDriver, ComputesOrKeepsTheOxygenSaturationAtTheStartOfTheDoGroup) {
   DeckRun quiet;
   quiet.execute(deck(network, {"DO", "STOP"}));
   EXPECT_EQ(quiet.report.text().find("COMPUTED OXYGEN SATURATION"), std::string::npos);
+  EXPECT_NEAR(quiet.s.do_saturation[2], 9.09f, 0.005f);  // 20 deg C, no salinity group before
+}
+
+TEST(RunDriver, LetsALaterNitrogenousGroupOverwriteAnEarlierOne) {
+  const auto reach = [](std::initializer_list<std::string> groups) {
+    std::string text = "DATA\n" + code_card("DEPTH", "1") + "\n" + data_line(5, 5) + "\n" + code_card("WIDTH", "1") +
+                       "\n" + data_line(5, 50) + "\n" + code_card("NDECAY", "1") + "\n" + data_line(5, 0.2f) +
+                       "\nSTOP\nFLOW\nHEAD            10.0     100.0\nSTOP";
+    for (const std::string& g : groups) text += "\n" + g;
+    return deck(network_card(0, 10, 0, 10), {text});
+  };
+  const std::string nbod = "NBOD\nHEAD            10.0     100.0       5.0\nSTOP";
+  const std::string nh3 = "NH3\nHEAD            10.0     100.0       2.0\nSTOP";
+  DeckRun both, nbod_only, nh3_only;
+  both.execute(reach({nbod, nh3}));
+  nbod_only.execute(reach({nbod}));
+  nh3_only.execute(reach({nh3}));
+  ASSERT_EQ(both.nerror, 0);
+  ASSERT_EQ(nh3_only.nerror, 0);
+  EXPECT_TRUE(both.s.modelled[8]);
+  EXPECT_TRUE(both.s.modelled[9]);
+  EXPECT_EQ(both.s.nbod_o2_ratio, 4.33f);
+  EXPECT_NE(nbod_only.s.pred_nbod[5], nh3_only.s.pred_nbod[5]);
+  for (int j = 1; j <= 11; ++j) EXPECT_EQ(both.s.pred_nbod[j], nh3_only.s.pred_nbod[j]) << j;
 }
 
 TEST(RunDriver, WritesProgressLinesOnlyInTheBaseRunButErrorsAlways) {
