@@ -7,6 +7,7 @@
 
 #include "core_deck.h"
 #include "model/deck.h"
+#include "hyd_reach.h"
 #include "model/solver.h"
 
 namespace {
@@ -202,6 +203,7 @@ TEST(RunDriver, ComputesOrKeepsTheOxygenSaturationAtTheStartOfTheDoGroup) {
 }
 
 TEST(RunDriver, LetsALaterNitrogenousGroupOverwriteAnEarlierOne) {
+  halveron::model::test::ScratchDirectory scratch;  // the flow group writes its trace here
   const auto reach = [](std::initializer_list<std::string> groups) {
     std::string text = "DATA\n" + code_card("DEPTH", "1") + "\n" + data_line(5, 5) + "\n" + code_card("WIDTH", "1") +
                        "\n" + data_line(5, 50) + "\n" + code_card("NDECAY", "1") + "\n" + data_line(5, 0.2f) +
