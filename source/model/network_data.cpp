@@ -149,9 +149,7 @@ void invalid_equation(Run& run, int number, int& nerror) {
   report_then_window(run, layout("(' ***** INVALID REAERATION EQUATION SELECTED: ',I4)"), {number});
 }
 
-void heading(const ModelState& s, Run& run, std::string_view text) {
-  if (s.print_input_data) to_report(run, layout("(/,20('*'),5X,A,5X,20('*'))"), {text});
-}
+void heading(Run& run, std::string_view text) { to_report(run, layout("(/,20('*'),5X,A,5X,20('*'))"), {text}); }
 
 // --- reading --------------------------------------------------------------------------
 
@@ -227,7 +225,7 @@ void fill_and_echo(const TableCard& c, ModelState& s, Run& run, MileTable& table
   INTER(target, p.count, table, p.miles, column);
   apply_rule(c, s, target, p.count);
   if (s.print_input_data) {
-    heading(s, run, title);
+    heading(run, title);
     OUTGO(s, run, p.label, p.count, p.miles, target);
   }
 }
@@ -257,7 +255,7 @@ void select_equation(ModelState& s, Run& run, float number, int& nerror) {
   }
   if (!known) invalid_equation(run, s.reaeration_option, nerror);
   if (s.print_input_data) {
-    heading(s, run, "REAERATION RATE EQUATION");
+    heading(run, "REAERATION RATE EQUATION");
     to_report(run, layout("(/,5X,'ALL VALUES CALCULATED USING ',A,' EQUATION')"), {records::trimmed(s.reaeration_name)});
   }
 }
@@ -265,7 +263,7 @@ void select_equation(ModelState& s, Run& run, float number, int& nerror) {
 void set_minimum_kl(ModelState& s, Run& run, float number) {
   s.minimum_kl = number;
   if (s.print_input_data) {
-    heading(s, run, "MINIMUM KL");
+    heading(run, "MINIMUM KL");
     to_report(run, layout("(/,5X,'ALL VALUES = ',F7.3)"), {s.minimum_kl});
   }
 }
