@@ -1,6 +1,6 @@
 // Field conversions. Reals are rounded to nearest, exact ties to even, from the exact
-// binary value of the 32-bit real: glibc's printf converts exactly, and so do the
-// integer steps below.
+// binary value of the 32-bit real: the integer steps of decimal.cpp are exact, and
+// so is glibc's printf, which takes the values they cannot hold.
 
 #include "records/numbers.h"
 
@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "records/decimal.h"
 
 namespace halveron::records {
 
@@ -127,7 +129,9 @@ void format_fixed(float value, int width, int decimals, int scale, char* out) {
     return;
   }
   char digits[1200];
-  int n = digits_rounded(std::fabs(static_cast<double>(value)), decimals + scale, digits, sizeof digits);
+  int n = 0;
+  if (!scaled_digits(value, decimals + scale, digits, n))
+    n = digits_rounded(std::fabs(static_cast<double>(value)), decimals + scale, digits, sizeof digits);
   bool negative = std::signbit(value) && !all_zero(digits, n);
   int int_len = n > decimals ? n - decimals : 0;
   int skip = 0;  // leading zeros of the integer part
@@ -161,6 +165,8 @@ void format_exponent(float value, int width, int decimals, int scale, char* out)
   int exponent = 0;
   if (magnitude == 0.0) {
     std::memset(digits, '0', static_cast<std::size_t>(significant));
+  } else if (significant_digits(value, significant, digits, exponent)) {
+    exponent += 1 - scale;
   } else {
     char text[1100];
     std::snprintf(text, sizeof text, "%.*e", significant - 1, magnitude);

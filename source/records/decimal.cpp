@@ -1,0 +1,132 @@
+// A finite float is m * 2^e with m < 2^24 and -149 <= e <= 104, so |x| * 10^s is a
+// ratio of integers that fits in 128 bits for the decimals a line can show.
+
+#include "records/decimal.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+namespace halveron::records {
+
+namespace {
+
+__extension__ typedef unsigned __int128 u128;
+
+constexpr int max_power = 38;  // 10^38 < 2^127
+
+constexpr std::array<u128, max_power + 1> powers = [] {
+  std::array<u128, max_power + 1> p{};
+  p[0] = 1;
+  for (int i = 1; i <= max_power; ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+struct Binary {
+  std::uint32_t m;
+  int e;
+};
+
+Binary split(float x) {
+  auto bits = std::bit_cast<std::uint32_t>(x);
+  std::uint32_t field = (bits >> 23) & 0xff;
+  std::uint32_t fraction = bits & 0x7fffff;
+  if (field == 0) return {fraction, -149};
+  return {fraction | 0x800000, static_cast<int>(field) - 150};
+}
+
+// round_half_even(a / 2^shift), shift in [1, 127].
+u128 shift_rounded(u128 a, int shift) {
+  u128 n = a >> shift;
+  u128 rest = a & ((u128(1) << shift) - 1);
+  u128 half = u128(1) << (shift - 1);
+  if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+  return n;
+}
+
+// round_half_even(a / d), d < 2^127.
+u128 divide_rounded(u128 a, u128 d) {
+  u128 n = a / d;
+  u128 rest = a - n * d;
+  if (2 * rest > d || (2 * rest == d && (n & 1) != 0)) ++n;
+  return n;
+}
+
+// round_half_even(m * 2^e * 10^s), or false when it does not fit.
+bool scaled(Binary b, int s, u128& n) {
+  if (b.m == 0) {
+    n = 0;
+    return true;
+  }
+  if (s >= 0) {
+    if (s > 31) return false;  // m * 10^s must stay below 2^128
+    u128 a = u128(b.m) * powers[s];
+    if (b.e >= 0) {
+      if ((a >> (127 - b.e)) != 0) return false;
+      n = a << b.e;
+    } else {
+      if (-b.e > 127) return false;
+      n = shift_rounded(a, -b.e);
+    }
+    return true;
+  }
+  if (-s > max_power) return false;
+  u128 d = powers[-s];
+  if (b.e >= 0) {
+    n = divide_rounded(u128(b.m) << b.e, d);
+    return true;
+  }
+  if (-b.e >= 127 || (d >> (127 + b.e)) != 0) return false;
+  n = divide_rounded(b.m, d << -b.e);
+  return true;
+}
+
+int to_digits(u128 n, char* out) {
+  char reversed[40];
+  int len = 0;
+  if (n <= UINT64_MAX) {
+    auto small = static_cast<std::uint64_t>(n);
+    do {
+      reversed[len++] = static_cast<char>('0' + small % 10);
+      small /= 10;
+    } while (small != 0);
+  } else {
+    do {
+      reversed[len++] = static_cast<char>('0' + static_cast<int>(n % 10));
+      n /= 10;
+    } while (n != 0);
+  }
+  for (int i = 0; i < len; ++i) out[i] = reversed[len - 1 - i];
+  return len;
+}
+
+}  // namespace
+
+bool scaled_digits(float x, int s, char* out, int& len) {
+  u128 n = 0;
+  if (!scaled(split(x), s, n)) return false;
+  len = to_digits(n, out);
+  return true;
+}
+
+bool significant_digits(float x, int count, char* out, int& exponent) {
+  if (count < 1 || count > 31) return false;
+  Binary b = split(x);
+  if (b.m == 0) return false;
+  // floor(log10 |x|) is this estimate or one more: log10(2) is about 78913 / 2^18.
+  int log2 = b.e + 31 - std::countl_zero(b.m);
+  int guess = (log2 * 78913) >> 18;
+  u128 n = 0;
+  if (!scaled(b, count - 1 - guess, n)) return false;
+  // A guess one too low gives a digit too many; so does rounding that carries into a new
+  // digit (9.9996 to 4 digits), where rounding again one place up gives 1000.
+  while (n >= powers[count]) {
+    ++guess;
+    if (!scaled(b, count - 1 - guess, n)) return false;
+  }
+  exponent = guess;
+  to_digits(n, out);
+  return true;
+}
+
+}  // namespace halveron::records
