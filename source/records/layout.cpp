@@ -13,6 +13,7 @@ namespace {
 
 constexpr int max_width = 1000;           // far beyond any line of the system
 constexpr std::size_t max_items = 100000;  // guards against runaway nested repeats
+constexpr int max_depth = 20;              // parentheses nested deeper are surely a typo
 
 class Parser {
  public:
@@ -30,6 +31,7 @@ class Parser {
   std::string_view s_;
   CompiledLayout& out_;
   std::size_t i_ = 0;
+  int depth_ = 0;
 
   void fail(const std::string& what) {
     if (out_.error.empty()) out_.error = what + " (at column " + std::to_string(i_ + 1) + ")";
@@ -108,8 +110,13 @@ class Parser {
 
   bool group(std::vector<Item>& items, bool top, int count) {
     if (top) out_.reversion = items.size();
+    if (++depth_ > max_depth) {
+      fail("parentheses nested too deep");
+      return false;
+    }
     std::vector<Item> body;
     if (!list(body, false)) return false;
+    --depth_;
     return repeated(items, body, count);
   }
 

@@ -65,7 +65,7 @@ bool read_data(const Item& item, std::string_view line, std::size_t& pos, const 
   std::size_t width = static_cast<std::size_t>(item.width);
   if (item.op == Op::text) {
     const Text* text = std::get_if<Text>(&target);
-    if (text == nullptr) return false;
+    if (text == nullptr || text->value == nullptr) return false;
     if (item.width < 0) width = static_cast<std::size_t>(text->length < 0 ? 0 : text->length);
     read_text(line, pos, width, *text);
     pos += width;

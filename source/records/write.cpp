@@ -72,7 +72,7 @@ void write_data(const Item& item, const Value& value, int scale, LineWriter& lin
         if (v->size() >= width) return line.put(v->substr(0, width));
         char* field = line.reserve(width);
         std::memset(field, ' ', width - v->size());
-        std::memcpy(field + (width - v->size()), v->data(), v->size());
+        if (!v->empty()) std::memcpy(field + (width - v->size()), v->data(), v->size());
         return;
       }
       break;
@@ -133,6 +133,8 @@ std::string write_internal(const Layout& layout, std::initializer_list<Value> va
   return fixed(std::string_view(lines).substr(0, lines.find('\n')), length);
 }
 
+// Free form: a blank, then every value after one blank; integers in as many digits as
+// they need, reals with 7 significant digits (see format_free_real), logicals T or F.
 void write_free(std::span<const Value> values, std::string& out) {
   char text[32];
   for (const Value& value : values) {

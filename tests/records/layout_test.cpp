@@ -32,7 +32,7 @@ TEST(Layout, MalformedSaysWhat) {
       {"(I3 F5.1)", "unexpected 'F'"}, {"('abc)", "unterminated"},   {"(0(I3))", "repeat count of 0"},
       {"(I0)", "width of 0"},         {"(T0)", "column 0"},          {"(I)", "width after I"},
       {"(-1X)", "only before P"},     {"(I99999)", "too large"},     {"(500(500(I1)))", "too many items"},
-      {"(I3.)", "minimum digits"},    {"(L)", "width after L"},
+      {"(I3.)", "minimum digits"},    {"(L)", "width after L"},      {"(2(2(2(2(2(2(2(2(2(2(2(2(2(2(2(2(2(2(2(2(2(I1))))))))))))))))))))))", "nested too deep"},
   };
   for (const auto& c : cases) {
     std::string error = layout_error(c.text);
