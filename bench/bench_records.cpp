@@ -96,6 +96,17 @@ void BM_ReportLineHandwritten(benchmark::State& state) { run<handwritten_line>(s
 BENCHMARK(BM_ReportLineLibrary);
 BENCHMARK(BM_ReportLineHandwritten);
 
+// A cached layout found again by its text; the lookup must not allocate.
+void BM_LayoutLookup(benchmark::State& state) {
+  const std::string text = "(5X,'JUNCTION ',I3,' AT RIVER MILE ',F7.2,' IS FIXED AT ',1P,E11.4,' (MG/L)')";
+  halveron::records::layout(text);
+  long before = allocations;
+  for (auto _ : state) benchmark::DoNotOptimize(&halveron::records::layout(text));
+  state.counters["allocs_per_lookup"] =
+      static_cast<double>(allocations - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LayoutLookup);
+
 // Collects the time per iteration of every run to print the ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:

@@ -54,6 +54,8 @@ const Layout& layout(std::string_view text);
 std::string layout_error(std::string_view text);
 
 // Writes one record: appends one or more lines to `out`, each ended by '\n'.
+// A value whose kind does not match its code (a float for an I code) is written as
+// asterisks across the field; reads of a mismatched target fail to convert.
 void write(const Layout& layout, std::span<const Value> values, std::string& out);
 void write(const Layout& layout, std::initializer_list<Value> values, std::string& out);
 
