@@ -1,0 +1,43 @@
+#pragma once
+// The sensitivity table: the minimum dissolved oxygen of every sensitivity run against the
+// base run, read back from the plot data files that the runs wrote.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/run.h"
+
+namespace halveron::model {
+
+// A file of the execution (report, table, plot data) that cannot be created or written:
+// " ***** CANNOT WRITE FILE " and its path to the window, and one error.
+void cannot_write(MessageSink* window, std::string_view path, int& nerror);
+
+// Reads the runs back from the plot data files (the graphics implement it).
+class PlotReadBack {
+ public:
+  virtual ~PlotReadBack() = default;
+  // Rewinds the base plot file of `plot` and reads the base run; `dissolved_oxygen` then
+  // views its oxygen profile. False when the file does not hold a complete run.
+  virtual bool read_base(int plot, std::span<const float>& dissolved_oxygen) = 0;
+  // Rewinds the sensitivity plot file of `plot` and reads its count record.
+  virtual bool read_count(int plot) = 0;
+  // Reads the next sensitivity run: the code index and value of its header, its oxygen profile.
+  virtual bool read_run(int& code_index, float& value, std::span<const float>& dissolved_oxygen) = 0;
+};
+
+// The parameter sets of the analysis: element s-1 belongs to set s.
+struct SensitivitySets {
+  int nparset = 0;
+  std::span<const int> parncol;  // runs of each set (0..8)
+  std::span<const int> parindx;  // code index of each set (1..40)
+};
+
+// Writes the table of plot n to `table`. `sensdesc` holds the 40 parameter descriptions
+// (element m-1 for code index m), `title` the deck title. A plot file that ends before the
+// runs the sets call for stops the table with a message and counts an error.
+void DOSENS(int n, PlotReadBack& plots, const SensitivitySets& sets, std::span<const std::string> sensdesc,
+            std::string_view title, Report& table, MessageSink* window, int& nerror);
+
+}  // namespace halveron::model

@@ -1,0 +1,49 @@
+#pragma once
+// Everything one program instance holds from start-up to exit: the model state, the graphics
+// arrays, the preferences, the sensitivity parameter set, the shell variables and the run
+// bookkeeping. The command line and the desktop shell each own one.
+
+#include <memory>
+#include <string>
+
+#include "graphics/graphics_state.h"
+#include "graphics/plot_files.h"
+#include "graphics/units.h"
+#include "model/model_state.h"
+#include "model/run.h"
+#include "records/record.h"
+#include "shell/file_names.h"
+#include "shell/preferences.h"
+#include "shell/sensitivity_parameters.h"
+
+namespace halveron::shell {
+
+inline constexpr const char* kIniName = "halveron.ini";
+inline constexpr const char* kVersionLine = "HALVERON Version 1.15";
+inline constexpr const char* kOrganisation = "HALVERON Water Quality Modelling Project";
+
+struct Application {
+  Application() : model(std::make_unique<model::ModelState>()), graphics(std::make_unique<graphics::GraphicsState>()) {
+    graphics::UNITS(*graphics);
+  }
+
+  std::unique_ptr<model::ModelState> model;
+  std::unique_ptr<graphics::GraphicsState> graphics;
+  Preferences preferences;
+  ParameterSet parameters;
+
+  // Shell variables.
+  FileNames files;  // datafile, curdir and the derived names
+  std::string inifile;
+  std::string version = records::fixed(kVersionLine, 80);
+  std::string orgname = records::fixed(kOrganisation, 80);
+
+  // Run bookkeeping of the execute command.
+  int nerror = 0;
+  int iset = 0;
+  int icol = 0;
+  graphics::PlotFiles plot_files;  // open from the base run to the end of the execute command
+  std::string runstamp = std::string(16, ' ');  // time and date of the last run
+};
+
+}  // namespace halveron::shell

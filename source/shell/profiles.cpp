@@ -1,0 +1,87 @@
+#include "shell/profiles.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "graphics/plot_files.h"
+#include "records/record.h"
+
+namespace halveron::shell {
+
+namespace {
+
+// The unit names are Windows-1252 (the micro sign is byte 0xB5); the CSV file is UTF-8.
+std::string utf8_from_latin1(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x80) {
+      out.push_back(ch);
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+      out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char ch : text) {
+    if (ch == '"') quoted.push_back('"');
+    quoted.push_back(ch);
+  }
+  quoted.push_back('"');
+  return quoted;
+}
+
+void append_real(std::string& out, float value) {
+  std::array<char, 32> buffer;
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  out.append(buffer.data(), result.ptr);
+}
+
+std::string heading(const graphics::GraphicsState& g, int r) {
+  const std::string label(records::trimmed(g.plot_label[static_cast<std::size_t>(r)]));
+  const std::string unit(records::trimmed(g.unit_name(g.plot_unit[static_cast<std::size_t>(r)], 1)));
+  return csv_field(utf8_from_latin1(unit.empty() ? label : label + " (" + unit + ")"));
+}
+
+}  // namespace
+
+std::string profiles_csv(const model::ModelState& s, const graphics::GraphicsState& g) {
+  std::array<bool, graphics::kPlotRecords + 1> listed{};
+  std::string out = "junction,river mile,river kilometre";
+  for (int r = 1; r <= graphics::kPlotRecords; ++r) {
+    listed[static_cast<std::size_t>(r)] = !records::trimmed(g.plot_label[static_cast<std::size_t>(r)]).empty();
+    if (listed[static_cast<std::size_t>(r)]) out += "," + heading(g, r);
+  }
+  out += "\r\n";
+
+  const int n = std::clamp(s.n_junctions, 0, model::kCapacity);
+  std::array<std::array<float, model::kCapacity>, graphics::kPlotRecords + 1> records_by_point;
+  for (int r = 1; r <= graphics::kPlotRecords; ++r) {
+    if (listed[static_cast<std::size_t>(r)]) {
+      graphics::plot_record(s, r, std::span<float>(records_by_point[static_cast<std::size_t>(r)].data(),
+                                                   static_cast<std::size_t>(n)));
+    }
+  }
+  for (int j = 1; j <= n; ++j) {
+    out += std::to_string(j);
+    out.push_back(',');
+    append_real(out, s.junction_mile[j]);
+    out.push_back(',');
+    append_real(out, s.junction_mile[j] * 1.609f);
+    for (int r = 1; r <= graphics::kPlotRecords; ++r) {
+      if (!listed[static_cast<std::size_t>(r)]) continue;
+      out.push_back(',');
+      append_real(out, records_by_point[static_cast<std::size_t>(r)][static_cast<std::size_t>(j - 1)]);
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace halveron::shell
