@@ -46,7 +46,9 @@ void append_real(std::string& out, float value) {
 std::string heading(const graphics::GraphicsState& g, int r) {
   const std::string label(records::trimmed(g.plot_label[static_cast<std::size_t>(r)]));
   const std::string unit(records::trimmed(g.unit_name(g.plot_unit[static_cast<std::size_t>(r)], 1)));
-  return csv_field(utf8_from_latin1(unit.empty() ? label : label + " (" + unit + ")"));
+  std::string text = label;
+  if (!unit.empty()) text.append(" (").append(unit).append(")");
+  return csv_field(utf8_from_latin1(text));
 }
 
 }  // namespace
@@ -56,7 +58,7 @@ std::string profiles_csv(const model::ModelState& s, const graphics::GraphicsSta
   std::string out = "junction,river mile,river kilometre";
   for (int r = 1; r <= graphics::kPlotRecords; ++r) {
     listed[static_cast<std::size_t>(r)] = !records::trimmed(g.plot_label[static_cast<std::size_t>(r)]).empty();
-    if (listed[static_cast<std::size_t>(r)]) out += "," + heading(g, r);
+    if (listed[static_cast<std::size_t>(r)]) out.append(",").append(heading(g, r));
   }
   out += "\r\n";
 
