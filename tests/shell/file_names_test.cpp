@@ -1,0 +1,76 @@
+#include "shell/file_names.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace halveron::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// NAMEFILES changes the current directory; every case puts it back.
+class FileNamesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    start = fs::current_path();
+    dir = fs::weakly_canonical(fs::path(testing::TempDir()) / "file_names");
+    fs::create_directories(dir / "rivers");
+  }
+  void TearDown() override {
+    fs::current_path(start);
+    fs::remove_all(dir);
+  }
+  fs::path start, dir;
+};
+
+TEST_F(FileNamesTest, DerivedNames) {
+  struct Case {
+    const char* deck;
+    const char* namepart;
+    const char* extpart;
+    const char* filetitl;
+  };
+  const Case cases[] = {
+      {"BAYOU.TXT", "BAYOU", ".TXT", "BAYOU.TXT"},
+      {"BAYOU", "BAYOU", "", "BAYOU"},
+      {"river.DECK", "river", ".DEC", "river.DEC"},
+      {"A.B.TXT", "A.B", ".TXT", "A.B.TXT"},
+      {".hidden", ".hidden", "", ".hidden"},
+  };
+  const std::string rivers = (dir / "rivers").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deck);
+    FileNames f;
+    f.datafile = rivers + "/" + c.deck;
+    EXPECT_TRUE(NAMEFILES(f));
+    EXPECT_EQ(f.dirpart, rivers + "/");
+    EXPECT_EQ(f.namepart, c.namepart);
+    EXPECT_EQ(f.extpart, c.extpart);
+    EXPECT_EQ(f.filetitl, c.filetitl);
+    EXPECT_EQ(f.curdir, rivers);
+    EXPECT_EQ(f.basefile, rivers + "/" + c.namepart);
+    EXPECT_EQ(f.outfile, f.basefile + ".out");
+    EXPECT_EQ(f.senfile, f.basefile + ".sen");
+    EXPECT_EQ(f.sntfile, f.basefile + ".snt");
+    EXPECT_EQ(fs::current_path(), dir / "rivers");
+  }
+}
+
+TEST_F(FileNamesTest, RelativeDeckAndRootDirectory) {
+  fs::current_path(dir);
+  FileNames f;
+  f.datafile = "rivers/../rivers/bayou.dat";
+  NAMEFILES(f);
+  EXPECT_EQ(f.datafile, (dir / "rivers" / "bayou.dat").string());
+  EXPECT_EQ(f.outfile, (dir / "rivers" / "bayou.out").string());
+
+  FileNames root;
+  root.datafile = "/BAYOU.TXT";
+  NAMEFILES(root);
+  EXPECT_EQ(root.curdir, "/");
+  EXPECT_EQ(root.basefile, "/BAYOU") << "no doubled separator";
+}
+
+}  // namespace
+}  // namespace halveron::shell
