@@ -1,0 +1,64 @@
+#pragma once
+// One model run of a deck held in memory, prepared the way the execute command
+// prepares it, and the check that a run which ends without errors leaves no
+// infinity or NaN in the model state.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "model/model_state.h"
+#include "model/numeric_check.h"
+#include "model/run.h"
+#include "model/run_driver.h"
+
+namespace halveron::fuzz {
+
+inline void prepare(model::ModelState& s) {
+  s.modelled.fill(false);
+  s.sens_run = 0;
+  for (int m = 1; m <= 40; ++m) s.sens_factor[m] = 1.0f;
+  s.sens_factor[7] = 0.0f;
+}
+
+// Aborts, so that the fuzzer keeps the input, when a run without errors left a value
+// that is not a number, or an infinity, in any array of the model state: the summary,
+// the plot files and the profiles would print it.
+inline void check_clean_run(const model::ModelState& s, int nerror) {
+  if (nerror != 0) return;
+  const int n = s.n_junctions;
+  if (n < 1 || n > model::kCapacity) return;
+  for (const auto& a : model::model_arrays()) {
+    if (int j = model::first_non_finite(s.*a.array, n)) {
+      std::fprintf(stderr, "run without errors left %.*s not finite at junction %d\n",
+                   static_cast<int>(a.name.size()), a.name.data(), j);
+      std::abort();
+    }
+  }
+}
+
+// Runs the deck text once; `tune` may change the prepared state (a sensitivity run).
+template <typename Tune>
+int run_deck(const std::string& text, Tune tune) {
+  auto s = std::make_unique<model::ModelState>();
+  prepare(*s);
+  tune(*s);
+  records::StringLines deck(text);
+  model::Report report;
+  report.open_in_memory();
+  model::CollectingSink window;
+  model::Run run;
+  run.deck = &deck;
+  run.report = &report;
+  run.window = &window;
+  run.datafile = "fuzz.dat";
+  run.clock = [] { return model::LocalTime{2024, 5, 6, 7, 8}; };
+  int nerror = 0;
+  model::AUTOSS(*s, run, nerror);
+  check_clean_run(*s, nerror);
+  return nerror;
+}
+
+}  // namespace halveron::fuzz

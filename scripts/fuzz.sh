@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds every fuzz target (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# into build/fuzz and runs all of them at once, one job per target, for the given time.
+# Fails when any target crashes, leaks, exceeds 1 s on one input, runs out of memory or a
+# sanitizer reports. New corpus entries go to build/fuzz/run/<target>/corpus, never into
+# the committed seeds of fuzz/corpus/<target>.
+# Usage: scripts/fuzz.sh [seconds per target, default 60] [target...]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+shift || true
+build="$top/build/fuzz"
+
+cmake -S "$top/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" >/dev/null
+
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  mapfile -t targets < <(grep -v '^$' "$build/targets.txt")
+fi
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz: FAILED: no fuzz target was built"
+  exit 1
+fi
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+runs="$build/run"
+pids=()
+for t in "${targets[@]}"; do
+  dir="$runs/$t"
+  rm -rf "$dir"
+  mkdir -p "$dir/corpus" "$dir/artifacts" "$dir/cwd"
+  seeds=()
+  [ -d "$top/fuzz/corpus/$t" ] && seeds=("$top/fuzz/corpus/$t")
+  # Each target runs in its own directory: the model writes its trace file into the current one.
+  (cd "$dir/cwd" && exec "$build/$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$dir/corpus" "${seeds[@]}" \
+      >"$dir/log" 2>&1) &
+  pids+=($!)
+done
+
+failed=()
+summary="$runs/summary.txt"
+: >"$summary"
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  status=0
+  wait "${pids[$i]}" || status=$?
+  log="$runs/$t/log"
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  result=clean
+  if [ "$status" -ne 0 ] || grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|SUMMARY: ' "$log" \
+     || [ -n "$(ls -A "$runs/$t/artifacts")" ]; then
+    result="FAILED (exit $status, see $log)"
+    failed+=("$t")
+  fi
+  printf '%-20s %12s executions  %s\n' "$t" "${execs:-?}" "$result" | tee -a "$summary"
+done
+
+if [ ${#failed[@]} -eq 0 ]; then
+  echo "fuzz: PASSED: ${#targets[@]} targets, ${seconds} s each, no crash, leak, timeout or sanitizer report"
+else
+  echo "fuzz: FAILED: ${failed[*]}"
+  exit 1
+fi
