@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev
   fonts-liberation xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the release and the sanitizer flavour and runs the whole test suite in both.
+# Builds the release and the sanitizer flavour and runs the whole test suite in both,
+# then runs every fuzz target for 30 seconds as a smoke test.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
@@ -11,3 +12,5 @@ for flavour in release asan; do
   echo "== tests ($flavour)"
   ctest --test-dir "$top/build/$flavour" --output-on-failure -j "$jobs"
 done
+echo "== fuzz smoke (30 s per target)"
+"$top/scripts/fuzz.sh" 30

@@ -13,7 +13,8 @@
 namespace halveron::model {
 
 struct NamedArray {
-  std::string_view name;  // as the message prints it
+  std::string_view name;   // as the message prints it
+  std::string_view field;  // the member's name
   RealArray ModelState::*array;
 };
 

@@ -1,0 +1,104 @@
+// The check that stops a run whose numbers have left the 32-bit range.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "model/model_state.h"
+#include "model/numeric_check.h"
+#include "model/run.h"
+
+namespace {
+
+using namespace halveron::model;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::nanf("");
+
+struct Checked {
+  std::unique_ptr<ModelState> s = std::make_unique<ModelState>();
+  Report report;
+  CollectingSink window;
+  Run run;
+  int nerror = 0;
+  Checked() {
+    report.open_in_memory();
+    run.report = &report;
+    run.window = &window;
+    s->n_junctions = 11;
+    s->n_channels = 10;
+  }
+  void check() { NUMCK(*s, run, nerror); }
+};
+
+TEST(RobustNumericCheck, NamesTheArrayAndTheJunctionOfTheFirstBadValue) {
+  struct Case {
+    RealArray ModelState::*array;
+    int junction;
+    float value;
+    const char* line;
+  };
+  const Case cases[] = {
+      {&ModelState::water_temp, 3, kInf, " ***** NUMERIC OVERFLOW IN WATER TEMP AT JUNCTION    3"},
+      {&ModelState::channel_depth, 10, -kInf, " ***** NUMERIC OVERFLOW IN CHANNEL DEPTH AT JUNCTION   10"},
+      {&ModelState::pred_do, 11, kNaN, " ***** NUMERIC OVERFLOW IN PREDICTED DO AT JUNCTION   11"},
+      {&ModelState::conc, 1, kNaN, " ***** NUMERIC OVERFLOW IN CONC AT JUNCTION    1"},
+  };
+  for (const Case& c : cases) {
+    Checked k;
+    ((*k.s).*c.array)[c.junction] = c.value;
+    k.check();
+    EXPECT_EQ(k.nerror, 1) << c.line;
+    EXPECT_EQ(k.report.text(), std::string(c.line) + "\n");
+    EXPECT_EQ(k.window.text(), std::string(c.line) + "\n");
+  }
+}
+
+TEST(RobustNumericCheck, FiniteExtremesAndValuesBeyondTheLastJunctionPass) {
+  Checked k;
+  k.s->pred_do[1] = std::numeric_limits<float>::max();
+  k.s->pred_do[2] = -std::numeric_limits<float>::max();
+  k.s->pred_do[3] = std::numeric_limits<float>::denorm_min();
+  k.s->pred_do[12] = kNaN;  // not part of an 11-junction network
+  k.check();
+  EXPECT_EQ(k.nerror, 0);
+  EXPECT_EQ(k.report.text(), "");
+}
+
+TEST(RobustNumericCheck, OneErrorForTheEarliestCauseOnly) {
+  Checked k;
+  k.s->junction_volume[4] = kInf;  // the cause
+  k.s->coef_diag[4] = kInf;        // what follows from it
+  k.s->pred_cbod[4] = kNaN;
+  k.check();
+  EXPECT_EQ(k.nerror, 1);
+  EXPECT_EQ(k.report.text(), " ***** NUMERIC OVERFLOW IN JUNCTION VOLUME AT JUNCTION    4\n");
+}
+
+TEST(RobustNumericCheck, EveryRealArrayOfTheStateIsChecked) {
+  // A real array added to the state without an entry in the list would let its overflow through.
+  std::ifstream in(std::string(HALVERON_SOURCE_DIR) + "/source/model/model_state.h");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::regex declaration(R"(RealArray\s+([^;]+);)");
+  const std::regex name(R"(\w+)");
+  std::set<std::string> declared;
+  const std::string src = text.str();
+  for (std::sregex_iterator d(src.begin(), src.end(), declaration), end; d != end; ++d) {
+    const std::string names = (*d)[1];
+    for (std::sregex_iterator n(names.begin(), names.end(), name); n != end; ++n) declared.insert(n->str());
+  }
+  std::set<std::string> listed;
+  for (const auto& a : model_arrays()) EXPECT_TRUE(listed.insert(std::string(a.field)).second) << a.field << " twice";
+  EXPECT_GT(declared.size(), 70u);
+  EXPECT_EQ(listed, declared);
+}
+
+}  // namespace
