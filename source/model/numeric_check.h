@@ -18,8 +18,8 @@ struct NamedArray {
   RealArray ModelState::*array;
 };
 
-// Every real array of the model state, inputs first, then the derived quantities,
-// the working arrays and the predictions, so the first message names the earliest cause.
+// Every real array of the model state: the network, the deck inputs, the hydraulics, the
+// working arrays of a group, the predictions; so the first message names the earliest cause.
 const std::array<NamedArray, 75>& model_arrays();
 
 // The first element 1..count of `values` that is an infinity or NaN, or 0.

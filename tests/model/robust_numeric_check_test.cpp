@@ -46,10 +46,10 @@ TEST(RobustNumericCheck, NamesTheArrayAndTheJunctionOfTheFirstBadValue) {
     const char* line;
   };
   const Case cases[] = {
-      {&ModelState::water_temp, 3, kInf, " ***** NUMERIC OVERFLOW IN WATER TEMP AT JUNCTION    3"},
+      {&ModelState::water_temp, 3, kInf, " ***** NUMERIC OVERFLOW IN WATER TEMPERATURE AT JUNCTION    3"},
       {&ModelState::channel_depth, 10, -kInf, " ***** NUMERIC OVERFLOW IN CHANNEL DEPTH AT JUNCTION   10"},
       {&ModelState::pred_do, 11, kNaN, " ***** NUMERIC OVERFLOW IN PREDICTED DO AT JUNCTION   11"},
-      {&ModelState::conc, 1, kNaN, " ***** NUMERIC OVERFLOW IN CONC AT JUNCTION    1"},
+      {&ModelState::conc, 1, kNaN, " ***** NUMERIC OVERFLOW IN CONCENTRATION AT JUNCTION    1"},
   };
   for (const Case& c : cases) {
     Checked k;
