@@ -8,6 +8,7 @@
 #include "model/deck.h"
 #include "model/flows.h"
 #include "model/network_data.h"
+#include "model/numeric_check.h"
 #include "model/quality_inputs.h"
 #include "model/reaeration.h"
 #include "model/report_tables.h"
@@ -203,8 +204,10 @@ bool solve_group(const Group& g, std::string_view code, ModelState& s, Run& run,
   }
   QUALIN(s, run, nerror);
   QALCMP(s, run, nerror);
+  if (nerror == 0) NUMCK(s, run, nerror);
   if (nerror > 0) return false;
   SOLVEX(s, run, nerror);  // a zero pivot counts as an error and leaves no table to print
+  if (nerror == 0) NUMCK(s, run, nerror);
   if (nerror > 0) return false;
   QALOUT(s, run);
   RealArray& result = s.*g.result;
@@ -227,12 +230,14 @@ bool run_group(ModelState& s, Run& run, int& nerror) {
   if (code == "HALT") return false;
   if (code == "DATA") {
     NETDAT(s, run, nerror);
+    if (nerror == 0) NUMCK(s, run, nerror);
     if (nerror > 0) return false;
     progress(s, run, "..... PHYSICAL/BIOLOGICAL DATA READ COMPLETE");
     return true;
   }
   if (code == "FLOW") {
     FLOWS(s, run, nerror);
+    if (nerror == 0) NUMCK(s, run, nerror);
     if (nerror > 0) return false;
     progress(s, run, "..... FLOW-BASED CALCULATIONS COMPLETE");
     return true;
@@ -276,6 +281,9 @@ void AUTOSS(ModelState& s, Run& run, int& nerror) {
   if (!network_fits(s, run, nerror)) return;
   if (!network_is_valid(s, run, nerror)) return;
   SETUP(s);
+  // Every step that computes is followed by the check for values beyond 32-bit reals.
+  NUMCK(s, run, nerror);
+  if (nerror > 0) return;
   while (run_group(s, run, nerror)) {
   }
 }
