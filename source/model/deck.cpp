@@ -32,6 +32,9 @@ int JKFND(int n_junctions, float section_length, float river_mile, float rm_upst
   if (river_mile < rm_downstream) return 1;
   // Truncation toward zero of the section count plus one half: a mile halfway goes upstream.
   float sections = (river_mile - rm_downstream) / section_length + 0.5f;
+  // A count that is not a number (a section length of 0) or out of range never reaches the conversion.
+  if (!(sections < static_cast<float>(n_junctions))) return n_junctions;
+  if (!(sections >= 0.0f)) return 1;
   return static_cast<int>(sections) + 1;
 }
 

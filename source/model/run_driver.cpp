@@ -168,6 +168,10 @@ bool network_is_valid(const ModelState& s, Run& run, int& nerror) {
     ++nerror;
     report_then_window(run, layout("(' ***** INVALID NETWORK: ',A)"),
                        {"UPSTREAM RIVER MILE NOT ABOVE DOWNSTREAM RIVER MILE"});
+  } else if (s.n_sections_in >= 1 && !((s.rm_upstream - s.rm_downstream) / static_cast<float>(s.n_sections_in) > 0.0f)) {
+    // A reach so short that its sections round to no length: every river mile would divide by zero.
+    ++nerror;
+    report_then_window(run, layout("(' ***** INVALID NETWORK: ',A)"), {"SECTION LENGTH NOT ABOVE ZERO"});
   }
   return nerror == before;
 }

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
+#include "model/deck.h"
 #include "robust_deck.h"
 
 namespace {
@@ -56,7 +58,7 @@ TEST(RobustExtremes, HugeAndTinyValuesInEveryFieldKind) {
          r.cbod = card("HEAD", {"10.", "1E38", "5."});
          r.dissolved = card("HEAD", {"10.", "1E38", "8."});
        },
-       " ***** NUMERIC OVERFLOW IN COEFFICIENT LOAD AT JUNCTION   11", true},
+       " ***** NUMERIC OVERFLOW IN INFLOW CONCENTRATION AT JUNCTION   11", true},
       {"a load concentration of 1E38 mg/L", [](River& r) { r.cbod = card("HEAD", {"10.", "100.", "1E38"}); },
        " ***** NUMERIC OVERFLOW IN INFLOW CONCENTRATION AT JUNCTION   11", true},
       {"a depth exponent that overflows the power law", [](River& r) { r.data = lines({r.data, table("DEPTH E", "50.")}); },
@@ -100,6 +102,26 @@ TEST(RobustExtremes, DegenerateReachesAndFlows) {
        " ***** ZERO WIDTH IN JUNCTION   1", false},
   };
   for (const Case& c : cases) check(c);
+}
+
+TEST(RobustExtremes, JunctionLookupStaysInsideTheReach) {
+  // A section length that rounds to 0 once made the lookup convert a NaN section count.
+  const float nan = std::nanf("");
+  struct Lookup {
+    float section_length, mile;
+    int junction;
+  } cases[] = {
+      {0.0f, 0.0f, 1000},  // 0 / 0
+      {0.0f, 1e-44f, 1000},  // tiny / 0
+      {1e-41f, 1e-38f, 1000},
+      {1.0f, nan, 1000},
+      {nan, 5.0f, 1000},
+      {-1e-45f, 1e-39f, 1},
+  };
+  for (const Lookup& c : cases) {
+    EXPECT_EQ(model::JKFND(1000, c.section_length, c.mile, 1e-38f, 0.0f), c.junction)
+        << c.section_length << " " << c.mile;
+  }
 }
 
 }  // namespace
