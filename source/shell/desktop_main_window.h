@@ -1,0 +1,52 @@
+#pragma once
+// The frame window of the desktop program: the menu bar, the white main window
+// that shows the text lines of runs and commands, and the place where the plot
+// window is shown over the main window while a graph is up.
+
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <string_view>
+
+#include "model/run.h"
+
+namespace halveron::shell {
+
+// The main window: read-only black text on bright white, one line per message.
+// A left double click inside it asks the program to end.
+class TextWindow : public QPlainTextEdit, public model::MessageSink {
+  Q_OBJECT
+ public:
+  explicit TextWindow(QWidget* parent = nullptr);
+  void line(std::string_view text) override;
+  void clear() override;
+
+ signals:
+  void double_clicked();
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+class FrameWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  FrameWindow();
+  TextWindow& text_window() { return *text_; }
+
+  // The main window's title: the deck path, cut to 79 characters.
+  void set_main_title(std::string_view title);
+  QString main_title() const { return text_->windowTitle(); }
+
+  // Shows `plot` over the main window, filling the client area, with its own title;
+  // the menu bar is disabled meanwhile so that no command starts inside the plot.
+  void show_plot(QWidget* plot, const QString& title);
+  void hide_plot(QWidget* plot);
+
+ private:
+  void update_frame_title(const QString& child_title);
+  QStackedWidget* stack_;
+  TextWindow* text_;
+};
+
+}  // namespace halveron::shell

@@ -1,0 +1,26 @@
+#pragma once
+// Opening a file in the external editor: the editor preference split into words as a
+// user would quote them, the file path appended as one more argument, the program
+// started directly (never through a command interpreter) and waited for.
+
+#include <string>
+#include <vector>
+
+#include "model/run.h"
+#include "platform/desktop_services.h"
+
+namespace halveron::shell {
+
+struct EditorLaunch {
+  std::string program;  // empty when the editor text holds no word
+  std::vector<std::string> arguments;
+};
+
+EditorLaunch editor_launch(const std::string& editor, const std::string& path);
+
+// Runs the editor on `path` and waits. When it cannot be started, says so in the
+// main window and hands the file to the desktop's default application instead.
+void open_in_editor(platform::DesktopServices& desktop, model::MessageSink& window, const std::string& editor,
+                    const std::string& path);
+
+}  // namespace halveron::shell
