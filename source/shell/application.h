@@ -46,4 +46,13 @@ struct Application {
   std::string runstamp = std::string(16, ' ');  // time and date of the last run
 };
 
+// Start-up without windows: curdir is the current directory, the INI file lies in it, the
+// preferences are read (a missing INI file is created empty when `create_ini`), and the
+// deck loaded last, if any, is restored with its names (its directory becomes current).
+void start_up(Application& app, bool create_ini);
+
+// Load after the file dialog accepted `path`: the deck and its names, lastfile, and the INI
+// file rewritten. False when the INI file could not be written (the deck is loaded all the same).
+bool load_deck(Application& app, const std::string& path);
+
 }  // namespace halveron::shell

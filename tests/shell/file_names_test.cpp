@@ -1,5 +1,7 @@
 #include "shell/file_names.h"
 
+#include "shell/application.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +16,8 @@ class FileNamesTest : public testing::Test {
  protected:
   void SetUp() override {
     start = fs::current_path();
-    dir = fs::weakly_canonical(fs::path(testing::TempDir()) / "file_names");
+    dir = fs::weakly_canonical(fs::path(testing::TempDir()) /
+                               (std::string("file_names_") + testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir / "rivers");
   }
   void TearDown() override {
@@ -70,6 +73,26 @@ TEST_F(FileNamesTest, RelativeDeckAndRootDirectory) {
   NAMEFILES(root);
   EXPECT_EQ(root.curdir, "/");
   EXPECT_EQ(root.basefile, "/BAYOU") << "no doubled separator";
+}
+
+// The INI file stays in the start-up directory while loading moves the current directory.
+TEST_F(FileNamesTest, StartUpRestoresTheLastDeckAndLoadRecordsIt) {
+  fs::current_path(dir);
+  Application first;
+  start_up(first, true);
+  EXPECT_EQ(first.inifile, (dir / "halveron.ini").string());
+  EXPECT_TRUE(fs::exists(dir / "halveron.ini")) << "created empty at start-up";
+  EXPECT_EQ(first.files.filetitl, "No Data File Loaded");
+  ASSERT_TRUE(load_deck(first, (dir / "rivers" / "bayou.dat").string()));
+  EXPECT_EQ(fs::current_path(), dir / "rivers");
+
+  fs::current_path(dir);
+  Application second;
+  start_up(second, true);
+  EXPECT_EQ(second.files.datafile, (dir / "rivers" / "bayou.dat").string());
+  EXPECT_EQ(second.files.outfile, (dir / "rivers" / "bayou.out").string());
+  EXPECT_EQ(second.inifile, (dir / "halveron.ini").string());
+  EXPECT_EQ(fs::current_path(), dir / "rivers");
 }
 
 }  // namespace

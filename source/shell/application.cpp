@@ -1,0 +1,26 @@
+#include "shell/application.h"
+
+#include "platform/file_system.h"
+
+namespace halveron::shell {
+
+void start_up(Application& app, bool create_ini) {
+  app.files.curdir = platform::current_directory();
+  app.inifile = app.files.curdir + (app.files.curdir == "/" ? "" : "/") + kIniName;
+  app.preferences = GETPREF(app.inifile, create_ini);
+  if (app.preferences.lastfile.empty()) {
+    clear_names(app.files);
+  } else {
+    app.files.datafile = app.preferences.lastfile;
+    NAMEFILES(app.files);
+  }
+}
+
+bool load_deck(Application& app, const std::string& path) {
+  app.files.datafile = path;
+  NAMEFILES(app.files);
+  app.preferences.lastfile = app.files.datafile;
+  return SETPREF(app.preferences, app.inifile);
+}
+
+}  // namespace halveron::shell
