@@ -1,0 +1,36 @@
+// The INI file as start-up reads it, from a file of arbitrary bytes; then the file the
+// program would write must, read at the next start-up, give the same preferences.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "shell/preferences.h"
+
+namespace shell = halveron::shell;
+
+namespace {
+
+void put(const char* path, std::string_view bytes) {
+  if (std::FILE* f = std::fopen(path, "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const char* path = "halveron.ini";
+  put(path, std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string written = shell::ini_text(shell::GETPREF(path, false));
+  put(path, written);
+  const shell::Preferences again = shell::GETPREF(path, false);
+  if (shell::ini_text(again) != written) {
+    std::fprintf(stderr, "INI text does not read back to itself:\n%s---\n%s", written.c_str(),
+                 shell::ini_text(again).c_str());
+    std::abort();
+  }
+  return 0;
+}
