@@ -70,15 +70,23 @@ const Key kKeys[] = {
 constexpr int kColourLength = 16;
 constexpr int kTextLength = 200;
 
+// A value without its trailing blanks and carriage returns: a line end doubled by two
+// conversions leaves a CR that a rewritten file would lose, so it never becomes part of a value.
+std::string_view padded_value(std::string_view value) {
+  std::size_t end = value.size();
+  while (end > 0 && (value[end - 1] == ' ' || value[end - 1] == '\r')) --end;
+  return value.substr(0, end);
+}
+
 std::string cut(std::string_view value, int length) {
-  return std::string(trimmed(value.substr(0, std::min<std::size_t>(value.size(), static_cast<std::size_t>(length)))));
+  return std::string(padded_value(value.substr(0, std::min<std::size_t>(value.size(), static_cast<std::size_t>(length)))));
 }
 
 // One INI line: only the letter opposite to a logical's default acts, so a value moved away
 // from its default by one line is never moved back by a later one.
 void apply_line(Preferences& p, const Key& key, const std::string& value) {
   static const Preferences defaults;
-  const std::string_view v = trimmed(value);
+  const std::string_view v = padded_value(value);
   switch (key.kind) {
     case Kind::path:
       p.*std::get<std::string Preferences::*>(key.member) = std::string(v);
@@ -101,7 +109,9 @@ void apply_line(Preferences& p, const Key& key, const std::string& value) {
       break;
     case Kind::extension: {
       std::int32_t digit = 0;
-      if (records::read_internal(layout("(I1)"), value, {&digit}) == records::ReadStatus::ok) {
+      // Only the three extensions the file dialog offers; any other digit leaves the line unused.
+      if (records::read_internal(layout("(I1)"), value, {&digit}) == records::ReadStatus::ok && digit >= 1 &&
+          digit <= 3) {
         p.*std::get<int Preferences::*>(key.member) = digit;
       }
       break;
