@@ -12,6 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using halveron::shell::GETPREF;
 using halveron::shell::ini_text;
 using halveron::shell::Preferences;
@@ -35,16 +36,16 @@ TEST(RobustIni, StrayBytesNeverReachAPreference) {
   };
   const Case cases[] = {
       // Found by the fuzzer: the CR left by a doubled line end became the colour's name.
-      {"a colour line ended by CR CR LF", std::string("sgmtcolr\xbc\r\r", 11),
+      {"a colour line ended by CR CR LF", "sgmtcolr\xbc\r\r"s,
        [](const Preferences& p) { return p.sgmtcolr == "bright blue"; }},
       {"a deck path ended by CR CR LF", "lastfile=/data/river.dat\r\r\n",
        [](const Preferences& p) { return p.lastfile == "/data/river.dat"; }},
       {"a flag ended by CR CR LF", "plotflag=T\r\r\nlistflag=F\r\r\n",
        [](const Preferences& p) { return p.plotflag && !p.listflag; }},
       {"an editor ended by CRs and blanks", "editor  =kate \r \r\r\n", [](const Preferences& p) { return p.editor == "kate"; }},
-      {"NUL bytes", std::string("predcolr=\0black\n\0\0\0\nsensflag=T\n", 33),
+      {"NUL bytes", "predcolr=\0black\n\0\0\0\nsensflag=T\n"s,
        [](const Preferences& p) { return p.sensflag && p.predcolr.size() == 6; }},
-      {"binary garbage", std::string("\x7f\x45\x4c\x46\x02\x01\x01\x00\xff\xfe\n\x89PNG\r\n\x1a\n", 18),
+      {"binary garbage", "\x7f\x45\x4c\x46\x02\x01\x01\x00\xff\xfe\n\x89PNG\r\n\x1a\n"s,
        [](const Preferences& p) { return ini_text(p) == ini_text(Preferences{}); }},
       {"a line of 50 MB", "editor  =" + std::string(50u << 20, 'e') + "\nsensflag=T\n",
        [](const Preferences& p) { return p.editor.size() == 200 && p.sensflag; }},
