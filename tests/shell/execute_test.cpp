@@ -111,11 +111,14 @@ TEST_F(ExecuteTest, ThreeSensitivityRunsSetBySetColumnByColumn) {
 }
 
 TEST_F(ExecuteTest, ZeroBetweenValuesRunsUnperturbedAndZeroRowsMakeNoRun) {
-  write_file(dir / "river.sen", "SEDI            0    10.0\nREAER           0       0\n");
+  write_file(dir / "river.sen", "REAER           0       0\nSEDI            0    10.0\n");
   app.preferences.sensflag = true;
   load();
   ASSERT_TRUE(execute()) << window.text();
-  EXPECT_EQ(lines_with(window.text(), "BEGIN SENSITIVITY RUN").size(), 2u);
+  EXPECT_EQ(lines_with(window.text(), "BEGIN SENSITIVITY RUN"),
+            (std::vector<std::string>{"     ..... BEGIN SENSITIVITY RUN  1 ON PARAMETER SET  2 AND COLUMN  1",
+                                      "     ..... BEGIN SENSITIVITY RUN  2 ON PARAMETER SET  2 AND COLUMN  2"}))
+      << "a set without runs is passed over";
   const std::string table = read_file(dir / "river.snt");
   const auto sediment = lines_with(table, "Sediment Oxygen Demand");
   ASSERT_EQ(sediment.size(), 1u);
