@@ -1,0 +1,168 @@
+// The second half of the graph, in drawing order (later lies on top): saturation curve,
+// sensitivity curves with their legend, predicted profile, standards, segment boundaries,
+// markers and measured data.
+
+#include <algorithm>
+
+#include "graphics/graph_frame.h"
+#include "records/record.h"
+
+namespace halveron::graphics::render {
+
+using records::layout;
+
+namespace {
+
+constexpr int kSaturationRecord = 20;
+constexpr int kOxygenRecord = 5;
+constexpr int kTemperatureRecord = 1;
+
+// Draws y(1..N) as separate segments; a segment to a point whose temperature is not above
+// zero is left out, and `keep(i)` may leave out more. Joined segments share one move.
+template <typename Y, typename T, typename Keep>
+void profile(const GraphFrame& f, const GraphicsState& g, const Y& y, const T& temperature, const Keep& keep, platform::DrawingSurface& s) {
+  bool joined = false;
+  for (int i = 1; i < f.n; ++i) {
+    bool drawn = temperature(i + 1) > 0.0f && keep(i);
+    if (f.r == kTemperatureRecord) drawn = drawn && y(i) > 0.0f && y(i + 1) > 0.0f;
+    if (!drawn) {
+      joined = false;
+      continue;
+    }
+    if (!joined) s.move_to(-g.plot_data(0, i), y(i));
+    s.line_to(-g.plot_data(0, i + 1), y(i + 1));
+    joined = true;
+  }
+}
+
+void saturation(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+  if (!in.opt.dsatflag) return;
+  s.set_rgb_colour(colour_named(in.opt.dsatcolr));
+  if (f.r != kOxygenRecord) return;
+  const GraphicsState& g = in.g;
+  profile(
+      f, g, [&](int i) { return g.plot_data(kSaturationRecord, i); },
+      [&](int i) { return g.plot_data(kTemperatureRecord, i); },
+      [&](int i) { return g.plot_data(kSaturationRecord, i) > 0.0f && g.plot_data(kSaturationRecord, i + 1) > 0.0f; },
+      s);
+}
+
+std::string legend_caption(float value, const std::string& code) {
+  std::string text = render::left_trimmed(
+      records::write_internal(layout("(F6.0,1X,A8)"), {value, std::string_view(records::fixed(code, 8))}, 40));
+  return records::fixed(std::string(value < 0.0f ? " " : " +").append(text), 40);
+}
+
+void legend(const GraphFrame& f, double h, platform::Rgb colour, const std::string& caption, platform::DrawingSurface& s) {
+  s.set_rgb_colour(colour);
+  line(s, -f.xmax + f.dx(500), f.ytop + f.dy(h), -f.xmax + f.dx(450), f.ytop + f.dy(h));
+  s.set_rgb_colour(0);
+  s.move_to(-f.xmax + f.dx(500), f.ytop + f.dy(h + 9));
+  s.draw_text(records::trimmed(caption));
+}
+
+void sensitivity(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+  if (f.curves == 0) return;
+  const GraphicsState& g = in.g;
+  static constexpr platform::Rgb kCurveColour[2] = {platform::rgb(0, 0, 255), platform::rgb(0, 255, 0)};
+  for (int c = 1; c <= f.curves; ++c) {
+    s.set_rgb_colour(kCurveColour[c - 1]);
+    profile(
+        f, g, [&](int i) { return g.sens_curve(f.r, i, c); }, [&](int i) { return g.sens_curve(kTemperatureRecord, i, c); },
+        [](int) { return true; }, s);
+    legend(f, c == 1 ? 36 : 51, kCurveColour[c - 1], legend_caption(g.curve_value[c], in.opt.parcode), s);
+  }
+  legend(f, 66, colour_named(in.opt.predcolr), "  Base Model", s);
+}
+
+void predicted(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+  const GraphicsState& g = in.g;
+  s.set_rgb_colour(colour_named(in.opt.predcolr));
+  profile(
+      f, g, [&](int i) { return g.plot_data(f.r, i); }, [&](int i) { return g.plot_data(kTemperatureRecord, i); },
+      [](int) { return true; }, s);
+}
+
+// Consecutive standards of the record form one stepped line, cut at the frame.
+void standards(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+  if (!in.opt.stndflag) return;
+  const MeasuredData& obs = in.obs;
+  s.set_rgb_colour(colour_named(in.opt.stndcolr));
+  bool started = false;
+  double end_u = 0, end_v = 0;
+  for (int k = 1; k <= std::min(obs.n_standards, kMaxStandards); ++k) {
+    if (!(obs.std_km_lower[k] < f.xmax) || obs.std_record[k] != f.r) continue;
+    double u1 = -std::min(obs.std_km_upper[k], f.xmax);
+    double u2 = -std::max(obs.std_km_lower[k], f.xmin);
+    double v = obs.std_value[k];
+    if (started) line(s, end_u, end_v, u1, v);
+    line(s, u1, v, u2, v);
+    started = true;
+    end_u = u2;
+    end_v = v;
+  }
+}
+
+// A vertical line across the frame with a turned caption, for boundaries and markers.
+void upright(const GraphFrame& f, float d, std::string_view caption, platform::DrawingSurface& s) {
+  if (!(d > f.xmin && d < f.xmax)) return;
+  line(s, -d, f.ytop, -d, 0.0);
+  s.set_font(kFace, 10, false);
+  s.set_text_rotation(900);
+  text_at(s, -d - f.dx(10), f.ytop - f.dy(350), caption);
+  s.set_text_rotation(0);
+}
+
+void boundaries_and_markers(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+  const MeasuredData& obs = in.obs;
+  if (in.opt.sgmtflag) {
+    s.set_rgb_colour(colour_named(in.opt.sgmtcolr));
+    for (int k = 1; k <= std::min(obs.n_boundaries, kMaxBoundaries); ++k) upright(f, obs.boundary_km[k], "Segment Boundary", s);
+  }
+  if (in.opt.markflag) {
+    s.set_rgb_colour(colour_named(in.opt.markcolr));
+    for (int k = 1; k <= std::min(obs.n_markers, kMaxMarkers); ++k) upright(f, obs.marker_km[k], obs.marker_label[k], s);
+  }
+}
+
+void measured(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+  if (!in.opt.overflag || f.r < 1) return;
+  const MeasuredData& obs = in.obs;
+  const GraphOptions& opt = in.opt;
+  int n = std::min(obs.n_stations, kMaxStations);
+  s.set_font(kFace, 17, false);
+  platform::Rgb colour = colour_named(opt.meascolr);
+  s.set_rgb_colour(colour);
+  bool ranged[kMaxStations + 1] = {};
+  for (int k = 1; k <= n; ++k) {
+    float d = obs.station_km[k], lo = obs.meas_min(f.r, k), hi = obs.meas_max(f.r, k);
+    if (!(d >= f.xmin) || obs.meas_present(f.r, k) == 0 || !(lo > 0.0f || hi > 0.0f)) continue;
+    ranged[k] = true;
+    line(s, -d, lo, -d, hi);
+    if (opt.lablflag) text_at(s, -d - f.dx(12), std::max(lo, hi) + f.dy(14), obs.station_label[k]);
+    if (opt.cbarflag) {
+      line(s, -d + f.dx(4), lo, -d - f.dx(4), lo);
+      line(s, -d + f.dx(4), hi, -d - f.dx(4), hi);
+    }
+  }
+  s.set_rgb_colour(colour);
+  for (int k = 1; k <= n; ++k) {
+    float d = obs.station_km[k], m = obs.meas_mean(f.r, k);
+    if (!(m >= obs.meas_min(f.r, k)) || !(d >= f.xmin) || obs.meas_present(f.r, k) == 0) continue;
+    s.filled_ellipse(-d + f.dx(3), m + f.dy(3), -d - f.dx(3), m - f.dy(3));
+    if (opt.lablflag && !ranged[k]) text_at(s, -d - f.dx(12), m + f.dy(17), obs.station_label[k]);
+  }
+}
+
+}  // namespace
+
+void draw_curves_and_overlays(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+  saturation(f, in, s);
+  sensitivity(f, in, s);
+  predicted(f, in, s);
+  standards(f, in, s);
+  boundaries_and_markers(f, in, s);
+  measured(f, in, s);
+}
+
+}  // namespace halveron::graphics::render

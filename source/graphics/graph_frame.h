@@ -1,0 +1,50 @@
+#pragma once
+// What the two halves of the graph renderer share: the scales and world-to-pixel mapping
+// fixed by the frame, and the helpers both halves draw with.
+
+#include <string>
+#include <string_view>
+
+#include "graphics/graph_renderer.h"
+
+namespace halveron::graphics::render {
+
+constexpr float kKmPerMile = 1.609f;
+constexpr const char* kFace = "Courier New";
+
+struct GraphFrame {
+  int r = 0;         // the record drawn
+  int n = 0;         // points
+  int curves = 0;    // sensitivity curves drawn (0 without sensitivity)
+  float xmin = 1.0e7f, xmax = 0.0f, range = 0.0f;
+  float ymin = 1.0e7f, ymax = 0.0f, topv = 0.0f;
+  float ytop = 0.0f;
+  float px = 0.0f, py = 0.0f;  // world units per pixel
+  double scale = 1.0;          // measured font cell height over the 17 pixels laid out for
+  int offs = 0;                // left axis title distance from the frame, pixels
+
+  // p pixels across or up, in world units.
+  double dx(double p) const { return p * scale * px; }
+  double dy(double p) const { return p * scale * py; }
+};
+
+struct Inputs {
+  const GraphicsState& g;
+  const MeasuredData& obs;
+  const GraphOptions& opt;
+};
+
+// Steps of the first half that only compute: value range, axis top, distance range, px, py.
+GraphFrame frame_for(int r, const Inputs& in, int view_width, int view_height);
+// The first half's drawing: clear, world window, frame, header, axes.
+void draw_frame_and_axes(GraphFrame& f, const Inputs& in, platform::DrawingSurface& s);
+// The second half: curves and overlays in their drawing order.
+void draw_curves_and_overlays(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s);
+
+// Helpers.
+platform::Rgb colour_named(std::string_view name);
+void text_at(platform::DrawingSurface& s, double u, double v, std::string_view text);
+void line(platform::DrawingSurface& s, double u1, double v1, double u2, double v2);
+std::string left_trimmed(std::string_view text);
+
+}  // namespace halveron::graphics::render

@@ -1,0 +1,56 @@
+#pragma once
+// The graph of one plotted quantity along the river: frame, header texts, value axes with
+// grid, distance axes, then the saturation curve, sensitivity curves, predicted profile,
+// standards, boundaries, markers and measured data, all drawn onto a drawing surface.
+
+#include <string>
+#include <string_view>
+
+#include "graphics/graphics_state.h"
+#include "graphics/measured_data.h"
+#include "platform/drawing_surface.h"
+
+namespace halveron::graphics {
+
+// The preferences and shell values a graph shows; defaults as the preferences have them.
+struct GraphOptions {
+  bool titlflag = true;  // model version in the header line
+  bool dateflag = true;  // time and date of the run
+  bool fileflag = true;  // the deck's path
+  bool sensflag = false;
+  bool dsatflag = true;
+  bool stndflag = true;
+  bool sgmtflag = true;
+  bool markflag = true;
+  bool overflag = true;
+  bool lablflag = true;
+  bool cbarflag = true;
+  std::string dsatcolr = "bright cyan";
+  std::string predcolr = "bright red";
+  std::string stndcolr = "bright green";
+  std::string sgmtcolr = "bright blue";
+  std::string markcolr = "bright red";
+  std::string meascolr = "bright magenta";
+
+  std::string version = std::string(80, ' ');
+  std::string runstamp = std::string(16, ' ');  // "hh:mm mm/dd/yyyy"
+  std::string datafile;                          // the deck's path
+  std::string parcode = std::string(8, ' ');     // code of the sensitivity set shown
+  int sens_curves = kCurves;  // runs of the set shown (1 or 2); a set of one run hides curve 2
+};
+
+// Draws the graph of record `plotpar` (0..40) from the read-back arrays of `g` and the
+// measured data `obs`, clearing the surface first. A river of no length (upstream and
+// downstream ends at the same distance) shows only "NO RIVER LENGTH TO PLOT".
+void WINDRAW(int plotpar, const GraphicsState& g, const MeasuredData& obs, const GraphOptions& opt,
+             platform::DrawingSurface& surface);
+
+// Centres a 40-character text: (40 - L) / 2 blanks before it, L its length without
+// trailing blanks; the result is cut to 40 characters.
+void CTR40(std::string& text);
+
+// The red-green-blue number (red + 256 green + 65536 blue) of a colour name, compared
+// over its first 14 characters, case-sensitive; an unknown name gives black.
+void HEXCOLOR(std::string_view name, float& result);
+
+}  // namespace halveron::graphics
