@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -9,7 +10,9 @@
 #include "platform/file_system.h"
 #include "shell/application.h"
 #include "shell/execute.h"
+#include "shell/plot_view.h"
 #include "shell/profiles.h"
+#include "platform/painter_surface.h"
 
 namespace halveron::shell {
 
@@ -27,7 +30,13 @@ constexpr const char* kUsage =
     "              exit status 0 when the execution terminated normally, 1 otherwise\n"
     "    --ini FILE          preferences from FILE instead of ./halveron.ini (never written)\n"
     "    --set KEY=VALUE     one preference for this run only, as the INI file writes it\n"
-    "    --profiles FILE.csv the base run's profiles, one row per junction\n";
+    "    --profiles FILE.csv the base run's profiles, one row per junction\n"
+    "       halveron plot DECK [--record R] [--sens-set K] [--ini FILE] [--set KEY=VALUE]...\n"
+    "                          --out FILE [--size WxH]\n"
+    "  plot        execute DECK as run does and draw the graph of plot record R (default 5,\n"
+    "              dissolved oxygen) with sensitivity set K (default 1) and the measured\n"
+    "              data into FILE, W x H pixels (default 1600x1000), as PNG, BMP, PDF or\n"
+    "              SVG by its extension; exit status 0 when the graph was written\n";
 
 struct RunOptions {
   std::string deck;
@@ -89,6 +98,33 @@ bool parse_run(int argc, char** argv, RunOptions& options, std::string& error) {
   return true;
 }
 
+// Preferences (the INI file, then the overrides) and the deck's names, as an execution from
+// the command line starts; the deck's directory becomes the current directory. False, with
+// the message on `err`, when the preferences cannot be had.
+bool prepare(const RunOptions& options, Application& app, std::ostream& err, const char* command) {
+  const std::string start = platform::current_directory();
+  const std::string ini = platform::absolute_path(options.ini.empty() ? kIniName : options.ini);
+  if (!options.ini.empty() && !platform::file_exists(ini)) {
+    err << "halveron " << command << ": cannot read the preferences file " << ini << '\n';
+    return false;
+  }
+  app.files.curdir = start;
+  app.inifile = ini;
+  app.preferences = GETPREF(ini, false);
+  std::string error;
+  for (const std::string& o : options.overrides) {
+    if (!apply_override(app.preferences, o, error)) {
+      err << "halveron " << command << ": " << error << '\n';
+      return false;
+    }
+  }
+  if (!options.deck.empty()) {
+    app.files.datafile = platform::absolute_path(options.deck);
+    NAMEFILES(app.files);
+  }
+  return true;
+}
+
 int run_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
   RunOptions options;
   std::string error;
@@ -97,28 +133,10 @@ int run_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 2;
   }
   // Every path given on the command line is relative to where the command was started.
-  const std::string start = platform::current_directory();
-  const std::string ini = platform::absolute_path(options.ini.empty() ? kIniName : options.ini);
-  if (!options.ini.empty() && !platform::file_exists(ini)) {
-    err << "halveron run: cannot read the preferences file " << ini << '\n';
-    return 2;
-  }
   const std::string profiles = options.profiles.empty() ? std::string() : platform::absolute_path(options.profiles);
 
   Application app;
-  app.files.curdir = start;
-  app.inifile = ini;
-  app.preferences = GETPREF(ini, false);
-  for (const std::string& o : options.overrides) {
-    if (!apply_override(app.preferences, o, error)) {
-      err << "halveron run: " << error << '\n';
-      return 2;
-    }
-  }
-  if (!options.deck.empty()) {
-    app.files.datafile = platform::absolute_path(options.deck);
-    NAMEFILES(app.files);
-  }
+  if (!prepare(options, app, err, "run")) return 2;
 
   StreamSink window(out);
   CommandLineViews views(!profiles.empty());
@@ -129,6 +147,86 @@ int run_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 1;
   }
   return 0;
+}
+
+// The plot command's own options are taken out; the rest are those of run (without
+// --profiles). False, with the reason in `error`, for an invalid plot command.
+bool parse_plot(int argc, char** argv, RunOptions& options, PlotRequest& request, std::string& error) {
+  std::vector<char*> rest = {argv[0], argv[1]};
+  for (int k = 2; k < argc; ++k) {
+    const std::string_view arg = argv[k];
+    if (arg == "--profiles") {
+      error = "unknown option '--profiles'";
+      return false;
+    }
+    if (arg != "--record" && arg != "--sens-set" && arg != "--out" && arg != "--size") {
+      rest.push_back(argv[k]);
+      continue;
+    }
+    if (k + 1 >= argc) {
+      error = std::string(arg) + " needs a value";
+      return false;
+    }
+    const std::string value = argv[++k];
+    char tail = 0;
+    bool ok = true;
+    if (arg == "--record") {
+      ok = std::sscanf(value.c_str(), "%d%c", &request.record, &tail) == 1 && request.record >= 1 &&
+           request.record <= graphics::kPlotRecords;
+    } else if (arg == "--sens-set") {
+      ok = std::sscanf(value.c_str(), "%d%c", &request.sens_set, &tail) == 1 && request.sens_set >= 1;
+    } else if (arg == "--size") {
+      ok = std::sscanf(value.c_str(), "%dx%d%c", &request.width, &request.height, &tail) == 2 &&
+           request.width >= 100 && request.height >= 100 && request.width <= 20000 && request.height <= 20000;
+    } else {
+      request.out = value;
+    }
+    if (!ok) {
+      error = "invalid value '" + value + "' of " + std::string(arg);
+      return false;
+    }
+  }
+  if (request.out.empty()) {
+    error = "--out FILE is required";
+    return false;
+  }
+  if (platform::image_format_for(request.out) == platform::ImageFormat::unknown) {
+    error = "unknown image format of '" + request.out + "' (use .png, .bmp, .pdf or .svg)";
+    return false;
+  }
+  return parse_run(static_cast<int>(rest.size()), rest.data(), options, error);
+}
+
+int plot_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  RunOptions options;
+  PlotRequest request;
+  std::string error;
+  if (!parse_plot(argc, argv, options, request, error)) {
+    err << "halveron plot: " << error << '\n';
+    return 2;
+  }
+  request.out = platform::absolute_path(request.out);
+  Application app;
+  if (!prepare(options, app, err, "plot")) return 2;
+  // The graph is drawn where the execution opens the plot window.
+  app.preferences.viewflag = true;
+  app.preferences.grafflag = true;
+  app.preferences.voutflag = false;
+  app.preferences.vsenflag = false;
+
+  StreamSink window(out);
+  PlotToFile views(request, window);
+  const bool normal = XQT(app, window, views);
+  if (views.bad_request()) {
+    err << "halveron plot: " << views.error() << '\n';
+    return 2;
+  }
+  if (!views.drawn()) {
+    err << "halveron plot: no graph written: "
+        << (views.reached() ? views.error() : std::string("the execution did not terminate normally")) << '\n';
+    return 1;
+  }
+  return normal ? 0 : 1;
 }
 
 }  // namespace
@@ -148,6 +246,7 @@ int command_line(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 0;
   }
   if (command == "run") return run_command(argc, argv, out, err);
+  if (command == "plot") return plot_command(argc, argv, out, err);
   err << "halveron: unknown command '" << command << "'\n" << kUsage;
   return 2;
 }
