@@ -26,7 +26,10 @@ struct AxisCase {
 TEST(RenderFrameAxes, AxisTopLabelsAndTitleOffset) {
   const AxisCase cases[] = {
       {5, {2.1f, 5.0f, 7.8f}, 10, "      0", "     10", 43},     // floor 9 of dissolved oxygen
+      {5, {1.0f, 2.0f, 3.0f}, 10, "      0", "     10", 43},
       {1, {12.0f, 20.0f, 25.0f}, 50, "      0", "     50", 43},  // temperature floor 49
+      {8, {1.0f, 2.0f, 0.5f}, 5, "    0.0", "    5.0", 50},     // nitrogen floor 4
+      {21, {0.5f, 0.2f, 0.1f}, 5, "    0.0", "    5.0", 50},    // reaeration floor 4
       {24, {1.0f, 10.0f, 3.0f}, 20, "      0", "     20", 43},   // exactly 10 is not below 10
       {24, {1.0f, 9.99f, 3.0f}, 10, "      0", "     10", 43},
       {24, {7000.0f, 10.0f, 3.0f}, 10000, "      0", "  10000", 60},
@@ -74,26 +77,51 @@ TEST(RenderFrameAxes, ValueExtremesAndCentredTitles) {
   EXPECT_TRUE(near(title->b, sc.ytop() - 450 * sc.py()));
 }
 
-TEST(RenderFrameAxes, FlowGetsMetricScaleOnTheRight) {
+TEST(RenderFrameAxes, MetricScaleOnTheRight) {
+  struct Case {
+    int r;
+    float top_value;
+    double ytop, factor, step;
+    std::size_t labels;
+    const char* last_label;
+    int ticks;  // only the first nine steps get a tick
+  };
+  const Case cases[] = {
+      {31, 1500.0f, 2000, 0.02832, 10, 6, "50", 5},          // flow: 56.64 cu m/s
+      {33, 1.5f, 2, 0.3048, 0.1, 7, "0.60", 6},              // depth: 0.6096 m
+      {24, 1500.0f, 2000, 92.9368, 10000, 19, "180000", 9},  // oxygen demand: 185873.6
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "record " << c.r);
+    Scene sc;
+    sc.river(0.0f, 20.0f, 3);
+    sc.values(c.r, {c.top_value, 0.0f, 0.0f});
+    sc.draw(c.r);
+    ASSERT_TRUE(near(sc.ytop(), c.ytop));
+    double right = -sc.xmin() + 4 * sc.px();
+    std::vector<DrawCall> labels = sc.texts_where([&](const DrawCall& t) { return near(t.a, right, 1e-6) && t.rotation == 0; });
+    ASSERT_EQ(labels.size(), c.labels);
+    EXPECT_EQ(labels.back().text, c.last_label);
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+      EXPECT_TRUE(near(labels[k].b, k * c.step / c.factor + 8 * sc.py(), 1e-4)) << k;
+    }
+    int ticks = 0;
+    for (const DrawCall& l : sc.surface.lines_in(kBlack)) {
+      if (near(l.a, -sc.xmin()) && near(l.c, -sc.xmin() - 10 * sc.px()) && near(l.b, l.d)) ++ticks;
+    }
+    EXPECT_EQ(ticks, c.ticks);
+  }
+}
+
+TEST(RenderFrameAxes, FlowTitlesInBothUnits) {
   Scene sc;
   sc.river(0.0f, 20.0f, 3);
-  sc.values(31, {1500.0f, 900.0f, 400.0f});  // top 2000 cfs = 56.64 cu m/s: step 10
+  sc.values(31, {1500.0f, 900.0f, 400.0f});
   sc.draw(31);
-  ASSERT_TRUE(near(sc.ytop(), 2000));
-  double right = -sc.xmin() + 4 * sc.px();
-  std::vector<DrawCall> labels = sc.texts_where([&](const DrawCall& c) { return near(c.a, right, 1e-6) && c.rotation == 0; });
-  ASSERT_EQ(labels.size(), 6u);
-  for (int k = 0; k <= 5; ++k) {
-    EXPECT_EQ(labels[k].text, std::to_string(10 * k));
-    EXPECT_TRUE(near(labels[k].b, 10.0 * k / 0.02832 + 8 * sc.py(), 1e-4));
-  }
-  int ticks = 0;
-  for (const DrawCall& l : sc.surface.lines_in(kBlack)) {
-    if (near(l.a, -sc.xmin()) && near(l.c, -sc.xmin() - 10 * sc.px()) && near(l.b, l.d)) ++ticks;
-  }
-  EXPECT_EQ(ticks, 5);
-  EXPECT_TRUE(sc.surface.find_text("               Flow (cfs)"));
-  EXPECT_TRUE(sc.surface.find_text("             Flow (cu m/s)"));
+  const DrawCall* left = sc.surface.find_text(std::string(15, ' ') + "Flow (cfs)");
+  const DrawCall* right = sc.surface.find_text(std::string(13, ' ') + "Flow (cu m/s)");
+  ASSERT_TRUE(left && right);
+  EXPECT_TRUE(near(right->a, -sc.xmin() + 43 * sc.px()) && right->rotation == 900);
 }
 
 TEST(RenderFrameAxes, UnitWithoutMetricRepeatsLeftLabelsOnTheRight) {
