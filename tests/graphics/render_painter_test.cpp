@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <filesystem>
 
 #include "platform/painter_surface.h"
@@ -79,6 +80,19 @@ TEST_F(PainterFixture, DocumentFormatsAndUnknownExtension) {
   EXPECT_FALSE(fs::exists(dir / "do.gif"));
   EXPECT_FALSE(draw(dir / "missing_dir" / "do.png", error));
   EXPECT_NE(error.find("cannot write"), std::string::npos);
+}
+
+TEST(PainterSurface, FontsAreFittedToTheRequestedCellHeight) {
+  platform::GuiSession gui;
+  QImage image(200, 100, QImage::Format_RGB32);
+  QPainter painter(&image);
+  platform::PainterSurface surface(painter, 200, 100);
+  for (int height : {17, 10}) {
+    for (bool bold : {false, true}) {
+      surface.set_font("Courier New", height, bold);
+      EXPECT_NEAR(surface.font_cell_height(), height, 0.75) << height << (bold ? " bold" : "");
+    }
+  }
 }
 
 }  // namespace
