@@ -8,11 +8,11 @@
 
 #include "model/sensitivity_table.h"
 #include "platform/file_system.h"
+#include "platform/painter_surface.h"
 #include "shell/application.h"
 #include "shell/execute.h"
 #include "shell/plot_view.h"
 #include "shell/profiles.h"
-#include "platform/painter_surface.h"
 
 namespace halveron::shell {
 
