@@ -31,19 +31,28 @@ class DiscardingSink : public halveron::model::MessageSink {
 
 // The generated deck and its parameter file, once in each of two directories, so that the
 // 330 MB report of an analysis is never what a single run has to replace.
-fs::path bench_directory(bool sensitivity) {
-  static const fs::path top = [] {
+// The directory goes when the program ends.
+struct BenchDirectory {
+  fs::path path;
+  BenchDirectory() {
     char name[] = "/tmp/halveron_bench_XXXXXX";
-    fs::path d = mkdtemp(name);
+    path = mkdtemp(name);
     const auto generated = halveron::bench::generate_deck();
     for (const char* sub : {"single", "analysis"}) {
-      fs::create_directory(d / sub);
-      std::ofstream(d / sub / "river.dat", std::ios::binary) << generated.deck;
-      std::ofstream(d / sub / "river.sen", std::ios::binary) << generated.sensitivity;
+      fs::create_directory(path / sub);
+      std::ofstream(path / sub / "river.dat", std::ios::binary) << generated.deck;
+      std::ofstream(path / sub / "river.sen", std::ios::binary) << generated.sensitivity;
     }
-    return d;
-  }();
-  return top / (sensitivity ? "analysis" : "single");
+  }
+  ~BenchDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+fs::path bench_directory(bool sensitivity) {
+  static const BenchDirectory top;
+  return top.path / (sensitivity ? "analysis" : "single");
 }
 
 std::unique_ptr<halveron::shell::Application> loaded(bool sensitivity) {
