@@ -51,6 +51,10 @@ TextFile::~TextFile() { close(); }
 
 bool TextFile::open(const std::string& path) {
   close();
+  // Only regular files hold lines: a named pipe would block the open until someone writes
+  // to it, and a device such as /dev/zero never ends.
+  struct stat named {};
+  if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
   struct stat info {};
