@@ -259,13 +259,19 @@ bool parse_integer(std::string_view field, std::int32_t& value) {
 
 namespace {
 
-// The non-blank characters of a field, one at a time.
+// The non-blank characters of a field, one at a time. peek() gives '\0' past the end, which
+// no number accepts; the end itself is told by at_end(), so a NUL byte inside the field is a
+// faulty character and never cuts the field short.
 struct Chars {
   std::string_view field;
   std::size_t i = 0;
   char peek() {
     while (i < field.size() && field[i] == ' ') ++i;
     return i < field.size() ? field[i] : '\0';
+  }
+  bool at_end() {
+    peek();
+    return i >= field.size();
   }
   void take() { ++i; }
 };
@@ -293,7 +299,7 @@ bool parse_real(std::string_view field, int decimals, int scale, float& value) {
   char text[kept_max + 32];
   int len = 0;
   Chars in{field};
-  if (in.peek() == '\0') {
+  if (in.at_end()) {
     value = 0.0f;
     return true;
   }
@@ -337,7 +343,7 @@ bool parse_real(std::string_view field, int decimals, int scale, float& value) {
     if (!exponent_digits(in, exponent)) return false;
     if (c == '-') exponent = -exponent;
   }
-  if (in.peek() != '\0') return false;
+  if (!in.at_end()) return false;
   if (kept == 0) text[len++] = '0';
   if (sticky) text[len++] = '1', --dropped;
   long power = exponent + dropped - (point ? after_point : decimals) - (has_exponent ? 0 : scale);
