@@ -1,0 +1,138 @@
+// `halveron run` against decks that are not text files and against files it cannot write:
+// a full disk (/dev/full), a name taken by a directory, a directory that refuses new files.
+// Each is told in one line and the execution ends with errors; nothing reports success.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kWithErrors = "    ..... EXECUTION TERMINATED WITH ERRORS\n";
+
+class RobustFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::weakly_canonical(fs::path(testing::TempDir()) /
+                               ("robust_files_" + std::to_string(::getpid()) + "_" +
+                                testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(HALVERON_FIXTURES) / "shell" / "small_river.dat", dir / "river.dat");
+    std::ofstream(dir / "river.sen") << "COXY         10.0   -10.0\n";
+  }
+  void TearDown() override {
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir);
+  }
+
+  // Runs `halveron run DECK ARGS` in the deck's directory, bounded in time so that a
+  // regression that blocks shows as a failure; returns the exit status.
+  int run(const std::string& deck, const std::string& args = "") {
+    const fs::path out = fs::path(testing::TempDir()) / ("robust_files_out_" + std::to_string(::getpid()));
+    const std::string command = "cd '" + dir.string() + "' && timeout 20 '" HALVERON_BINARY "' run '" + deck + "' " +
+                                args + " >'" + out.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    stdout_text = text.str();
+    fs::remove(out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path dir;
+  std::string stdout_text;
+};
+
+TEST_F(RobustFiles, DecksThatAreNotTextFiles) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const fs::path&)> make;  // returns the deck's path
+    const char* line;                                  // the window line; the path is put before it
+  };
+  const Case cases[] = {
+      {"a directory", [](const fs::path& d) { fs::create_directories(d / "deck.dat"); return (d / "deck.dat").string(); },
+       " DOES NOT EXIST\n"},
+      {"a named pipe",
+       [](const fs::path& d) {
+         mkfifo((d / "pipe.dat").c_str(), 0600);
+         return (d / "pipe.dat").string();
+       },
+       " DOES NOT EXIST\n"},
+      {"an empty file",
+       [](const fs::path& d) {
+         std::ofstream(d / "empty.dat");
+         return (d / "empty.dat").string();
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    const std::string deck = c.make(dir);
+    EXPECT_EQ(run(deck), 1) << c.what << ": " << stdout_text;
+    if (*c.line != '\0') {
+      EXPECT_EQ(stdout_text, deck + c.line) << c.what;
+    } else {
+      EXPECT_EQ(stdout_text, std::string(" ***** UNEXPECTED END OF INPUT FILE AFTER LINE NUMBER     0\n") + kWithErrors);
+    }
+  }
+}
+
+TEST_F(RobustFiles, ADeckUnreadableByPermission) {
+  // The tests run as root in CI, and root reads every file whatever its mode; the directory
+  // and the named pipe of DecksThatAreNotTextFiles stand in for it there.
+  if (geteuid() == 0) GTEST_SKIP() << "root reads files of any mode";
+  fs::permissions(dir / "river.dat", fs::perms::none);
+  EXPECT_EQ(run((dir / "river.dat").string()), 1);
+  EXPECT_EQ(stdout_text, (dir / "river.dat").string() + " DOES NOT EXIST\n");
+}
+
+TEST_F(RobustFiles, OutputsThatCannotBeWritten) {
+  struct Case {
+    const char* what;
+    const char* name;  // the output that cannot be written
+    bool directory;    // a directory takes its name; otherwise a link to /dev/full, a full disk
+    const char* args;
+  };
+  const Case cases[] = {
+      {"the report on a full disk", "river.out", false, ""},
+      {"the report's name taken by a directory", "river.out", true, ""},
+      {"the sensitivity table on a full disk", "river.snt", false, "--set sensflag=T"},
+      {"the base plot file on a full disk", "plotfile.pb1", false, ""},
+      {"the base plot file's name taken by a directory", "plotfile.pb1", true, ""},
+      {"the sensitivity plot file on a full disk", "plotfile.ps1", false, "--set sensflag=T"},
+  };
+  for (const Case& c : cases) {
+    const fs::path target = dir / c.name;
+    if (c.directory) {
+      fs::create_directories(target);
+    } else {
+      fs::create_symlink("/dev/full", target);
+    }
+    EXPECT_EQ(run("river.dat", c.args), 1) << c.what << ": " << stdout_text;
+    const std::string told = " ***** CANNOT WRITE FILE " + target.string() + "\n";
+    EXPECT_NE(stdout_text.find(told), std::string::npos) << c.what << ": " << stdout_text;
+    EXPECT_EQ(stdout_text.substr(stdout_text.size() - std::string(kWithErrors).size()), kWithErrors) << c.what;
+    EXPECT_EQ(stdout_text.find("TERMINATED NORMALLY"), std::string::npos) << c.what;
+    fs::remove_all(target);
+  }
+}
+
+TEST_F(RobustFiles, ADirectoryThatRefusesNewFiles) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into directories of any mode";
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(run("river.dat"), 1);
+  EXPECT_NE(stdout_text.find(" ***** CANNOT WRITE FILE " + (dir / "river.out").string()), std::string::npos)
+      << stdout_text;
+}
+
+}  // namespace
