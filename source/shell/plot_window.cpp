@@ -1,0 +1,132 @@
+#include "shell/plot_window.h"
+
+#include <QEventLoop>
+#include <QPainter>
+#include <QPushButton>
+
+#include "platform/painter_surface.h"
+#include "shell/desktop_main_window.h"
+#include "ui_button_bar.h"
+
+namespace halveron::shell {
+
+namespace {
+
+constexpr int kExit = 1027, kPrint = 1052, kCapture = 1062, kMinusSen = 1063, kPlusSen = 1051, kTotalN = 1036;
+
+struct QuantityButton {
+  int id;
+  int record;  // the plotted record
+  int flag;    // the modelled flag that enables it; 0 when always enabled
+};
+
+// The twelve constituents (enabled by what the run solved) and the nine hydraulic quantities.
+constexpr QuantityButton kQuantities[] = {
+    {1010, 5, 5},   {1035, 6, 6},   {1005, 8, 8},   {1004, 1, 1},   {1040, 9, 9},   {1037, 10, 10},
+    {kTotalN, 11, 9}, {1007, 2, 2}, {1008, 3, 3},   {1009, 12, 12}, {1011, 13, 13}, {1006, 4, 4},
+    {1053, 31, 0},  {1054, 33, 0},  {1055, 34, 0},  {1056, 35, 0},  {1057, 36, 0},  {1059, 38, 0},
+    {1058, 32, 0},  {1060, 21, 0},  {1061, 24, 0}};
+
+const QuantityButton* quantity(int id) {
+  for (const QuantityButton& q : kQuantities)
+    if (q.id == id) return &q;
+  return nullptr;
+}
+
+}  // namespace
+
+PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QWidget* parent)
+    : QWidget(parent), desktop_(desktop), source_(std::move(source)), bar_(std::make_unique<Ui::ButtonBar>()),
+      bar_widget_(new QWidget(this)) {
+  bar_->setupUi(bar_widget_);
+  bar_widget_->setFixedSize(bar_widget_->size());
+  bar_widget_->move(0, 0);
+  for (QPushButton* b : bar_widget_->findChildren<QPushButton*>()) {
+    const int id = b->objectName().mid(2).toInt();
+    connect(b, &QPushButton::clicked, this, [this, id] { CHECK(id); });
+  }
+  setAutoFillBackground(true);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, Qt::white);
+  setPalette(colours);
+  PLTQUAL();
+}
+
+PlotWindow::~PlotWindow() = default;
+
+QPushButton* PlotWindow::button(int id) const {
+  return bar_widget_->findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
+}
+
+// Enables the buttons by what the run solved and by the sensitivity sets.
+void PlotWindow::PLTQUAL() {
+  button(kPlusSen)->setEnabled(source_.sensflag && source_.nparset != 1 && source_.nparset > 0);
+  button(kMinusSen)->setEnabled(false);
+  for (const QuantityButton& q : kQuantities) {
+    if (q.flag == 0) continue;
+    bool on = source_.modelled[static_cast<std::size_t>(q.flag)];
+    if (q.id == kTotalN) on = source_.modelled[9] && source_.modelled[10];
+    button(q.id)->setEnabled(on);
+  }
+}
+
+void PlotWindow::CHECK(int id) {
+  if (const QuantityButton* q = quantity(id)) {
+    plotpar_ = q->record;
+    redraw();
+  } else if (id == kPlusSen || id == kMinusSen) {
+    senscurv_ = id == kPlusSen ? std::min(senscurv_ + 1, source_.nparset) : std::max(senscurv_ - 1, 1);
+    button(kMinusSen)->setEnabled(senscurv_ > 1);
+    button(kPlusSen)->setEnabled(senscurv_ < source_.nparset);
+    if (source_.select_set) source_.select_set(senscurv_);
+    redraw();
+  } else if (id == kPrint) {
+    desktop_.print(this, picture_);
+  } else if (id == kCapture) {
+    picture_.save(QStringLiteral("image.bmp"), "BMP");
+  } else if (id == kExit) {
+    plotopen_ = false;
+    emit closed();
+  }
+}
+
+// The graph takes the window below the bar, so the bar never hides its header.
+QRect PlotWindow::graph_area() const {
+  const int top = bar_widget_->height();
+  return QRect(0, top, std::max(width(), 1), std::max(height() - top, 1));
+}
+
+void PlotWindow::redraw() {
+  const QRect area = graph_area();
+  picture_ = QImage(area.size(), QImage::Format_RGB32);
+  picture_.fill(Qt::white);
+  if (source_.draw) {
+    QPainter painter(&picture_);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    platform::PainterSurface surface(painter, picture_.width(), picture_.height());
+    source_.draw(surface, plotpar_);
+  }
+  update();
+}
+
+void PlotWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawImage(graph_area().topLeft(), picture_);
+}
+
+void PlotWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  redraw();
+}
+
+void WINPLOT(FrameWindow& frame, platform::DesktopServices& desktop, PlotSource source, const QString& filetitl) {
+  PlotWindow plot(desktop, std::move(source));
+  QEventLoop loop;
+  QObject::connect(&plot, &PlotWindow::closed, &loop, &QEventLoop::quit);
+  frame.show_plot(&plot, filetitl);
+  plot.redraw();
+  loop.exec();
+  frame.hide_plot(&plot);
+}
+
+}  // namespace halveron::shell

@@ -1,0 +1,75 @@
+#pragma once
+// The plot window: one graph under a bar of 26 buttons that choose the quantity,
+// step through the sensitivity sets, print, capture "image.bmp" and leave.
+
+#include <QImage>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "platform/desktop_services.h"
+#include "platform/drawing_surface.h"
+
+namespace Ui {
+class ButtonBar;
+}
+class QPushButton;
+
+namespace halveron::shell {
+
+class FrameWindow;
+
+// What the window draws from, and what decides which buttons it offers.
+struct PlotSource {
+  // Draws record `plotpar` onto the surface (the graph renderer).
+  std::function<void(platform::DrawingSurface&, int plotpar)> draw;
+  // Makes set `senscurv` current: reads its sensitivity curves and the measured data again.
+  std::function<void(int senscurv)> select_set;
+  std::array<bool, 14> modelled{};  // 1..13, the constituents the run solved
+  bool sensflag = false;
+  int nparset = 0;
+};
+
+class PlotWindow : public QWidget {
+  Q_OBJECT
+ public:
+  PlotWindow(platform::DesktopServices& desktop, PlotSource source, QWidget* parent = nullptr);
+  ~PlotWindow() override;
+
+  int plotpar() const { return plotpar_; }
+  int senscurv() const { return senscurv_; }
+  bool open() const { return plotopen_; }
+  QPushButton* button(int id) const;  // by the control id of the bar
+  const QImage& picture() const { return picture_; }
+
+  // Called with the control id of every pressed button.
+  void CHECK(int id);
+  // Draws the current record again at the window's present size.
+  void redraw();
+
+ signals:
+  void closed();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void PLTQUAL();
+  QRect graph_area() const;
+
+  platform::DesktopServices& desktop_;
+  PlotSource source_;
+  std::unique_ptr<Ui::ButtonBar> bar_;
+  QWidget* bar_widget_;
+  QImage picture_;
+  int plotpar_ = 5;
+  int senscurv_ = 1;
+  bool plotopen_ = true;
+};
+
+// Shows the plot window in the frame, titled `filetitl`, and returns when "Exit" is pressed.
+void WINPLOT(FrameWindow& frame, platform::DesktopServices& desktop, PlotSource source, const QString& filetitl);
+
+}  // namespace halveron::shell
