@@ -51,19 +51,18 @@ class ScriptedDesktop : public platform::DesktopServices {
   void about(QWidget*, const std::string&, const std::string&) override { ++abouts; }
 };
 
+// Polls until a modal dialog is up, then runs `answer` on it.
+inline void answer_modal(const std::function<void(QWidget&)>& answer) {
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    answer(*modal);
+    return;
+  }
+  QTimer::singleShot(10, [answer] { answer_modal(answer); });
+}
+
 // Runs `answer` on the modal dialog as soon as it is up (queued, so it runs inside exec()).
 inline void when_modal(std::function<void(QWidget&)> answer) {
-  QTimer::singleShot(0, [answer] {
-    auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [answer, attempt] {
-      if (QWidget* modal = QApplication::activeModalWidget()) {
-        answer(*modal);
-      } else {
-        QTimer::singleShot(10, *attempt);
-      }
-    };
-    (*attempt)();
-  });
+  QTimer::singleShot(0, [answer = std::move(answer)] { answer_modal(answer); });
 }
 
 // A control of a dialog by its id.
