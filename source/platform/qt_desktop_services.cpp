@@ -71,7 +71,9 @@ class QtDesktopServices : public DesktopServices {
   }
 
   void about(QWidget* owner, const std::string& title, const std::string& text) override {
-    QMessageBox::about(owner, QString::fromStdString(title), QString::fromStdString(text));
+    QString lines = QString::fromStdString(text);
+    lines.replace(QStringLiteral("\r "), QStringLiteral("\n"));  // the About text breaks lines with CR and a blank
+    QMessageBox::about(owner, QString::fromStdString(title), lines);
   }
 };
 

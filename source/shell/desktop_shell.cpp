@@ -1,0 +1,133 @@
+#include "shell/desktop_shell.h"
+
+#include <QApplication>
+#include <QMenuBar>
+
+#include "platform/file_system.h"
+#include "shell/desktop_views.h"
+#include "shell/editor_commands.h"
+#include "shell/execute.h"
+#include "shell/menu_commands.h"
+#include "shell/preferences_dialog.h"
+#include "shell/sensitivity_dialog.h"
+
+namespace halveron::shell {
+
+std::string about_text() {
+  const char* const lines[] = {"HALVERON for Windows Version 1.15",
+                               "Steady-State Water Quality Model",
+                               "",
+                               "Water Quality Modelling Division",
+                               kOrganisation,
+                               "Baton Rouge",
+                               "halveron@example.org",
+                               "https://halveron.example.org",
+                               "",
+                               "Distributed free of charge to engineers and agencies.",
+                               "Provided as is, without warranty of any kind."};
+  std::string text;
+  for (const char* line : lines) {
+    if (!text.empty()) text += "\r ";
+    text += line;
+  }
+  return text;
+}
+
+DesktopShell::DesktopShell(platform::DesktopServices& desktop)
+    : desktop_(desktop), app_(std::make_unique<Application>()), frame_(std::make_unique<FrameWindow>()) {
+  INITIALSETTINGS(*frame_->menuBar(),
+                  {[this] { LOAD(); }, [this] { EDIT(); }, [this] { OVER(); }, [this] { WINSENS(); },
+                   [this] { XQT(); }, [this] { VIEWOUT(); }, [this] { VIEWSEN(); }, [this] { WINPREF(); },
+                   [this] { about(); }, [this] { exit(); }});
+  connect(&frame_->text_window(), &TextWindow::double_clicked, this, &DesktopShell::exit);
+  WINSTART();
+}
+
+DesktopShell::~DesktopShell() = default;
+
+void DesktopShell::WINSTART() {
+  Application& a = *app_;
+  a.files.curdir = platform::current_directory();
+  a.inifile = a.files.curdir + (a.files.curdir.ends_with('/') ? "" : "/") + kIniName;
+  a.preferences = GETPREF(a.inifile, true);
+  if (records::trimmed(a.preferences.lastfile).empty()) {
+    clear_names(a.files);
+  } else {
+    a.files.datafile = a.preferences.lastfile;
+    NAMEFILES(a.files);
+  }
+  frame_->setWindowState(Qt::WindowMaximized);
+  GRAPHICSMODE1();
+}
+
+void DesktopShell::GRAPHICSMODE1() {
+  frame_->set_main_title(app_->files.datafile);
+  frame_->text_window().clear();
+}
+
+void DesktopShell::LOAD() {
+  Application& a = *app_;
+  int kind = kDeckFile;
+  std::string name = a.files.datafile;
+  FILEOPEN(desktop_, frame_.get(), buffer_, kind, name, std::string::npos, a.preferences.extnflag, kOpenDialog);
+  if (kind == 0) return;
+  a.files.datafile = name;
+  NAMEFILES(a.files);
+  a.preferences.lastfile = a.files.datafile;
+  SETPREF(a.preferences, a.inifile);
+  GRAPHICSMODE1();
+}
+
+void DesktopShell::EDIT() {
+  open_in_editor(desktop_, frame_->text_window(), app_->preferences.editor, app_->files.datafile);
+}
+
+void DesktopShell::OVER() {
+  int kind = kOverlayFile;
+  std::string name;
+  FILEOPEN(desktop_, frame_.get(), buffer_, kind, name, std::string::npos, app_->preferences.extnflag, kOpenDialog);
+  if (kind == 0) return;
+  open_in_editor(desktop_, frame_->text_window(), app_->preferences.editor, name);
+}
+
+void DesktopShell::VIEWOUT() {
+  open_in_editor(desktop_, frame_->text_window(), app_->preferences.editor, app_->files.outfile);
+}
+
+void DesktopShell::VIEWSEN() {
+  open_in_editor(desktop_, frame_->text_window(), app_->preferences.editor, app_->files.sntfile);
+}
+
+void DesktopShell::WINSENS() {
+  Application& a = *app_;
+  SensitivityContext context{desktop_, buffer_, a.parameters, *a.graphics, frame_->text_window(), a.files.datafile};
+  shell::WINSENS(frame_.get(), context, a.preferences, a.inifile, a.files.senfile);
+}
+
+void DesktopShell::XQT() {
+  DesktopViews views(*frame_, desktop_);
+  shell::XQT(*app_, frame_->text_window(), views);
+}
+
+void DesktopShell::WINPREF() { shell::WINPREF(frame_.get(), app_->preferences, app_->inifile); }
+
+void DesktopShell::about() { desktop_.about(frame_.get(), "About HALVERON", about_text()); }
+
+// Ends without asking: the frame closes and the program's event loop is told to stop.
+void DesktopShell::exit() {
+  ended_ = true;
+  frame_->close();
+  emit end_requested();
+}
+
+int HALVERON(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("HALVERON"));
+  auto desktop = platform::make_qt_desktop_services();
+  DesktopShell shell(*desktop);
+  QObject::connect(&shell, &DesktopShell::end_requested, &application, &QApplication::quit, Qt::QueuedConnection);
+  shell.frame().showMaximized();
+  return QApplication::exec();
+}
+
+}  // namespace halveron::shell

@@ -1,0 +1,61 @@
+#pragma once
+// The desktop program: start-up, the menu commands and the views of an execution,
+// around one Application and one frame window.
+
+#include <QObject>
+#include <memory>
+#include <string>
+
+#include "platform/desktop_services.h"
+#include "shell/application.h"
+#include "shell/desktop_main_window.h"
+#include "shell/file_selection.h"
+
+namespace halveron::shell {
+
+// The About text: lines separated by a carriage return and one blank.
+std::string about_text();
+
+class DesktopShell : public QObject {
+  Q_OBJECT
+ public:
+  // Start-up in the current directory: the INI file there (created empty when missing),
+  // the preferences, the deck loaded last, the menu bar and the main window.
+  explicit DesktopShell(platform::DesktopServices& desktop);
+  ~DesktopShell() override;
+
+  FrameWindow& frame() { return *frame_; }
+  Application& app() { return *app_; }
+  bool ended() const { return ended_; }
+
+  // The menu commands.
+  void LOAD();
+  void EDIT();
+  void OVER();
+  void VIEWOUT();
+  void VIEWSEN();
+  void WINSENS();
+  void XQT();
+  void WINPREF();
+  void about();
+  void exit();
+
+ signals:
+  // The program is to end: "Exit", or a left double click in the main window.
+  void end_requested();
+
+ private:
+  void WINSTART();
+  void GRAPHICSMODE1();
+
+  platform::DesktopServices& desktop_;
+  std::unique_ptr<Application> app_;
+  std::unique_ptr<FrameWindow> frame_;
+  FileDialogBuffer buffer_;
+  bool ended_ = false;
+};
+
+// The main program of the desktop: runs until the program is to end; returns the exit status.
+int HALVERON(int argc, char** argv);
+
+}  // namespace halveron::shell

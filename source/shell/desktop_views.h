@@ -1,0 +1,31 @@
+#pragma once
+// What the desktop shows after an execution: the plot window over the frame, and the
+// report or the sensitivity table in the external editor.
+
+#include "platform/desktop_services.h"
+#include "shell/application.h"
+#include "shell/execute.h"
+#include "shell/plot_window.h"
+
+namespace halveron::shell {
+
+class FrameWindow;
+
+// The plot window's source on the application: reads back the plot data files and the
+// measured data, and draws with the preferences' graph options. False when the base
+// plot file cannot be read back.
+bool plot_source(Application& app, model::MessageSink& window, PlotSource& source);
+
+class DesktopViews : public Views {
+ public:
+  DesktopViews(FrameWindow& frame, platform::DesktopServices& desktop) : frame_(frame), desktop_(desktop) {}
+  void plot_window(Application& app) override;
+  void view_report(Application& app) override;
+  void view_table(Application& app) override;
+
+ private:
+  FrameWindow& frame_;
+  platform::DesktopServices& desktop_;
+};
+
+}  // namespace halveron::shell
