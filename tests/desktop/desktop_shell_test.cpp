@@ -1,0 +1,233 @@
+// The desktop program end to end: start-up, Load, an execution with its plot window.
+
+#include <QImage>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+
+#include "desktop_test_registry.h"
+#include "desktop_test_support.h"
+#include "shell/desktop_shell.h"
+#include "shell/plot_window.h"
+
+using namespace halveron;
+using testing::read_file;
+using testing::ScriptedDesktop;
+using testing::write_file;
+
+namespace {
+
+// The current directory of the test process, restored at the end of each test.
+class InDirectory {
+ public:
+  explicit InDirectory(const QString& path) : old_(QDir::currentPath()) { QDir::setCurrent(path); }
+  ~InDirectory() { QDir::setCurrent(old_); }
+
+ private:
+  QString old_;
+};
+
+QString canonical(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
+
+void copy_example(const QDir& to) {
+  for (const char* name : {"cobb_river.dat", "cobb_river.sen", "cobb_river.ovl"})
+    QFile::copy(QStringLiteral(HALVERON_SOURCE_DIR "/examples/") + name, to.filePath(name));
+}
+
+// Every line of the INI file but the ones that name the deck.
+std::string ini_line(const std::string& ini, const std::string& key) {
+  const std::size_t at = ini.find(key + "=");
+  if (at == std::string::npos) return {};
+  return ini.substr(at, ini.find('\n', at) - at);
+}
+
+}  // namespace
+
+class DesktopShellTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void first_start_without_an_ini_file() {
+    QTemporaryDir start;
+    InDirectory here(start.path());
+    ScriptedDesktop desktop;
+    shell::DesktopShell shell(desktop);
+
+    QCOMPARE(shell::ini_text(shell.app().preferences), shell::ini_text(shell::Preferences{}));
+    QCOMPARE(shell.app().files.filetitl, std::string("No Data File Loaded"));
+    QVERIFY(shell.app().files.datafile.empty() && shell.app().files.outfile.empty());
+    QCOMPARE(canonical(QString::fromStdString(shell.app().inifile)), canonical(start.filePath("halveron.ini")));
+    QVERIFY(QFile::exists(start.filePath("halveron.ini")));
+    QCOMPARE(read_file(start.filePath("halveron.ini")), std::string());
+    QCOMPARE(shell.frame().main_title(), QString());
+    QVERIFY(shell.frame().findChild<QStatusBar*>() == nullptr);
+    QCOMPARE(shell.frame().menuBar()->actions().size(), 9);
+  }
+
+  void load_of_a_deck_in_another_folder_then_restart() {
+    QTemporaryDir start, other;
+    QDir(other.path()).mkpath("rivers");
+    const QString deck = other.filePath("rivers/bayou.txt");
+    write_file(deck, "not read by Load\n");
+    InDirectory here(start.path());
+    ScriptedDesktop desktop;
+    {
+      shell::DesktopShell shell(desktop);
+      desktop.answers = {std::nullopt};
+      shell.LOAD();  // cancelled: nothing changes
+      QCOMPARE(shell.app().files.filetitl, std::string("No Data File Loaded"));
+      QCOMPARE(read_file(start.filePath("halveron.ini")), std::string());
+
+      desktop.answers = {deck.toStdString()};
+      shell.LOAD();
+      QCOMPARE(desktop.requests.back().title, std::string("Load Data File"));
+      const shell::FileNames& f = shell.app().files;
+      const QString dir = canonical(other.filePath("rivers"));
+      QCOMPARE(canonical(QDir::currentPath()), dir);
+      QCOMPARE(f.filetitl, std::string("bayou.txt"));
+      QCOMPARE(canonical(QString::fromStdString(f.datafile)), canonical(deck));
+      QCOMPARE(QString::fromStdString(f.outfile), QString::fromStdString(f.basefile) + ".out");
+      QCOMPARE(QString::fromStdString(f.senfile), QString::fromStdString(f.basefile) + ".sen");
+      QCOMPARE(QString::fromStdString(f.sntfile), QString::fromStdString(f.basefile) + ".snt");
+      QCOMPARE(QFileInfo(QString::fromStdString(f.basefile)).absolutePath(), QFileInfo(dir + "/x").absolutePath());
+      QCOMPARE(shell.frame().main_title(), QString::fromStdString(f.datafile));
+      const std::string ini = read_file(start.filePath("halveron.ini"));
+      QCOMPARE(ini_line(ini, "lastfile"), "lastfile=" + f.datafile);
+      QCOMPARE(ini_line(ini, "editor  "), std::string("editor  =wordpad"));
+    }
+    QDir::setCurrent(start.path());
+    shell::DesktopShell again(desktop);  // start-up restores the deck and its folder; the INI stays
+    QCOMPARE(again.app().files.filetitl, std::string("bayou.txt"));
+    QCOMPARE(canonical(QDir::currentPath()), canonical(other.filePath("rivers")));
+    QCOMPARE(canonical(QString::fromStdString(again.app().inifile)), canonical(start.filePath("halveron.ini")));
+  }
+
+  void edit_and_view_commands_open_their_files() {
+    QTemporaryDir start;
+    InDirectory here(start.path());
+    ScriptedDesktop desktop;
+    write_file(start.filePath("halveron.ini"), "editor  =\"/opt/my ed\" -x\n");
+    shell::DesktopShell shell(desktop);
+    shell.EDIT();  // no deck: the editor gets an empty name
+    desktop.answers = {start.filePath("deck").toStdString(), start.filePath("marks.ovl").toStdString()};
+    shell.LOAD();
+    shell.EDIT();
+    shell.OVER();
+    shell.VIEWOUT();
+    shell.VIEWSEN();
+    const std::string base = shell.app().files.basefile;
+    const std::vector<std::vector<std::string>> expected = {
+        {"-x", ""}, {"-x", base + ".dat"}, {"-x", start.filePath("marks.ovl").toStdString()},
+        {"-x", base + ".out"}, {"-x", base + ".snt"}};
+    QCOMPARE(desktop.launches.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      QCOMPARE(desktop.launches[i].program, std::string("/opt/my ed"));
+      QCOMPARE(desktop.launches[i].arguments, expected[i]);
+    }
+    QCOMPARE(desktop.requests[1].title, std::string("Choose Overlay File"));
+    QCOMPARE(desktop.requests[1].initial_name, base + ".dat");  // the shared name buffer
+  }
+
+  void execution_opens_the_plot_window_and_keeps_or_deletes_plot_files() {
+    for (const bool plotflag : {false, true}) {
+      QTemporaryDir start;
+      copy_example(QDir(start.path()));
+      InDirectory here(start.path());
+      write_file(start.filePath("halveron.ini"), std::string("sensflag=T\n") + (plotflag ? "plotflag=T\n" : ""));
+      ScriptedDesktop desktop;
+      shell::DesktopShell shell(desktop);
+      desktop.answers = {start.filePath("cobb_river.dat").toStdString()};
+      shell.LOAD();
+      shell.frame().show();
+
+      struct Seen {
+        bool shown = false;
+        QString title;
+        std::vector<int> enabled_quantities;
+        bool plus = false, minus = true, plus_at_end = true, minus_back = false;
+        int sets_seen = 0;
+        QImage first_capture, second_capture;
+        bool filled = false, bar_above_graph = false;
+        bool still_open_after_double_click = false;
+      } seen;
+      QTimer::singleShot(0, [&] {
+        auto* plot = shell.frame().findChild<shell::PlotWindow*>();
+        if (plot == nullptr) return;
+        seen.shown = plot->isVisible();
+        seen.title = shell.frame().windowTitle();
+        for (int id : {1010, 1035, 1005, 1004, 1040, 1037, 1036, 1007, 1008, 1009, 1011, 1006})
+          if (plot->button(id)->isEnabled()) seen.enabled_quantities.push_back(id);
+        seen.plus = plot->button(1051)->isEnabled();
+        seen.minus = plot->button(1063)->isEnabled();
+        seen.filled = plot->isVisible() && plot->size() == shell.frame().centralWidget()->size();
+        seen.bar_above_graph = plot->button(1027)->geometry().bottom() < plot->height() - plot->picture().height() + 1;
+        plot->button(1051)->click();
+        plot->button(1051)->click();
+        seen.sets_seen = plot->senscurv();
+        seen.plus_at_end = plot->button(1051)->isEnabled();
+        plot->button(1063)->click();
+        seen.minus_back = plot->senscurv() == 2 && plot->button(1051)->isEnabled();
+        plot->button(1004)->click();  // Temp
+        plot->button(1062)->click();
+        seen.first_capture = QImage("image.bmp");
+        plot->button(1053)->click();  // Flow
+        plot->button(1062)->click();
+        seen.second_capture = QImage("image.bmp");
+        QTest::mouseDClick(plot, Qt::LeftButton);
+        seen.still_open_after_double_click = plot->open() && !shell.ended();
+        plot->button(1052)->click();
+        plot->button(1027)->click();
+      });
+      shell.XQT();
+
+      QVERIFY(seen.shown);
+      QCOMPARE(seen.title, QString("cobb_river.dat - HALVERON"));
+      std::vector<int> expected;
+      const auto& m = shell.app().model->modelled;
+      const std::pair<int, int> flags[] = {{1010, 5}, {1035, 6}, {1005, 8}, {1004, 1}, {1040, 9}, {1037, 10},
+                                           {1036, 0}, {1007, 2}, {1008, 3}, {1009, 12}, {1011, 13}, {1006, 4}};
+      for (auto [id, flag] : flags)
+        if (flag == 0 ? m[9] && m[10] : m[flag]) expected.push_back(id);
+      QVERIFY(!expected.empty());
+      QCOMPARE(seen.enabled_quantities, expected);
+      QVERIFY(seen.plus && !seen.minus);
+      QCOMPARE(seen.sets_seen, 3);
+      QVERIFY(!seen.plus_at_end);
+      QVERIFY(seen.minus_back);
+      QVERIFY(seen.filled);
+      QVERIFY(seen.bar_above_graph);
+      QVERIFY(!seen.first_capture.isNull() && !seen.second_capture.isNull());
+      QVERIFY(seen.first_capture != seen.second_capture);
+      QCOMPARE(QImage(start.filePath("image.bmp")), seen.second_capture);
+      QCOMPARE(read_file(start.filePath("image.bmp")).substr(0, 2), std::string("BM"));
+      QVERIFY(seen.still_open_after_double_click);
+      QCOMPARE(desktop.prints, 1);
+      QCOMPARE(shell.frame().windowTitle(), QString::fromStdString(shell.app().files.datafile) + " - HALVERON");
+      QVERIFY(shell.frame().menuBar()->isEnabled());
+
+      const QString text = shell.frame().text_window().toPlainText();
+      QVERIFY2(text.contains("EXECUTION TERMINATED NORMALLY"), qPrintable(text));
+      QVERIFY(!QFile::exists("plotfile.pb1") && !QFile::exists("plotfile.ps1"));
+      QCOMPARE(QFile::exists("cobb_river.pb1"), plotflag);
+      QCOMPARE(QFile::exists("cobb_river.ps1"), plotflag);
+    }
+  }
+
+  void double_click_in_the_main_window_ends_the_program() {
+    QTemporaryDir start;
+    InDirectory here(start.path());
+    ScriptedDesktop desktop;
+    shell::DesktopShell shell(desktop);
+    shell.frame().show();
+    QSignalSpy ends(&shell, &shell::DesktopShell::end_requested);
+    QTest::mouseDClick(shell.frame().text_window().viewport(), Qt::LeftButton);
+    QCOMPARE(ends.count(), 1);
+    QVERIFY(shell.ended());
+    QVERIFY(!shell.frame().isVisible());
+  }
+};
+
+HALVERON_DESKTOP_TEST(DesktopShellTest)
+#include "desktop_shell_test.moc"
