@@ -69,7 +69,7 @@ void DesktopShell::LOAD() {
   Application& a = *app_;
   int kind = kDeckFile;
   std::string name = a.files.datafile;
-  FILEOPEN(desktop_, frame_.get(), buffer_, kind, name, std::string::npos, a.preferences.extnflag, kOpenDialog);
+  FILEOPEN(desktop_, frame_.get(), buffer_, kind, name, a.preferences.extnflag, kOpenDialog);
   if (kind == 0) return;
   a.files.datafile = name;
   NAMEFILES(a.files);
@@ -85,7 +85,7 @@ void DesktopShell::EDIT() {
 void DesktopShell::OVER() {
   int kind = kOverlayFile;
   std::string name;
-  FILEOPEN(desktop_, frame_.get(), buffer_, kind, name, std::string::npos, app_->preferences.extnflag, kOpenDialog);
+  FILEOPEN(desktop_, frame_.get(), buffer_, kind, name, app_->preferences.extnflag, kOpenDialog);
   if (kind == 0) return;
   open_in_editor(desktop_, frame_->text_window(), app_->preferences.editor, name);
 }

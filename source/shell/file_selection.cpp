@@ -51,14 +51,14 @@ platform::FileDialogRequest file_dialog_request(int kind, int extnflag, int mode
 }
 
 void FILEOPEN(platform::DesktopServices& desktop, QWidget* owner, FileDialogBuffer& buffer, int& kind,
-              std::string& name, std::size_t name_length, int extnflag, int mode) {
+              std::string& name, int extnflag, int mode) {
   const auto chosen = desktop.choose_file(owner, file_dialog_request(kind, extnflag, mode, buffer));
   if (!chosen || chosen->empty()) {
     kind = 0;
     return;
   }
-  buffer.name = with_default_extension(*chosen).substr(0, FileDialogBuffer::kCapacity - 1);
-  name = buffer.name.substr(0, name_length);
+  buffer.name = with_default_extension(*chosen);
+  name = buffer.name;
 }
 
 }  // namespace halveron::shell

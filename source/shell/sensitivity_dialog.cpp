@@ -111,7 +111,7 @@ void SensitivityDialog::PERFORM(int id) {
   if (id != kRead && id != kSave) return;
   int kind = kSensitivityFile;
   std::string name;
-  FILEOPEN(context_.desktop, this, context_.buffer, kind, name, std::string::npos, 1,
+  FILEOPEN(context_.desktop, this, context_.buffer, kind, name, 1,
            id == kRead ? kOpenDialog : kSaveDialog);
   if (kind == 0) return;
   if (id == kRead) {

@@ -79,14 +79,14 @@ class MenuAndEditorTest : public QObject {
 
     int kind = shell::kSensitivityFile;
     std::string name = "old";
-    shell::FILEOPEN(desktop, nullptr, buffer, kind, name, 200, 1, shell::kSaveDialog);
+    shell::FILEOPEN(desktop, nullptr, buffer, kind, name, 1, shell::kSaveDialog);
     QCOMPARE(name, std::string("/rivers/bayou.dat"));  // typed without extension
     QCOMPARE(kind, shell::kSensitivityFile);
     QVERIFY(desktop.requests[0].save);
     QCOMPARE(desktop.requests[0].initial_name, std::string());
 
     kind = shell::kDeckFile;
-    shell::FILEOPEN(desktop, nullptr, buffer, kind, name, 200, 1, shell::kOpenDialog);
+    shell::FILEOPEN(desktop, nullptr, buffer, kind, name, 1, shell::kOpenDialog);
     QCOMPARE(kind, 0);  // cancelled: the name stays
     QCOMPARE(name, std::string("/rivers/bayou.dat"));
     QCOMPARE(desktop.requests[1].initial_name, std::string("/rivers/bayou.dat"));
@@ -94,10 +94,10 @@ class MenuAndEditorTest : public QObject {
 
     kind = shell::kOverlayFile;
     std::string overlay;
-    shell::FILEOPEN(desktop, nullptr, buffer, kind, overlay, 60, 1, shell::kOpenDialog);
-    QCOMPARE(overlay.size(), std::size_t(60));  // cut to the caller's length, the buffer keeps all
+    shell::FILEOPEN(desktop, nullptr, buffer, kind, overlay, 1, shell::kOpenDialog);
+    QCOMPARE(overlay, long_overlay);  // kept whole
     QCOMPARE(desktop.requests[2].initial_name, std::string("/rivers/bayou.dat"));
-    QCOMPARE(buffer.name.size(), std::size_t(80));
+    QCOMPARE(buffer.name, long_overlay);
   }
 
   void editor_text_is_split_and_the_path_is_one_argument() {
