@@ -1,6 +1,7 @@
 #include "shell/preferences_dialog.h"
 
 #include <QCheckBox>
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -52,6 +53,7 @@ Widget* control(const QDialog& dialog, int id) {
 void DEFINECOLORS(QComboBox& list) {
   list.clear();
   for (const char* name : kColourNames) list.addItem(QString::fromLatin1(name));
+  list.model()->sort(0);  // a colour list keeps its entries in alphabetical order
 }
 
 PreferencesDialog::PreferencesDialog(const Preferences& p, const std::string& inifile, QWidget* parent)
