@@ -1,4 +1,5 @@
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
@@ -47,7 +48,11 @@ class QtDesktopServices : public DesktopServices {
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(QString::fromStdString(program), args);
     if (!process.waitForStarted(-1)) return false;
-    process.waitForFinished(-1);
+    // The windows keep repainting while the editor runs, but take no clicks or keys:
+    // no command may start before this one has ended.
+    QEventLoop wait;
+    QObject::connect(&process, &QProcess::finished, &wait, &QEventLoop::quit);
+    if (process.state() != QProcess::NotRunning) wait.exec(QEventLoop::ExcludeUserInputEvents);
     return true;
   }
 
