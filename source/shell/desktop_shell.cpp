@@ -74,8 +74,8 @@ void DesktopShell::LOAD() {
   a.files.datafile = name;
   NAMEFILES(a.files);
   a.preferences.lastfile = a.files.datafile;
-  SETPREF(a.preferences, a.inifile);
   GRAPHICSMODE1();
+  save_preferences(a.preferences, a.inifile, frame_->text_window());
 }
 
 void DesktopShell::EDIT() {
@@ -109,7 +109,9 @@ void DesktopShell::XQT() {
   shell::XQT(*app_, frame_->text_window(), views);
 }
 
-void DesktopShell::WINPREF() { shell::WINPREF(frame_.get(), app_->preferences, app_->inifile); }
+void DesktopShell::WINPREF() {
+  shell::WINPREF(frame_.get(), app_->preferences, app_->inifile, frame_->text_window());
+}
 
 void DesktopShell::about() { desktop_.about(frame_.get(), "About HALVERON", about_text()); }
 

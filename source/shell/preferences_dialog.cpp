@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "shell/sensitivity_dialog.h"
 #include "ui_preferences_dialog.h"
 
 namespace halveron::shell {
@@ -115,11 +116,11 @@ Preferences PreferencesDialog::preferences(const Preferences& base) const {
   return p;
 }
 
-bool WINPREF(QWidget* owner, Preferences& preferences, const std::string& inifile) {
+bool WINPREF(QWidget* owner, Preferences& preferences, const std::string& inifile, model::MessageSink& window) {
   PreferencesDialog dialog(preferences, inifile, owner);
   if (dialog.exec() != QDialog::Accepted) return false;
   preferences = dialog.preferences(preferences);
-  SETPREF(preferences, inifile);
+  save_preferences(preferences, inifile, window);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "model/run.h"
 #include "shell/preferences.h"
 
 namespace Ui {
@@ -34,7 +35,7 @@ class PreferencesDialog : public QDialog {
 
 // The "Preferences" command: on OK the preferences take the dialog's values and the INI
 // file is written. Returns whether OK was chosen.
-bool WINPREF(QWidget* owner, Preferences& preferences, const std::string& inifile);
+bool WINPREF(QWidget* owner, Preferences& preferences, const std::string& inifile, model::MessageSink& window);
 
 // Fills one colour list with the 15 colour names.
 void DEFINECOLORS(QComboBox& list);

@@ -6,6 +6,7 @@
 #include <QValidator>
 
 #include "graphics/units.h"
+#include "model/sensitivity_table.h"
 #include "platform/file_system.h"
 #include "records/record.h"
 #include "ui_sensitivity_dialog.h"
@@ -43,6 +44,16 @@ bool may_write_parameter_file(const std::string& path, const SensitivityContext&
   static const auto& L = records::layout("(' ***** INPUT FILE WOULD BE OVERWRITTEN: ',A)");
   context.window.line(records::trimmed(records::write_internal(L, {std::string_view(path)}, 260 + int(path.size()))));
   return false;
+}
+
+void write_parameter_file(const std::string& path, const std::string& text, model::MessageSink& window) {
+  int nerror = 0;
+  if (!platform::replace_file(path, text)) model::cannot_write(&window, path, nerror);
+}
+
+void save_preferences(const Preferences& preferences, const std::string& inifile, model::MessageSink& window) {
+  int nerror = 0;
+  if (!SETPREF(preferences, inifile)) model::cannot_write(&window, inifile, nerror);
 }
 
 SensitivityDialog::SensitivityDialog(SensitivityContext& context, bool sensflag, QWidget* parent)
@@ -118,7 +129,7 @@ void SensitivityDialog::PERFORM(int id) {
     read_parameter_file(context_.set, name, nullptr);
     show_set();
   } else if (may_write_parameter_file(name, context_)) {
-    platform::replace_file(name, parameter_file_text(shown_rows(false), false));
+    write_parameter_file(name, parameter_file_text(shown_rows(false), false), context_.window);
   }
 }
 
@@ -129,11 +140,13 @@ bool WINSENS(QWidget* owner, SensitivityContext& context, Preferences& preferenc
   if (dialog.exec() != QDialog::Accepted) return false;
   context.window.clear();
   preferences.sensflag = dialog.sensflag();
-  SETPREF(preferences, inifile);
+  save_preferences(preferences, inifile, context.window);
   const ParameterSet rows = dialog.shown_rows(true);
-  if (may_write_parameter_file(senfile, context)) {
+  if (senfile.empty()) {
+    context.window.line("NO FILE HAS BEEN LOADED");  // no deck, so no parameter file to write
+  } else if (may_write_parameter_file(senfile, context)) {
     context.set = rows;
-    platform::replace_file(senfile, parameter_file_text(rows, true));
+    write_parameter_file(senfile, parameter_file_text(rows, true), context.window);
   }
   return true;
 }

@@ -58,6 +58,12 @@ class SensitivityDialog : public QDialog {
 bool WINSENS(QWidget* owner, SensitivityContext& context, Preferences& preferences, const std::string& inifile,
              const std::string& senfile);
 
+// Writes the INI file; says so in the main window when it cannot be written.
+void save_preferences(const Preferences& preferences, const std::string& inifile, model::MessageSink& window);
+
+// Replaces a parameter file; says so in the main window when it cannot be written.
+void write_parameter_file(const std::string& path, const std::string& text, model::MessageSink& window);
+
 // False, with a line in the main window, when `path` is the loaded deck.
 bool may_write_parameter_file(const std::string& path, const SensitivityContext& context);
 

@@ -117,11 +117,12 @@ class PreferencesDialogTest : public QObject {
 
   void reset_colours_then_ok_writes_the_swapped_defaults() {
     shell::Preferences p;
+    model::CollectingSink window;
     testing::when_modal([](QWidget& dialog) {
       press(dialog, 1137);
       press(dialog, 1);
     });
-    QVERIFY(shell::WINPREF(nullptr, p, ini()));
+    QVERIFY(shell::WINPREF(nullptr, p, ini(), window));
     QCOMPARE(p.meascolr, std::string("bright red"));
     QCOMPARE(p.markcolr, std::string("bright magenta"));
     QCOMPARE(p.predcolr, std::string("bright red"));
@@ -132,6 +133,7 @@ class PreferencesDialogTest : public QObject {
   void cancel_changes_nothing() {
     write_file(dir_.filePath("halveron.ini"), "sensflag=T\n");
     shell::Preferences p;
+    model::CollectingSink window;
     p.sensflag = true;
     testing::when_modal([](QWidget& dialog) {
       press(dialog, 1137);
@@ -139,7 +141,7 @@ class PreferencesDialogTest : public QObject {
       control<QLineEdit>(dialog, 1098)->setText("vi");
       press(dialog, 2);
     });
-    QVERIFY(!shell::WINPREF(nullptr, p, ini()));
+    QVERIFY(!shell::WINPREF(nullptr, p, ini(), window));
     QCOMPARE(shell::ini_text(p), shell::ini_text([] {
                shell::Preferences q;
                q.sensflag = true;
@@ -166,8 +168,12 @@ class SensitivityDialogTest : public QObject {
     return {desktop_, buffer_, set_, *codes_, window_, std::move(datafile)};
   }
   bool run(shell::SensitivityContext& c, std::function<void(shell::SensitivityDialog&)> answer) {
+    return run(c, answer, ini(), sen());
+  }
+  bool run(shell::SensitivityContext& c, std::function<void(shell::SensitivityDialog&)> answer,
+           const std::string& ini, const std::string& sen) {
     testing::when_modal([answer](QWidget& w) { answer(static_cast<shell::SensitivityDialog&>(w)); });
-    return shell::WINSENS(nullptr, c, prefs_, ini(), sen());
+    return shell::WINSENS(nullptr, c, prefs_, ini, sen);
   }
   static QString shown(shell::SensitivityDialog& d, int row) {
     return d.box(row, 0)->text() + "|" + d.box(row, 1)->text() + "|" + d.box(row, 2)->text();
@@ -269,6 +275,23 @@ class SensitivityDialogTest : public QObject {
         row("SEDI", {5.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
     QCOMPARE(QString::fromStdString(read_file(path("saved.sen"))), QString::fromStdString(expected));
     QCOMPARE(read_file(path("river.sen")), expected);  // OK still writes the deck's own file
+  }
+
+  void files_that_cannot_be_written_are_reported_and_no_deck_writes_no_file() {
+    const std::string ini = path("missing/halveron.ini").toStdString();
+    const std::string sen = path("missing/river.sen").toStdString();
+    auto c = context();
+    auto ok = [](shell::SensitivityDialog& d) {
+      d.box(1, 0)->setText("COXY");
+      press(d, 1);
+    };
+    QVERIFY(run(c, ok, ini, sen));
+    QCOMPARE(QString::fromStdString(window_.text()),
+             QString::fromStdString(" ***** CANNOT WRITE FILE " + ini + "\n ***** CANNOT WRITE FILE " + sen + "\n"));
+
+    QVERIFY(run(c, ok, this->ini(), ""));  // no deck loaded
+    QCOMPARE(window_.text(), std::string("NO FILE HAS BEEN LOADED\n"));
+    QVERIFY(prefs_.sensflag == false && QFile::exists(path("halveron.ini")));
   }
 
   void never_writes_over_the_loaded_deck() {
