@@ -19,6 +19,7 @@ namespace halveron::shell {
 namespace {
 constexpr const char* kUsage =
     "usage: halveron [--version | --help]\n"
+    "       halveron                      (no arguments) start the desktop program\n"
     "       halveron run DECK [--ini FILE] [--set KEY=VALUE]... [--profiles FILE.csv]\n"
     "\n"
     "Steady-state dissolved oxygen model of one river or estuary.\n"

@@ -151,6 +151,7 @@ class DesktopShellTest : public QObject {
         QImage first_capture, second_capture;
         bool filled = false, bar_above_graph = false;
         bool still_open_after_double_click = false;
+        bool set_changes_graph = false;
       } seen;
       QTimer::singleShot(0, [&] {
         auto* plot = shell.frame().findChild<shell::PlotWindow*>();
@@ -163,7 +164,9 @@ class DesktopShellTest : public QObject {
         seen.minus = plot->button(1063)->isEnabled();
         seen.filled = plot->isVisible() && plot->size() == shell.frame().centralWidget()->size();
         seen.bar_above_graph = plot->button(1027)->geometry().bottom() < plot->height() - plot->picture().height() + 1;
+        const QImage set_one = plot->picture();
         plot->button(1051)->click();
+        seen.set_changes_graph = plot->picture() != set_one;  // the next set's curves were read
         plot->button(1051)->click();
         seen.sets_seen = plot->senscurv();
         seen.plus_at_end = plot->button(1051)->isEnabled();
@@ -194,6 +197,7 @@ class DesktopShellTest : public QObject {
       QCOMPARE(seen.enabled_quantities, expected);
       QVERIFY(seen.plus && !seen.minus);
       QCOMPARE(seen.sets_seen, 3);
+      QVERIFY(seen.set_changes_graph);
       QVERIFY(!seen.plus_at_end);
       QVERIFY(seen.minus_back);
       QVERIFY(seen.filled);
