@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -217,6 +218,21 @@ class DesktopShellTest : public QObject {
       QCOMPARE(QFile::exists("cobb_river.pb1"), plotflag);
       QCOMPARE(QFile::exists("cobb_river.ps1"), plotflag);
     }
+  }
+
+  void halveron_without_arguments_starts_the_desktop_program() {
+    QTemporaryDir start;
+    QProcess program;
+    program.setWorkingDirectory(start.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(HALVERON_BINARY, {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(start.filePath("halveron.ini")), 20000);  // start-up ran
+    QVERIFY(program.state() == QProcess::Running);  // and it waits for the user, not printing a usage
+    program.kill();
+    program.waitForFinished();
   }
 
   void double_click_in_the_main_window_ends_the_program() {
