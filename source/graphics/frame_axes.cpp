@@ -68,7 +68,18 @@ float metric_step(float tm) {
   return step;
 }
 
-std::int32_t trunc_int(float x) { return static_cast<std::int32_t>(x); }
+// Truncation toward zero that saturates: a profile of enormous values must not make the
+// conversion undefined. NaN gives 0.
+std::int32_t trunc_int(float x) {
+  if (!(x == x)) return 0;
+  if (x >= 2147483520.0f) return 2147483647;
+  if (x <= -2147483648.0f) return -2147483647 - 1;
+  return static_cast<std::int32_t>(x);
+}
+
+// More ticks than this along one axis cannot be told apart on any screen; such an axis,
+// which only enormous values give, is drawn without its ticks rather than for ever.
+constexpr std::int64_t kMaxTicks = 1000;
 
 // The left label of value v and the title offset that goes with the axis top.
 std::string left_label(float ytop, float v, int& offs) {
@@ -151,6 +162,7 @@ void metric_axis(const GraphFrame& f, const Inputs& in, platform::DrawingSurface
   float tm = f.ytop * factor;
   float step = metric_step(tm);
   std::int32_t nm = trunc_int(tm / step);
+  if (nm > kMaxTicks) return;
   for (std::int32_t k = 0; k <= nm; ++k) {
     float w = static_cast<float>(k) * step;
     float v = w / factor;
@@ -187,7 +199,8 @@ void kilometre_axis(const GraphFrame& f, platform::DrawingSurface& s) {
   int nt = distance_tick(f.range);
   std::int32_t last = trunc_int(f.xmax / static_cast<float>(nt));
   std::int32_t first = trunc_int(f.xmin / static_cast<float>(nt) + 1.0f);
-  for (std::int32_t k = last; k >= first; --k) {
+  const std::int64_t lowest = std::int64_t{last} - first > kMaxTicks ? std::int64_t{last} + 1 : first;
+  for (std::int64_t k = last; k >= lowest; --k) {
     float d = static_cast<float>(k * nt);
     line(s, -d, 0.0, -d, f.dy(10));
     s.move_to(-d - f.dx(25), -f.dy(5));
@@ -207,8 +220,9 @@ void mile_axis(const GraphFrame& f, platform::DrawingSurface& s) {
   int ntm = distance_tick(f.range / kKmPerMile);
   std::int32_t last = trunc_int(xmax_mi / static_cast<float>(ntm));
   std::int32_t first = trunc_int(xmin_mi / static_cast<float>(ntm) + 1.0f);
-  for (std::int32_t k = last; k >= first; --k) {
-    std::int32_t m = k * ntm;
+  const std::int64_t lowest = std::int64_t{last} - first > kMaxTicks ? std::int64_t{last} + 1 : first;
+  for (std::int64_t k = last; k >= lowest; --k) {
+    std::int32_t m = trunc_int(static_cast<float>(k * ntm));
     float d = static_cast<float>(m) * kKmPerMile;
     line(s, -d, f.ytop, -d, f.ytop - f.dy(10));
     s.move_to(-d - f.dx(25), f.ytop + f.dy(15));

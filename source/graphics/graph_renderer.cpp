@@ -1,6 +1,7 @@
 #include "graphics/graph_renderer.h"
 
 #include <array>
+#include <cmath>
 
 #include "graphics/graph_frame.h"
 #include "records/record.h"
@@ -32,14 +33,25 @@ std::string left_trimmed(std::string_view text) {
 
 namespace {
 
-// A river of no length has no distance scale: say so instead of dividing by zero.
-void draw_no_length(platform::DrawingSurface& s) {
+// One line of text in place of a graph.
+void draw_message(platform::DrawingSurface& s, std::string_view text) {
   s.clear();
   s.set_window(0.0, 0.0, 1.0, 1.0);
   s.initialise_fonts();
   s.set_palette_colour(0);
   s.set_font(kFace, 17, false);
-  text_at(s, 0.35, 0.55, "NO RIVER LENGTH TO PLOT");
+  text_at(s, 0.35, 0.55, text);
+}
+
+// A river of no length has no distance scale: say so instead of dividing by zero.
+void draw_no_length(platform::DrawingSurface& s) { draw_message(s, "NO RIVER LENGTH TO PLOT"); }
+
+// Distances or values so large that the window around them, its margins and its ticks
+// would leave the range of 32-bit reals; no river and no measurement comes near this.
+bool too_large(const GraphFrame& f) {
+  constexpr float kLargest = 1.0e30f;
+  auto fits = [](float x) { return std::fabs(x) <= kLargest; };
+  return !(fits(f.xmin) && fits(f.xmax) && fits(f.ymin) && fits(f.ymax) && fits(f.ytop) && fits(f.topv));
 }
 
 }  // namespace
@@ -52,6 +64,10 @@ void WINDRAW(int plotpar, const GraphicsState& g, const MeasuredData& obs, const
   render::GraphFrame f = render::frame_for(plotpar, in, surface.pixel_width() - 1, surface.pixel_height() - 1);
   if (!(f.range > 0.0f)) {
     render::draw_no_length(surface);
+    return;
+  }
+  if (render::too_large(f)) {
+    render::draw_message(surface, "VALUES TOO LARGE TO PLOT");
     return;
   }
   render::draw_frame_and_axes(f, in, surface);

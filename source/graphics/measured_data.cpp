@@ -1,5 +1,6 @@
 #include "graphics/measured_data.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "records/record.h"
@@ -60,6 +61,13 @@ std::string open_path(const ObsSource& source) {
   return source.directory + "/" + name;
 }
 
+// A river mile in kilometres; false when the distance no longer fits a 32-bit real (a mile
+// beyond 2E38), which the card then reports like any field it cannot read.
+bool to_km(float mile, float& km) {
+  km = mile * kKmPerMile;
+  return std::isfinite(km);
+}
+
 // The readers of the card kinds; each returns the error type of a failed card, or -1.
 struct Reader {
   MeasuredData& obs;
@@ -69,12 +77,14 @@ struct Reader {
     if (obs.n_stations >= kMaxStations) return kTypeSta;
     std::string label;
     float mile = 0;
-    if (records::read_internal(layout("(5X,A3,11X,F10.0)"), rest, {Text{&label, 3}, &mile}) != ReadStatus::ok) {
+    float km = 0;
+    if (records::read_internal(layout("(5X,A3,11X,F10.0)"), rest, {Text{&label, 3}, &mile}) != ReadStatus::ok ||
+        !to_km(mile, km)) {
       return kTypeSta;
     }
     station = ++obs.n_stations;
     obs.station_label[station] = label;
-    obs.station_km[station] = mile * kKmPerMile;
+    obs.station_km[station] = km;
     return -1;
   }
 
@@ -97,14 +107,16 @@ struct Reader {
     if (obs.n_standards >= kMaxStandards) return kTypeStd;
     std::int32_t r = 0;
     float value = 0, upper = 0, lower = 0;
-    if (records::read_internal(layout("(1X,I2,1X,3F10.0)"), rest, {&r, &value, &upper, &lower}) != ReadStatus::ok) {
+    float upper_km = 0, lower_km = 0;
+    if (records::read_internal(layout("(1X,I2,1X,3F10.0)"), rest, {&r, &value, &upper, &lower}) != ReadStatus::ok ||
+        !to_km(upper, upper_km) || !to_km(lower, lower_km)) {
       return kTypeStd;
     }
     int k = ++obs.n_standards;
     obs.std_record[k] = r;
     obs.std_value[k] = value;
-    obs.std_km_upper[k] = upper * kKmPerMile;
-    obs.std_km_lower[k] = lower * kKmPerMile;
+    obs.std_km_upper[k] = upper_km;
+    obs.std_km_lower[k] = lower_km;
     return -1;
   }
 
@@ -112,11 +124,13 @@ struct Reader {
     if (obs.n_markers >= kMaxMarkers) return kTypeMrk;
     float mile = 0;
     std::string label;
-    if (records::read_internal(layout("(1X,F10.0,1X,A40)"), rest, {&mile, Text{&label, 40}}) != ReadStatus::ok) {
+    float km = 0;
+    if (records::read_internal(layout("(1X,F10.0,1X,A40)"), rest, {&mile, Text{&label, 40}}) != ReadStatus::ok ||
+        !to_km(mile, km)) {
       return kTypeMrk;
     }
     int k = ++obs.n_markers;
-    obs.marker_km[k] = mile * kKmPerMile;
+    obs.marker_km[k] = km;
     obs.marker_label[k] = label;
     return -1;
   }
@@ -124,8 +138,11 @@ struct Reader {
   int seg(const std::string& rest) {
     if (obs.n_boundaries >= kMaxBoundaries) return kTypeSeg;
     float mile = 0;
-    if (records::read_internal(layout("(1X,F10.0)"), rest, {&mile}) != ReadStatus::ok) return kTypeSeg;
-    obs.boundary_km[++obs.n_boundaries] = mile * kKmPerMile;
+    float km = 0;
+    if (records::read_internal(layout("(1X,F10.0)"), rest, {&mile}) != ReadStatus::ok || !to_km(mile, km)) {
+      return kTypeSeg;
+    }
+    obs.boundary_km[++obs.n_boundaries] = km;
     return -1;
   }
 
