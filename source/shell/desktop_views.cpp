@@ -21,6 +21,7 @@ bool plot_source(Application& app, model::MessageSink& window, PlotSource& sourc
   };
   // Another set: its sensitivity curves and the measured data are read again.
   source.select_set = [&app, obs, &window](int senscurv) { read_graph_data(app, senscurv, *obs, window); };
+  source.message = [&window](std::string_view line) { window.line(line); };
   return true;
 }
 

@@ -1,9 +1,11 @@
 #include "shell/plot_window.h"
 
+#include <QBuffer>
 #include <QEventLoop>
 #include <QPainter>
 #include <QPushButton>
 
+#include "platform/file_system.h"
 #include "platform/painter_surface.h"
 #include "shell/desktop_main_window.h"
 #include "ui_button_bar.h"
@@ -83,10 +85,23 @@ void PlotWindow::CHECK(int id) {
   } else if (id == kPrint) {
     desktop_.print(this, picture_);
   } else if (id == kCapture) {
-    picture_.save(QStringLiteral("image.bmp"), "BMP");
+    capture();
   } else if (id == kExit) {
     plotopen_ = false;
     emit closed();
+  }
+}
+
+// The graph as "image.bmp" in the current directory, replaced as a whole, so a full disk or
+// a directory that refuses the file leaves the old picture and says so.
+void PlotWindow::capture() {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  const bool encoded = picture_.save(&buffer, "BMP");
+  const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if ((!encoded || !platform::replace_file("image.bmp", data)) && source_.message) {
+    source_.message(" ***** CANNOT WRITE FILE image.bmp");
   }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/desktop_services.h"
 #include "platform/drawing_surface.h"
@@ -26,6 +27,8 @@ struct PlotSource {
   std::function<void(platform::DrawingSurface&, int plotpar)> draw;
   // Makes set `senscurv` current: reads its sensitivity curves and the measured data again.
   std::function<void(int senscurv)> select_set;
+  // Writes one line to the main window (a capture that could not be written).
+  std::function<void(std::string_view line)> message;
   std::array<bool, 14> modelled{};  // 1..13, the constituents the run solved
   bool sensflag = false;
   int nparset = 0;
@@ -57,6 +60,7 @@ class PlotWindow : public QWidget {
 
  private:
   void PLTQUAL();
+  void capture();
   QRect graph_area() const;
 
   platform::DesktopServices& desktop_;
