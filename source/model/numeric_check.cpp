@@ -1,6 +1,9 @@
 #include "model/numeric_check.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace halveron::model {
 
@@ -88,6 +91,14 @@ const std::array<NamedArray, 75>& model_arrays() {
 }
 
 int first_non_finite(const RealArray& values, int count) {
+  // A real is an infinity or NaN exactly when all its exponent bits are set. One pass that
+  // the compiler vectorises tells whether there is any; only then is the first one sought.
+  constexpr std::uint32_t kExponent = 0x7f800000u;
+  count = std::min(count, RealArray::capacity());
+  const float* v = values.data();
+  std::uint32_t any = 0;
+  for (int i = 0; i < count; ++i) any |= static_cast<std::uint32_t>((std::bit_cast<std::uint32_t>(v[i]) & kExponent) == kExponent);
+  if (any == 0) return 0;
   for (int j = 1; j <= count; ++j)
     if (!std::isfinite(values[j])) return j;
   return 0;
