@@ -41,7 +41,9 @@ bool replace_file(const std::string& path, std::string_view text) {
   QSaveFile file(q(path));
   if (!file.open(QIODevice::WriteOnly)) return false;
   const auto size = static_cast<qint64>(text.size());
-  if (file.write(text.data(), size) != size) {
+  // The commit renames even when the last buffered bytes failed to reach the disk, so the
+  // flush is checked first: a full disk must leave the old file, not a truncated new one.
+  if (file.write(text.data(), size) != size || !file.flush() || file.error() != QFileDevice::NoError) {
     file.cancelWriting();
     return false;
   }

@@ -127,6 +127,21 @@ TEST_F(RobustFiles, OutputsThatCannotBeWritten) {
   }
 }
 
+TEST_F(RobustFiles, ADiskThatFillsUpDuringTheRun) {
+  // A file-size limit of 8 KiB stops the report part way, like a disk that fills up; the
+  // shell ignores the signal of the limit so that the write fails instead.
+  const std::string command = "cd '" + dir.string() + "' && trap '' XFSZ && ulimit -f 8 && timeout 20 '" HALVERON_BINARY
+                              "' run river.dat > out.txt 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(dir / "out.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << text.str();
+  EXPECT_NE(text.str().find(" ***** CANNOT WRITE FILE " + (dir / "river.out").string() + "\n"), std::string::npos)
+      << text.str();
+  EXPECT_EQ(text.str().find("TERMINATED NORMALLY"), std::string::npos);
+}
+
 TEST_F(RobustFiles, ADirectoryThatRefusesNewFiles) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into directories of any mode";
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
