@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace halveron::records {
@@ -52,12 +53,34 @@ u128 divide_rounded(u128 a, u128 d) {
   return n;
 }
 
+// round_half_even(a / d) in 64 bits, d > 0.
+std::uint64_t divide_rounded64(std::uint64_t a, std::uint64_t d) {
+  std::uint64_t n = a / d;
+  std::uint64_t rest = a - n * d;
+  if (rest > d - rest || (rest == d - rest && (n & 1) != 0)) ++n;
+  return n;
+}
+
+// The common case of scaled() in 64-bit division: the division of u128 is a slow library call.
+bool scaled_by_division64(Binary b, int s, u128& n) {
+  if (-s > 19 || b.e > 39) return false;
+  const auto d = static_cast<std::uint64_t>(powers[-s]);
+  if (b.e >= 0) {
+    n = divide_rounded64(std::uint64_t(b.m) << b.e, d);
+    return true;
+  }
+  if (-b.e >= 64 || (d >> (64 + b.e)) != 0) return false;
+  n = divide_rounded64(b.m, d << -b.e);
+  return true;
+}
+
 // round_half_even(m * 2^e * 10^s), or false when it does not fit.
 bool scaled(Binary b, int s, u128& n) {
   if (b.m == 0) {
     n = 0;
     return true;
   }
+  if (s < 0 && scaled_by_division64(b, s, n)) return true;
   if (s >= 0) {
     if (s > 31) return false;  // m * 10^s must stay below 2^128
     u128 a = u128(b.m) * powers[s];
@@ -81,26 +104,53 @@ bool scaled(Binary b, int s, u128& n) {
   return true;
 }
 
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+}  // namespace
+
+char* digits_before(std::uint64_t n, char* end) {
+  while (n >= 100) {
+    const auto pair = static_cast<std::size_t>(n % 100) * 2;
+    n /= 100;
+    *--end = digit_pairs[pair + 1];
+    *--end = digit_pairs[pair];
+  }
+  if (n >= 10) {
+    *--end = digit_pairs[n * 2 + 1];
+    *--end = digit_pairs[n * 2];
+  } else {
+    *--end = static_cast<char>('0' + n);
+  }
+  return end;
+}
+
+namespace {
+
 int to_digits(u128 n, char* out) {
   char reversed[40];
-  int len = 0;
-  if (n <= UINT64_MAX) {
-    auto small = static_cast<std::uint64_t>(n);
-    do {
-      reversed[len++] = static_cast<char>('0' + small % 10);
-      small /= 10;
-    } while (small != 0);
-  } else {
-    do {
-      reversed[len++] = static_cast<char>('0' + static_cast<int>(n % 10));
-      n /= 10;
-    } while (n != 0);
+  char* end = reversed + sizeof reversed;
+  char* p = end;
+  while (n > UINT64_MAX) {
+    *--p = static_cast<char>('0' + static_cast<int>(n % 10));
+    n /= 10;
   }
-  for (int i = 0; i < len; ++i) out[i] = reversed[len - 1 - i];
+  p = digits_before(static_cast<std::uint64_t>(n), p);
+  const auto len = static_cast<int>(end - p);
+  for (int i = 0; i < len; ++i) out[i] = p[i];
   return len;
 }
 
 }  // namespace
+
+bool scaled_integer(float x, int s, std::uint64_t& n) {
+  u128 wide = 0;
+  if (!scaled(split(x), s, wide) || wide > UINT64_MAX) return false;
+  n = static_cast<std::uint64_t>(wide);
+  return true;
+}
 
 bool scaled_digits(float x, int s, char* out, int& len) {
   u128 n = 0;

@@ -3,7 +3,15 @@
 // ties to even. Each function returns false when its intermediate values would not fit
 // in 128 bits; the caller then takes the slower printf route.
 
+#include <cstdint>
+
 namespace halveron::records {
+
+// round_half_even(|x| * 10^s) when it is below 2^64.
+bool scaled_integer(float x, int s, std::uint64_t& n);
+
+// Writes the decimal digits of n backwards, ending just before `end`; returns the first digit.
+char* digits_before(std::uint64_t n, char* end);
 
 // The digits of |x| * 10^s rounded to an integer, without leading zeros ("0" for zero).
 bool scaled_digits(float x, int s, char* out, int& len);

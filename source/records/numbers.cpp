@@ -100,25 +100,68 @@ bool all_zero(const char* digits, int len) {
   return true;
 }
 
+// Writes text[0, len) right-aligned in the field, or asterisks when it does not fit; the
+// 0 before the point (at `zero`, or none) goes only to make it fit.
+void place_number(char* text, int len, const char* zero, int width, char* out) {
+  if (len > width && zero != nullptr) {
+    std::memmove(text + 1, text, static_cast<std::size_t>(zero - text));
+    ++text;
+    --len;
+  }
+  if (!place(text, len, width, out)) stars(width, out);
+}
+
+// Fw.d from |x| * 10^(d+k) rounded to one 64-bit integer, the usual case; false when the
+// value or the decimals need the general route.
+bool fixed_from_integer(float value, int width, int decimals, int scale, char* out) {
+  std::uint64_t n = 0;
+  if (decimals > 40 || decimals + scale < 0 || !scaled_integer(value, decimals + scale, n)) return false;
+  char text[64];  // 20 integer digits, 40 decimals, point and sign
+  char* end = text + sizeof text;
+  char* p = end;
+  std::uint64_t whole = n;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  }
+  *--p = '.';
+  const char* zero = nullptr;
+  if (whole == 0) {
+    *--p = '0';
+    zero = p;
+  } else {
+    p = digits_before(whole, p);
+  }
+  if (std::signbit(value) && n != 0) *--p = '-';
+  place_number(p, static_cast<int>(end - p), zero, width, out);
+  return true;
+}
+
 }  // namespace
 
+// Built from the right straight into the field: digits, the zeros of Iw.m, the sign.
 void format_integer(std::int32_t value, int width, int min_digits, char* out) {
   if (min_digits > width) {
     stars(width, out);
     return;
   }
-  char text[max_scale + 1024];
+  const bool negative = value < 0;
+  const std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  char text[16];
   char* end = text + sizeof text;
-  char* p = end;
-  long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
-  while (magnitude > 0) {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
+  char* p = magnitude == 0 ? end : digits_before(magnitude, end);
+  const int digits = static_cast<int>(end - p);
+  const int wanted = min_digits < 0 ? 1 : min_digits;  // I.0 writes a zero as blanks
+  const int body = digits > wanted ? digits : wanted;
+  if (body + negative > width) {
+    stars(width, out);
+    return;
   }
-  int wanted = min_digits < 0 ? 1 : min_digits;  // I.0 writes a zero as blanks
-  while (end - p < wanted && p > text + 1) *--p = '0';
-  if (value < 0) *--p = '-';
-  if (!place(p, static_cast<int>(end - p), width, out)) stars(width, out);
+  char* field_end = out + width;
+  std::memcpy(field_end - digits, p, static_cast<std::size_t>(digits));
+  std::memset(field_end - body, '0', static_cast<std::size_t>(body - digits));
+  if (negative) field_end[-body - 1] = '-';
+  std::memset(out, ' ', static_cast<std::size_t>(width - body - negative));
 }
 
 // Negative values that round to zero are written without their minus sign ("0.00"):
@@ -128,6 +171,7 @@ void format_fixed(float value, int width, int decimals, int scale, char* out) {
     stars(width, out);
     return;
   }
+  if (fixed_from_integer(value, width, decimals, scale, out)) return;
   char digits[1200];
   int n = 0;
   if (!scaled_digits(value, decimals + scale, digits, n))
@@ -221,18 +265,58 @@ int format_free_integer(std::int32_t value, char* out) {
   return std::snprintf(out, 32, "%d", static_cast<int>(value));
 }
 
-// Free-form reals carry 7 significant digits: fixed point between 0.1 and 1e7, like
-// 1.500000 or 123.4560, otherwise 1.234567E+08; not-a-number and infinities by name,
-// since the free form only ever serves diagnostics.
-int format_free_real(float value, char* out) {
-  if (std::isnan(value)) return std::snprintf(out, 32, "NaN");
-  if (std::isinf(value)) return std::snprintf(out, 32, value < 0 ? "-Infinity" : "Infinity");
-  if (value == 0.0f) return std::snprintf(out, 32, "0.000000");
+namespace {
+
+// The free form through printf, for the values too small for the integer digits.
+int free_real_printed(float value, char* out) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6e", static_cast<double>(value));
   int exponent = std::atoi(std::strchr(text, 'e') + 1);
   if (exponent < -1 || exponent > 6) return std::snprintf(out, 32, "%.6E", static_cast<double>(value));
   return std::snprintf(out, 32, "%#.*f", 6 - exponent, static_cast<double>(value));
+}
+
+}  // namespace
+
+// Free-form reals carry 7 significant digits: fixed point between 0.1 and 1e7, like
+// 1.500000 or 123.4560, otherwise 1.234567E+08; not-a-number and infinities by name,
+// since the free form only ever serves diagnostics. The point goes after digit
+// exponent + 1 of the rounded digits, as printf's "%#.*f" puts it.
+int format_free_real(float value, char* out) {
+  if (std::isnan(value)) return std::snprintf(out, 32, "NaN");
+  if (std::isinf(value)) return std::snprintf(out, 32, value < 0 ? "-Infinity" : "Infinity");
+  if (value == 0.0f) return std::snprintf(out, 32, "0.000000");
+  char digits[8];
+  int exponent = 0;
+  if (!significant_digits(value, 7, digits, exponent)) return free_real_printed(value, out);
+  char* p = out;
+  if (value < 0.0f) *p++ = '-';
+  if (exponent < -1 || exponent > 6) {
+    *p++ = digits[0];
+    *p++ = '.';
+    std::memcpy(p, digits + 1, 6);
+    p += 6;
+    *p++ = 'E';
+    *p++ = exponent < 0 ? '-' : '+';
+    const int a = exponent < 0 ? -exponent : exponent;
+    if (a >= 100) *p++ = static_cast<char>('0' + a / 100);
+    *p++ = static_cast<char>('0' + a / 10 % 10);
+    *p++ = static_cast<char>('0' + a % 10);
+  } else if (exponent == -1) {
+    *p++ = '0';
+    *p++ = '.';
+    std::memcpy(p, digits, 7);
+    p += 7;
+  } else {
+    const auto whole = static_cast<std::size_t>(exponent + 1);
+    std::memcpy(p, digits, whole);
+    p += whole;
+    *p++ = '.';
+    std::memcpy(p, digits + whole, 7 - whole);
+    p += 7 - whole;
+  }
+  *p = '\0';
+  return static_cast<int>(p - out);
 }
 
 bool parse_integer(std::string_view field, std::int32_t& value) {

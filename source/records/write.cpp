@@ -9,15 +9,17 @@ namespace halveron::records {
 
 namespace {
 
-// The line being built at the end of `out`; `pos` is the next column (0-based).
+// The line being built at the end of `out`; `pos` is the next column (0-based). The string
+// grows in blank-filled steps ahead of the text, so a field is formatted straight into it
+// with no resize per field; finish() cuts it back to what was written.
 class LineWriter {
  public:
-  explicit LineWriter(std::string& out) : out_(out), start_(out.size()) {}
+  explicit LineWriter(std::string& out) : out_(out), start_(out.size()), end_(out.size()) {}
 
   // Room for n characters at the current column; later output overwrites earlier.
   char* reserve(std::size_t n) {
-    std::size_t at = start_ + pos_;
-    if (at + n > out_.size()) out_.resize(at + n, ' ');
+    const std::size_t at = start_ + pos_;
+    extend_to(at + n);
     pos_ += n;
     return out_.data() + at;
   }
@@ -26,19 +28,27 @@ class LineWriter {
   }
   void move_to(std::size_t column) {
     pos_ = column;
-    if (start_ + pos_ > out_.size()) out_.resize(start_ + pos_, ' ');
+    extend_to(start_ + pos_);
   }
   void skip(std::size_t n) { move_to(pos_ + n); }
   void end_line() {
-    out_.push_back('\n');
-    start_ = out_.size();
+    extend_to(end_ + 1);
+    out_[end_ - 1] = '\n';
+    start_ = end_;
     pos_ = 0;
   }
-  std::size_t line_length() const { return out_.size() - start_; }
+  void finish() { out_.resize(end_); }
 
  private:
+  static constexpr std::size_t step = 256;  // more than most lines, so one growth per line
+  void extend_to(std::size_t end) {
+    if (end <= end_) return;
+    if (end > out_.size()) out_.resize(end + step, ' ');
+    end_ = end;
+  }
   std::string& out_;
   std::size_t start_;
+  std::size_t end_;  // the end of the text written; blanks follow up to out_.size()
   std::size_t pos_ = 0;
 };
 
@@ -121,6 +131,7 @@ void write(const Layout& layout, std::span<const Value> values, std::string& out
     }
   }
   line.end_line();
+  line.finish();
 }
 
 void write(const Layout& layout, std::initializer_list<Value> values, std::string& out) {
