@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -150,6 +151,53 @@ bool scaled_integer(float x, int s, std::uint64_t& n) {
   if (!scaled(split(x), s, wide) || wide > UINT64_MAX) return false;
   n = static_cast<std::uint64_t>(wide);
   return true;
+}
+
+namespace {
+
+constexpr int min_power10 = -46, max_power10 = 39;  // around every finite float
+
+// 10^t in double for t in [min_power10, max_power10]; close enough for a first guess.
+constexpr std::array<double, max_power10 - min_power10 + 1> powers_double = [] {
+  std::array<double, max_power10 - min_power10 + 1> p{};
+  double up = 1.0, down = 1.0;
+  for (int t = 0; t <= max_power10; ++t, up *= 10.0) p[static_cast<std::size_t>(t - min_power10)] = up;
+  for (int t = 0; t >= min_power10; --t, down /= 10.0) p[static_cast<std::size_t>(t - min_power10)] = down;
+  return p;
+}();
+
+// floor(log10 |x|) as a guess that is right all but very near a power of ten.
+int decimal_exponent_guess(Binary b, float x) {
+  int log2 = b.e + 31 - std::countl_zero(b.m);
+  int guess = (log2 * 78913) >> 18;  // log10(2) is about 78913 / 2^18
+  if (guess + 1 <= max_power10 &&
+      std::fabs(static_cast<double>(x)) >= powers_double[static_cast<std::size_t>(guess + 1 - min_power10)])
+    ++guess;
+  return guess;
+}
+
+}  // namespace
+
+bool significant_integer(float x, int count, std::uint64_t& n, int& exponent) {
+  if (count < 1 || count > 19) return false;
+  Binary b = split(x);
+  if (b.m == 0) return false;
+  int guess = decimal_exponent_guess(b, x);
+  // A guess one off gives a digit too many or too few; rounding that carries into a new
+  // digit (9.9996 to 4 digits) also gives one too many, and one place up gives 1000.
+  for (;;) {
+    u128 wide = 0;
+    if (!scaled(b, count - 1 - guess, wide) || wide > UINT64_MAX) return false;
+    if (wide >= powers[count]) {
+      ++guess;
+    } else if (wide < powers[count - 1]) {
+      --guess;
+    } else {
+      n = static_cast<std::uint64_t>(wide);
+      exponent = guess;
+      return true;
+    }
+  }
 }
 
 bool scaled_digits(float x, int s, char* out, int& len) {

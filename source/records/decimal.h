@@ -10,6 +10,10 @@ namespace halveron::records {
 // round_half_even(|x| * 10^s) when it is below 2^64.
 bool scaled_integer(float x, int s, std::uint64_t& n);
 
+// The first `count` (at most 19) significant digits of |x| (x not zero) as one integer,
+// rounded, and the power of ten of the first digit.
+bool significant_integer(float x, int count, std::uint64_t& n, int& exponent);
+
 // Writes the decimal digits of n backwards, ending just before `end`; returns the first digit.
 char* digits_before(std::uint64_t n, char* end);
 

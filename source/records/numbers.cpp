@@ -137,6 +137,46 @@ bool fixed_from_integer(float value, int width, int decimals, int scale, char* o
   return true;
 }
 
+// Ew.d with kP from the significant digits as one 64-bit integer, built from the right;
+// false when the digits or the zeros after "0." need the general route.
+bool exponent_from_integer(float value, int width, int significant, int scale, char* out) {
+  if (significant > 19 || -scale > 20) return false;
+  std::uint64_t n = 0;
+  int exponent = 0;
+  if (value != 0.0f) {
+    if (!significant_integer(value, significant, n, exponent)) return false;
+    exponent += 1 - scale;
+  }
+  const int a = exponent < 0 ? -exponent : exponent;
+  if (a > 999) {
+    stars(width, out);
+    return true;
+  }
+  char text[64];  // sign, "0.", 20 zeros, 19 digits, point and a 5-character exponent
+  char* end = text + sizeof text;
+  char* p = end;
+  *--p = static_cast<char>('0' + a % 10);
+  *--p = static_cast<char>('0' + a / 10 % 10);
+  if (a > 99) *--p = static_cast<char>('0' + a / 100);
+  *--p = exponent < 0 ? '-' : '+';
+  if (a <= 99) *--p = 'E';  // a three-digit exponent takes the letter's place
+  for (int i = 0; i < significant; ++i) {
+    if (i == significant - scale) *--p = '.';
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  const char* zero = nullptr;
+  if (scale <= 0) {
+    for (int i = 0; i < -scale; ++i) *--p = '0';
+    *--p = '.';
+    *--p = '0';
+    zero = p;
+  }
+  if (std::signbit(value) && value != 0.0f) *--p = '-';
+  place_number(p, static_cast<int>(end - p), zero, width, out);
+  return true;
+}
+
 }  // namespace
 
 // Built from the right straight into the field: digits, the zeros of Iw.m, the sign.
@@ -204,6 +244,7 @@ void format_exponent(float value, int width, int decimals, int scale, char* out)
     stars(width, out);
     return;
   }
+  if (exponent_from_integer(value, width, significant, scale, out)) return;
   double magnitude = std::fabs(static_cast<double>(value));
   char digits[1100];
   int exponent = 0;
@@ -286,9 +327,11 @@ int format_free_real(float value, char* out) {
   if (std::isnan(value)) return std::snprintf(out, 32, "NaN");
   if (std::isinf(value)) return std::snprintf(out, 32, value < 0 ? "-Infinity" : "Infinity");
   if (value == 0.0f) return std::snprintf(out, 32, "0.000000");
-  char digits[8];
+  std::uint64_t n = 0;
   int exponent = 0;
-  if (!significant_digits(value, 7, digits, exponent)) return free_real_printed(value, out);
+  if (!significant_integer(value, 7, n, exponent)) return free_real_printed(value, out);
+  char digits[7];
+  digits_before(n, digits + 7);
   char* p = out;
   if (value < 0.0f) *p++ = '-';
   if (exponent < -1 || exponent > 6) {
