@@ -62,8 +62,19 @@ std::uint64_t divide_rounded64(std::uint64_t a, std::uint64_t d) {
   return n;
 }
 
-// The common case of scaled() in 64-bit division: the division of u128 is a slow library call.
-bool scaled_by_division64(Binary b, int s, u128& n) {
+// The common cases of scaled() in 64 bits, where the arithmetic of u128 (its division a
+// library call) is not needed; false outside them.
+bool scaled64(Binary b, int s, std::uint64_t& n) {
+  if (s >= 0) {
+    if (s > 12 || b.e >= 0 || b.e <= -64) return false;  // m * 10^12 < 2^64
+    const std::uint64_t a = std::uint64_t(b.m) * static_cast<std::uint64_t>(powers[s]);
+    const int shift = -b.e;
+    n = a >> shift;
+    const std::uint64_t rest = a & ((std::uint64_t(1) << shift) - 1);
+    const std::uint64_t half = std::uint64_t(1) << (shift - 1);
+    if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+    return true;
+  }
   if (-s > 19 || b.e > 39) return false;
   const auto d = static_cast<std::uint64_t>(powers[-s]);
   if (b.e >= 0) {
@@ -81,7 +92,10 @@ bool scaled(Binary b, int s, u128& n) {
     n = 0;
     return true;
   }
-  if (s < 0 && scaled_by_division64(b, s, n)) return true;
+  if (std::uint64_t narrow = 0; scaled64(b, s, narrow)) {
+    n = narrow;
+    return true;
+  }
   if (s >= 0) {
     if (s > 31) return false;  // m * 10^s must stay below 2^128
     u128 a = u128(b.m) * powers[s];

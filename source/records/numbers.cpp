@@ -100,45 +100,49 @@ bool all_zero(const char* digits, int len) {
   return true;
 }
 
-// Writes text[0, len) right-aligned in the field, or asterisks when it does not fit; the
-// 0 before the point (at `zero`, or none) goes only to make it fit.
-void place_number(char* text, int len, const char* zero, int width, char* out) {
-  if (len > width && zero != nullptr) {
-    std::memmove(text + 1, text, static_cast<std::size_t>(zero - text));
-    ++text;
-    --len;
-  }
-  if (!place(text, len, width, out)) stars(width, out);
+// The fast paths below write straight into the field from its right end: no text is
+// built elsewhere and copied, and bytes are stored one at a time where they belong.
+void blanks(char* from, char* to) {
+  while (from < to) *from++ = ' ';
 }
 
 // Fw.d from |x| * 10^(d+k) rounded to one 64-bit integer, the usual case; false when the
-// value or the decimals need the general route.
+// value or the decimals need the general route. The caller has checked d + 1 <= w.
 bool fixed_from_integer(float value, int width, int decimals, int scale, char* out) {
   std::uint64_t n = 0;
-  if (decimals > 40 || decimals + scale < 0 || !scaled_integer(value, decimals + scale, n)) return false;
-  char text[64];  // 20 integer digits, 40 decimals, point and sign
-  char* end = text + sizeof text;
-  char* p = end;
+  if (decimals + scale < 0 || !scaled_integer(value, decimals + scale, n)) return false;
+  char* p = out + width;
   std::uint64_t whole = n;
   for (int i = 0; i < decimals; ++i) {
     *--p = static_cast<char>('0' + whole % 10);
     whole /= 10;
   }
   *--p = '.';
-  const char* zero = nullptr;
+  const bool negative = std::signbit(value) && n != 0;
+  const auto room = p - out;  // for the integer part and the sign
   if (whole == 0) {
-    *--p = '0';
-    zero = p;
+    if (room < negative) {
+      stars(width, out);
+      return true;
+    }
+    if (room > negative) *--p = '0';  // the 0 before the point goes only to make it fit
   } else {
+    std::uint64_t rest = whole;
+    int digits = 1;
+    while (rest >= 10) rest /= 10, ++digits;
+    if (room < digits + negative) {
+      stars(width, out);
+      return true;
+    }
     p = digits_before(whole, p);
   }
-  if (std::signbit(value) && n != 0) *--p = '-';
-  place_number(p, static_cast<int>(end - p), zero, width, out);
+  if (negative) *--p = '-';
+  blanks(out, p);
   return true;
 }
 
-// Ew.d with kP from the significant digits as one 64-bit integer, built from the right;
-// false when the digits or the zeros after "0." need the general route.
+// Ew.d with kP from the significant digits as one 64-bit integer; false when the digits
+// or the zeros after "0." need the general route.
 bool exponent_from_integer(float value, int width, int significant, int scale, char* out) {
   if (significant > 19 || -scale > 20) return false;
   std::uint64_t n = 0;
@@ -148,13 +152,16 @@ bool exponent_from_integer(float value, int width, int significant, int scale, c
     exponent += 1 - scale;
   }
   const int a = exponent < 0 ? -exponent : exponent;
-  if (a > 999) {
+  const bool negative = std::signbit(value) && value != 0.0f;
+  const bool optional_zero = scale <= 0;
+  int len = negative + (optional_zero ? 2 - scale : 1) + significant + 4;  // 4: exponent
+  const bool drop_zero = len > width && optional_zero;
+  len -= drop_zero;
+  if (a > 999 || len > width) {
     stars(width, out);
     return true;
   }
-  char text[64];  // sign, "0.", 20 zeros, 19 digits, point and a 5-character exponent
-  char* end = text + sizeof text;
-  char* p = end;
+  char* p = out + width;
   *--p = static_cast<char>('0' + a % 10);
   *--p = static_cast<char>('0' + a / 10 % 10);
   if (a > 99) *--p = static_cast<char>('0' + a / 100);
@@ -165,15 +172,13 @@ bool exponent_from_integer(float value, int width, int significant, int scale, c
     *--p = static_cast<char>('0' + n % 10);
     n /= 10;
   }
-  const char* zero = nullptr;
-  if (scale <= 0) {
+  if (optional_zero) {
     for (int i = 0; i < -scale; ++i) *--p = '0';
     *--p = '.';
-    *--p = '0';
-    zero = p;
+    if (!drop_zero) *--p = '0';
   }
-  if (std::signbit(value) && value != 0.0f) *--p = '-';
-  place_number(p, static_cast<int>(end - p), zero, width, out);
+  if (negative) *--p = '-';
+  blanks(out, p);
   return true;
 }
 
@@ -181,27 +186,21 @@ bool exponent_from_integer(float value, int width, int significant, int scale, c
 
 // Built from the right straight into the field: digits, the zeros of Iw.m, the sign.
 void format_integer(std::int32_t value, int width, int min_digits, char* out) {
-  if (min_digits > width) {
-    stars(width, out);
-    return;
-  }
   const bool negative = value < 0;
   const std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  char text[16];
-  char* end = text + sizeof text;
-  char* p = magnitude == 0 ? end : digits_before(magnitude, end);
-  const int digits = static_cast<int>(end - p);
+  int digits = magnitude == 0 ? 0 : 1;
+  for (std::uint32_t rest = magnitude; rest >= 10; rest /= 10) ++digits;
   const int wanted = min_digits < 0 ? 1 : min_digits;  // I.0 writes a zero as blanks
   const int body = digits > wanted ? digits : wanted;
-  if (body + negative > width) {
+  if (min_digits > width || body + negative > width) {
     stars(width, out);
     return;
   }
-  char* field_end = out + width;
-  std::memcpy(field_end - digits, p, static_cast<std::size_t>(digits));
-  std::memset(field_end - body, '0', static_cast<std::size_t>(body - digits));
-  if (negative) field_end[-body - 1] = '-';
-  std::memset(out, ' ', static_cast<std::size_t>(width - body - negative));
+  char* p = out + width;
+  if (magnitude != 0) p = digits_before(magnitude, p);
+  while (p > out + width - body) *--p = '0';
+  if (negative) *--p = '-';
+  blanks(out, p);
 }
 
 // Negative values that round to zero are written without their minus sign ("0.00"):

@@ -14,14 +14,15 @@ namespace {
 // with no resize per field; finish() cuts it back to what was written.
 class LineWriter {
  public:
-  explicit LineWriter(std::string& out) : out_(out), start_(out.size()), end_(out.size()) {}
+  explicit LineWriter(std::string& out)
+      : out_(out), data_(out.data()), limit_(out.size()), start_(out.size()), end_(out.size()) {}
 
   // Room for n characters at the current column; later output overwrites earlier.
   char* reserve(std::size_t n) {
     const std::size_t at = start_ + pos_;
     extend_to(at + n);
     pos_ += n;
-    return out_.data() + at;
+    return data_ + at;
   }
   void put(std::string_view text) {
     if (!text.empty()) std::memcpy(reserve(text.size()), text.data(), text.size());
@@ -33,22 +34,28 @@ class LineWriter {
   void skip(std::size_t n) { move_to(pos_ + n); }
   void end_line() {
     extend_to(end_ + 1);
-    out_[end_ - 1] = '\n';
+    data_[end_ - 1] = '\n';
     start_ = end_;
     pos_ = 0;
   }
   void finish() { out_.resize(end_); }
 
  private:
-  static constexpr std::size_t step = 256;  // more than most lines, so one growth per line
+  static constexpr std::size_t step = 512;  // more than most lines, so one growth per line
   void extend_to(std::size_t end) {
     if (end <= end_) return;
-    if (end > out_.size()) out_.resize(end + step, ' ');
+    if (end > limit_) {
+      out_.resize(end + step, ' ');
+      data_ = out_.data();
+      limit_ = out_.size();
+    }
     end_ = end;
   }
   std::string& out_;
+  char* data_;          // out_.data(), renewed when out_ grows
+  std::size_t limit_;   // out_.size()
   std::size_t start_;
-  std::size_t end_;  // the end of the text written; blanks follow up to out_.size()
+  std::size_t end_;  // the end of the text written; blanks follow up to limit_
   std::size_t pos_ = 0;
 };
 
@@ -92,44 +99,45 @@ void write_data(const Item& item, const Value& value, int scale, LineWriter& lin
   mismatch(item, line);
 }
 
-void write_control(const CompiledLayout& compiled, const Item& item, int& scale, LineWriter& line) {
-  switch (item.op) {
-    case Op::skip: line.skip(static_cast<std::size_t>(item.width)); break;
-    case Op::tab: line.move_to(static_cast<std::size_t>(item.width - 1)); break;
-    case Op::next_line: line.end_line(); break;
-    case Op::scale: scale = item.width; break;
-    case Op::literal: line.put(compiled.literal(item)); break;
-    default: break;
+// One pass over the items: control items act on the line, each data item takes the next
+// value; the record ends at the first data item without one.
+void write_items(const CompiledLayout& compiled, std::span<const Value> values, LineWriter& line) {
+  const Item* const items = compiled.items.data();
+  const std::size_t count = compiled.items.size();
+  const Value* next = values.data();
+  const Value* const last = next + values.size();
+  int scale = 0;
+  for (std::size_t i = 0;; ++i) {
+    if (i == count) {
+      // Values left over: a new line from the last top-level group (or the start).
+      if (next == last || !compiled.reversion_has_data) return;
+      line.end_line();
+      i = compiled.reversion;
+    }
+    const Item& item = items[i];
+    switch (item.op) {
+      case Op::skip: line.skip(static_cast<std::size_t>(item.width)); break;
+      case Op::tab: line.move_to(static_cast<std::size_t>(item.width - 1)); break;
+      case Op::next_line: line.end_line(); break;
+      case Op::scale: scale = item.width; break;
+      case Op::literal: line.put(compiled.literal(item)); break;
+      default:
+        if (next == last) return;
+        write_data(item, *next++, scale, line);
+        break;
+    }
   }
 }
 
 }  // namespace
 
 void write(const Layout& layout, std::span<const Value> values, std::string& out) {
-  const CompiledLayout* compiled = layout.compiled();
   if (!layout.valid()) {
     out += "?LAYOUT?\n";
     return;
   }
-  const auto& items = compiled->items;
   LineWriter line(out);
-  std::size_t next_value = 0;
-  int scale = 0;
-  for (std::size_t i = 0;; ++i) {
-    if (i == items.size()) {
-      // Values left over: a new line from the last top-level group (or the start).
-      if (next_value == values.size() || !compiled->reversion_has_data) break;
-      line.end_line();
-      i = compiled->reversion;
-    }
-    const Item& item = items[i];
-    if (is_data(item.op)) {
-      if (next_value == values.size()) break;
-      write_data(item, values[next_value++], scale, line);
-    } else {
-      write_control(*compiled, item, scale, line);
-    }
-  }
+  write_items(*layout.compiled(), values, line);
   line.end_line();
   line.finish();
 }
