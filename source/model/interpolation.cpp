@@ -19,6 +19,23 @@ void sort_by_mile(MileTable& t) {
   }
 }
 
+// Miles in ascending order, none of them not-a-number: then the first bracket TABU finds
+// by walking the table is the one a binary search finds.
+bool ordered(const MileTable& t) {
+  for (int i = 1; i < t.n; ++i)
+    if (!(t.mile[i] <= t.mile[i + 1])) return false;
+  return true;
+}
+
+// TABU on an ordered table, the bracket found by binary search; the same value to the bit.
+float tabu_ordered(const RealArray& mile, const RealArray& value, float x, int n) {
+  if (n <= 1 || !(x > mile[1] && x < mile[n])) return TABU(mile, value, x, n);
+  const float* first = mile.data() + 1;  // mile[2]
+  const int i = static_cast<int>(std::lower_bound(first, mile.data() + n, x) - first) + 1;
+  float f = (x - mile[i]) / (mile[i + 1] - mile[i]);
+  return (value[i + 1] - value[i]) * f + value[i];
+}
+
 }  // namespace
 
 float TABU(const RealArray& mile, const RealArray& value, float x, int n) {
@@ -41,6 +58,10 @@ void INTER(RealArray& result, int m, MileTable& table, const RealArray& points, 
   sort_by_mile(table);
   const RealArray& values = column == TableColumn::value ? table.value : table.second;
   m = std::clamp(m, 0, kCapacity);
+  if (ordered(table)) {
+    for (int j = 1; j <= m; ++j) result[j] = tabu_ordered(table.mile, values, points[j], table.n);
+    return;
+  }
   for (int j = 1; j <= m; ++j) result[j] = TABU(table.mile, values, points[j], table.n);
 }
 

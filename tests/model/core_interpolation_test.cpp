@@ -8,6 +8,7 @@
 namespace {
 
 using halveron::model::INTER;
+using halveron::model::TABU;
 using halveron::model::MileTable;
 using halveron::model::RealArray;
 using halveron::model::TableColumn;
@@ -79,6 +80,19 @@ TEST(Interpolation, SecondValuesStayWithTheirOwnMile) {
   MileTable t = table_of({{10, 1, 5}, {0, 2, 6}});
   EXPECT_EQ(interpolate(t, {0, 10}), (std::vector<float>{2, 1}));
   EXPECT_EQ(interpolate(t, {0, 10}, TableColumn::second), (std::vector<float>{6, 5}));
+}
+
+// INTER finds brackets by binary search in an ordered table; the values must be TABU's own,
+// bit for bit, also on the miles themselves, on shared miles and beyond the ends.
+TEST(Interpolation, EveryPointMatchesTheWalkingLookupExactly) {
+  MileTable t = table_of({{0, 1, 0}, {0.3f, 2, 0}, {0.3f, 5, 0}, {1.7f, -4, 0}, {2.2f, 8, 0},
+                          {2.2f, 9, 0}, {2.2f, 3, 0}, {6.1f, 0.5f, 0}, {9.9f, 7, 0}, {9.9f, 2, 0}});
+  std::vector<float> xs;
+  for (int k = -20; k <= 220; ++k) xs.push_back(0.05f * static_cast<float>(k));
+  for (int i = 1; i <= t.n; ++i) xs.push_back(t.mile[i]);
+  const std::vector<float> got = interpolate(t, xs);
+  for (std::size_t k = 0; k < xs.size(); ++k)
+    EXPECT_EQ(got[k], TABU(t.mile, t.value, xs[k], t.n)) << "x = " << xs[k];
 }
 
 TEST(Interpolation, AMileThatIsNotANumberNeitherLoopsNorReadsOutsideTheTable) {
