@@ -161,6 +161,7 @@ int to_digits(u128 n, char* out) {
 }  // namespace
 
 bool scaled_integer(float x, int s, std::uint64_t& n) {
+  if (scaled_exactly(x, s, n)) return true;
   u128 wide = 0;
   if (!scaled(split(x), s, wide) || wide > UINT64_MAX) return false;
   n = static_cast<std::uint64_t>(wide);
@@ -201,7 +202,8 @@ bool significant_integer(float x, int count, std::uint64_t& n, int& exponent) {
   // digit (9.9996 to 4 digits) also gives one too many, and one place up gives 1000.
   for (;;) {
     u128 wide = 0;
-    if (!scaled(b, count - 1 - guess, wide) || wide > UINT64_MAX) return false;
+    if (std::uint64_t narrow = 0; scaled_exactly(x, count - 1 - guess, narrow)) wide = narrow;
+    else if (!scaled(b, count - 1 - guess, wide) || wide > UINT64_MAX) return false;
     if (wide >= powers[count]) {
       ++guess;
     } else if (wide < powers[count - 1]) {

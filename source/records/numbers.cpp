@@ -109,8 +109,9 @@ void blanks(char* from, char* to) {
 // Fw.d from |x| * 10^(d+k) rounded to one 64-bit integer, the usual case; false when the
 // value or the decimals need the general route. The caller has checked d + 1 <= w.
 bool fixed_from_integer(float value, int width, int decimals, int scale, char* out) {
+  const int s = decimals + scale;
   std::uint64_t n = 0;
-  if (decimals + scale < 0 || !scaled_integer(value, decimals + scale, n)) return false;
+  if (!scaled_exactly(value, s, n) && (s < 0 || !scaled_integer(value, s, n))) return false;
   char* p = out + width;
   std::uint64_t whole = n;
   for (int i = 0; i < decimals; ++i) {
@@ -119,22 +120,22 @@ bool fixed_from_integer(float value, int width, int decimals, int scale, char* o
   }
   *--p = '.';
   const bool negative = std::signbit(value) && n != 0;
-  const auto room = p - out;  // for the integer part and the sign
+  char* const first = out + negative;  // the leftmost column a digit may take
   if (whole == 0) {
-    if (room < negative) {
+    if (p < first) {
       stars(width, out);
       return true;
     }
-    if (room > negative) *--p = '0';  // the 0 before the point goes only to make it fit
+    if (p > first) *--p = '0';  // the 0 before the point goes only to make it fit
   } else {
-    std::uint64_t rest = whole;
-    int digits = 1;
-    while (rest >= 10) rest /= 10, ++digits;
-    if (room < digits + negative) {
-      stars(width, out);
-      return true;
-    }
-    p = digits_before(whole, p);
+    do {
+      if (p <= first) {
+        stars(width, out);
+        return true;
+      }
+      *--p = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
   }
   if (negative) *--p = '-';
   blanks(out, p);
@@ -187,18 +188,18 @@ bool exponent_from_integer(float value, int width, int significant, int scale, c
 // Built from the right straight into the field: digits, the zeros of Iw.m, the sign.
 void format_integer(std::int32_t value, int width, int min_digits, char* out) {
   const bool negative = value < 0;
-  const std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  int digits = magnitude == 0 ? 0 : 1;
-  for (std::uint32_t rest = magnitude; rest >= 10; rest /= 10) ++digits;
+  std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   const int wanted = min_digits < 0 ? 1 : min_digits;  // I.0 writes a zero as blanks
-  const int body = digits > wanted ? digits : wanted;
-  if (min_digits > width || body + negative > width) {
-    stars(width, out);
-    return;
-  }
   char* p = out + width;
-  if (magnitude != 0) p = digits_before(magnitude, p);
-  while (p > out + width - body) *--p = '0';
+  char* const first = out + negative;  // the leftmost column a digit may take
+  for (int digits = 0; magnitude != 0 || digits < wanted; ++digits) {
+    if (p <= first) {
+      stars(width, out);
+      return;
+    }
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
   if (negative) *--p = '-';
   blanks(out, p);
 }
@@ -302,7 +303,15 @@ void format_logical(bool value, int width, char* out) {
 }
 
 int format_free_integer(std::int32_t value, char* out) {
-  return std::snprintf(out, 32, "%d", static_cast<int>(value));
+  char text[12];
+  char* end = text + sizeof text;
+  const std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  char* p = digits_before(magnitude, end);
+  if (value < 0) *--p = '-';
+  const auto len = static_cast<int>(end - p);
+  std::memcpy(out, p, static_cast<std::size_t>(len));
+  out[len] = '\0';
+  return len;
 }
 
 namespace {
