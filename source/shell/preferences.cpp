@@ -140,10 +140,14 @@ model::RunSwitches run_switches(const Preferences& p) {
 
 void apply_ini(Preferences& p, records::LineSource& lines) {
   static const auto& L = layout("(A8,1X,A200)");
-  std::string key, value;
-  while (records::read(L, lines, {records::Text{&key, 8}, records::Text{&value, kTextLength}}) !=
-         records::ReadStatus::end_of_file) {
-    if (const Key* k = find_key(key, true)) apply_line(p, *k, value);
+  std::string line, key, value;
+  while (lines.next(line)) {
+    records::read_internal(L, line, {records::Text{&key, 8}, records::Text{&value, kTextLength}});
+    const Key* k = find_key(key, true);
+    if (k == nullptr) continue;
+    // The deck path is taken whole, as SETPREF writes it: a cut path would name another deck.
+    if (k->kind == Kind::path && line.size() > 9) value = line.substr(9);
+    apply_line(p, *k, value);
   }
 }
 

@@ -31,6 +31,10 @@ Preferences from_ini(const std::string& text) {
 
 TEST(Preferences, DefaultFileTextByteForByte) { EXPECT_EQ(ini_text(Preferences{}), kDefaultIni); }
 
+#define LONG_NAME \
+  "a_directory_name_of_fifty_characters_0123456789abc_a_directory_name_of_fifty_characters_0123456789abc_" \
+  "a_directory_name_of_fifty_characters_0123456789abc_a_directory_name_of_fifty_characters_0123456789abc_"
+
 TEST(Preferences, ReadingFollowsTheDefaultOfEachKey) {
   struct Case {
     const char* ini;
@@ -55,6 +59,8 @@ TEST(Preferences, ReadingFollowsTheDefaultOfEachKey) {
       {"extnflag=3\n", [](const Preferences& p) { return p.extnflag == 3; }, "digit in column 10"},
       {"extnflag=x\n", [](const Preferences& p) { return p.extnflag == 1; }, "a letter is ignored"},
       {"lastfile=/data/river.dat\n", [](const Preferences& p) { return p.lastfile == "/data/river.dat"; }, "deck path"},
+      {"lastfile=/d/" LONG_NAME "/r.dat\n",
+       [](const Preferences& p) { return p.lastfile == "/d/" LONG_NAME "/r.dat"; }, "a long deck path kept whole"},
       {"LISTFLAG=F\nshort\n\n", [](const Preferences& p) { return p.listflag; }, "keys are case sensitive"},
   };
   for (const Case& c : cases) EXPECT_TRUE(c.holds(from_ini(c.ini))) << c.why << ": " << c.ini;
