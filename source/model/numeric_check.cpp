@@ -104,15 +104,41 @@ int first_non_finite(const RealArray& values, int count) {
   return 0;
 }
 
+namespace {
+
+// Values the outputs derive from the arrays as they write them: the river kilometres of the
+// plot files, the summary and the profiles, and the total nitrogen of the plot files.
+struct Derived {
+  std::string_view name;
+  float (*value)(const ModelState& s, int j);
+};
+constexpr Derived kDerived[] = {
+    {"RIVER KILOMETRE", [](const ModelState& s, int j) { return s.junction_mile[j] * 1.609f; }},
+    {"TOTAL NITROGEN", [](const ModelState& s, int j) { return s.pred_nbod[j] + s.pred_no3[j]; }},
+};
+
+// The first junction whose derived value is not finite, or 0.
+int first_non_finite(const ModelState& s, const Derived& d) {
+  for (int j = 1; j <= s.n_junctions; ++j)
+    if (!std::isfinite(d.value(s, j))) return j;
+  return 0;
+}
+
+}  // namespace
+
 void NUMCK(const ModelState& s, Run& run, int& nerror) {
-  // One error for the first array found: the run ends with it either way.
   if (s.n_junctions < 1 || s.n_junctions > kCapacity) return;  // no network set up yet
+  // One error for the first value found: the earliest array names the cause, the others only
+  // follow from it, and the run ends either way.
+  auto overflow = [&](std::string_view name, int j) {
+    ++nerror;
+    report_then_window(run, layout("(' ***** NUMERIC OVERFLOW IN ',A,' AT JUNCTION',I5)"), {name, j});
+  };
   for (const auto& a : model_arrays()) {
-    if (int j = first_non_finite(s.*a.array, s.n_junctions)) {
-      ++nerror;
-      report_then_window(run, layout("(' ***** NUMERIC OVERFLOW IN ',A,' AT JUNCTION',I5)"), {a.name, j});
-      return;  // the earliest array names the cause; the others only follow from it
-    }
+    if (int j = first_non_finite(s.*a.array, s.n_junctions)) return overflow(a.name, j);
+  }
+  for (const Derived& d : kDerived) {
+    if (int j = first_non_finite(s, d)) return overflow(d.name, j);
   }
 }
 

@@ -25,7 +25,8 @@ const std::array<NamedArray, 75>& model_arrays();
 // The first element 1..count of `values` that is an infinity or NaN, or 0.
 int first_non_finite(const RealArray& values, int count);
 
-// Checks elements 1..n_junctions of every array in the order of model_arrays(); at the first
+// Checks elements 1..n_junctions of every array in the order of model_arrays(), then the
+// values the outputs derive from them (river kilometres, total nitrogen); at the first
 // value that is not finite, counts one error and writes
 // " ***** NUMERIC OVERFLOW IN <name> AT JUNCTION <j>", report then window.
 void NUMCK(const ModelState& s, Run& run, int& nerror);

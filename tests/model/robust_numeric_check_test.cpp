@@ -72,6 +72,22 @@ TEST(RobustNumericCheck, FiniteExtremesAndValuesBeyondTheLastJunctionPass) {
   EXPECT_EQ(k.report.text(), "");
 }
 
+TEST(RobustNumericCheck, ValuesTheOutputsDeriveOverflowToo) {
+  // Finite in the state, but the plot files, the summary and the profiles write the river
+  // kilometres (miles times 1.609) and the plot files the sum of NBOD and nitrate.
+  Checked km;
+  km.s->junction_mile[11] = 2.2e38f;
+  km.check();
+  EXPECT_EQ(km.nerror, 1);
+  EXPECT_EQ(km.report.text(), " ***** NUMERIC OVERFLOW IN RIVER KILOMETRE AT JUNCTION   11\n");
+  Checked nitrogen;
+  nitrogen.s->pred_nbod[2] = 2e38f;
+  nitrogen.s->pred_no3[2] = 2e38f;
+  nitrogen.check();
+  EXPECT_EQ(nitrogen.nerror, 1);
+  EXPECT_EQ(nitrogen.report.text(), " ***** NUMERIC OVERFLOW IN TOTAL NITROGEN AT JUNCTION    2\n");
+}
+
 TEST(RobustNumericCheck, OneErrorForTheEarliestCauseOnly) {
   Checked k;
   k.s->junction_volume[4] = kInf;  // the cause
