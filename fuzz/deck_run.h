@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "graphics/plot_files.h"
 #include "model/model_state.h"
 #include "model/numeric_check.h"
 #include "model/run.h"
 #include "model/run_driver.h"
+#include "model/summary.h"
 
 namespace halveron::fuzz {
 
@@ -26,7 +29,7 @@ inline void prepare(model::ModelState& s) {
 // Aborts, so that the fuzzer keeps the input, when a run without errors left a value
 // that is not a number, or an infinity, in any array of the model state: the summary,
 // the plot files and the profiles would print it.
-inline void check_clean_run(const model::ModelState& s, int nerror) {
+inline void check_clean_run(const model::ModelState& s, model::Run& run, int nerror) {
   if (nerror != 0) return;
   const int n = s.n_junctions;
   if (n < 1 || n > model::kCapacity) return;
@@ -35,6 +38,18 @@ inline void check_clean_run(const model::ModelState& s, int nerror) {
       std::fprintf(stderr, "run without errors left %.*s not finite at junction %d\n",
                    static_cast<int>(a.name.size()), a.name.data(), j);
       std::abort();
+    }
+  }
+  // What the execute command writes after a clean run: the summary and the plot records.
+  model::SUMMARY(s, run);
+  std::vector<float> values(static_cast<std::size_t>(n));
+  for (int r = 1; r <= graphics::kPlotRecords; ++r) {
+    graphics::plot_record(s, r, values);
+    for (int i = 1; i <= n; ++i) {
+      if (!std::isfinite(values[static_cast<std::size_t>(i - 1)]) || !std::isfinite(s.junction_mile[i] * 1.609f)) {
+        std::fprintf(stderr, "plot record %d of a run without errors not finite at point %d\n", r, i);
+        std::abort();
+      }
     }
   }
 }
@@ -57,7 +72,7 @@ int run_deck(const std::string& text, Tune tune) {
   run.clock = [] { return model::LocalTime{2024, 5, 6, 7, 8}; };
   int nerror = 0;
   model::AUTOSS(*s, run, nerror);
-  check_clean_run(*s, nerror);
+  check_clean_run(*s, run, nerror);
   return nerror;
 }
 
