@@ -33,6 +33,12 @@ bool scaled_integer(float x, int s, std::uint64_t& n);
 // rounded, and the power of ten of the first digit.
 bool significant_integer(float x, int count, std::uint64_t& n, int& exponent);
 
+// "00" to "99" back to back.
+inline constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Writes the decimal digits of n backwards, ending just before `end`; returns the first digit.
 char* digits_before(std::uint64_t n, char* end);
 

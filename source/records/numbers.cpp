@@ -102,8 +102,45 @@ bool all_zero(const char* digits, int len) {
 
 // The fast paths below write straight into the field from its right end: no text is
 // built elsewhere and copied, and bytes are stored one at a time where they belong.
+// Overlapping stores of fixed size, so no call to memset for the few blanks of a field.
 void blanks(char* from, char* to) {
-  while (from < to) *from++ = ' ';
+  static constexpr char eight[] = "        ";
+  const auto n = to - from;
+  if (n >= 8) {
+    if (n > 16) std::memset(from, ' ', static_cast<std::size_t>(n));
+    std::memcpy(from, eight, 8);
+    std::memcpy(to - 8, eight, 8);
+  } else if (n >= 4) {
+    std::memcpy(from, eight, 4);
+    std::memcpy(to - 4, eight, 4);
+  } else if (n >= 2) {
+    std::memcpy(from, eight, 2);
+    std::memcpy(to - 2, eight, 2);
+  } else if (n == 1) {
+    *from = ' ';
+  }
+}
+
+// The lowest `count` digits of n, leading zeros included, written backwards before p, two
+// at a time; returns the digits left over (n / 10^count).
+std::uint64_t put_digits(std::uint64_t n, int count, char*& p) {
+  for (; count >= 2; count -= 2) {
+    const auto pair = static_cast<std::size_t>(n % 100) * 2;
+    n /= 100;
+    p -= 2;
+    std::memcpy(p, digit_pairs + pair, 2);
+  }
+  if (count == 1) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  return n;
+}
+
+int digit_count(std::uint64_t n) {
+  int count = 1;
+  for (std::uint64_t limit = 10; count < 20 && n >= limit; limit *= 10) ++count;
+  return count;
 }
 
 // Fw.d from |x| * 10^(d+k) rounded to one 64-bit integer, the usual case; false when the
@@ -113,29 +150,23 @@ bool fixed_from_integer(float value, int width, int decimals, int scale, char* o
   std::uint64_t n = 0;
   if (!scaled_exactly(value, s, n) && (s < 0 || !scaled_integer(value, s, n))) return false;
   char* p = out + width;
-  std::uint64_t whole = n;
-  for (int i = 0; i < decimals; ++i) {
-    *--p = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  }
+  const std::uint64_t whole = put_digits(n, decimals, p);
   *--p = '.';
   const bool negative = std::signbit(value) && n != 0;
-  char* const first = out + negative;  // the leftmost column a digit may take
+  const auto room = p - out - negative;  // columns left for the integer part
   if (whole == 0) {
-    if (p < first) {
+    if (room < 0) {
       stars(width, out);
       return true;
     }
-    if (p > first) *--p = '0';  // the 0 before the point goes only to make it fit
+    if (room > 0) *--p = '0';  // the 0 before the point goes only to make it fit
   } else {
-    do {
-      if (p <= first) {
-        stars(width, out);
-        return true;
-      }
-      *--p = static_cast<char>('0' + whole % 10);
-      whole /= 10;
-    } while (whole != 0);
+    const int digits = digit_count(whole);
+    if (room < digits) {
+      stars(width, out);
+      return true;
+    }
+    put_digits(whole, digits, p);
   }
   if (negative) *--p = '-';
   blanks(out, p);
@@ -168,10 +199,12 @@ bool exponent_from_integer(float value, int width, int significant, int scale, c
   if (a > 99) *--p = static_cast<char>('0' + a / 100);
   *--p = exponent < 0 ? '-' : '+';
   if (a <= 99) *--p = 'E';  // a three-digit exponent takes the letter's place
-  for (int i = 0; i < significant; ++i) {
-    if (i == significant - scale) *--p = '.';
-    *--p = static_cast<char>('0' + n % 10);
-    n /= 10;
+  if (optional_zero) {
+    put_digits(n, significant, p);
+  } else {
+    n = put_digits(n, significant - scale, p);
+    *--p = '.';
+    put_digits(n, scale, p);
   }
   if (optional_zero) {
     for (int i = 0; i < -scale; ++i) *--p = '0';
