@@ -515,7 +515,12 @@ bool parse_real(std::string_view field, int decimals, int scale, float& value) {
   if (kept == 0) text[len++] = '0';
   if (sticky) text[len++] = '1', --dropped;
   long power = exponent + dropped - (point ? after_point : decimals) - (has_exponent ? 0 : scale);
-  std::snprintf(text + len, sizeof text - static_cast<std::size_t>(len), "e%ld", power);
+  text[len++] = 'e';
+  if (power < 0) text[len++] = '-';
+  char* end = text + sizeof text - 1;
+  *end = '\0';
+  char* digits = digits_before(static_cast<std::uint64_t>(power < 0 ? -power : power), end);
+  std::memmove(text + len, digits, static_cast<std::size_t>(end - digits) + 1);
   errno = 0;
   float result = std::strtof(text, nullptr);
   if (std::isinf(result)) return false;
