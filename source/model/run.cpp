@@ -4,6 +4,10 @@
 
 namespace halveron::model {
 
+namespace {
+constexpr std::size_t kFlushAt = 1 << 16;  // the report buffer is written out at this size
+}  // namespace
+
 void CollectingSink::line(std::string_view text) {
   text_.append(text);
   text_.push_back('\n');
@@ -17,6 +21,7 @@ bool Report::open(const std::string& path) {
   failed_ = false;
   in_memory_ = false;
   file_ = std::fopen(path.c_str(), "wb");
+  buffer_.reserve(kFlushAt + 4096);  // one allocation, not a string doubling up to the flush
   return file_ != nullptr;
 }
 
@@ -53,7 +58,6 @@ void Report::write_text(std::string_view lines) {
 }
 
 void Report::flush_if_full() {
-  constexpr std::size_t kFlushAt = 1 << 16;
   if (file_ == nullptr || buffer_.size() < kFlushAt) return;
   if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
   buffer_.clear();
