@@ -220,7 +220,9 @@ void keep_or_delete_plot_files(Application& app) {
 
 void closing(Execution& x) {
   x.deck.close();
-  x.report.close();
+  // A run that ended with errors has not closed its report yet: the last lines, the error
+  // message among them, reach the disk only now, and a failure must still be told.
+  if (x.report.is_open() && !x.report.close()) model::cannot_write(&x.window, x.app.files.outfile, x.app.nerror);
   const Preferences& p = x.prefs();
   if (p.viewflag && p.grafflag && x.app.nerror == 0) x.views.plot_window(x.app);
   if (p.viewflag && p.voutflag) x.views.view_report(x.app);

@@ -130,16 +130,33 @@ TEST_F(RobustFiles, OutputsThatCannotBeWritten) {
 TEST_F(RobustFiles, ADiskThatFillsUpDuringTheRun) {
   // A file-size limit of 8 KiB stops the report part way, like a disk that fills up; the
   // shell ignores the signal of the limit so that the write fails instead.
-  const std::string command = "cd '" + dir.string() + "' && trap '' XFSZ && ulimit -f 8 && timeout 20 '" HALVERON_BINARY
-                              "' run river.dat > out.txt 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream in(dir / "out.txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << text.str();
-  EXPECT_NE(text.str().find(" ***** CANNOT WRITE FILE " + (dir / "river.out").string() + "\n"), std::string::npos)
-      << text.str();
-  EXPECT_EQ(text.str().find("TERMINATED NORMALLY"), std::string::npos);
+  struct Case {
+    const char* what;
+    const char* deck;
+  } cases[] = {
+      {"a run that ends normally", "river.dat"},
+      // Found here: the report of a run with errors was closed without a check, so its end,
+      // with the error message, was lost without a word.
+      {"a run that ends with errors", "broken.dat"},
+  };
+  std::ifstream sound(dir / "river.dat");
+  std::stringstream deck;
+  deck << sound.rdbuf();
+  std::string broken = deck.str();
+  broken.replace(broken.rfind("HALT"), 4, "BADC");
+  std::ofstream(dir / "broken.dat") << broken;
+  for (const Case& c : cases) {
+    const std::string command = "cd '" + dir.string() + "' && trap '' XFSZ && ulimit -f 8 && timeout 20 '" HALVERON_BINARY
+                                "' run " + c.deck + " > out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(dir / "out.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string report = (dir / c.deck).replace_extension(".out").string();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what << ": " << text.str();
+    EXPECT_NE(text.str().find(" ***** CANNOT WRITE FILE " + report + "\n"), std::string::npos) << c.what << ": " << text.str();
+    EXPECT_EQ(text.str().find("TERMINATED NORMALLY"), std::string::npos) << c.what;
+  }
 }
 
 TEST_F(RobustFiles, ADirectoryThatRefusesNewFiles) {
