@@ -27,6 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string written = shell::ini_text(shell::GETPREF(path, false));
   put(path, written);
   const shell::Preferences again = shell::GETPREF(path, false);
+  // Each line as a --set override of `halveron run`: accepted or refused with a reason.
+  shell::Preferences overridden;
+  halveron::records::StringLines lines(std::string(reinterpret_cast<const char*>(data), size));
+  for (std::string line, error; lines.next(line);) {
+    if (!shell::apply_override(overridden, line, error) && error.empty()) {
+      std::fprintf(stderr, "override refused without a reason: %s\n", line.c_str());
+      std::abort();
+    }
+  }
   if (shell::ini_text(again) != written) {
     std::fprintf(stderr, "INI text does not read back to itself:\n%s---\n%s", written.c_str(),
                  shell::ini_text(again).c_str());
