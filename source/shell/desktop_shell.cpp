@@ -19,7 +19,7 @@ std::string about_text() {
                                "",
                                "Water Quality Modelling Division",
                                kOrganisation,
-                               "Baton Rouge",
+                               "Halvers Ford",
                                "halveron@example.org",
                                "https://halveron.example.org",
                                "",
