@@ -457,6 +457,19 @@ bool exponent_digits(Chars& in, long& exponent) {
   return true;
 }
 
+// Up to 7 digits and a power of ten up to 10^10 are both exact floats, so one correctly
+// rounded multiplication or division gives the nearest float, as strtof does.
+bool exact_small(const char* text, int len, int power, float& value) {
+  static constexpr float tens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  const bool negative = text[0] == '-';
+  std::uint32_t digits = 0;
+  for (int i = negative; i < len; ++i) digits = digits * 10 + static_cast<std::uint32_t>(text[i] - '0');
+  float magnitude = static_cast<float>(digits);
+  magnitude = power >= 0 ? magnitude * tens[power] : magnitude / tens[-power];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
 // A field without its point takes `decimals` implied decimals; a field without exponent
@@ -515,6 +528,7 @@ bool parse_real(std::string_view field, int decimals, int scale, float& value) {
   if (kept == 0) text[len++] = '0';
   if (sticky) text[len++] = '1', --dropped;
   long power = exponent + dropped - (point ? after_point : decimals) - (has_exponent ? 0 : scale);
+  if (kept <= 7 && power >= -10 && power <= 10) return exact_small(text, len, static_cast<int>(power), value);
   text[len++] = 'e';
   if (power < 0) text[len++] = '-';
   char* end = text + sizeof text - 1;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +80,31 @@ TEST(Read, ManyDigitsRoundOnce) {
   EXPECT_EQ(value, 1.00000012f);
   ASSERT_EQ(read_internal(layout("(F300.0)"), tie, {&value}), ReadStatus::ok);
   EXPECT_EQ(value, 1.0f);
+}
+
+// Short fields are converted by one float operation; every one must be strtof's nearest float.
+TEST(Read, ShortDecimalsMatchStrtof) {
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<int> digits(1, 8), exponent(-14, 14), point(0, 8);
+  int failures = 0;
+  for (int k = 0; k < 200000 && failures < 10; ++k) {
+    const int n = digits(random), at = point(random), e = exponent(random);
+    char text[40];
+    int len = 0;
+    if (k % 3 == 0) text[len++] = '-';
+    for (int i = 0; i < n; ++i) {
+      if (i == n - at) text[len++] = '.';
+      text[len++] = static_cast<char>('0' + random() % 10);
+    }
+    if (k % 4 != 0) len += std::snprintf(text + len, sizeof text - static_cast<std::size_t>(len), "E%d", e);
+    text[len] = '\0';
+    float value = untouched;
+    if (read_internal(layout("(F20.0)"), text, {&value}) != ReadStatus::ok ||
+        std::bit_cast<std::uint32_t>(value) != std::bit_cast<std::uint32_t>(std::strtof(text, nullptr))) {
+      ++failures;
+      ADD_FAILURE() << text << " read as " << value;
+    }
+  }
 }
 
 struct IntegerCase {
