@@ -261,9 +261,47 @@ class Parser {
   }
 };
 
+// Folds each run of skips into the data code that follows it (past scale factors, which
+// move nothing); a run that ends otherwise stays one skip. A run never spans the
+// reversion point, where a new line restarts.
+void fold_skips(CompiledLayout& compiled) {
+  const auto& items = compiled.items;
+  auto& out = compiled.write_items;
+  int pending = 0;
+  auto flush = [&] {
+    if (pending == 0) return;
+    Item skip{Op::skip};
+    skip.width = pending;
+    out.push_back(skip);
+    pending = 0;
+  };
+  for (std::size_t i = 0; i <= items.size(); ++i) {
+    if (i == compiled.reversion) {
+      flush();
+      compiled.write_reversion = out.size();
+    }
+    if (i == items.size()) break;
+    const Item& it = items[i];
+    if (it.op == Op::skip) {
+      pending += it.width;
+    } else if (is_data(it.op)) {
+      out.push_back(it);
+      out.back().skip_before = pending;
+      pending = 0;
+    } else if (it.op == Op::scale) {
+      out.push_back(it);  // moves nothing, so a skip may pass it: 4X,1P,E10.3 is 1P,4X,E10.3
+    } else {
+      flush();
+      out.push_back(it);
+    }
+  }
+  flush();
+}
+
 void finish(CompiledLayout& compiled) {
   for (std::size_t i = compiled.reversion; i < compiled.items.size(); ++i)
     if (is_data(compiled.items[i].op)) compiled.reversion_has_data = true;
+  fold_skips(compiled);
 }
 
 struct TextHash {

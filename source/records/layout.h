@@ -34,6 +34,7 @@ struct Item {
   int decimals = 0;
   std::uint32_t literal_pos = 0;
   std::uint32_t literal_len = 0;
+  int skip_before = 0;  // in write_items: the columns of the nX folded into this data code
 };
 
 struct CompiledLayout {
@@ -42,6 +43,10 @@ struct CompiledLayout {
   std::size_t reversion = 0;    // where a write or read restarts when values remain
   bool has_data = false;        // the whole layout holds a data code
   bool reversion_has_data = false;  // the part from `reversion` on holds one
+  // The items as a write walks them: each run of nX just before a data code folded into
+  // that code (not across the reversion point), so a table line takes half the steps.
+  std::vector<Item> write_items;
+  std::size_t write_reversion = 0;  // `reversion` in write_items
   std::string error;            // empty when the layout is well formed
 
   std::string_view literal(const Item& item) const {

@@ -102,8 +102,8 @@ void write_data(const Item& item, const Value& value, int scale, LineWriter& lin
 // One pass over the items: control items act on the line, each data item takes the next
 // value; the record ends at the first data item without one.
 void write_items(const CompiledLayout& compiled, std::span<const Value> values, LineWriter& line) {
-  const Item* const items = compiled.items.data();
-  const std::size_t count = compiled.items.size();
+  const Item* const items = compiled.write_items.data();
+  const std::size_t count = compiled.write_items.size();
   const Value* next = values.data();
   const Value* const last = next + values.size();
   int scale = 0;
@@ -112,7 +112,7 @@ void write_items(const CompiledLayout& compiled, std::span<const Value> values, 
       // Values left over: a new line from the last top-level group (or the start).
       if (next == last || !compiled.reversion_has_data) return;
       line.end_line();
-      i = compiled.reversion;
+      i = compiled.write_reversion;
     }
     const Item& item = items[i];
     switch (item.op) {
@@ -122,6 +122,7 @@ void write_items(const CompiledLayout& compiled, std::span<const Value> values, 
       case Op::scale: scale = item.width; break;
       case Op::literal: line.put(compiled.literal(item)); break;
       default:
+        if (item.skip_before != 0) line.skip(static_cast<std::size_t>(item.skip_before));
         if (next == last) return;
         write_data(item, *next++, scale, line);
         break;

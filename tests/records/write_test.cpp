@@ -127,6 +127,10 @@ TEST(Write, Positioning) {
       {"(/,/,'X')", {}, "\n\nX\n"},
       {"(A/A)", {std::string_view("P"), std::string_view("Q")}, "P\nQ\n"},
       {"(3('*'))", {}, "***\n"},
+      // Skips before a data code, also past a scale factor and at the end of the record.
+      {"(2X,(3X,I2))", {1, 2}, "      1\n    2\n"},
+      {"(4X,1P,E10.3,2X)", {1.0f}, "     1.000E+00  \n"},
+      {"('A',3X,I2)", {}, "A   \n"},
       {"('RIVER MILE OF FALL LINE =',T35,F10.2)", {12.0f},
        "RIVER MILE OF FALL LINE =              12.00\n"},
   });
