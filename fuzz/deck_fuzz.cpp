@@ -7,6 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
-  halveron::fuzz::run_deck(text, [](halveron::model::ModelState&) {});
+  // The length of the deck chooses the report switches: any edit may change them.
+  halveron::fuzz::run_deck(text, [](halveron::model::ModelState&) {}, halveron::fuzz::switches_from(size % 32));
   return 0;
 }

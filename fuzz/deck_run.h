@@ -54,9 +54,21 @@ inline void check_clean_run(const model::ModelState& s, model::Run& run, int ner
   }
 }
 
+// The report switches from five bits, so the decimal form and the runs without echoes are
+// fuzzed as well as the defaults.
+inline model::RunSwitches switches_from(unsigned bits) {
+  model::RunSwitches w;
+  w.listflag = (bits & 1) == 0;
+  w.rptiflag = (bits & 2) == 0;
+  w.rptlflag = (bits & 4) == 0;
+  w.rptfflag = (bits & 8) == 0;
+  w.deciflag = (bits & 16) != 0;
+  return w;
+}
+
 // Runs the deck text once; `tune` may change the prepared state (a sensitivity run).
 template <typename Tune>
-int run_deck(const std::string& text, Tune tune) {
+int run_deck(const std::string& text, Tune tune, const model::RunSwitches& switches = {}) {
   auto s = std::make_unique<model::ModelState>();
   prepare(*s);
   tune(*s);
@@ -69,6 +81,7 @@ int run_deck(const std::string& text, Tune tune) {
   run.report = &report;
   run.window = &window;
   run.datafile = "fuzz.dat";
+  run.switches = switches;
   run.clock = [] { return model::LocalTime{2024, 5, 6, 7, 8}; };
   int nerror = 0;
   model::AUTOSS(*s, run, nerror);

@@ -27,9 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int slot = 1 + data[1] % 80;
   const float value = perturbation(data[2] % 16, data + 2);
   std::string text(reinterpret_cast<const char*>(data + 6), size - 6);
-  halveron::fuzz::run_deck(text, [&](halveron::model::ModelState& s) {
-    s.sens_run = run_number;
-    s.sens_factor[slot] = value;
-  });
+  halveron::fuzz::run_deck(
+      text,
+      [&](halveron::model::ModelState& s) {
+        s.sens_run = run_number;
+        s.sens_factor[slot] = value;
+      },
+      halveron::fuzz::switches_from(data[0] >> 3));
   return 0;
 }
