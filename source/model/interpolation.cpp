@@ -55,10 +55,15 @@ float TABU(const RealArray& mile, const RealArray& value, float x, int n) {
 void INTER(RealArray& result, int m, MileTable& table, const RealArray& points, TableColumn column) {
   table.n = std::clamp(table.n, 0, kCapacity);
   if (table.n < 1) return;
-  sort_by_mile(table);
+  // The exchange sort leaves an ordered table as it is, so only an unordered one is sorted.
+  bool in_order = ordered(table);
+  if (!in_order) {
+    sort_by_mile(table);
+    in_order = ordered(table);
+  }
   const RealArray& values = column == TableColumn::value ? table.value : table.second;
   m = std::clamp(m, 0, kCapacity);
-  if (ordered(table)) {
+  if (in_order) {
     for (int j = 1; j <= m; ++j) result[j] = tabu_ordered(table.mile, values, points[j], table.n);
     return;
   }

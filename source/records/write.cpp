@@ -41,7 +41,7 @@ class LineWriter {
   void finish() { out_.resize(end_); }
 
  private:
-  static constexpr std::size_t step = 512;  // more than most lines, so one growth per line
+  static constexpr std::size_t step = 160;  // a table line and more: one growth per line, few blanks to spare
   void extend_to(std::size_t end) {
     if (end <= end_) return;
     if (end > limit_) {
