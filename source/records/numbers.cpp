@@ -101,8 +101,8 @@ bool all_zero(const char* digits, int len) {
 }
 
 // The fast paths below write straight into the field from its right end: no text is
-// built elsewhere and copied, and bytes are stored one at a time where they belong.
-// Overlapping stores of fixed size, so no call to memset for the few blanks of a field.
+// built elsewhere and copied. The blanks left of it go in overlapping stores of fixed
+// size, so the few blanks of a field need no call to memset.
 void blanks(char* from, char* to) {
   static constexpr char eight[] = "        ";
   const auto n = to - from;
@@ -199,17 +199,15 @@ bool exponent_from_integer(float value, int width, int significant, int scale, c
   if (a > 99) *--p = static_cast<char>('0' + a / 100);
   *--p = exponent < 0 ? '-' : '+';
   if (a <= 99) *--p = 'E';  // a three-digit exponent takes the letter's place
-  if (optional_zero) {
+  if (optional_zero) {  // 0.[-k zeros]ddd
     put_digits(n, significant, p);
-  } else {
-    n = put_digits(n, significant - scale, p);
-    *--p = '.';
-    put_digits(n, scale, p);
-  }
-  if (optional_zero) {
     for (int i = 0; i < -scale; ++i) *--p = '0';
     *--p = '.';
     if (!drop_zero) *--p = '0';
+  } else {  // k digits, the point, the rest
+    n = put_digits(n, significant - scale, p);
+    *--p = '.';
+    put_digits(n, scale, p);
   }
   if (negative) *--p = '-';
   blanks(out, p);
