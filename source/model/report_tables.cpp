@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
+#include <vector>
 
 namespace halveron::model {
 
@@ -36,19 +39,59 @@ void write_headings(Run& run, std::string_view label) {
   to_report(run, L, {label, label, label, label});
 }
 
-void write_four(Run& run, Form form, const int (&entries)[4], const RealArray& positions, const RealArray& values) {
-  static const auto& decimal = layout("(4X,I3,4X,F6.2,4X,F10.3,4X,I3,4X,F6.2,4X,F10.3,4X,I3,4X,F6.2,4X,F10.3,4X,I3,4X,F6.2,4X,F10.3)");
-  static const auto& exponential = layout("(4X,I3,4X,F6.2,4X,1P,E10.3,4X,I3,4X,0P,F6.2,4X,1P,E10.3,4X,I3,4X,0P,F6.2,4X,1P,E10.3,4X,I3,4X,0P,F6.2,4X,1P,E10.3)");
-  const int* e = entries;
-  to_report(run, form == Form::decimal ? decimal : exponential,
-            {e[0], positions[e[0]], values[e[0]], e[1], positions[e[1]], values[e[1]],
-             e[2], positions[e[2]], values[e[2]], e[3], positions[e[3]], values[e[3]]});
+// Row r of the block holds entries r, r+nq+nr, r+2nq+nr, r+3nq+nr: entries run down the
+// columns, and the first column continues below the block.
+int entry_at(int r, int c, int nq, int nr) { return c == 0 ? r : r + c * nq + nr; }
+
+// The value fields of the table, four a line for the block, then one a line.
+void write_values(Form form, int nq, std::vector<records::Value>& fields, std::string& lines) {
+  static const auto& decimal_four = layout("(4F10.3)");
+  static const auto& exponential_four = layout("(1P,4E10.3)");
+  static const auto& decimal_one = layout("(F10.3)");
+  static const auto& exponential_one = layout("(1P,E10.3)");
+  const std::span<const records::Value> all(fields);
+  const auto block = static_cast<std::size_t>(4 * nq);
+  lines.clear();
+  if (block > 0) records::write(form == Form::decimal ? decimal_four : exponential_four, all.first(block), lines);
+  if (all.size() > block)
+    records::write(form == Form::decimal ? decimal_one : exponential_one, all.subspan(block), lines);
 }
 
-void write_one(Run& run, Form form, int entry, const RealArray& positions, const RealArray& values) {
-  static const auto& decimal = layout("(4X,I3,4X,F6.2,4X,F10.3)");
-  static const auto& exponential = layout("(4X,I3,4X,F6.2,4X,1P,E10.3)");
-  to_report(run, form == Form::decimal ? decimal : exponential, {entry, positions[entry], values[entry]});
+constexpr std::size_t kColumns = TableColumns::kWidth;
+constexpr std::size_t kValue = 10;  // F10.3 or E10.3
+
+// One entry: its cached number and mile columns, then its value field.
+char* put_entry(char* out, const char* prefixes, int entry, const char*& value) {
+  std::memcpy(out, prefixes + static_cast<std::size_t>(entry - 1) * kColumns, kColumns);
+  std::memcpy(out + kColumns, value, kValue);
+  value += kValue;
+  return out + kColumns + kValue;
+}
+
+void write_entries(Run& run, Form form, int n, const RealArray& positions, const RealArray& values) {
+  TableColumns& t = run.table_columns;
+  const char* const prefixes = t.prefixes(positions.data(), n).data();
+  const int nq = n / 4;
+  const int nr = n - 4 * nq;
+  t.fields.clear();
+  for (int r = 1; r <= nq; ++r) {
+    for (int c = 0; c < 4; ++c) t.fields.emplace_back(values[entry_at(r, c, nq, nr)]);
+  }
+  for (int entry = nq + 1; entry <= nq + nr; ++entry) t.fields.emplace_back(values[entry]);
+  write_values(form, nq, t.fields, t.values);
+  const char* value = t.values.data();
+  t.text.resize(static_cast<std::size_t>(nq) * (4 * (kColumns + kValue) + 1) +
+                static_cast<std::size_t>(nr) * (kColumns + kValue + 1));
+  char* out = t.text.data();
+  for (int r = 1; r <= nq; ++r, ++value) {
+    for (int c = 0; c < 4; ++c) out = put_entry(out, prefixes, entry_at(r, c, nq, nr), value);
+    *out++ = '\n';
+  }
+  for (int entry = nq + 1; entry <= nq + nr; ++entry, ++value) {
+    out = put_entry(out, prefixes, entry, value);
+    *out++ = '\n';
+  }
+  if (run.report != nullptr) run.report->write_text(t.text);
 }
 
 void write_repeated(Run& run, Form form, float vmax) {
@@ -62,8 +105,6 @@ void write_repeated(Run& run, Form form, float vmax) {
 void OUTGO(const ModelState& s, Run& run, std::string_view label, int count, const RealArray& positions,
            const RealArray& values) {
   const int n = std::clamp(count, 0, kCapacity);
-  const int nq = n / 4;
-  const int nr = n - 4 * nq;
   const float vmax = largest_magnitude(n, values);
   const Form form = table_form(s, vmax);
   if (all_equal_to(n, values, vmax)) {
@@ -71,12 +112,7 @@ void OUTGO(const ModelState& s, Run& run, std::string_view label, int count, con
     return;
   }
   write_headings(run, label);
-  // Entries run down the columns; the first column continues below the block.
-  for (int r = 1; r <= nq; ++r) {
-    int entries[4] = {r, r + nq + nr, r + 2 * nq + nr, r + 3 * nq + nr};
-    write_four(run, form, entries, positions, values);
-  }
-  for (int entry = nq + 1; entry <= nq + nr; ++entry) write_one(run, form, entry, positions, values);
+  write_entries(run, form, n, positions, values);
 }
 
 void QALOUT(ModelState& s, Run& run) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/table_columns.h"
 #include "records/record.h"
 
 namespace halveron::model {
@@ -85,6 +86,7 @@ struct Run {
   RunSwitches switches;
   std::function<LocalTime()> clock = local_time_now;
   std::string runstamp = std::string(16, ' ');  // hh:mm mm/dd/yyyy of the last run
+  TableColumns table_columns;                   // the report tables' reused columns
 };
 
 // Message helpers: one record through a layout to the report, the window, or both in order.
