@@ -98,12 +98,13 @@ void apply_line(Preferences& p, const Key& key, const std::string& value) {
       break;
     }
     case Kind::colour:
-    case Kind::editor:
-      if (!v.empty()) {
-        p.*std::get<std::string Preferences::*>(key.member) =
-            cut(value, key.kind == Kind::colour ? kColourLength : kTextLength);
-      }
+    case Kind::editor: {
+      // Blank is judged on what would be kept: a colour of 16 blanks followed by other
+      // characters would otherwise become an empty name, which a rewritten file loses.
+      std::string kept = cut(value, key.kind == Kind::colour ? kColourLength : kTextLength);
+      if (!kept.empty()) p.*std::get<std::string Preferences::*>(key.member) = std::move(kept);
       break;
+    }
     case Kind::report_letter:
       p.*std::get<std::string Preferences::*>(key.member) = cut(value, 1);
       break;

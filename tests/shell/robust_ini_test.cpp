@@ -43,6 +43,9 @@ TEST(RobustIni, StrayBytesNeverReachAPreference) {
       {"a flag ended by CR CR LF", "plotflag=T\r\r\nlistflag=F\r\r\n",
        [](const Preferences& p) { return p.plotflag && !p.listflag; }},
       {"an editor ended by CRs and blanks", "editor  =kate \r \r\r\n", [](const Preferences& p) { return p.editor == "kate"; }},
+      // Found by the fuzzer: a colour of blanks with a byte beyond column 16 became empty.
+      {"a colour blank in its 16 columns", "predcolr=" + std::string(20, ' ') + "x\n",
+       [](const Preferences& p) { return p.predcolr == "bright red"; }},
       {"NUL bytes", "predcolr=\0black\n\0\0\0\nsensflag=T\n"s,
        [](const Preferences& p) { return p.sensflag && p.predcolr.size() == 6; }},
       {"binary garbage", "\x7f\x45\x4c\x46\x02\x01\x01\x00\xff\xfe\n\x89PNG\r\n\x1a\n"s,
