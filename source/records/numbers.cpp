@@ -214,6 +214,28 @@ bool exponent_from_integer(float value, int width, int significant, int scale, c
   return true;
 }
 
+// 1P,Ew.d, the form of the report tables: one digit before the point and, for any float, a
+// two-digit exponent, so the field always fits when w >= d + 7. False for the other cases.
+bool exponent_one_before_point(float value, int width, int decimals, char* out) {
+  if (decimals > 8 || width < decimals + 7) return false;  // 9 digits stay within 32 bits
+  std::uint64_t n = 0;
+  int exponent = 0;
+  if (value != 0.0f && !significant_integer(value, decimals + 1, n, exponent)) return false;
+  const int a = exponent < 0 ? -exponent : exponent;
+  if (a > 99) return false;
+  char* p = out + width - 2;
+  std::memcpy(p, digit_pairs + 2 * a, 2);
+  *--p = exponent < 0 ? '-' : '+';
+  *--p = 'E';
+  auto digits = static_cast<std::uint32_t>(n);
+  for (int i = 0; i < decimals; ++i, digits /= 10) *--p = static_cast<char>('0' + digits % 10);
+  *--p = '.';
+  *--p = static_cast<char>('0' + digits);
+  if (std::signbit(value) && value != 0.0f) *--p = '-';
+  blanks(out, p);
+  return true;
+}
+
 }  // namespace
 
 // Built from the right straight into the field: digits, the zeros of Iw.m, the sign.
@@ -275,6 +297,7 @@ void format_exponent(float value, int width, int decimals, int scale, char* out)
     stars(width, out);
     return;
   }
+  if (scale == 1 && exponent_one_before_point(value, width, decimals, out)) return;
   if (exponent_from_integer(value, width, significant, scale, out)) return;
   double magnitude = std::fabs(static_cast<double>(value));
   char digits[1100];
