@@ -80,8 +80,9 @@ void write_entries(Run& run, Form form, int n, const RealArray& positions, const
   for (int entry = nq + 1; entry <= nq + nr; ++entry) t.fields.emplace_back(values[entry]);
   write_values(form, nq, t.fields, t.values);
   const char* value = t.values.data();
-  t.text.resize(static_cast<std::size_t>(nq) * (4 * (kColumns + kValue) + 1) +
-                static_cast<std::size_t>(nr) * (kColumns + kValue + 1));
+  const std::size_t size = static_cast<std::size_t>(nq) * (4 * (kColumns + kValue) + 1) +
+                           static_cast<std::size_t>(nr) * (kColumns + kValue + 1);
+  if (t.text.size() < size) t.text.resize(size);  // grown, never shrunk: no refill per table
   char* out = t.text.data();
   for (int r = 1; r <= nq; ++r, ++value) {
     for (int c = 0; c < 4; ++c) out = put_entry(out, prefixes, entry_at(r, c, nq, nr), value);
@@ -91,7 +92,7 @@ void write_entries(Run& run, Form form, int n, const RealArray& positions, const
     out = put_entry(out, prefixes, entry, value);
     *out++ = '\n';
   }
-  if (run.report != nullptr) run.report->write_text(t.text);
+  if (run.report != nullptr) run.report->write_text(std::string_view(t.text.data(), size));
 }
 
 void write_repeated(Run& run, Form form, float vmax) {
