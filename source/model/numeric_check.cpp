@@ -124,9 +124,35 @@ int first_non_finite(const ModelState& s, const Derived& d) {
   return 0;
 }
 
+// The arrays that only the network data, SETUP and the flow step write; a quality group reads
+// them at most (its start values and loads are read, its result goes to a prediction).
+using S = ModelState;
+constexpr RealArray S::*kUnchangedByGroups[] = {
+    &S::channel_mile,     &S::depth_coef_d,     &S::depth_exp_e,        &S::depth_const_f,
+    &S::width_coef_a,     &S::width_exp_b,      &S::width_const_c,      &S::tidal_velocity,
+    &S::nonpoint_inflow,  &S::nonpoint_outflow, &S::init_cbod,          &S::init_nbod,
+    &S::init_no3,         &S::init_do,          &S::init_salinity,      &S::init_tds,
+    &S::init_cons,        &S::init_chloride,    &S::init_sulfate,       &S::np_load_cbod,
+    &S::np_load_nbod,     &S::np_load_no3,      &S::np_load_do,         &S::np_load_salinity,
+    &S::np_load_tds,      &S::np_load_cons,     &S::np_load_chloride,   &S::np_load_sulfate,
+    &S::channel_width,    &S::advective_velocity, &S::travel_time,      &S::point_outflow,
+};
+
+// For each array of model_arrays(), whether a group step's check scans it.
+const std::array<bool, 75>& checked_after_group_step() {
+  static const std::array<bool, 75> checked = [] {
+    std::array<bool, 75> c{};
+    for (std::size_t i = 0; i < c.size(); ++i)
+      c[i] = std::find(std::begin(kUnchangedByGroups), std::end(kUnchangedByGroups), model_arrays()[i].array) ==
+             std::end(kUnchangedByGroups);
+    return c;
+  }();
+  return checked;
+}
+
 }  // namespace
 
-void NUMCK(const ModelState& s, Run& run, int& nerror) {
+void NUMCK(const ModelState& s, Run& run, int& nerror, CheckedArrays which) {
   if (s.n_junctions < 1 || s.n_junctions > kCapacity) return;  // no network set up yet
   // One error for the first value found: the earliest array names the cause, the others only
   // follow from it, and the run ends either way.
@@ -134,8 +160,11 @@ void NUMCK(const ModelState& s, Run& run, int& nerror) {
     ++nerror;
     report_then_window(run, layout("(' ***** NUMERIC OVERFLOW IN ',A,' AT JUNCTION',I5)"), {name, j});
   };
-  for (const auto& a : model_arrays()) {
-    if (int j = first_non_finite(s.*a.array, s.n_junctions)) return overflow(a.name, j);
+  const auto& arrays = model_arrays();
+  const auto& scanned = checked_after_group_step();
+  for (std::size_t i = 0; i < arrays.size(); ++i) {
+    if (which == CheckedArrays::group_step && !scanned[i]) continue;
+    if (int j = first_non_finite(s.*arrays[i].array, s.n_junctions)) return overflow(arrays[i].name, j);
   }
   for (const Derived& d : kDerived) {
     if (int j = first_non_finite(s, d)) return overflow(d.name, j);

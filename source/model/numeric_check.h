@@ -29,6 +29,9 @@ int first_non_finite(const RealArray& values, int count);
 // values the outputs derive from them (river kilometres, total nitrogen); at the first
 // value that is not finite, counts one error and writes
 // " ***** NUMERIC OVERFLOW IN <name> AT JUNCTION <j>", report then window.
-void NUMCK(const ModelState& s, Run& run, int& nerror);
+// `group_step` leaves out the arrays only DATA and FLOW write: they were checked after those
+// steps and a quality group does not change them, so the first value found is the same.
+enum class CheckedArrays { all, group_step };
+void NUMCK(const ModelState& s, Run& run, int& nerror, CheckedArrays which = CheckedArrays::all);
 
 }  // namespace halveron::model

@@ -208,10 +208,10 @@ bool solve_group(const Group& g, std::string_view code, ModelState& s, Run& run,
   }
   QUALIN(s, run, nerror);
   QALCMP(s, run, nerror);
-  if (nerror == 0) NUMCK(s, run, nerror);
+  if (nerror == 0) NUMCK(s, run, nerror, CheckedArrays::group_step);
   if (nerror > 0) return false;
   SOLVEX(s, run, nerror);  // a zero pivot counts as an error and leaves no table to print
-  if (nerror == 0) NUMCK(s, run, nerror);
+  if (nerror == 0) NUMCK(s, run, nerror, CheckedArrays::group_step);
   if (nerror > 0) return false;
   QALOUT(s, run);
   RealArray& result = s.*g.result;
