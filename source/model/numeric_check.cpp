@@ -106,21 +106,12 @@ int first_non_finite(const RealArray& values, int count) {
 
 namespace {
 
-// Values the outputs derive from the arrays as they write them: the river kilometres of the
-// plot files, the summary and the profiles, and the total nitrogen of the plot files.
-struct Derived {
-  std::string_view name;
-  float (*value)(const ModelState& s, int j);
-};
-constexpr Derived kDerived[] = {
-    {"RIVER KILOMETRE", [](const ModelState& s, int j) { return s.junction_mile[j] * 1.609f; }},
-    {"TOTAL NITROGEN", [](const ModelState& s, int j) { return s.pred_nbod[j] + s.pred_no3[j]; }},
-};
-
-// The first junction whose derived value is not finite, or 0.
-int first_non_finite(const ModelState& s, const Derived& d) {
+// The first junction whose value derived by `value` is not finite, or 0. A template, so that
+// the derivation is inlined into the loop instead of called per junction.
+template <class Value>
+int first_non_finite_derived(const ModelState& s, Value value) {
   for (int j = 1; j <= s.n_junctions; ++j)
-    if (!std::isfinite(d.value(s, j))) return j;
+    if (!std::isfinite(value(j))) return j;
   return 0;
 }
 
@@ -166,9 +157,12 @@ void NUMCK(const ModelState& s, Run& run, int& nerror, CheckedArrays which) {
     if (which == CheckedArrays::group_step && !scanned[i]) continue;
     if (int j = first_non_finite(s.*arrays[i].array, s.n_junctions)) return overflow(arrays[i].name, j);
   }
-  for (const Derived& d : kDerived) {
-    if (int j = first_non_finite(s, d)) return overflow(d.name, j);
-  }
+  // Values the outputs derive from the arrays as they write them: the river kilometres of the
+  // plot files, the summary and the profiles, and the total nitrogen of the plot files.
+  if (int j = first_non_finite_derived(s, [&](int k) { return s.junction_mile[k] * 1.609f; }))
+    return overflow("RIVER KILOMETRE", j);
+  if (int j = first_non_finite_derived(s, [&](int k) { return s.pred_nbod[k] + s.pred_no3[k]; }))
+    return overflow("TOTAL NITROGEN", j);
 }
 
 }  // namespace halveron::model
