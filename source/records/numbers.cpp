@@ -4,6 +4,7 @@
 
 #include "records/numbers.h"
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -214,13 +215,44 @@ bool exponent_from_integer(float value, int width, int significant, int scale, c
   return true;
 }
 
+// The first `count` (at most 9) significant digits of a normal float whose digits lie within
+// 10^0..10^12 of it: one exact double product, rounded ties to even on the integer. The
+// power of ten from the binary exponent is the true one or one too low, which the product
+// shows. False for the other floats, which take significant_integer.
+bool significant_integer_short(float x, int count, std::uint64_t& n, int& exponent) {
+  const int field = static_cast<int>((std::bit_cast<std::uint32_t>(x) >> 23) & 0xff);
+  if (field == 0) return false;  // subnormal
+  int guess = ((field - 127) * 78913) >> 18;  // floor(log2 * log10(2))
+  int s = count - 1 - guess;
+  if (s < 0 || s > 12) return false;
+  const double a = std::fabs(static_cast<double>(x));
+  double y = a * exact_powers[static_cast<std::size_t>(s)];
+  const double top = exact_powers[static_cast<std::size_t>(count)];
+  if (y >= top) {
+    if (--s < 0) return false;
+    ++guess;
+    y = a * exact_powers[static_cast<std::size_t>(s)];
+  } else if (y < exact_powers[static_cast<std::size_t>(count - 1)]) {
+    return false;  // never, while the guess is not too high; kept so that it cannot print wrong digits
+  }
+  n = static_cast<std::uint64_t>((y + 0x1p52) - 0x1p52);
+  if (static_cast<double>(n) == top) {  // 9.9996 to 4 digits: one place up it is 1000 exactly
+    n /= 10;
+    ++guess;
+  }
+  exponent = guess;
+  return true;
+}
+
 // 1P,Ew.d, the form of the report tables: one digit before the point and, for any float, a
 // two-digit exponent, so the field always fits when w >= d + 7. False for the other cases.
 bool exponent_one_before_point(float value, int width, int decimals, char* out) {
   if (decimals > 8 || width < decimals + 7) return false;  // 9 digits stay within 32 bits
   std::uint64_t n = 0;
   int exponent = 0;
-  if (value != 0.0f && !significant_integer(value, decimals + 1, n, exponent)) return false;
+  if (value != 0.0f && !significant_integer_short(value, decimals + 1, n, exponent) &&
+      !significant_integer(value, decimals + 1, n, exponent))
+    return false;
   const int a = exponent < 0 ? -exponent : exponent;
   if (a > 99) return false;
   char* p = out + width - 2;
@@ -228,7 +260,15 @@ bool exponent_one_before_point(float value, int width, int decimals, char* out) 
   *--p = exponent < 0 ? '-' : '+';
   *--p = 'E';
   auto digits = static_cast<std::uint32_t>(n);
-  for (int i = 0; i < decimals; ++i, digits /= 10) *--p = static_cast<char>('0' + digits % 10);
+  int left = decimals;
+  for (; left >= 2; left -= 2, digits /= 100) {
+    p -= 2;
+    std::memcpy(p, digit_pairs + 2 * (digits % 100), 2);
+  }
+  if (left == 1) {
+    *--p = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  }
   *--p = '.';
   *--p = static_cast<char>('0' + digits);
   if (std::signbit(value) && value != 0.0f) *--p = '-';
