@@ -118,3 +118,30 @@ TEST(RobustNumericCheck, EveryRealArrayOfTheStateIsChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+// The check after a quality group's steps must still see every array those steps write,
+// with the message the full check gives.
+TEST(RobustNumericCheck, TheCheckAfterAGroupStepSeesEveryArrayTheGroupWrites) {
+  RealArray ModelState::*const written[] = {
+      &ModelState::do_saturation,  &ModelState::reaeration_rate, &ModelState::channel_reaeration,
+      &ModelState::quality_flow,   &ModelState::conc,            &ModelState::np_load,
+      &ModelState::inflow_conc,    &ModelState::point_conc,      &ModelState::coef_lower,
+      &ModelState::coef_diag,      &ModelState::coef_upper,      &ModelState::coef_load,
+      &ModelState::pred_cbod,      &ModelState::pred_nbod,       &ModelState::pred_no3,
+      &ModelState::pred_do,        &ModelState::pred_salinity,   &ModelState::pred_sulfate,
+      &ModelState::junction_inflow, &ModelState::point_inflow,   &ModelState::junction_mile,
+  };
+  for (RealArray ModelState::*array : written) {
+    Checked full, group;
+    ((*full.s).*array)[7] = kNaN;
+    ((*group.s).*array)[7] = kNaN;
+    full.check();
+    NUMCK(*group.s, group.run, group.nerror, CheckedArrays::group_step);
+    EXPECT_EQ(group.nerror, 1) << full.report.text();
+    EXPECT_EQ(group.report.text(), full.report.text());
+  }
+}
+
+}  // namespace
