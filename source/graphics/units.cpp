@@ -1,5 +1,6 @@
 #include "graphics/units.h"
 
+#include "model/sensitivity_codes.h"
 #include "records/record.h"
 
 namespace halveron::graphics {
@@ -48,27 +49,6 @@ constexpr RecordRow kRecordRows[kPlotRecords + 1] = {
     {"Reserved", 5},
 };
 
-struct CodeRow {
-  const char* code;
-  const char* description;
-};
-
-constexpr CodeRow kCodeRows[25] = {
-    {"WIDTH", "Stream Width"},        {"DEPTH", "Stream Depth"},
-    {"COXY", "CBOD Deoxy Rate"},      {"CSET", "CBOD Settling Rate"},
-    {"NOXY", "NBOD Deoxy Rate"},      {"SEDI", "Sediment Oxygen Demand"},
-    {"TEMP", "Temperature"},          {"NONPFLOW", "Nonpoint Flow"},
-    {"NONPOXY", "Nonpoint Oxygen"},   {"NONPCBOD", "Nonpoint CBOD"},
-    {"NONPNBOD", "Nonpoint NBOD"},    {"NONPNO3", "Nonpoint NO3"},
-    {"XXXXXXXX", "Stream Width"},     {"DISP", "Dispersion"},
-    {"NSET", "NBOD Settling Rate"},   {"REAER", "Reaeration"},
-    {"PHOTO", "Algae Photosythesis"}, {"RESP", "Algae Respiration"},
-    {"EVAP", "Evaporation"},          {"XXXXXXXX", "Travel Time"},
-    {"XXXXXXXX", "NO3 Decay"},        {"SATD", "DO Saturation"},
-    {"CESC", "Escape Coefficient"},   {"SLOPE", "Slope"},
-    {"XXXXXXXX", "Nonpoint Conservative"},
-};
-
 }  // namespace
 
 void UNITS(GraphicsState& g) {
@@ -86,9 +66,10 @@ void UNITS(GraphicsState& g) {
     g.plot_unit[static_cast<std::size_t>(r)] = kRecordRows[r].unit;
   }
   for (int m = 1; m <= kSensCodes; ++m) {
-    const bool listed = m <= 25;
-    g.senscode[m] = fixed(listed ? kCodeRows[m - 1].code : "XXXXXXXX", 8);
-    g.sensdesc[m] = fixed(listed ? kCodeRows[m - 1].description : "XXXXXXXX", 30);
+    const bool listed = m <= model::kSensitivitySlots;
+    const auto* row = listed ? &model::kSensitivityCodes[static_cast<std::size_t>(m - 1)] : nullptr;
+    g.senscode[m] = fixed(row != nullptr ? row->code : "XXXXXXXX", 8);
+    g.sensdesc[m] = fixed(row != nullptr ? row->description : "XXXXXXXX", 30);
   }
 }
 

@@ -20,8 +20,9 @@ constexpr float kSecondsPerDay = 86400.0f;
 struct Trace {
   std::string text;
   void line(std::initializer_list<records::Value> values) { records::write_free(values, text); }
-  void save() const {
-    std::FILE* file = std::fopen("temp.txt", "wb");
+  void save(const std::string& path) const {
+    if (path.empty()) return;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return;  // a diagnostic only: the run does not depend on it
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
@@ -233,7 +234,7 @@ void FLOWS(ModelState& s, Run& run, int& nerror) {
   trace.line({s.n_channels + 1, s.channel_flow[s.n_channels + 1]});
   accumulate_channel_flows(s, trace);
   FLOCMP(s, run, nerror, trace.text);
-  trace.save();
+  trace.save(run.trace_path);
 
   const Budget budget = water_budget(s);
   close_balance(s, budget);

@@ -81,6 +81,7 @@ struct Run {
   Report* report = nullptr;
   MessageSink* window = nullptr;
   std::string datafile;  // the deck's path, for the report header
+  std::string trace_path;  // where the flow trace ("temp.txt") goes; empty: not written
   std::string version = std::string(80, ' ');
   std::string orgname = std::string(80, ' ');
   RunSwitches switches;

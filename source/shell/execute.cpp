@@ -75,6 +75,7 @@ void prepare_run(Execution& x) {
   x.run.report = &x.report;
   x.run.window = &x.window;
   x.run.datafile = x.app.files.datafile;
+  x.run.trace_path = x.app.plot_files.path_of("temp.txt");
   x.run.version = x.app.version;
   x.run.orgname = x.app.orgname;
   x.run.switches = run_switches(x.prefs());

@@ -25,6 +25,7 @@ struct Streams {
     report.open_in_memory();
     run.report = &report;
     run.window = &window;
+    run.trace_path = "temp.txt";  // in the test's scratch directory
   }
 };
 

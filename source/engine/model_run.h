@@ -1,0 +1,141 @@
+#pragma once
+// One model run from a deck held in memory to a result value, and many such runs on a pool of
+// threads. Nothing here touches the current directory, writes a file or keeps global state:
+// every run owns a freshly initialised model state, so runs in different threads never meet.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/run.h"
+
+namespace halveron::model {
+struct ModelState;
+}
+
+namespace halveron::engine {
+
+inline constexpr int kRecords = 40;  // plot records 1..40; record 0 is the distance in km
+
+// A deck read once and shared, unchanged, by any number of runs in any number of threads.
+class Deck {
+ public:
+  // The text of the file at `path`. nullopt, with the program's message in `error`
+  // ("<path> DOES NOT EXIST"), when it is not a readable regular file.
+  static std::optional<Deck> read(const std::filesystem::path& path, std::string& error);
+  // A deck given as text; `path` is what the report header names (may be empty).
+  static Deck from_text(std::string text, std::string path = {});
+
+  const std::string& text() const { return *text_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+  std::string path_;
+};
+
+// One sensitivity code changed for a run: the code as the parameter file holds it, the value
+// in its own unit (per cent change; degrees added for TEMP).
+struct ParameterChange {
+  std::string code;
+  float value = 0.0f;
+};
+
+// True when every code is known and every value finite; otherwise false with the message.
+bool check_changes(const std::vector<ParameterChange>& changes, std::string& error);
+
+struct RunOptions {
+  std::vector<ParameterChange> changes;  // any number of codes at once
+  model::RunSwitches switches;           // report sections, when the report is kept
+  bool report = false;                   // format the report and keep its text
+  bool summary = true;                   // with `report`: the summary table at its end
+  std::string trace_path;                // the flow trace; empty: not written
+  std::function<model::LocalTime()> clock;  // the run stamp; empty: the local time
+  std::string version;                   // report header lines; empty: the program's own
+  std::string orgname;
+};
+
+// A window line that is a message of the program (" ***** ..."), with the deck line that was
+// being read when it arose (0 before the first line).
+struct Message {
+  std::string text;
+  int line = 0;
+};
+
+// The 40 plot records of one run at junctions 1..points, with the distances.
+struct Profiles {
+  int points = 0;
+  std::vector<float> mile;                           // junction river miles
+  std::array<std::vector<float>, kRecords + 1> record;  // [0]: km; [r]: plot record r
+  float value(int r, int junction) const { return record[static_cast<std::size_t>(r)][static_cast<std::size_t>(junction - 1)]; }
+};
+
+struct MinimumDo {
+  float value = 0.0f;
+  int junction = 0;
+  float mile = 0.0f;
+};
+
+struct RunResult {
+  bool ok = false;      // the run ended without errors
+  int errors = 0;
+  std::vector<std::string> window_lines;  // every main-window line, in order
+  std::vector<Message> messages;
+  Profiles profiles;    // filled when the run ended without errors
+  MinimumDo minimum_do; // over every junction, when DO is modelled
+  std::array<bool, 14> modelled{};  // [1..13]: the groups of the run, as the model numbers them
+  std::string title;    // the deck's title card, trailing blanks removed
+  std::string cons_code;
+  std::string report;   // with RunOptions::report: the report text
+};
+
+// A worker that keeps one model state and reinitialises it before each run, so a loop of
+// runs does not allocate the state again. Not to be shared between threads.
+class Runner {
+ public:
+  Runner();
+  ~Runner();
+  Runner(Runner&&) noexcept;
+  Runner& operator=(Runner&&) noexcept;
+  RunResult run(const Deck& deck, const RunOptions& options);
+  // The state the last run left, for callers that need more than the profiles.
+  const model::ModelState& state() const { return *state_; }
+
+ private:
+  std::unique_ptr<model::ModelState> state_;
+};
+
+// One run with a state of its own.
+RunResult run(const Deck& deck, const RunOptions& options);
+
+// What a long batch of runs reports and obeys.
+struct Progress {
+  std::function<void(std::size_t done, std::size_t total)> on_progress;  // from any thread
+  const std::atomic<bool>* cancel = nullptr;  // set: runs not yet started are not made
+};
+
+// The worker count to use for `requested` (0: one per core), never above `count`.
+int worker_count(int requested, std::size_t count);
+
+// Runs 0..count-1 on `threads` workers (0: one per core). `options_of(i)` gives run i's options
+// and `consume(i, result)` takes its result; both are called on the worker threads, in no set
+// order, so they must be safe to call concurrently. Returns the number of runs made (fewer than
+// `count` only when cancelled).
+std::size_t run_parallel(const Deck& deck, std::size_t count, int threads,
+                         const std::function<RunOptions(std::size_t)>& options_of,
+                         const std::function<void(std::size_t, RunResult&)>& consume,
+                         const Progress& progress = {});
+
+// Every option set run in parallel; the results in input order. A run that fails does not stop
+// the others. Cancelled runs come back with ok false and no lines.
+std::vector<RunResult> run_many(const Deck& deck, const std::vector<RunOptions>& options, int threads = 0,
+                                const Progress& progress = {});
+
+}  // namespace halveron::engine
