@@ -247,6 +247,7 @@ GraphFrame frame_for(int r, const Inputs& in, int view_width, int view_height) {
       f.topv = std::max({f.topv, in.obs.meas_max(f.r, k), in.obs.meas_mean(f.r, k)});
     }
   }
+  f.topv = std::max(f.topv, overlay_top(in.over, f.n));
   int unit = unit_of(g, f.r);
   float t = f.topv * (valid_unit(unit) ? g.unit_scale[unit] : 1.0f);
   f.ytop = axis_top(t);
