@@ -18,7 +18,6 @@
 #include "graphics/units.h"
 
 namespace graphics = halveron::graphics;
-namespace platform = halveron::platform;
 
 namespace {
 
@@ -27,7 +26,7 @@ namespace {
   std::abort();
 }
 
-class CheckingSurface : public platform::DrawingSurface {
+class CheckingSurface : public graphics::DrawingSurface {
  public:
   int pixel_width() const override { return 1600; }
   int pixel_height() const override { return 1000; }
@@ -38,7 +37,7 @@ class CheckingSurface : public platform::DrawingSurface {
     if (l == r || b == t) fault("a window without extent", l == r ? l : b, l == r ? r : t);
   }
   void set_palette_colour(int) override {}
-  void set_rgb_colour(platform::Rgb) override {}
+  void set_rgb_colour(graphics::Rgb) override {}
   void move_to(double u, double v) override { point(u, v); }
   void line_to(double u, double v) override { point(u, v); }
   void rectangle(double a, double b, double c, double d) override { point(a, b), point(c, d); }

@@ -40,7 +40,7 @@ struct PainterFixture : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   bool draw(const fs::path& file, std::string& error) {
     return platform::draw_to_file(file.string(), 1001, 801,
-                                  [&](platform::DrawingSurface& s) { WINDRAW(5, *sc.g, sc.obs, sc.opt, s); }, error);
+                                  [&](graphics::DrawingSurface& s) { WINDRAW(5, *sc.g, sc.obs, sc.opt, s); }, error);
   }
 };
 

@@ -1,13 +1,15 @@
-#include "shell/profiles.h"
+#include "engine/profiles.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 
-#include "graphics/plot_files.h"
+#include <memory>
+
+#include "graphics/units.h"
 #include "records/record.h"
 
-namespace halveron::shell {
+namespace halveron::engine {
 
 namespace {
 
@@ -53,7 +55,11 @@ std::string heading(const graphics::GraphicsState& g, int r) {
 
 }  // namespace
 
-std::string profiles_csv(const model::ModelState& s, const graphics::GraphicsState& g) {
+std::string profiles_csv(const Profiles& p, std::string_view cons_code) {
+  const auto labels = std::make_unique<graphics::GraphicsState>();
+  graphics::GraphicsState& g = *labels;
+  graphics::UNITS(g);
+  graphics::set_conservative_unit(g, cons_code);
   std::array<bool, graphics::kPlotRecords + 1> listed{};
   std::string out = "junction,river mile,river kilometre";
   for (int r = 1; r <= graphics::kPlotRecords; ++r) {
@@ -62,28 +68,21 @@ std::string profiles_csv(const model::ModelState& s, const graphics::GraphicsSta
   }
   out += "\r\n";
 
-  const int n = std::clamp(s.n_junctions, 0, model::kCapacity);
-  std::array<std::array<float, model::kCapacity>, graphics::kPlotRecords + 1> records_by_point;
-  for (int r = 1; r <= graphics::kPlotRecords; ++r) {
-    if (listed[static_cast<std::size_t>(r)]) {
-      graphics::plot_record(s, r, std::span<float>(records_by_point[static_cast<std::size_t>(r)].data(),
-                                                   static_cast<std::size_t>(n)));
-    }
-  }
-  for (int j = 1; j <= n; ++j) {
+  for (int j = 1; j <= p.points; ++j) {
+    const auto k = static_cast<std::size_t>(j - 1);
     out += std::to_string(j);
     out.push_back(',');
-    append_real(out, s.junction_mile[j]);
+    append_real(out, p.mile[k]);
     out.push_back(',');
-    append_real(out, s.junction_mile[j] * 1.609f);
+    append_real(out, p.record[0][k]);
     for (int r = 1; r <= graphics::kPlotRecords; ++r) {
       if (!listed[static_cast<std::size_t>(r)]) continue;
       out.push_back(',');
-      append_real(out, records_by_point[static_cast<std::size_t>(r)][static_cast<std::size_t>(j - 1)]);
+      append_real(out, p.record[static_cast<std::size_t>(r)][k]);
     }
     out += "\r\n";
   }
   return out;
 }
 
-}  // namespace halveron::shell
+}  // namespace halveron::engine
