@@ -580,7 +580,8 @@ void DeckCards::add_comment(std::string_view text) {
   std::string line;
   for (char ch : text) line += (ch == '\n' || ch == '\r') ? ' ' : ch;
   if (line.empty() || line[0] != '!') line.insert(0, "!");
-  const std::string end = cards_.empty() || cards_.front().end.empty() ? "\n" : cards_.front().end;
+  // Ended like the first line; a last line without its line feed still needs one.
+  const std::string end = !cards_.empty() && cards_.front().end.starts_with('\r') ? "\r\n" : "\n";
   *this = parse(line + end + this->text());
 }
 

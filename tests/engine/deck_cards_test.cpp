@@ -340,6 +340,14 @@ TEST(DeckCards, CommentAtTheTopLeavesTheRunAlone) {
   ASSERT_TRUE(after.ok);
   EXPECT_EQ(after.profiles.record[5], before.profiles.record[5]);
   EXPECT_EQ(after.title, before.title);
+
+  for (const auto& [deck_text, with_comment] : {std::pair<std::string, std::string>{"T\r\nX", "!c\r\nT\r\nX"},
+                                                {"T\r", "!c\r\nT\r"}, {"T", "!c\nT"}, {"", "!c\n"}}) {
+    DeckCards d = DeckCards::parse(deck_text);
+    d.add_comment("c");
+    EXPECT_EQ(d.text(), with_comment);
+    EXPECT_EQ(d.size(), DeckCards::parse(deck_text).size() + 1);
+  }
 }
 
 TEST(DeckCards, LoadsAreNamedByTheirFullLabel) {
