@@ -42,6 +42,10 @@ class CheckingSurface : public graphics::DrawingSurface {
   void line_to(double u, double v) override { point(u, v); }
   void rectangle(double a, double b, double c, double d) override { point(a, b), point(c, d); }
   void filled_ellipse(double a, double b, double c, double d) override { point(a, b), point(c, d); }
+  void set_line_style(graphics::LineStyle) override {}
+  void filled_polygon(std::span<const graphics::WorldPoint> points) override {
+    for (const graphics::WorldPoint& p : points) point(p.u, p.v);
+  }
   void initialise_fonts() override {}
   void set_font(std::string_view, int height, bool) override { height_ = height; }
   void set_text_rotation(int) override {}

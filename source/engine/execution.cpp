@@ -415,7 +415,7 @@ bool Execution::write_table() {
 bool Execution::write_csv() {
   if (rq_.write.profiles_csv.empty()) return true;
   const RunResult& base = out_.runs.front().result;
-  if (!replace_file(rq_.write.profiles_csv, profiles_csv(base.profiles, base.cons_code))) {
+  if (!replace_file(rq_.write.profiles_csv, profiles_csv(base))) {
     cannot_write(rq_.write.profiles_csv);
     return false;
   }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <limits>
 
-#include <memory>
-
-#include "graphics/units.h"
+#include "graphics/plot_records.h"
 #include "records/record.h"
 
 namespace halveron::engine {
@@ -39,32 +39,31 @@ std::string csv_field(const std::string& text) {
   return quoted;
 }
 
+// Subnormal values lie below the precision of any result (they are what is left of a
+// concentration dispersed far from its source): they are written as 0, like -0.
 void append_real(std::string& out, float value) {
+  if (std::fabs(value) < std::numeric_limits<float>::min()) value = 0.0f;
   std::array<char, 32> buffer;
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
   out.append(buffer.data(), result.ptr);
 }
 
-std::string heading(const graphics::GraphicsState& g, int r) {
-  const std::string label(records::trimmed(g.plot_label[static_cast<std::size_t>(r)]));
-  const std::string unit(records::trimmed(g.unit_name(g.plot_unit[static_cast<std::size_t>(r)], 1)));
-  std::string text = label;
-  if (!unit.empty()) text.append(" (").append(unit).append(")");
-  return csv_field(utf8_from_latin1(text));
+// Reserved records hold only zeros. Chloride and sulfate, which the label table never named,
+// are columns only when their groups ran.
+bool listed(const RunResult& run, const graphics::PlotRecordRow& row) {
+  if (graphics::is_reserved(row)) return false;
+  return !row.label.empty() || run.modelled[static_cast<std::size_t>(row.modelled)];
 }
 
 }  // namespace
 
-std::string profiles_csv(const Profiles& p, std::string_view cons_code) {
-  const auto labels = std::make_unique<graphics::GraphicsState>();
-  graphics::GraphicsState& g = *labels;
-  graphics::UNITS(g);
-  graphics::set_conservative_unit(g, cons_code);
-  std::array<bool, graphics::kPlotRecords + 1> listed{};
+std::string profiles_csv(const RunResult& run) {
+  const Profiles& p = run.profiles;
+  std::array<bool, graphics::kPlotRecords + 1> shown{};
   std::string out = "junction,river mile,river kilometre";
   for (int r = 1; r <= graphics::kPlotRecords; ++r) {
-    listed[static_cast<std::size_t>(r)] = !records::trimmed(g.plot_label[static_cast<std::size_t>(r)]).empty();
-    if (listed[static_cast<std::size_t>(r)]) out.append(",").append(heading(g, r));
+    shown[static_cast<std::size_t>(r)] = listed(run, graphics::plot_record_row(r));
+    if (shown[static_cast<std::size_t>(r)]) out.append(",").append(csv_field(utf8_from_latin1(graphics::heading(r, false))));
   }
   out += "\r\n";
 
@@ -76,7 +75,7 @@ std::string profiles_csv(const Profiles& p, std::string_view cons_code) {
     out.push_back(',');
     append_real(out, p.record[0][k]);
     for (int r = 1; r <= graphics::kPlotRecords; ++r) {
-      if (!listed[static_cast<std::size_t>(r)]) continue;
+      if (!shown[static_cast<std::size_t>(r)]) continue;
       out.push_back(',');
       append_real(out, p.record[static_cast<std::size_t>(r)][k]);
     }

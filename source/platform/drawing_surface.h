@@ -5,7 +5,9 @@
 
 namespace halveron::platform {
 using graphics::DrawingSurface;
+using graphics::LineStyle;
 using graphics::palette_colour;
 using graphics::Rgb;
 using graphics::rgb;
+using graphics::WorldPoint;
 }  // namespace halveron::platform
