@@ -253,6 +253,8 @@ bool run_group(ModelState& s, Run& run, int& nerror) {
 
 }  // namespace
 
+bool is_constituent_group(std::string_view code) { return find_group(records::fixed(code, 4)) != nullptr; }
+
 void SETUP(ModelState& s) {
   s.n_channels = s.n_sections_in;
   s.n_junctions = s.n_channels + 1;
