@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,6 +51,7 @@ class Report {
   bool failed() const { return failed_; }
 
   void write(const records::Layout& layout, std::initializer_list<records::Value> values = {});
+  void write(const records::Layout& layout, std::span<const records::Value> values);
   void write_text(std::string_view lines);  // text already ended by '\n'
   const std::string& text() const { return buffer_; }  // in memory: everything written
   std::string take_text() { return std::move(buffer_); }
