@@ -215,7 +215,7 @@ std::vector<std::string> right_labels(GraphFrame& f, const GraphicsState& g) {
   return out;
 }
 
-double widest(const platform::DrawingSurface& s, const std::vector<std::string>& texts) {
+double widest(const graphics::DrawingSurface& s, const std::vector<std::string>& texts) {
   double w = 0;
   for (const std::string& t : texts) w = std::max(w, s.text_width(trimmed(left_trimmed(t))));
   return w;
@@ -226,7 +226,7 @@ double x_of(const GraphFrame& f, double d) { return (f.xmax - d) / f.px; }
 
 // Left and right margins: the labels, the end values and the turned titles beside them, or
 // the original proportions of the window where those are wider.
-void side_margins(GraphFrame& f, const Inputs& in, platform::DrawingSurface& s, int width) {
+void side_margins(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s, int width) {
   const double sc = f.scale;
   s.set_font(kFace, 17, true);
   const double h = s.font_cell_height();
@@ -267,7 +267,7 @@ struct RowBoxes {
   double right = 0;
 };
 
-RowBoxes row_boxes(const GraphFrame& f, const RowTexts& row, double shift, double top, platform::DrawingSurface& s) {
+RowBoxes row_boxes(const GraphFrame& f, const RowTexts& row, double shift, double top, graphics::DrawingSurface& s) {
   const double sc = f.scale;
   RowBoxes out;
   auto add = [&](const std::string& text, double x, bool bold) {
@@ -289,7 +289,7 @@ RowBoxes row_boxes(const GraphFrame& f, const RowTexts& row, double shift, doubl
 // The row at its original place if that is clear, else moved left to fit the window and
 // up until it is clear. Its boxes are kept in `band`.
 GraphFrame::Row place_row(const GraphFrame& f, const RowTexts& row, double original_top, TextLayout& band,
-                          platform::DrawingSurface& s) {
+                          graphics::DrawingSurface& s) {
   const double limit = band.area().x1;
   double shift = 0;
   const RowBoxes first = row_boxes(f, row, 0, original_top, s);
@@ -308,7 +308,7 @@ GraphFrame::Row place_row(const GraphFrame& f, const RowTexts& row, double origi
 }
 
 // A text that may be shortened to fit the band's width, at its original place or higher.
-std::optional<Anchor> place_upwards(std::string& text, Anchor original, TextLayout& band, const platform::DrawingSurface& s) {
+std::optional<Anchor> place_upwards(std::string& text, Anchor original, TextLayout& band, const graphics::DrawingSurface& s) {
   const double room = band.area().x1 - original.x;
   text = shortened(text, [&](std::string_view t) { return s.text_width(t) <= room; });
   if (text.empty()) return std::nullopt;
@@ -328,7 +328,7 @@ std::vector<RowTexts> sensitivity_rows(const GraphFrame& f, const Inputs& in) {
 
 // Everything above the frame, bottom to top: the mile axis, the sensitivity rows, the title,
 // the row of the base profile and the header line. Offsets from the frame's top-left corner.
-void plan_top(GraphFrame& f, const Inputs& in, platform::DrawingSurface& s, int height) {
+void plan_top(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s, int height) {
   const double sc = f.scale;
   s.set_font(kFace, 17, true);
   const double h = s.font_cell_height();
@@ -360,7 +360,7 @@ void plan_top(GraphFrame& f, const Inputs& in, platform::DrawingSurface& s, int 
 
 // Everything below the frame: kilometre end values, ticks and title. Offsets from the
 // frame's bottom-left corner, downwards.
-void plan_bottom(GraphFrame& f, platform::DrawingSurface& s, int height) {
+void plan_bottom(GraphFrame& f, graphics::DrawingSurface& s, int height) {
   const double sc = f.scale;
   s.set_font(kFace, 17, true);
   TextLayout band(s, {-f.margin_left + 1, -1.0e9, f.frame_width + f.margin_right - 1, 1.0e9});
@@ -381,35 +381,35 @@ void plan_bottom(GraphFrame& f, platform::DrawingSurface& s, int height) {
 
 // ---- drawing ----
 
-void draw_at(const GraphFrame& f, platform::DrawingSurface& s, const std::optional<Anchor>& at, std::string_view text,
+void draw_at(const GraphFrame& f, graphics::DrawingSurface& s, const std::optional<Anchor>& at, std::string_view text,
              double from_top = 0) {
   if (!at) return;
   text_at(s, f.u_of_px(at->x), f.v_of_px(at->y + from_top), text);
 }
 
-void header_and_title(const GraphFrame& f, platform::DrawingSurface& s) {
+void header_and_title(const GraphFrame& f, graphics::DrawingSurface& s) {
   draw_at(f, s, f.header, f.header_text);
   draw_at(f, s, f.title, f.title_text);
 }
 
-void extremes(const GraphFrame& f, const RowTexts& row, const GraphFrame::Row& at, platform::DrawingSurface& s) {
+void extremes(const GraphFrame& f, const RowTexts& row, const GraphFrame::Row& at, graphics::DrawingSurface& s) {
   text_at(s, f.u_of_px(800 * f.scale + at.shift), f.v_of_px(at.top), row.max_text);
   text_at(s, f.u_of_px(650 * f.scale + at.shift), f.v_of_px(at.top), row.min_text);
 }
 
-void all_extremes(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void all_extremes(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   const std::vector<RowTexts> rows = sensitivity_rows(f, in);
   for (int c = 0; c <= f.curves; ++c) extremes(f, rows[static_cast<std::size_t>(c)], f.rows[static_cast<std::size_t>(c)], s);
 }
 
-void left_axis(GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void left_axis(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   int unit = unit_of(in.g, f.r);
   const std::vector<std::string> labels = left_labels(f);
   for (int k = 0; k <= 10; ++k) {
     float v = static_cast<float>(k) * 0.1f * f.ytop;
     if (k > 0 && k < 10) {
-      s.set_rgb_colour(platform::rgb(192, 192, 192));
+      s.set_rgb_colour(graphics::rgb(192, 192, 192));
       line(s, -f.xmax, v, -f.xmin, v);
     }
     s.set_rgb_colour(0);
@@ -421,7 +421,7 @@ void left_axis(GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
 }
 
 // Metric labels closer together than the font allows are left out; their ticks stay.
-void metric_axis(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void metric_axis(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   const MetricScale m = metric_scale(f, in.g);
   TextLayout labels(s, {-1.0e9, -1.0e9, 1.0e9, 1.0e9});
   for (std::int32_t k = 0; k <= m.count; ++k) {
@@ -436,7 +436,7 @@ void metric_axis(const GraphFrame& f, const Inputs& in, platform::DrawingSurface
 
 // A turned title beside the frame: at its original height when it lies along the frame,
 // otherwise centred on the frame, shortened if the window is too low for it.
-void turned_title(const GraphFrame& f, platform::DrawingSurface& s, double x_px, std::string title, double u) {
+void turned_title(const GraphFrame& f, graphics::DrawingSurface& s, double x_px, std::string title, double u) {
   const double sc = f.scale;
   const double room = f.frame_height + f.margin_top + f.margin_bottom - 4;
   TextLayout measure(s, {});
@@ -456,7 +456,7 @@ std::string axis_title(int r, int system) {
   return title;
 }
 
-void axis_titles(const GraphFrame& f, platform::DrawingSurface& s) {
+void axis_titles(const GraphFrame& f, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   s.set_text_rotation(900);
   turned_title(f, s, f.left_title_x, axis_title(f.r, 1), f.u_of_px(f.left_title_x));
@@ -464,7 +464,7 @@ void axis_titles(const GraphFrame& f, platform::DrawingSurface& s) {
   s.set_text_rotation(0);
 }
 
-void kilometre_axis(const GraphFrame& f, platform::DrawingSurface& s) {
+void kilometre_axis(const GraphFrame& f, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   s.set_rgb_colour(0);
   const std::vector<Tick> ticks = kilometre_ticks(f);
@@ -481,7 +481,7 @@ void kilometre_axis(const GraphFrame& f, platform::DrawingSurface& s) {
   draw_at(f, s, f.river_km, "River Kilometers", f.frame_height);
 }
 
-void mile_axis(const GraphFrame& f, platform::DrawingSurface& s) {
+void mile_axis(const GraphFrame& f, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   s.set_rgb_colour(0);
   draw_at(f, s, f.mile_end[0], end_value(f.xmax / kKmPerMile));
@@ -533,7 +533,7 @@ GraphFrame frame_for(int r, const Inputs& in, int view_width, int view_height) {
   return f;
 }
 
-void draw_frame_and_axes(GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void draw_frame_and_axes(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   s.clear();
   s.initialise_fonts();
   s.set_font(kFace, 17, false);

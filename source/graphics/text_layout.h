@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/drawing_surface.h"
+#include "graphics/drawing_surface.h"
 
 namespace halveron::graphics::render {
 
@@ -26,7 +26,7 @@ struct Anchor {
 class TextLayout {
  public:
   // Texts must lie inside `area`; `surface` measures them in its current font.
-  TextLayout(const platform::DrawingSurface& surface, Box area) : surface_(surface), area_(area) {}
+  TextLayout(const graphics::DrawingSurface& surface, Box area) : surface_(surface), area_(area) {}
 
   // The box of `text` drawn at `at`, unturned or turned 90 degrees counter-clockwise.
   Box box_of(std::string_view text, Anchor at, bool turned = false) const;
@@ -40,7 +40,7 @@ class TextLayout {
   const Box& area() const { return area_; }
 
  private:
-  const platform::DrawingSurface& surface_;
+  const graphics::DrawingSurface& surface_;
   Box area_;
   std::vector<Box> placed_;
 };

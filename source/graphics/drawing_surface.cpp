@@ -1,8 +1,8 @@
-#include "platform/drawing_surface.h"
+#include "graphics/drawing_surface.h"
 
 #include <array>
 
-namespace halveron::platform {
+namespace halveron::graphics {
 
 Rgb palette_colour(int index) {
   // The usual 16-colour text-mode palette.
@@ -23,4 +23,4 @@ double DrawingSurface::text_width(std::string_view text) const {
   return 0.53 * font_cell_height() * static_cast<double>(characters);
 }
 
-}  // namespace halveron::platform
+}  // namespace halveron::graphics
