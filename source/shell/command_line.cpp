@@ -8,6 +8,7 @@
 
 #include "model/sensitivity_table.h"
 #include "platform/file_system.h"
+#include "shell/check_command.h"
 #include "platform/painter_surface.h"
 #include "shell/application.h"
 #include "shell/execute.h"
@@ -234,7 +235,7 @@ int plot_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
 int command_line(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (argc < 2) {
-    err << kUsage;
+    err << kUsage << kCheckUsage;
     return 2;
   }
   std::string_view command = argv[1];
@@ -243,11 +244,12 @@ int command_line(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 0;
   }
   if (command == "--help" || command == "-h") {
-    out << kUsage;
+    out << kUsage << kCheckUsage;
     return 0;
   }
   if (command == "run") return run_command(argc, argv, out, err);
   if (command == "plot") return plot_command(argc, argv, out, err);
+  if (command == "check") return check_command(argc, argv, out, err);
   err << "halveron: unknown command '" << command << "'\n" << kUsage;
   return 2;
 }
