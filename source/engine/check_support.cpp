@@ -145,7 +145,7 @@ FieldValue read_field(Findings& findings, const Line& line, const std::string& c
     const std::string what = f.kind == FieldKind::integer ? "a whole number" : "a number";
     findings.error(line, f.first, f.width,
                    quoted(trim(v.text)) + " in " + field_range(f) + " (" + std::string(name) + ") is not " + what +
-                       ": the run stops with FORMAT ERROR AT LINE NUMBER " + std::to_string(line.number));
+                       ": " + findings.unreadable(line));
   }
   return v;
 }

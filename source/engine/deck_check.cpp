@@ -30,15 +30,21 @@ struct Range {
   float low;
   float high;
   std::string_view what;
+  std::string_view effect = "the run uses it as given";
 };
+
+constexpr std::string_view kDepthEffect =
+    "the run uses it as given and stops (ZERO DEPTH IN JUNCTION) where the computed depth is not above 0";
+constexpr std::string_view kWidthEffect =
+    "the run uses it as given, and where the computed width is not above 0 it leaves the channel's velocities at 0";
 
 constexpr float kNone = 0.0f;
 constexpr Range kRanges[] = {
     {"TEMP", -2.0f, 45.0f, "water temperatures (deg C)"},
-    {"DEPTH D", 0.0f, kNone, "depth coefficients"},
-    {"DEPTH F", 0.0f, kNone, "depths (ft)"},
-    {"WIDTH A", 0.0f, kNone, "width coefficients"},
-    {"WIDTH C", 0.0f, kNone, "widths (ft)"},
+    {"DEPTH D", 0.0f, kNone, "depth coefficients", kDepthEffect},
+    {"DEPTH F", 0.0f, kNone, "depths (ft)", kDepthEffect},
+    {"WIDTH A", 0.0f, kNone, "width coefficients", kWidthEffect},
+    {"WIDTH C", 0.0f, kNone, "widths (ft)", kWidthEffect},
     {"VELO", 0.0f, kNone, "tidal velocities"},
     {"DISP", 0.0f, kNone, "dispersion coefficients"},
     {"PHOTO", 0.0f, kNone, "photosynthesis rates"},
@@ -97,6 +103,7 @@ class DeckChecker {
   float fall_line_ = 0;
   std::vector<float> point_inflow_;  // per junction, 1-based, as the flow cards add it
   std::vector<FlowCard> flow_cards_;
+  bool ended_inside_group_ = false;
   std::set<std::tuple<int, float, float>> reported_mismatches_;  // junction, quality flow, flow cards
 
   // The next line that is not a comment; nullptr at the end of the deck.
@@ -208,6 +215,7 @@ void DeckChecker::groups() {
   for (;;) {
     const Line* line = next_card();
     if (line == nullptr) {
+      if (ended_inside_group_) return;  // already told at the group that never ends
       findings_.error(last_line(), 1, 1, "the deck ends without HALT: the run stops at its end with UNEXPECTED END OF "
                                          "INPUT FILE; add a line HALT after the last group");
       return;
@@ -236,6 +244,11 @@ void DeckChecker::groups() {
 // Reports a group code the run does not know; true when the check reads on.
 bool DeckChecker::unknown_group(const Line& line, const std::string& code) {
   const std::string near = nearest(code, model::group_code_names());
+  if (trim(code).empty()) {
+    findings_.error(line, 1, 4, "a blank line where a group code (DATA, FLOW, a constituent or HALT) is expected: the "
+                                "run stops (PARAMETER ... IS NOT VALID); remove the line or make it a comment with !");
+    return true;
+  }
   findings_.error(line, 1, 4,
                   "the group code " + quoted(trim(code)) + " is not known: the run stops (PARAMETER ... IS NOT VALID)" +
                       (near.empty() ? std::string("; group codes are DATA, FLOW, a constituent or HALT")
@@ -266,6 +279,7 @@ void DeckChecker::after_halt() {
 }
 
 void DeckChecker::never_ends(const Line& opening, const std::string& group) {
+  ended_inside_group_ = true;
   findings_.error(opening, 1, 4,
                   "the " + group + " group that starts here has no STOP card: the run reaches the end of the deck "
                   "inside it (UNEXPECTED END OF INPUT FILE)");
@@ -282,6 +296,13 @@ void DeckChecker::outside_reach(const Line& line, float mile, const std::string&
 
 
 // --- DATA group -------------------------------------------------------------------------
+
+// A group-code line: DATA, FLOW, HALT or a constituent in columns 1-4 and nothing else.
+bool is_group_line(const Line& line) {
+  const std::string code = columns(line.text, 1, 4);
+  const bool group = model::constituent_flag(code) > 0 || code == "FLOW" || code == "HALT" || code == "DATA";
+  return group && trim(columns(line.text, 5, kCardColumns)).empty();
+}
 
 bool DeckChecker::is_code_card(const Line& line) {
   DataCodeInfo info;
@@ -313,6 +334,13 @@ void DeckChecker::data_group(const Line& opening) {
     DataCodeInfo info;
     const bool known = model::find_data_code(code, info);
     if (known && info.kind == DataCodeKind::stop) return;
+    if (!known && is_group_line(*line)) {
+      findings_.error(*line, 1, 4, "the group code " + trim(code) + " inside the DATA group (line " +
+                                       std::to_string(opening.number) + "): a STOP card is missing before it; the run "
+                                       "stops (DATA CODE " + trim(code) + " ... DOES NOT EXIST)");
+      --next_;  // the check reads on with this line as the group code it is
+      return;
+    }
     const auto v = decode(findings_, *line, model::kDataCodeLayout, {"code", known && info.kind == DataCodeKind::equation ? "equation" : known && info.kind == DataCodeKind::minimum_kl ? "value" : "count"});
     data_card(*line, known ? &info : nullptr, code, v[1].real, v[1].ok);
   }
@@ -366,9 +394,9 @@ void DeckChecker::data_card(const Line& line, const DataCodeInfo* info, const st
     return;
   }
   const int count = value >= 1.0f ? static_cast<int>(value) : 0;
-  if (static_cast<float>(count) != value && value >= 0.0f && value >= 1.0f) {
-    findings_.error(line, 11, 10, "the count " + number(value) + " is not a whole number: the run reads " +
-                                  std::to_string(count) + " data lines and takes the next line as a code card");
+  if (static_cast<float>(count) != value && value >= 1.0f) {
+    findings_.warning(line, 11, 10, "the count " + number(value) + " is not a whole number: the run reads " +
+                                    std::to_string(count) + " data lines and takes the next line as a code card");
   }
   if (count < 1 && info->kind == DataCodeKind::table) {
     findings_.error(line, 11, 10, name + " announces no data lines (count " + number(value) + "): the run stops (HAS NO "
@@ -450,7 +478,7 @@ void DeckChecker::data_line(const Line& line, const DataCodeInfo* info) {
       std::string limits = r.high > r.low ? number(r.low) + " to " + number(r.high) : "at least " + number(r.low);
       findings_.warning(line, column, 10,
                         std::string(info->name) + " value " + number(x.real) + " is outside the physical range of " +
-                            std::string(r.what) + " (" + limits + "): the run uses it as given");
+                            std::string(r.what) + " (" + limits + "): " + std::string(r.effect));
     }
   }
 }
