@@ -371,4 +371,14 @@ void NETDAT(ModelState& s, Run& run, int& nerror) {
   }
 }
 
+std::string_view canonical_data_code(std::string_view code) {
+  const std::string padded = records::fixed(code, 8);
+  if (const TableCard* c = find_table_card(padded)) return c->codes[0];
+  if (is_compute_saturation(padded)) return "C-SATDO";
+  for (std::string_view other : {"C-REAER", "MINI-KL", "STOP"}) {
+    if (is_code(padded, other)) return other;
+  }
+  return {};
+}
+
 }  // namespace halveron::model

@@ -44,4 +44,8 @@ bool is_reaeration_equation(int number);
 // error counted in nerror; an invalid reaeration equation is counted and reading goes on.
 void NETDAT(ModelState& s, Run& run, int& nerror);
 
+// The first name of the DATA-group code `code` (trailing blanks optional): "B3" and "WIDTH"
+// give "WIDTH C", "STOP" gives "STOP". Empty when the group has no such code.
+std::string_view canonical_data_code(std::string_view code);
+
 }  // namespace halveron::model

@@ -29,4 +29,7 @@ void AUTOSS(ModelState& s, Run& run, int& nerror);
 // deck, working and result array (temperatures to 20 deg C). Needs 1 to 999 sections.
 void SETUP(ModelState& s);
 
+// True when `code` (the four columns of a group-code line) opens a constituent group.
+bool is_constituent_group(std::string_view code);
+
 }  // namespace halveron::model
