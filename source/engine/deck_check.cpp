@@ -13,6 +13,7 @@
 #include "model/flows.h"
 #include "model/network_data.h"
 #include "model/quality_inputs.h"
+#include "model/reaeration.h"
 #include "model/run_driver.h"
 #include "records/numbers.h"
 #include "records/record.h"
@@ -69,6 +70,15 @@ constexpr Range kRanges[] = {
     {"CESC", 0.0f, kNone, "escape coefficients"},
     {"SLOPE", 0.0f, kNone, "slopes"},
 };
+
+// "2, 3, ... and 17": the numbers C-REAER accepts.
+std::string equation_numbers() {
+  std::string out;
+  const auto all = model::reaeration_equations();
+  for (std::size_t k = 0; k < all.size(); ++k)
+    out += (k == 0 ? "" : k + 1 == all.size() ? " and " : ", ") + std::to_string(all[k].option);
+  return out;
+}
 
 bool is_nonpoint_load(std::string_view code) { return code.substr(0, 4) == "NONP" && code != "NONPFLOW"; }
 
@@ -366,10 +376,10 @@ void DeckChecker::data_card(const Line& line, const DataCodeInfo* info, const st
   const std::string name(info->name);
   if (info->kind == DataCodeKind::equation) {
     const int n = value >= -1000.0f && value <= 1000.0f ? static_cast<int>(value) : -1;
-    if (number_ok && !model::is_reaeration_equation(n)) {
+    if (number_ok && model::find_reaeration_equation(n) == nullptr) {
       findings_.error(line, 11, 10,
                       "reaeration equation " + number(value) + " does not exist: the run stops (INVALID "
-                      "REAERATION EQUATION SELECTED); the equations are 2, 3, 4, 6, 8, 11, 15 and 17");
+                      "REAERATION EQUATION SELECTED); the equations are " + equation_numbers());
     } else if (number_ok && static_cast<float>(n) != value) {
       findings_.warning(line, 11, 10, "the equation number " + number(value) + " is not whole: the run uses equation " +
                                           std::to_string(n));

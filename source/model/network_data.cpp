@@ -367,12 +367,6 @@ std::vector<std::string_view> data_code_names() {
   return names;
 }
 
-bool is_reaeration_equation(int number) {
-  for (const Equation& e : kEquations)
-    if (e.number == number) return true;
-  return false;
-}
-
 void NETDAT(ModelState& s, Run& run, int& nerror) {
   if (s.print_input_data) to_report(run, layout("(124('*'),/,'ESTUARY/STREAM INPUT DATA',/,124('*'))"));
   MileTable table;

@@ -36,9 +36,6 @@ bool find_data_code(std::string_view code, DataCodeInfo& info);
 // Every code the group knows, other codes of a row included, in the order of lookup.
 std::vector<std::string_view> data_code_names();
 
-// The reaeration equation numbers that C-REAER accepts.
-bool is_reaeration_equation(int number);
-
 // Reads the cards after the DATA group-code line up to and including STOP. Returns at the
 // first format error, unknown code, empty or oversized table, or end of the deck, with the
 // error counted in nerror; an invalid reaeration equation is counted and reading goes on.
