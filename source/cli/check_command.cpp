@@ -1,12 +1,24 @@
-#include "shell/check_command.h"
+// halveron check: every problem of a deck, its measured-data file and its sensitivity
+// parameter file, without running the model and without writing any file.
 
 #include <ostream>
 #include <string>
 #include <string_view>
 
+#include "cli/commands.h"
 #include "engine/deck_check.h"
 
-namespace halveron::shell {
+namespace halveron::cli {
+
+const char* const kCheckUsage =
+    "usage: halveron check DECK [--obs FILE] [--sen FILE] [--format text|json]\n"
+    "  Reads DECK, its measured-data file (named on the line after HALT, or FILE of --obs)\n"
+    "  and its sensitivity parameter file (DECK's name with .sen, or FILE of --sen) without\n"
+    "  running the model or writing any file, and prints every problem as\n"
+    "  FILE:LINE:COLUMN: error|warning: message, then the card and a caret line under the\n"
+    "  columns; --format json prints the same as a list of objects. Exit status 0 when there\n"
+    "  is no error (warnings allowed), 1 with at least one error.\n";
+
 
 namespace {
 
@@ -56,7 +68,7 @@ int check_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
   CheckOptions options;
   std::string error;
   if (!parse_check(argc, argv, options, error)) {
-    err << "halveron check: " << error << "\nusage:\n" << kCheckUsage;
+    err << "halveron check: " << error << '\n' << kCheckUsage;
     return 2;
   }
   std::vector<engine::Finding> findings;
@@ -68,4 +80,4 @@ int check_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
   return engine::count(findings, engine::Severity::error) > 0 ? 1 : 0;
 }
 
-}  // namespace halveron::shell
+}  // namespace halveron::cli
