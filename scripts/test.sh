@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the release and the sanitizer flavour and runs the whole test suite in both,
-# then runs every fuzz target for 30 seconds as a smoke test.
+# Builds the release and the sanitizer flavour and runs the whole test suite in both, the
+# engine's tests under ThreadSanitizer, then every fuzz target for 30 seconds as a smoke test.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
@@ -12,5 +12,8 @@ for flavour in release asan; do
   echo "== tests ($flavour)"
   ctest --test-dir "$top/build/$flavour" --output-on-failure -j "$jobs"
 done
+echo "== engine tests (tsan): executions in threads"
+"$top/scripts/build.sh" tsan
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$top/build/tsan/tests/engine_tests"
 echo "== fuzz smoke (30 s per target)"
 "$top/scripts/fuzz.sh" 30
