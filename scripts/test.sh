@@ -14,6 +14,6 @@ for flavour in release asan; do
 done
 echo "== engine tests (tsan): executions in threads"
 "$top/scripts/build.sh" tsan
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$top/build/tsan/tests/engine_tests"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$top/build/tsan/tests/engine_tests" --gtest_filter='Execution.*:ModelRun.*'
 echo "== fuzz smoke (30 s per target)"
 "$top/scripts/fuzz.sh" 30
