@@ -174,6 +174,8 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   if (result.ok) {
     if (options.report && options.summary) model::SUMMARY(s, run);
     collect_profiles(s, result);
+    std::string line;
+    if (lines.next(line)) result.after_halt = std::string(records::trimmed(records::fixed(line, 30)));
   }
   if (options.report) result.report = report.text();
   return result;

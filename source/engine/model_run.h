@@ -94,6 +94,8 @@ struct RunResult {
   std::string title;    // the deck's title card, trailing blanks removed
   std::string cons_code;
   std::string report;   // with RunOptions::report: the report text
+  std::string after_halt;  // the deck line after HALT, 30 columns, trailing blanks removed: the
+                           // measured-data file of the graphs
 };
 
 // A worker that keeps one model state and reinitialises it before each run, so a loop of
