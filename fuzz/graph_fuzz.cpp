@@ -43,6 +43,10 @@ class CheckingSurface : public platform::DrawingSurface {
   void line_to(double u, double v) override { point(u, v); }
   void rectangle(double a, double b, double c, double d) override { point(a, b), point(c, d); }
   void filled_ellipse(double a, double b, double c, double d) override { point(a, b), point(c, d); }
+  void set_line_style(platform::LineStyle) override {}
+  void filled_polygon(std::span<const platform::WorldPoint> points) override {
+    for (const platform::WorldPoint& p : points) point(p.u, p.v);
+  }
   void initialise_fonts() override {}
   void set_font(std::string_view, int height, bool) override { height_ = height; }
   void set_text_rotation(int) override {}

@@ -1,6 +1,6 @@
-// The second half of the graph, in drawing order (later lies on top): saturation curve,
-// sensitivity curves with their legend, predicted profile, standards, segment boundaries,
-// markers and measured data.
+// The second half of the graph, in drawing order (later lies on top): overlay bands,
+// saturation curve, sensitivity curves with their legend, predicted profile, overlay curves,
+// standards, segment boundaries, markers, measured data, overlay points and their legend.
 
 #include <algorithm>
 
@@ -157,12 +157,16 @@ void measured(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s
 }  // namespace
 
 void draw_curves_and_overlays(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+  draw_overlay_bands(f, in, s);
   saturation(f, in, s);
   sensitivity(f, in, s);
   predicted(f, in, s);
+  draw_overlay_curves(f, in, s);
   standards(f, in, s);
   boundaries_and_markers(f, in, s);
   measured(f, in, s);
+  draw_overlay_points(f, in, s);
+  draw_overlay_legend(f, in, s);
 }
 
 }  // namespace halveron::graphics::render

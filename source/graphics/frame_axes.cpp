@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "graphics/graph_frame.h"
+#include "graphics/plot_records.h"
 #include "records/record.h"
 
 namespace halveron::graphics::render {
@@ -15,8 +16,6 @@ using records::trimmed;
 using records::write_internal;
 
 namespace {
-
-constexpr int kLargestMetricUnit = 11;  // units 1..11 have a metric counterpart
 
 bool valid_unit(int unit) { return unit >= 1 && unit <= kUnits; }
 
@@ -171,21 +170,17 @@ void metric_axis(const GraphFrame& f, const Inputs& in, platform::DrawingSurface
   }
 }
 
-std::string axis_title(const GraphicsState& g, int r, int system) {
-  int unit = unit_of(g, r);
-  std::string name = valid_unit(unit) ? std::string(trimmed(g.unit_name(unit, system))) : std::string();
-  std::string title(trimmed(g.plot_label[static_cast<std::size_t>(r)]));
-  title.append(" (").append(name).append(")");
-  title = records::fixed(title, 40);
+std::string axis_title(int r, int system) {
+  std::string title = records::fixed(heading(r, system == 2), 40);
   CTR40(title);
   return title;
 }
 
-void axis_titles(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void axis_titles(const GraphFrame& f, platform::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   s.set_text_rotation(900);
-  text_at(s, -f.xmax - f.dx(f.offs), f.ytop - f.dy(450), axis_title(in.g, f.r, 1));
-  text_at(s, -f.xmin + f.dx(43), f.ytop - f.dy(450), axis_title(in.g, f.r, 2));
+  text_at(s, -f.xmax - f.dx(f.offs), f.ytop - f.dy(450), axis_title(f.r, 1));
+  text_at(s, -f.xmin + f.dx(43), f.ytop - f.dy(450), axis_title(f.r, 2));
   s.set_text_rotation(0);
 }
 
@@ -252,6 +247,7 @@ GraphFrame frame_for(int r, const Inputs& in, int view_width, int view_height) {
       f.topv = std::max({f.topv, in.obs.meas_max(f.r, k), in.obs.meas_mean(f.r, k)});
     }
   }
+  f.topv = std::max(f.topv, overlay_top(in.over, f.n));
   int unit = unit_of(g, f.r);
   float t = f.topv * (valid_unit(unit) ? g.unit_scale[unit] : 1.0f);
   f.ytop = axis_top(t);
@@ -281,7 +277,7 @@ void draw_frame_and_axes(GraphFrame& f, const Inputs& in, platform::DrawingSurfa
   title_and_extremes(f, in, s);
   left_axis(f, in, s);
   metric_axis(f, in, s);
-  axis_titles(f, in, s);
+  axis_titles(f, s);
   kilometre_axis(f, s);
   mile_axis(f, s);
 }

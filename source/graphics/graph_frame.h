@@ -32,6 +32,7 @@ struct Inputs {
   const GraphicsState& g;
   const MeasuredData& obs;
   const GraphOptions& opt;
+  const GraphOverlays& over;
 };
 
 // Steps of the first half that only compute: value range, axis top, distance range, px, py.
@@ -40,6 +41,14 @@ GraphFrame frame_for(int r, const Inputs& in, int view_width, int view_height);
 void draw_frame_and_axes(GraphFrame& f, const Inputs& in, platform::DrawingSurface& s);
 // The second half: curves and overlays in their drawing order.
 void draw_curves_and_overlays(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s);
+
+// The overlays, each drawn in its place among the curves (bands first, legend last), and
+// the highest finite value they show, which the value axis must reach.
+void draw_overlay_bands(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s);
+void draw_overlay_curves(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s);
+void draw_overlay_points(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s);
+void draw_overlay_legend(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s);
+float overlay_top(const GraphOverlays& over, int n);
 
 // Helpers.
 platform::Rgb colour_named(std::string_view name);

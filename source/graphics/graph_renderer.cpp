@@ -59,8 +59,8 @@ bool too_large(const GraphFrame& f) {
 }  // namespace render
 
 void WINDRAW(int plotpar, const GraphicsState& g, const MeasuredData& obs, const GraphOptions& opt,
-             platform::DrawingSurface& surface) {
-  render::Inputs in{g, obs, opt};
+             platform::DrawingSurface& surface, const GraphOverlays& overlays) {
+  render::Inputs in{g, obs, opt, overlays};
   render::GraphFrame f = render::frame_for(plotpar, in, surface.pixel_width() - 1, surface.pixel_height() - 1);
   if (!(f.range > 0.0f)) {
     render::draw_no_length(surface);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "graphics/graph_overlays.h"
 #include "graphics/graphics_state.h"
 #include "graphics/measured_data.h"
 #include "platform/drawing_surface.h"
@@ -40,10 +41,11 @@ struct GraphOptions {
 };
 
 // Draws the graph of record `plotpar` (0..40) from the read-back arrays of `g` and the
-// measured data `obs`, clearing the surface first. A river of no length (upstream and
-// downstream ends at the same distance) shows only "NO RIVER LENGTH TO PLOT".
+// measured data `obs`, clearing the surface first, with the `overlays` of an analysis
+// (none by default). A river of no length (upstream and downstream ends at the same
+// distance) shows only "NO RIVER LENGTH TO PLOT".
 void WINDRAW(int plotpar, const GraphicsState& g, const MeasuredData& obs, const GraphOptions& opt,
-             platform::DrawingSurface& surface);
+             platform::DrawingSurface& surface, const GraphOverlays& overlays = GraphOverlays{});
 
 // Centres a 40-character text: (40 - L) / 2 blanks before it, L its length without
 // trailing blanks; the result is cut to 40 characters.

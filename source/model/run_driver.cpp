@@ -178,7 +178,23 @@ bool network_is_valid(const ModelState& s, Run& run, int& nerror) {
 
 // --- constituent groups -------------------------------------------------------------------
 
-void oxygen_saturation_step(ModelState& s, Run& run) {
+// The saturation formula is fitted from fresh water to 40 ppt. Above twice sea water its value
+// means nothing (12000 gives 1E-28 mg/L); such a salinity is nearly always one given in mg/L.
+constexpr int kLargestSalinityPpt = 70;
+
+bool salinity_fits_saturation(const ModelState& s, Run& run, int& nerror) {
+  for (int j = 1; j <= s.n_junctions; ++j) {
+    if (!(s.pred_salinity[j] > static_cast<float>(kLargestSalinityPpt))) continue;
+    ++nerror;
+    report_then_window(run, layout("(' ***** SALINITY ABOVE',I3,' PPT AT JUNCTION',I5,': OXYGEN SATURATION NOT COMPUTED')"),
+                       {kLargestSalinityPpt, j});
+    return false;
+  }
+  return true;
+}
+
+bool oxygen_saturation_step(ModelState& s, Run& run, int& nerror) {
+  if (s.compute_dosat && !salinity_fits_saturation(s, run, nerror)) return false;
   if (s.print_input_data) {
     to_report(run, layout("(/,20('*'),5X,A,5X,20('*'))"), {"COMPUTED OXYGEN SATURATION CONCENTRATIONS (MG/L)"});
   }
@@ -188,6 +204,7 @@ void oxygen_saturation_step(ModelState& s, Run& run) {
   } else if (s.print_input_data) {
     to_report(run, layout("(/,3X,'OXYGEN SATURATION CONCENTRATIONS WERE INPUT, NOT CALCULATED')"));
   }
+  return true;
 }
 
 // False when the run ends inside the group.
@@ -203,7 +220,7 @@ bool solve_group(const Group& g, std::string_view code, ModelState& s, Run& run,
     s.np_load[j] = loads[j];
   }
   if (is_group_code(code, "DO")) {
-    oxygen_saturation_step(s, run);
+    if (!oxygen_saturation_step(s, run, nerror)) return false;
     REAERC(s, run, nerror);
   }
   QUALIN(s, run, nerror);

@@ -5,6 +5,7 @@
 // recorder. No toolkit types appear here.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace halveron::platform {
@@ -18,6 +19,14 @@ constexpr Rgb rgb(int red, int green, int blue) {
 
 // The 16 colours of the default palette (index 0 black, 15 bright white).
 Rgb palette_colour(int index);
+
+// A point in world coordinates.
+struct WorldPoint {
+  double u = 0, v = 0;
+};
+
+// How lines are drawn: solid, or in dashes of a few pixels with gaps between them.
+enum class LineStyle { solid, dashed };
 
 class DrawingSurface {
  public:
@@ -37,10 +46,15 @@ class DrawingSurface {
   virtual void move_to(double u, double v) = 0;
   // A solid 1-pixel line from the current point, which then moves to (u, v).
   virtual void line_to(double u, double v) = 0;
+  // Style of the lines drawn next (solid until changed).
+  virtual void set_line_style(LineStyle style) = 0;
   // Border of the rectangle with opposite corners (u1, v1) and (u2, v2).
   virtual void rectangle(double u1, double v1, double u2, double v2) = 0;
   // Filled ellipse inside the box with opposite corners (u1, v1) and (u2, v2).
   virtual void filled_ellipse(double u1, double v1, double u2, double v2) = 0;
+  // The polygon through `points` (closed back to the first) filled in the current colour,
+  // without a border line.
+  virtual void filled_polygon(std::span<const WorldPoint> points) = 0;
   // Prepares the font machinery; set_font may be called after it.
   virtual void initialise_fonts() = 0;
   // Fixed-pitch font of `face`, `height` pixels from the top of the tallest letter to the

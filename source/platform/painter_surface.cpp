@@ -9,10 +9,12 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPolygonF>
 #include <QStringDecoder>
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 namespace halveron::platform {
@@ -24,6 +26,8 @@ struct PainterSurface::FontChoice {
 };
 
 namespace {
+
+constexpr double kDashPeriod = 10.0;  // pixels of one dash and the gap after it
 
 QColor to_qcolor(Rgb colour) {
   return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
@@ -86,6 +90,7 @@ void PainterSurface::apply_colour() {
   QPen pen(c);
   pen.setWidth(1);
   pen.setCosmetic(true);
+  if (style_ == LineStyle::dashed) pen.setDashPattern({kDashPeriod * 0.6, kDashPeriod * 0.4});
   painter_.setPen(pen);
   painter_.setBrush(c);
 }
@@ -105,6 +110,14 @@ void PainterSurface::move_to(double u, double v) {
 
 void PainterSurface::line_to(double u, double v) {
   double nx = x(u), ny = y(v);
+  if (style_ == LineStyle::dashed) {
+    // A curve comes as many short segments: the dashes run on along them instead of
+    // starting afresh at each one, which would look solid.
+    QPen pen = painter_.pen();
+    pen.setDashOffset(std::fmod(dash_travel_, kDashPeriod));
+    painter_.setPen(pen);
+    dash_travel_ += std::hypot(nx - cur_x_, ny - cur_y_);
+  }
   painter_.drawLine(QPointF(cur_x_, cur_y_), QPointF(nx, ny));
   cur_x_ = nx;
   cur_y_ = ny;
@@ -121,6 +134,22 @@ void PainterSurface::rectangle(double u1, double v1, double u2, double v2) {
 void PainterSurface::filled_ellipse(double u1, double v1, double u2, double v2) {
   QRectF r(QPointF(x(u1), y(v1)), QPointF(x(u2), y(v2)));
   painter_.drawEllipse(r.normalized());
+}
+
+void PainterSurface::set_line_style(LineStyle style) {
+  if (style == style_) return;
+  style_ = style;
+  apply_colour();
+}
+
+void PainterSurface::filled_polygon(std::span<const WorldPoint> points) {
+  QPolygonF polygon;
+  polygon.reserve(static_cast<qsizetype>(points.size()));
+  for (const WorldPoint& p : points) polygon << QPointF(x(p.u), y(p.v));
+  painter_.save();
+  painter_.setPen(Qt::NoPen);
+  painter_.drawPolygon(polygon);
+  painter_.restore();
 }
 
 void PainterSurface::set_font(std::string_view face, int height, bool bold) {

@@ -34,6 +34,8 @@ class PainterSurface : public DrawingSurface {
   void line_to(double u, double v) override;
   void rectangle(double u1, double v1, double u2, double v2) override;
   void filled_ellipse(double u1, double v1, double u2, double v2) override;
+  void set_line_style(LineStyle style) override;
+  void filled_polygon(std::span<const WorldPoint> points) override;
   void initialise_fonts() override {}
   void set_font(std::string_view face, int height, bool bold) override;
   void set_text_rotation(int tenths_of_degree) override { rotation_ = tenths_of_degree; }
@@ -51,6 +53,8 @@ class PainterSurface : public DrawingSurface {
   double u_left_ = 0, v_top_ = 1, sx_ = 1, sy_ = 1;
   double cur_x_ = 0, cur_y_ = 0;
   Rgb colour_ = 0;
+  LineStyle style_ = LineStyle::solid;
+  double dash_travel_ = 0;  // pixels drawn dashed so far, where the next dash pattern resumes
   int rotation_ = 0;
   const FontChoice* font_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<FontChoice>> fonts_;  // fitted, by face/height/weight

@@ -16,6 +16,7 @@ DrawCall& RecordingSurface::add(DrawOp op) {
   call.font_height = font_height_;
   call.bold = bold_;
   call.rotation = rotation_;
+  call.style = style_;
   return call;
 }
 
@@ -64,6 +65,15 @@ void RecordingSurface::filled_ellipse(double u1, double v1, double u2, double v2
   call.b = v1;
   call.c = u2;
   call.d = v2;
+}
+
+void RecordingSurface::set_line_style(LineStyle style) {
+  style_ = style;
+  add(DrawOp::set_line_style);
+}
+
+void RecordingSurface::filled_polygon(std::span<const WorldPoint> points) {
+  add(DrawOp::filled_polygon).points.assign(points.begin(), points.end());
 }
 
 void RecordingSurface::initialise_fonts() { add(DrawOp::initialise_fonts); }

@@ -17,6 +17,8 @@ enum class DrawOp {
   line_to,
   rectangle,
   filled_ellipse,
+  set_line_style,
+  filled_polygon,
   initialise_fonts,
   set_font,
   set_text_rotation,
@@ -29,11 +31,13 @@ struct DrawCall {
   // move_to (a, b); rectangle and ellipse the two corners; draw_text the point (a, b).
   double a = 0, b = 0, c = 0, d = 0;
   std::string text;  // draw_text: the text; set_font: the face
+  std::vector<WorldPoint> points;  // filled_polygon: its corners
   // State in force when the call was made.
   Rgb colour = 0;
   int font_height = 0;
   bool bold = false;
   int rotation = 0;
+  LineStyle style = LineStyle::solid;
 };
 
 class RecordingSurface : public DrawingSurface {
@@ -50,6 +54,8 @@ class RecordingSurface : public DrawingSurface {
   void line_to(double u, double v) override;
   void rectangle(double u1, double v1, double u2, double v2) override;
   void filled_ellipse(double u1, double v1, double u2, double v2) override;
+  void set_line_style(LineStyle style) override;
+  void filled_polygon(std::span<const WorldPoint> points) override;
   void initialise_fonts() override;
   void set_font(std::string_view face, int height, bool bold) override;
   void set_text_rotation(int tenths_of_degree) override;
@@ -75,6 +81,7 @@ class RecordingSurface : public DrawingSurface {
   int font_height_ = 0;
   bool bold_ = false;
   int rotation_ = 0;
+  LineStyle style_ = LineStyle::solid;
 };
 
 }  // namespace halveron::platform

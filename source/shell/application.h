@@ -3,6 +3,7 @@
 // arrays, the preferences, the sensitivity parameter set, the shell variables and the run
 // bookkeeping. The command line and the desktop shell each own one.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,7 @@ struct Application {
   int icol = 0;
   graphics::PlotFiles plot_files;  // open from the base run to the end of the execute command
   std::string runstamp = std::string(16, ' ');  // time and date of the last run
+  std::function<model::LocalTime()> clock;  // the run stamp's clock; empty: the local time
 };
 
 // Start-up without windows: curdir is the current directory, the INI file lies in it, the

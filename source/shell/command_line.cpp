@@ -1,6 +1,8 @@
 #include "shell/command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -99,6 +101,20 @@ bool parse_run(int argc, char** argv, RunOptions& options, std::string& error) {
   return true;
 }
 
+// HALVERON_FIXED_CLOCK=YYYY-MM-DDTHH:MM stamps every run with that time instead of the local
+// time, so that reports compare byte for byte in the regression tests. Unset or malformed: the
+// local time.
+std::function<model::LocalTime()> fixed_clock() {
+  const char* text = std::getenv("HALVERON_FIXED_CLOCK");
+  model::LocalTime t;
+  char tail = 0;
+  if (text == nullptr || std::sscanf(text, "%4d-%2d-%2dT%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                                     &tail) != 5) {
+    return {};
+  }
+  return [t] { return t; };
+}
+
 // Preferences (the INI file, then the overrides) and the deck's names, as an execution from
 // the command line starts; the deck's directory becomes the current directory. False, with
 // the message on `err`, when the preferences cannot be had.
@@ -111,6 +127,7 @@ bool prepare(const RunOptions& options, Application& app, std::ostream& err, con
   }
   app.files.curdir = start;
   app.inifile = ini;
+  app.clock = fixed_clock();
   app.preferences = GETPREF(ini, false);
   std::string error;
   for (const std::string& o : options.overrides) {

@@ -79,6 +79,7 @@ void prepare_run(Execution& x) {
   x.run.version = x.app.version;
   x.run.orgname = x.app.orgname;
   x.run.switches = run_switches(x.prefs());
+  if (x.app.clock) x.run.clock = x.app.clock;
 }
 
 // The deck line after HALT names the overlay file of the graphs.

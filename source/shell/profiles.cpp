@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "graphics/plot_files.h"
+#include "graphics/plot_records.h"
 #include "records/record.h"
 
 namespace halveron::shell {
@@ -37,35 +40,37 @@ std::string csv_field(const std::string& text) {
   return quoted;
 }
 
+// Subnormal values lie below the precision of any result (they are what is left of a
+// concentration dispersed far from its source): they are written as 0, like -0.
 void append_real(std::string& out, float value) {
+  if (std::fabs(value) < std::numeric_limits<float>::min()) value = 0.0f;
   std::array<char, 32> buffer;
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
   out.append(buffer.data(), result.ptr);
 }
 
-std::string heading(const graphics::GraphicsState& g, int r) {
-  const std::string label(records::trimmed(g.plot_label[static_cast<std::size_t>(r)]));
-  const std::string unit(records::trimmed(g.unit_name(g.plot_unit[static_cast<std::size_t>(r)], 1)));
-  std::string text = label;
-  if (!unit.empty()) text.append(" (").append(unit).append(")");
-  return csv_field(utf8_from_latin1(text));
+// Reserved records hold only zeros. Chloride and sulfate, which the label table never named,
+// are columns only when their groups ran.
+bool listed(const model::ModelState& s, const graphics::PlotRecordRow& row) {
+  if (graphics::is_reserved(row)) return false;
+  return !row.label.empty() || s.modelled[row.modelled];
 }
 
 }  // namespace
 
-std::string profiles_csv(const model::ModelState& s, const graphics::GraphicsState& g) {
-  std::array<bool, graphics::kPlotRecords + 1> listed{};
+std::string profiles_csv(const model::ModelState& s, const graphics::GraphicsState& /*g*/) {
+  std::array<bool, graphics::kPlotRecords + 1> shown{};
   std::string out = "junction,river mile,river kilometre";
   for (int r = 1; r <= graphics::kPlotRecords; ++r) {
-    listed[static_cast<std::size_t>(r)] = !records::trimmed(g.plot_label[static_cast<std::size_t>(r)]).empty();
-    if (listed[static_cast<std::size_t>(r)]) out.append(",").append(heading(g, r));
+    shown[static_cast<std::size_t>(r)] = listed(s, graphics::plot_record_row(r));
+    if (shown[static_cast<std::size_t>(r)]) out.append(",").append(csv_field(utf8_from_latin1(graphics::heading(r, false))));
   }
   out += "\r\n";
 
   const int n = std::clamp(s.n_junctions, 0, model::kCapacity);
   std::array<std::array<float, model::kCapacity>, graphics::kPlotRecords + 1> records_by_point;
   for (int r = 1; r <= graphics::kPlotRecords; ++r) {
-    if (listed[static_cast<std::size_t>(r)]) {
+    if (shown[static_cast<std::size_t>(r)]) {
       graphics::plot_record(s, r, std::span<float>(records_by_point[static_cast<std::size_t>(r)].data(),
                                                    static_cast<std::size_t>(n)));
     }
@@ -77,7 +82,7 @@ std::string profiles_csv(const model::ModelState& s, const graphics::GraphicsSta
     out.push_back(',');
     append_real(out, s.junction_mile[j] * 1.609f);
     for (int r = 1; r <= graphics::kPlotRecords; ++r) {
-      if (!listed[static_cast<std::size_t>(r)]) continue;
+      if (!shown[static_cast<std::size_t>(r)]) continue;
       out.push_back(',');
       append_real(out, records_by_point[static_cast<std::size_t>(r)][static_cast<std::size_t>(j - 1)]);
     }

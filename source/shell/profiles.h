@@ -9,9 +9,9 @@
 
 namespace halveron::shell {
 
-// Columns: junction, river mile, river kilometre, then every plot record with a label,
-// headed "label (English unit)". Reals are written as the shortest decimal that reads
-// back to the same 32-bit value.
+// Columns: junction, river mile, river kilometre, then every plot record that is not
+// reserved (chloride and sulfate when their groups ran), headed "caption (English unit)".
+// Reals are written as the shortest decimal that reads back to the same 32-bit value.
 std::string profiles_csv(const model::ModelState& s, const graphics::GraphicsState& g);
 
 }  // namespace halveron::shell

@@ -82,6 +82,33 @@ TEST_F(PainterFixture, DocumentFormatsAndUnknownExtension) {
   EXPECT_NE(error.find("cannot write"), std::string::npos);
 }
 
+// A filled polygon covers its inside and nothing beyond; a dashed line made of many short
+// segments still shows gaps, since its dashes run on from one segment to the next.
+TEST(PainterSurface, FilledPolygonAndDashesAcrossShortSegments) {
+  platform::GuiSession gui;
+  QImage image(200, 100, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    platform::PainterSurface surface(painter, 200, 100);
+    surface.set_window(0, 0, 199, 99);
+    surface.set_rgb_colour(platform::rgb(0, 0, 255));
+    const platform::WorldPoint triangle[3] = {{10, 10}, {90, 10}, {10, 90}};
+    surface.filled_polygon(triangle);
+    surface.set_rgb_colour(platform::rgb(255, 0, 0));
+    surface.set_line_style(platform::LineStyle::dashed);
+    surface.move_to(100, 50);
+    for (int u = 101; u <= 190; ++u) surface.line_to(u, 50);  // 1-pixel segments
+  }
+  auto is = [&](int x, int v, QRgb colour) { return (image.pixel(x, 99 - v) & 0xFFFFFF) == (colour & 0xFFFFFF); };
+  EXPECT_TRUE(is(20, 20, qRgb(0, 0, 255))) << "inside";
+  EXPECT_TRUE(is(80, 80, qRgb(255, 255, 255))) << "beyond the long side";
+  int red = 0, white = 0;
+  for (int x = 105; x <= 185; ++x) (is(x, 50, qRgb(255, 0, 0)) ? red : white) += 1;
+  EXPECT_GT(red, 30);
+  EXPECT_GT(white, 15);
+}
+
 TEST(PainterSurface, FontsAreFittedToTheRequestedCellHeight) {
   platform::GuiSession gui;
   QImage image(200, 100, QImage::Format_RGB32);
