@@ -56,8 +56,8 @@ struct Observation {
   double fraction = 0.0;  // of the way from that junction's mile to the next one's
 };
 
-// The observations of `records` (empty: every record 1..13 the run modelled that has
-// stations) in the measured data, placed on the river of `base`. False, with the reason,
+// The observations of `records` (empty: every record of a quantity the run modelled, at the
+// junctions, that has stations) in the measured data, placed on the river of `base`. False, with the reason,
 // when a record cannot be fitted or no station lies on the river; `notes` tells of stations
 // left out and of spreads that had to be assumed.
 bool build_observations(const graphics::MeasuredData& data, const RunResult& base, const std::vector<int>& records,

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/calibration.h"
+#include "graphics/plot_records.h"
 #include "records/record.h"
 
 namespace halveron::engine {
@@ -15,9 +16,22 @@ constexpr double kKmPerMile = 1.609;
 // Stations are read in kilometres (mile times 1.609 in single precision); the mile is taken
 // back to this many decimals, so that a station given at a junction's mile lies on it.
 constexpr double kMileDecimals = 1e4;
-constexpr int kLastGroupRecord = 13;  // records 1..13 are the model's quantities
 
-std::string record_name(int r) { return "record " + std::to_string(r); }
+std::string record_name(int r) {
+  const std::string_view caption = graphics::plot_record_row(r).caption;
+  return "record " + std::to_string(r) + (caption.empty() ? "" : " (" + std::string(caption) + ")");
+}
+
+bool modelled(const RunResult& base, int r) {
+  const int flag = graphics::plot_record_row(r).modelled;
+  return flag == 0 || base.modelled[static_cast<std::size_t>(flag)];
+}
+
+// Records whose values lie at the junctions, where the profiles give the river miles.
+bool fittable(int r) {
+  const graphics::PlotRecordRow& row = graphics::plot_record_row(r);
+  return !graphics::is_reserved(row) && row.place == graphics::RecordPlace::junction;
+}
 
 double station_mile(const graphics::MeasuredData& data, int k) {
   return std::round(data.station_km[k] / kKmPerMile * kMileDecimals) / kMileDecimals;
@@ -63,8 +77,8 @@ double spread_of_means(const std::vector<Observation>& obs) {
 
 std::vector<int> default_records(const graphics::MeasuredData& data, const RunResult& base) {
   std::vector<int> records;
-  for (int r = 1; r <= kLastGroupRecord; ++r) {
-    if (base.modelled[static_cast<std::size_t>(r)] && has_stations(data, r)) records.push_back(r);
+  for (int r = 1; r <= kRecords; ++r) {
+    if (fittable(r) && modelled(base, r) && has_stations(data, r)) records.push_back(r);
   }
   return records;
 }
@@ -76,7 +90,15 @@ bool check_records(const graphics::MeasuredData& data, const RunResult& base, co
       error = "there is no plot record " + std::to_string(r) + " (records are 1 to 40)";
       return false;
     }
-    if (r <= kLastGroupRecord && !base.modelled[static_cast<std::size_t>(r)]) {
+    if (graphics::is_reserved(graphics::plot_record_row(r))) {
+      error = "record " + std::to_string(r) + " is reserved: it holds no model quantity";
+      return false;
+    }
+    if (!fittable(r)) {
+      error = record_name(r) + " is given per channel, not at the junctions: it cannot be fitted";
+      return false;
+    }
+    if (!modelled(base, r)) {
       error = "the deck does not model " + record_name(r);
       return false;
     }

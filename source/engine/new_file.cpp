@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 fs::path temporary_beside(const fs::path& path) {
   static std::atomic<unsigned> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const std::string name = "." + path.stem().string() + ".part" + std::to_string(stamp) + "-" +
-                           std::to_string(counter.fetch_add(1)) + path.extension().string();
+  std::string name(1, '.');
+  name.append(path.stem().string()).append(".part").append(std::to_string(stamp)).append("-");
+  name.append(std::to_string(counter.fetch_add(1))).append(path.extension().string());
   return path.parent_path() / name;
 }
 
@@ -30,7 +31,7 @@ bool move_into_place(const fs::path& from, const fs::path& to, bool replace, std
   } else {
     fs::create_hard_link(from, to, ec);
     if (ec == std::errc::file_exists) {
-      error = to.string() + " exists (give --force to replace it)";
+      error = to.string() + " already exists";
       return false;
     }
     if (ec && !fs::exists(to)) {  // a file system without hard links
@@ -49,7 +50,7 @@ bool place_new_file(const fs::path& path, bool replace,
                     std::string& error) {
   std::error_code ec;
   if (!replace && fs::exists(fs::symlink_status(path, ec))) {
-    error = path.string() + " exists (give --force to replace it)";
+    error = path.string() + " already exists";
     return false;
   }
   const fs::path temporary = temporary_beside(path);

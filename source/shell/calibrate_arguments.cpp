@@ -34,17 +34,20 @@ std::optional<T> whole(std::string_view text) {
   return value;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string in_quotes(std::string_view text) {
+  std::string q(1, '\'');
+  return q.append(text).append(1, '\'');
+}
 
 bool parse_codes(std::string_view value, CalibrateArguments& a, std::string& error) {
   for (std::string_view code : split(value, ',')) {
     engine::FitParameter f;
     if (code.empty()) {
-      error = "--fit " + quoted(value) + " has an empty code";
+      error = "--fit " + in_quotes(value) + " has an empty code";
       return false;
     }
     if (!engine::default_range(std::string(code), f)) {
-      error = "unknown parameter code " + quoted(code) + " in --fit (codes are upper case, as COXY)";
+      error = "unknown parameter code " + in_quotes(code) + " in --fit (codes are upper case, as COXY)";
       return false;
     }
     for (const engine::FitParameter& p : a.request.parameters) {
@@ -68,18 +71,18 @@ bool parse_range(std::string_view value, Range& range, std::string& error) {
   const std::size_t eq = value.find('=');
   const std::size_t colon = value.find(':', eq == std::string_view::npos ? 0 : eq);
   if (eq == std::string_view::npos || colon == std::string_view::npos) {
-    error = "--range " + quoted(value) + " is not CODE=LO:HI";
+    error = "--range " + in_quotes(value) + " is not CODE=LO:HI";
     return false;
   }
   range.code = std::string(value.substr(0, eq));
   const auto lo = parse_number(value.substr(eq + 1, colon - eq - 1));
   const auto hi = parse_number(value.substr(colon + 1));
   if (!lo || !hi) {
-    error = "--range " + quoted(value) + ": LO and HI must be numbers";
+    error = "--range " + in_quotes(value) + ": LO and HI must be numbers";
     return false;
   }
   if (!(*lo < *hi)) {
-    error = "--range " + quoted(value) + ": LO must be below HI";
+    error = "--range " + in_quotes(value) + ": LO must be below HI";
     return false;
   }
   range.lower = *lo;
@@ -91,7 +94,7 @@ bool parse_quantities(std::string_view value, CalibrateArguments& a, std::string
   for (std::string_view item : split(value, ',')) {
     const auto r = parse_record(item);
     if (!r) {
-      error = "--quantities " + quoted(value) + ": " + quoted(item) + " is not a plot record 1 to 40";
+      error = "--quantities " + in_quotes(value) + ": " + in_quotes(item) + " is not a plot record 1 to 40";
       return false;
     }
     if (std::find(a.request.records.begin(), a.request.records.end(), *r) != a.request.records.end()) {
@@ -109,11 +112,11 @@ bool parse_weights(std::string_view value, CalibrateArguments& a, std::string& e
     const auto r = eq == std::string_view::npos ? std::nullopt : parse_record(item.substr(0, eq));
     const auto w = eq == std::string_view::npos ? std::nullopt : parse_number(item.substr(eq + 1));
     if (!r || !w) {
-      error = "--weights " + quoted(value) + ": " + quoted(item) + " is not R=W with a record 1 to 40";
+      error = "--weights " + in_quotes(value) + ": " + in_quotes(item) + " is not R=W with a record 1 to 40";
       return false;
     }
     if (!(*w > 0.0)) {
-      error = "--weights " + quoted(value) + ": the weight of record " + std::to_string(*r) + " must be above 0";
+      error = "--weights " + in_quotes(value) + ": the weight of record " + std::to_string(*r) + " must be above 0";
       return false;
     }
     for (const engine::QuantityWeight& q : a.request.weights) {
@@ -140,7 +143,7 @@ bool parse_value(std::string_view option, std::string_view value, CalibrateArgum
   if (option == "--weights") return parse_weights(value, a, error);
   if (option == "--method") {
     if (value != "local" && value != "global") {
-      error = "--method " + quoted(value) + " is neither local nor global";
+      error = "--method " + in_quotes(value) + " is neither local nor global";
       return false;
     }
     a.request.method = value == "global" ? engine::FitMethod::global : engine::FitMethod::local;
@@ -148,20 +151,20 @@ bool parse_value(std::string_view option, std::string_view value, CalibrateArgum
   }
   if (option == "--seed") {
     const auto s = whole<std::uint64_t>(value);
-    if (!s) error = "--seed " + quoted(value) + " is not a whole number 0 or above";
+    if (!s) error = "--seed " + in_quotes(value) + " is not a whole number 0 or above";
     if (s) a.request.seed = *s;
     return s.has_value();
   }
   if (option == "--jobs") {
     const auto j = whole<int>(value);
     const bool ok = j && *j >= 0 && *j <= kMaxJobs;
-    if (!ok) error = "--jobs " + quoted(value) + " is not a whole number 0 to " + std::to_string(kMaxJobs) + " (0: one per core)";
+    if (!ok) error = "--jobs " + in_quotes(value) + " is not a whole number 0 to " + std::to_string(kMaxJobs) + " (0: one per core)";
     if (ok) a.request.jobs = *j;
     return ok;
   }
   if (option == "--record") {
     const auto r = parse_record(value);
-    if (!r) error = "--record " + quoted(value) + " is not a plot record 1 to 40";
+    if (!r) error = "--record " + in_quotes(value) + " is not a plot record 1 to 40";
     if (r) a.record = *r;
     return r.has_value();
   }
@@ -182,7 +185,7 @@ bool apply_ranges(const std::vector<Range>& ranges, CalibrateArguments& a, std::
     auto p = std::find_if(a.request.parameters.begin(), a.request.parameters.end(),
                           [&](const engine::FitParameter& f) { return f.code == r.code; });
     if (p == a.request.parameters.end()) {
-      error = "--range names " + quoted(r.code) + ", which --fit does not";
+      error = "--range names " + in_quotes(r.code) + ", which --fit does not";
       return false;
     }
     if (!seen.insert(r.code).second) {
@@ -205,14 +208,14 @@ bool check_outputs(const CalibrateArguments& a, const std::set<std::string_view>
     return false;
   }
   if (!a.plot.empty() && platform::image_format_for(a.plot) == platform::ImageFormat::unknown) {
-    error = "unknown image format of " + quoted(a.plot) + " (use .png, .bmp, .pdf or .svg)";
+    error = "unknown image format of " + in_quotes(a.plot) + " (use .png, .bmp, .pdf or .svg)";
     return false;
   }
   const std::string_view outputs[] = {a.out, a.csv, a.plot};
   for (std::size_t i = 0; i < 3; ++i) {
     for (std::size_t k = i + 1; k < 3; ++k) {
       if (!outputs[i].empty() && outputs[i] == outputs[k]) {
-        error = "two outputs are given the same file " + quoted(outputs[i]);
+        error = "two outputs are given the same file " + in_quotes(outputs[i]);
         return false;
       }
     }
@@ -256,7 +259,7 @@ bool parse_calibrate(const std::vector<std::string_view>& args, CalibrateArgumen
       }
       if (!parse_value(arg, args[++k], a, ranges, error)) return false;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + quoted(arg);
+      error = "unknown option " + in_quotes(arg);
       return false;
     } else if (have_deck) {
       error = "more than one deck given";

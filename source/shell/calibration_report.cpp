@@ -3,11 +3,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <memory>
 
-#include "graphics/units.h"
 #include "model/sensitivity_codes.h"
-#include "records/record.h"
 
 namespace halveron::shell {
 
@@ -124,7 +121,10 @@ std::string calibration_report(const CalibrationHeading& h, const engine::Calibr
                  : std::string("Method: local, Levenberg-Marquardt from the deck's values\n");
   text += observations_line(h, r);
   for (const std::string& note : r.notes) text += "  note: " + note + "\n";
-  text += "\n" + goodness_of_fit(h, r) + "\n" + parameters(r) + "\n" + correlation(r) + "\n" + warnings(r) + "\n";
+  for (const std::string& part : {goodness_of_fit(h, r), parameters(r), correlation(r), warnings(r)}) {
+    text.append("\n").append(part);
+  }
+  text += "\n";
   const int workers = engine::worker_count(h.jobs, std::size_t(-1));
   text += format("Model runs: %zu (up to %d at a time)\n", r.model_runs, workers);
   text += "Stopped: " + r.stopped + "\n";
@@ -139,14 +139,6 @@ std::string calibration_csv(const engine::CalibrationResult& r) {
             csv_number(s.lower95) + "," + csv_number(s.upper95) + "," + bound_name(s.at_bound) + "\n";
   }
   return text;
-}
-
-std::array<std::string, graphics::kPlotRecords + 1> plot_record_labels() {
-  auto g = std::make_unique<graphics::GraphicsState>();
-  graphics::UNITS(*g);
-  std::array<std::string, graphics::kPlotRecords + 1> labels;
-  for (std::size_t r = 0; r < labels.size(); ++r) labels[r] = std::string(records::trimmed(g->plot_label[r]));
-  return labels;
 }
 
 }  // namespace halveron::shell

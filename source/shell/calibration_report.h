@@ -26,7 +26,4 @@ std::string calibration_report(const CalibrationHeading& heading, const engine::
 // An infinite error or bound is written inf; one that could not be had is left empty.
 std::string calibration_csv(const engine::CalibrationResult& result);
 
-// The labels of the plot records, trailing blanks removed.
-std::array<std::string, graphics::kPlotRecords + 1> plot_record_labels();
-
 }  // namespace halveron::shell

@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/painter_surface.h"
 #include "shell/application.h"
+#include "shell/calibrate_command.h"
 #include "shell/execute.h"
 #include "shell/plot_view.h"
 #include "shell/profiles.h"
@@ -260,11 +261,12 @@ int command_line(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 0;
   }
   if (command == "--help" || command == "-h") {
-    out << kUsage;
+    out << kUsage << kCalibrateUsage;
     return 0;
   }
   if (command == "run") return run_command(argc, argv, out, err);
   if (command == "plot") return plot_command(argc, argv, out, err);
+  if (command == "calibrate") return calibrate_command(std::vector<std::string>(argv + 2, argv + argc), out, err);
   err << "halveron: unknown command '" << command << "'\n" << kUsage;
   return 2;
 }

@@ -171,20 +171,19 @@ TEST(Calibration, BadRequestsAndDataAreRefusedWithTheirReason) {
       {with({{"SEDI", 20, 20}}), bad, "the range of SEDI is empty: 20 is not below 20"},
       {with({{"SEDI", -100, 20}}), bad,
        "the range of SEDI reaches -100 per cent, where its values would vanish or change sign (the lowest is above -100)"},
-      {with({{"TEMP", -100, 20}}), failed, ""},  // degrees: any shift is a shift
+      {with({{"TEMP", -60, 20}}), bad, "the range of TEMP goes beyond 50 degrees"},
+      {with({{"COXY", -50, 20000}}), bad, "the range of COXY goes beyond 10000 per cent"},
       {with({{"COXY", -90, 500}}, {5, 5}), bad, "a record is named twice among the quantities"},
       {with({{"COXY", -90, 500}}, {}, {{5, 0.0}}), bad, "the weight of record 5 is not a positive number"},
-      {with({{"COXY", -90, 500}}, {6}), failed, "no station of the measured data has record 6"},
-      {with({{"COXY", -90, 500}}, {7}), failed, "the deck does not model record 7"},
+      {with({{"COXY", -90, 500}}, {6}), failed, "no station of the measured data has record 6 (Carbonaceous BODu)"},
+      {with({{"COXY", -90, 500}}, {7}), failed, "record 7 is reserved: it holds no model quantity"},
+      {with({{"COXY", -90, 500}}, {8}), failed, "the deck does not model record 8 (Nitrogenous BOD)"},
+      {with({{"COXY", -90, 500}}, {31}), failed, "record 31 (Flow) is given per channel, not at the junctions: it cannot be fitted"},
       {with({{"COXY", -90, 500}}, {41}), failed, "there is no plot record 41 (records are 1 to 40)"},
-      {with({{"COXY", -90, 500}}, {}, {{6, 2.0}}), failed, "a weight is given for record 6, which is not fitted"},
+      {with({{"COXY", -90, 500}}, {}, {{6, 2.0}}), failed, "a weight is given for record 6 (Carbonaceous BODu), which is not fitted"},
   };
   for (const Case& c : cases) {
     const CalibrationResult r = calibrate(deck, data, c.request);
-    if (c.error.empty()) {
-      EXPECT_NE(r.status, bad) << r.error;
-      continue;
-    }
     EXPECT_EQ(r.status, c.status) << c.error;
     EXPECT_EQ(r.error, c.error);
   }
