@@ -22,25 +22,6 @@ namespace {
 
 using S = ModelState;
 
-// Every array that SETUP clears: all but the junction and channel river miles.
-constexpr RealArray S::*kClearedArrays[] = {
-    &S::depth_coef_d, &S::depth_exp_e, &S::depth_const_f, &S::width_coef_a, &S::width_exp_b,
-    &S::width_const_c, &S::tidal_velocity, &S::dispersion, &S::water_temp, &S::net_evaporation,
-    &S::photosynthesis, &S::respiration, &S::sod, &S::cbod_decay_rate, &S::nbod_decay_rate,
-    &S::cbod_settling_rate, &S::nbod_settling_rate, &S::reaeration_rate, &S::do_saturation,
-    &S::escape_coef, &S::bed_slope, &S::nonpoint_inflow, &S::nonpoint_outflow, &S::point_inflow,
-    &S::point_outflow, &S::junction_inflow, &S::junction_outflow, &S::channel_flow, &S::channel_depth,
-    &S::channel_width, &S::channel_area, &S::advective_velocity, &S::mean_velocity, &S::surface_area,
-    &S::junction_volume, &S::travel_time, &S::init_cbod, &S::init_nbod, &S::init_no3, &S::init_do,
-    &S::init_salinity, &S::init_tds, &S::init_cons, &S::init_chloride, &S::init_sulfate,
-    &S::np_load_cbod, &S::np_load_nbod, &S::np_load_no3, &S::np_load_do, &S::np_load_salinity,
-    &S::np_load_tds, &S::np_load_cons, &S::np_load_chloride, &S::np_load_sulfate, &S::pred_cbod,
-    &S::pred_nbod, &S::pred_no3, &S::pred_do, &S::pred_salinity, &S::pred_tds, &S::pred_cons,
-    &S::pred_chloride, &S::pred_sulfate, &S::conc, &S::np_load, &S::inflow_conc, &S::point_conc,
-    &S::coef_lower, &S::coef_diag, &S::coef_upper, &S::coef_load, &S::channel_reaeration,
-    &S::quality_flow,
-};
-
 // One constituent group: where its solve starts, which loads it uses, where it ends.
 struct Group {
   std::array<std::string_view, 2> codes;
@@ -272,6 +253,8 @@ bool run_group(ModelState& s, Run& run, int& nerror) {
 
 }  // namespace
 
+bool is_constituent_group(std::string_view code) { return find_group(records::fixed(code, 4)) != nullptr; }
+
 void SETUP(ModelState& s) {
   s.n_channels = s.n_sections_in;
   s.n_junctions = s.n_channels + 1;
@@ -280,15 +263,13 @@ void SETUP(ModelState& s) {
   // The driver refuses more than 999 sections; the bounds keep a direct call inside the arrays.
   const int nj = std::clamp(s.n_junctions, 0, kCapacity);
   const int nc = std::clamp(s.n_channels, 0, kCapacity);
-  s.junction_mile.fill(0.0f);
-  s.channel_mile.fill(0.0f);
+  // Every array from a freshly constructed set: nothing of an earlier run survives.
+  static_cast<StateArrays&>(s) = StateArrays{};
+  s.water_temp.fill(20.0f);
   if (nj >= 1) s.junction_mile[1] = s.rm_downstream;
   for (int j = 2; j <= nj; ++j) s.junction_mile[j] = s.junction_mile[j - 1] + s.section_length;
   if (nc >= 1) s.channel_mile[1] = s.section_length / 2.0f + s.rm_downstream;
   for (int i = 2; i <= nc; ++i) s.channel_mile[i] = s.channel_mile[i - 1] + s.section_length;
-  for (RealArray S::*array : kClearedArrays) (s.*array).fill(0.0f);
-  s.water_temp.fill(20.0f);
-  s.fixed_junction.fill(0);
 }
 
 void AUTOSS(ModelState& s, Run& run, int& nerror) {
