@@ -201,6 +201,10 @@ bool check_request(const CalibrationRequest& request, std::string& error) {
       return false;
     }
   }
+  if (request.global_points < 0) {
+    error = "the number of global search points is negative";
+    return false;
+  }
   if (request.jobs < 0) {
     error = "the number of jobs is negative";
     return false;
@@ -214,8 +218,10 @@ CalibrationResult calibrate(const Deck& deck, const graphics::MeasuredData& data
 
   const std::size_t n = request.parameters.size();
   const std::size_t per_jacobian = 2 * n + 1;
+  const int global_points =
+      request.global_points > 0 ? request.global_points : kGlobalPointsPerParameter * static_cast<int>(n + 1);
   std::size_t budget = 3 + (kMaxIterations + 2) * per_jacobian;
-  if (request.method == FitMethod::global) budget += static_cast<std::size_t>(kGlobalPointsPerParameter) * (n + 1);
+  if (request.method == FitMethod::global) budget += static_cast<std::size_t>(global_points);
 
   CalibrationResult result;
   result.before = run(deck, {});
@@ -234,7 +240,7 @@ CalibrationResult calibrate(const Deck& deck, const graphics::MeasuredData& data
 
   const FitOutcome fit =
       request.method == FitMethod::global
-          ? fit_global(problem, request.seed, kGlobalPointsPerParameter * static_cast<int>(n + 1), kMaxIterations)
+          ? fit_global(problem, request.seed, global_points, kMaxIterations)
           : fit_local(problem, kMaxIterations);
   result.stop = fit.reason;
   result.stopped = fit.detail;

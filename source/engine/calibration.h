@@ -39,6 +39,7 @@ struct CalibrationRequest {
   std::vector<QuantityWeight> weights;  // a record not named weighs 1
   FitMethod method = FitMethod::local;
   std::uint64_t seed = 1;               // of the global search
+  int global_points = 0;                // the global search's model runs; 0: 200 per parameter, and 200 more
   int jobs = 0;                         // model runs at once; 0: one per core
   Progress progress;                    // on_progress(model runs made, the most the fit may make)
 };

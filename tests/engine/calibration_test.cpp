@@ -98,6 +98,7 @@ TEST(Calibration, SameResultForAnyNumberOfJobsAndTheSameSeed) {
     CalibrationRequest request = fit_of({"COXY", "TEMP", "SEDI"});
     request.method = method;
     request.seed = 7;
+    request.global_points = 120;
     request.jobs = 1;
     const CalibrationResult one = calibrate(deck, data, request);
     request.jobs = 6;
