@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/constituents.h"
 #include "model/deck.h"
 #include "model/interpolation.h"
 #include "model/reaeration.h"
@@ -75,8 +76,8 @@ constexpr std::array<TableCard, N> with_slots(std::array<TableCard, N> cards) {
   return cards;
 }
 
-// In order of lookup.
-constexpr std::array<TableCard, 40> kTableCards = with_slots(std::array<TableCard, 40>{{
+// The cards of the physical and biological data; the constituents' cards follow from their table.
+constexpr std::array<TableCard, 22> kDataCards = {{
     {{"DEPTH D", "A1"}, &S::depth_coef_d, C, Rule::none, nullptr, "D COEFFICIENT FOR DEPTH EQUATION"},
     {{"DEPTH E", "A2"}, &S::depth_exp_e, C, Rule::none, nullptr, "E EXPONENT FOR DEPTH EQUATION"},
     {{"DEPTH F", "DEPTH", "A3"}, &S::depth_const_f, C, Rule::none, nullptr, "F CONSTANT FOR DEPTH EQUATION"},
@@ -96,28 +97,40 @@ constexpr std::array<TableCard, 40> kTableCards = with_slots(std::array<TableCar
     {{"NSED", "NSET", "NBOD SET"}, &S::nbod_settling_rate, J, Rule::corrected, &S::theta_nbod_settling, "NBOD SETTLING RATES (1/DAY) CORRECTED TO STREAM TEMP"},
     {{"REAER", "REAERATI"}, &S::reaeration_rate, J, Rule::input_reaeration, nullptr, "MANUALLY INPUT REAERATION RATES (1/DAY) AT 20C"},
     {{"SATD", "SATDO", "DOSAT"}, &S::do_saturation, J, Rule::input_saturation, nullptr, "INPUT OXYGEN SATURATION CONCENTRATIONS (MG/L)"},
-    {{"INITCBOD"}, &S::init_cbod, J, Rule::none, nullptr, "INITIAL CBOD CONCENTRATIONS"},
-    {{"INITNBOD"}, &S::init_nbod, J, Rule::none, nullptr, "INITIAL NBOD CONCENTRATIONS"},
-    {{"INITNO3"}, &S::init_no3, J, Rule::none, nullptr, "INITIAL NO3 CONCENTRATIONS"},
-    {{"INITDO"}, &S::init_do, J, Rule::none, nullptr, "INITIAL DO CONCENTRATIONS"},
-    {{"INITSAL", "INITSALI", "INITSALN"}, &S::init_salinity, J, Rule::none, nullptr, "INITIAL SALINITY CONCENTRATIONS"},
-    {{"INITTDS"}, &S::init_tds, J, Rule::none, nullptr, "INITIAL TDS CONCENTRATIONS"},
-    {{"INITCHL", "INITCL"}, &S::init_chloride, J, Rule::none, nullptr, "INITIAL CHLORIDE CONCENTRATIONS"},
-    {{"INITSO4"}, &S::init_sulfate, J, Rule::none, nullptr, "INITIAL SULFATE CONCENTRATIONS"},
-    {{"INITCONS"}, &S::init_cons, J, Rule::none, nullptr, "INITIAL CONSERVATIVE MATERIAL CONCENTRATIONS"},
     {{"NONPFLOW"}, &S::nonpoint_inflow, J, Rule::nonpoint_flow, nullptr, "NONPOINT SOURCE INFLOWS (CFS/MILE)"},
-    {{"NONPCBOD"}, &S::np_load_cbod, J, Rule::scaled, nullptr, "NONPOINT SOURCE CBOD LOADINGS (LB/DAY/MILE)"},
-    {{"NONPNBOD"}, &S::np_load_nbod, J, Rule::scaled, nullptr, "NONPOINT SOURCE NBOD LOADINGS (LB/DAY/MILE)"},
-    {{"NONPNO3"}, &S::np_load_no3, J, Rule::scaled, nullptr, "NONPOINT SOURCE NO3 LOADINGS (LB/DAY/MILE)"},
-    {{"NONPOXY", "NONPDO"}, &S::np_load_do, J, Rule::scaled, nullptr, "NONPOINT SOURCE DO LOADINGS (LB/DAY/MILE)"},
-    {{"NONPSAL", "NONPSALI", "NONSALN"}, &S::np_load_salinity, J, Rule::none, nullptr, "NONPOINT SOURCE SALINITY LOADINGS (LB/DAY/MILE)"},
-    {{"NONPTDS"}, &S::np_load_tds, J, Rule::none, nullptr, "TDS LOADINGS (LB/DAY/MILE)"},
-    {{"NONPCHL"}, &S::np_load_chloride, J, Rule::none, nullptr, "CHLORIDE LOADINGS (LB/DAY/MILE)"},
-    {{"NONPSO4"}, &S::np_load_sulfate, J, Rule::none, nullptr, "SULFATE LOADINGS (LB/DAY/MILE)"},
-    {{"NONPCONS"}, &S::np_load_cons, J, Rule::none, nullptr, "NONPOINT SOURCE CONSERVATIVE MATERIAL LOADINGS (LB/DAY/MILE)"},
     {{"CESC"}, &S::escape_coef, J, Rule::scaled, nullptr, "ESCAPE COEFFICIENT (1/FT)"},
     {{"SLOPE", "SLOP"}, &S::bed_slope, J, Rule::scaled, nullptr, "SLOPE OF THE STREAMBED (FT/FT)"},
-}});
+}};
+
+constexpr std::size_t constituent_card_count() {
+  std::size_t n = 0;
+  for (const Constituent& c : kConstituents) n += (c.initial_card.codes[0].empty() ? 0 : 1) + (c.nonpoint_card.codes[0].empty() ? 0 : 1);
+  return n;
+}
+
+// Every table card in order of lookup: the data cards, then each constituent's initial
+// concentrations and nonpoint loads (junction values, scaled where a parameter names them).
+constexpr auto all_table_cards() {
+  std::array<TableCard, kDataCards.size() + constituent_card_count()> cards{};
+  std::size_t n = 0;
+  for (const TableCard& c : kDataCards) cards[n++] = c;
+  for (const Constituent& c : kConstituents) {
+    if (!c.initial_card.codes[0].empty()) cards[n++] = {c.initial_card.codes, c.initial, J, Rule::none, nullptr, c.initial_card.heading};
+  }
+  for (const Constituent& c : kConstituents) {
+    if (c.nonpoint_card.codes[0].empty()) continue;
+    const Rule rule = card_slot(c.nonpoint_card.codes[0]) > 0 ? Rule::scaled : Rule::none;
+    cards[n++] = {c.nonpoint_card.codes, c.nonpoint_load, J, rule, nullptr, c.nonpoint_card.heading};
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t k = 0; k < n; ++k)
+      for (const std::string_view& a : cards[i].codes)
+        for (const std::string_view& b : cards[k].codes)
+          if ((i != k || &a != &b) && !a.empty() && a.compare(b) == 0) throw "one code for two table cards";
+  return with_slots(cards);
+}
+
+constexpr auto kTableCards = all_table_cards();
 
 constexpr std::string_view kOutflowHeading = "NONPOINT SOURCE OUTFLOWS (CFS/MILE)";
 

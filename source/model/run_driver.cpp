@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/constituents.h"
 #include "model/deck.h"
 #include "model/flows.h"
 #include "model/network_data.h"
@@ -19,43 +20,6 @@ namespace halveron::model {
 using records::layout;
 
 namespace {
-
-using S = ModelState;
-
-// One constituent group: where its solve starts, which loads it uses, where it ends.
-struct Group {
-  std::array<std::string_view, 2> codes;
-  int modelled_index;
-  RealArray S::*start;
-  RealArray S::*loads;
-  RealArray S::*result;
-  float nbod_o2_ratio;  // oxygen equivalent of a nitrogenous group, 0 for the others
-};
-
-// In order of lookup. NBOD and NH3 share one result array: the later group wins.
-constexpr Group kGroups[] = {
-    {{"CBOD"}, 6, &S::init_cbod, &S::np_load_cbod, &S::pred_cbod, 0.0f},
-    {{"NBOD"}, 8, &S::pred_nbod, &S::np_load_nbod, &S::pred_nbod, 1.0f},
-    {{"NH3"}, 9, &S::pred_nbod, &S::np_load_nbod, &S::pred_nbod, 4.33f},
-    {{"NO3"}, 10, &S::init_no3, &S::np_load_no3, &S::pred_no3, 0.0f},
-    {{"DO"}, 5, &S::init_do, &S::np_load_do, &S::pred_do, 0.0f},
-    {{"SALI"}, 2, &S::pred_salinity, &S::np_load_salinity, &S::pred_salinity, 0.0f},
-    {{"TDS"}, 3, &S::pred_tds, &S::np_load_tds, &S::pred_tds, 0.0f},
-    {{"CHL", "CL"}, 12, &S::pred_chloride, &S::np_load_chloride, &S::pred_chloride, 0.0f},
-    {{"SO4"}, 13, &S::pred_sulfate, &S::np_load_sulfate, &S::pred_sulfate, 0.0f},
-    {{"CONS"}, 4, &S::init_cons, &S::np_load_cons, &S::pred_cons, 0.0f},
-};
-
-bool is_group_code(std::string_view code, std::string_view name) {
-  return !name.empty() && code == records::fixed(name, 4);
-}
-
-const Group* find_group(std::string_view code) {
-  for (const Group& g : kGroups) {
-    if (is_group_code(code, g.codes[0]) || is_group_code(code, g.codes[1])) return &g;
-  }
-  return nullptr;
-}
 
 void progress(const ModelState& s, Run& run, std::string_view text) {
   if (s.sens_run == 0) to_window(run, layout("(5X,A)"), {text});
@@ -189,18 +153,18 @@ bool oxygen_saturation_step(ModelState& s, Run& run, int& nerror) {
 }
 
 // False when the run ends inside the group.
-bool solve_group(const Group& g, std::string_view code, ModelState& s, Run& run, int& nerror) {
-  s.modelled[g.modelled_index] = true;
-  if (g.nbod_o2_ratio > 0.0f) s.nbod_o2_ratio = g.nbod_o2_ratio;
-  if (is_group_code(code, "CONS")) s.cons_code = "CONS";
+bool solve_group(const Constituent& c, std::string_view code, ModelState& s, Run& run, int& nerror) {
+  s.modelled[c.modelled] = true;
+  if (c.oxygen_equivalent > 0.0f) s.nbod_o2_ratio = c.oxygen_equivalent;
+  if (c.conservative_unit) s.cons_code = records::fixed(c.codes[0], 4);
   s.group_code = std::string(code);
-  const RealArray& start = s.*g.start;
-  const RealArray& loads = s.*g.loads;
+  const RealArray& start = s.*start_of(c);
+  const RealArray& loads = s.*c.nonpoint_load;
   for (int j = 1; j <= s.n_junctions; ++j) {
     s.conc[j] = start[j];
     s.np_load[j] = loads[j];
   }
-  if (is_group_code(code, "DO")) {
+  if (c.kinetics == Kinetics::oxygen) {
     if (!oxygen_saturation_step(s, run, nerror)) return false;
     REAERC(s, run, nerror);
   }
@@ -212,7 +176,7 @@ bool solve_group(const Group& g, std::string_view code, ModelState& s, Run& run,
   if (nerror == 0) NUMCK(s, run, nerror, CheckedArrays::group_step);
   if (nerror > 0) return false;
   QALOUT(s, run);
-  RealArray& result = s.*g.result;
+  RealArray& result = s.*c.prediction;
   for (int j = 1; j <= s.n_junctions; ++j) result[j] = s.conc[j];
   return true;
 }
@@ -244,7 +208,7 @@ bool run_group(ModelState& s, Run& run, int& nerror) {
     progress(s, run, "..... FLOW-BASED CALCULATIONS COMPLETE");
     return true;
   }
-  if (const Group* g = find_group(code)) return solve_group(*g, code, s, run, nerror);
+  if (const Constituent* c = find_constituent(code)) return solve_group(*c, code, s, run, nerror);
   ++nerror;
   report_then_window(run, layout("(' ***** PARAMETER ',A4,' AT LINE NO.',I3,' IS NOT VALID')"),
                      {std::string_view(code), s.line_no});
@@ -253,7 +217,7 @@ bool run_group(ModelState& s, Run& run, int& nerror) {
 
 }  // namespace
 
-bool is_constituent_group(std::string_view code) { return find_group(records::fixed(code, 4)) != nullptr; }
+bool is_constituent_group(std::string_view code) { return find_constituent(records::fixed(code, 4)) != nullptr; }
 
 void SETUP(ModelState& s) {
   s.n_channels = s.n_sections_in;

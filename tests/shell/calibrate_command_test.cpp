@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/calibrate_arguments.h"
-#include "shell/command_line.h"
+#include "cli/calibrate_arguments.h"
+#include "cli/command_line.h"
 
-namespace halveron::shell {
+namespace halveron::cli {
 namespace {
 
 namespace fs = std::filesystem;
@@ -207,4 +207,4 @@ TEST_F(Calibrate, FailuresWriteNothing) {
 }
 
 }  // namespace
-}  // namespace halveron::shell
+}  // namespace halveron::cli

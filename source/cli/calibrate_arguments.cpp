@@ -1,14 +1,14 @@
-#include "shell/calibrate_arguments.h"
+#include "cli/calibrate_arguments.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <set>
 
 #include "graphics/graphics_state.h"
-#include "platform/painter_surface.h"
 
-namespace halveron::shell {
+namespace halveron::cli {
 
 namespace {
 
@@ -32,6 +32,14 @@ std::optional<T> whole(std::string_view text) {
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
   return value;
+}
+
+bool image_format(std::string_view path) {
+  const std::size_t point = path.rfind('.');
+  if (point == std::string_view::npos) return false;
+  std::string ext(path.substr(point + 1));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "png" || ext == "bmp" || ext == "pdf" || ext == "svg";
 }
 
 std::string in_quotes(std::string_view text) {
@@ -207,7 +215,7 @@ bool check_outputs(const CalibrateArguments& a, const std::set<std::string_view>
     error = "--record needs --plot";
     return false;
   }
-  if (!a.plot.empty() && platform::image_format_for(a.plot) == platform::ImageFormat::unknown) {
+  if (!a.plot.empty() && !image_format(a.plot)) {
     error = "unknown image format of " + in_quotes(a.plot) + " (use .png, .bmp, .pdf or .svg)";
     return false;
   }
@@ -276,4 +284,4 @@ bool parse_calibrate(const std::vector<std::string_view>& args, CalibrateArgumen
   return check_outputs(a, given, error) && apply_ranges(ranges, a, error);
 }
 
-}  // namespace halveron::shell
+}  // namespace halveron::cli

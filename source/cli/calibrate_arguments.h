@@ -10,7 +10,7 @@
 
 #include "engine/calibration.h"
 
-namespace halveron::shell {
+namespace halveron::cli {
 
 struct CalibrateArguments {
   std::string deck;
@@ -31,4 +31,4 @@ bool parse_calibrate(const std::vector<std::string_view>& args, CalibrateArgumen
 std::optional<double> parse_number(std::string_view text);
 std::optional<int> parse_record(std::string_view text);  // 1..40
 
-}  // namespace halveron::shell
+}  // namespace halveron::cli

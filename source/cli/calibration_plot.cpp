@@ -1,4 +1,4 @@
-#include "shell/calibration_plot.h"
+#include "cli/calibration_plot.h"
 
 #include <memory>
 
@@ -8,9 +8,9 @@
 #include "graphics/plot_records.h"
 #include "graphics/units.h"
 #include "records/record.h"
-#include "shell/command_line.h"
+#include "cli/command_line.h"
 
-namespace halveron::shell {
+namespace halveron::cli {
 
 namespace {
 
@@ -53,22 +53,22 @@ bool write_calibration_plot(const CalibrationPlot& plot, const engine::Calibrati
   before.values.assign(values.begin(), values.begin() + g->plot_npoints);
   float colour = 0.0f;
   graphics::HEXCOLOR(options.predcolr, colour);
-  before.colour = static_cast<platform::Rgb>(colour);
-  before.style = platform::LineStyle::dashed;
+  before.colour = static_cast<graphics::Rgb>(colour);
+  before.style = graphics::LineStyle::dashed;
   before.caption = "before calibration";
   overlays.curves.push_back(before);
   // The calibrated profile is the graph's own curve; drawn again only for its legend line.
   graphics::OverlayCurve after = before;
   const auto& fitted = result.after.profiles.record[static_cast<std::size_t>(plot.record)];
   after.values.assign(fitted.begin(), fitted.begin() + g->plot_npoints);
-  after.style = platform::LineStyle::solid;
+  after.style = graphics::LineStyle::solid;
   after.caption = "calibrated";
   overlays.curves.push_back(after);
   return engine::place_new_file(
       plot.path, plot.replace,
       [&](const std::filesystem::path& temporary, std::string& e) {
         return graphics::write_image(temporary.string(), plot.width, plot.height,
-                                     [&](platform::DrawingSurface& s) {
+                                     [&](graphics::DrawingSurface& s) {
                                        graphics::WINDRAW(plot.record, *g, data, options, s, overlays);
                                      },
                                      e);
@@ -76,4 +76,4 @@ bool write_calibration_plot(const CalibrationPlot& plot, const engine::Calibrati
       error);
 }
 
-}  // namespace halveron::shell
+}  // namespace halveron::cli

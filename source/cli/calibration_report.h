@@ -7,7 +7,7 @@
 #include "engine/calibration.h"
 #include "graphics/graphics_state.h"
 
-namespace halveron::shell {
+namespace halveron::cli {
 
 struct CalibrationHeading {
   std::string deck;
@@ -26,4 +26,4 @@ std::string calibration_report(const CalibrationHeading& heading, const engine::
 // An infinite error or bound is written inf; one that could not be had is left empty.
 std::string calibration_csv(const engine::CalibrationResult& result);
 
-}  // namespace halveron::shell
+}  // namespace halveron::cli

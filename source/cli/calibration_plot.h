@@ -7,7 +7,7 @@
 #include "engine/calibration.h"
 #include "graphics/measured_data.h"
 
-namespace halveron::shell {
+namespace halveron::cli {
 
 struct CalibrationPlot {
   std::string path;  // .png, .bmp, .pdf or .svg
@@ -26,4 +26,4 @@ bool can_plot(const engine::RunResult& run, int record, std::string& error);
 bool write_calibration_plot(const CalibrationPlot& plot, const engine::CalibrationResult& result,
                             const graphics::MeasuredData& data, std::string& error);
 
-}  // namespace halveron::shell
+}  // namespace halveron::cli

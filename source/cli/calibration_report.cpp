@@ -1,4 +1,4 @@
-#include "shell/calibration_report.h"
+#include "cli/calibration_report.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -6,7 +6,7 @@
 
 #include "model/sensitivity_codes.h"
 
-namespace halveron::shell {
+namespace halveron::cli {
 
 namespace {
 
@@ -141,4 +141,4 @@ std::string calibration_csv(const engine::CalibrationResult& r) {
   return text;
 }
 
-}  // namespace halveron::shell
+}  // namespace halveron::cli

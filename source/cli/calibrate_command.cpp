@@ -1,4 +1,4 @@
-#include "shell/calibrate_command.h"
+#include "cli/commands.h"
 
 #include <filesystem>
 #include <ostream>
@@ -7,28 +7,38 @@
 #include "engine/calibration.h"
 #include "engine/new_file.h"
 #include "graphics/plot_records.h"
-#include "shell/calibrate_arguments.h"
-#include "shell/calibration_plot.h"
-#include "shell/calibration_report.h"
+#include "records/record.h"
+#include "cli/calibrate_arguments.h"
+#include "cli/calibration_plot.h"
+#include "cli/calibration_report.h"
 
-namespace halveron::shell {
+namespace halveron::cli {
 
 namespace fs = std::filesystem;
 
 const char* const kCalibrateUsage =
-    "       halveron calibrate DECK --fit CODE[,CODE...] [--obs FILE] [--range CODE=LO:HI]...\n"
+    "usage: halveron calibrate DECK --fit CODE[,CODE...] [--obs FILE] [--range CODE=LO:HI]...\n"
     "                          [--quantities R[,R...]] [--weights R=W,...] [--method local|global]\n"
     "                          [--seed S] [--jobs J] [--csv FILE] [--plot FILE [--record R]] [--force]\n"
-    "  calibrate   fit the sensitivity codes (per cent; degrees for TEMP) to the station means\n"
-    "              of the measured data (--obs, default the file named after HALT) and print\n"
-    "              the goodness of fit, the fitted values with standard errors, intervals and\n"
-    "              correlations; ranges default to -90:500 (TEMP -10:10); --quantities the plot\n"
-    "              records fitted (default: every modelled record with stations); --weights\n"
-    "              multiplies a record's residuals; --jobs model runs at once (0: one per\n"
-    "              core); --csv the fitted values as a table; --plot the graph of record R\n"
-    "              (default 5) before (dashed) and after (solid); no existing file is replaced\n"
-    "              without --force; exit status 0 when the fit ended, 1 when it failed, 2 for\n"
-    "              invalid arguments\n";
+    "  Fits the sensitivity codes (per cent changes; degrees for TEMP) at once to the station\n"
+    "  means of the measured data by bounded least squares, and prints the goodness of fit\n"
+    "  before and after, the fitted values with standard errors, 95 % intervals and\n"
+    "  correlations, and warnings for parameters the data cannot fix or that end on a bound.\n"
+    "  Exit status 0 when the fit ended, 1 when the deck, the data or the fit failed, 2 for a\n"
+    "  bad command. No existing file is replaced without --force, the inputs never.\n"
+    "    --fit CODE,...      the codes to fit, as the parameter file names them (COXY, SEDI, TEMP)\n"
+    "    --obs FILE          the measured data (default: the file named after HALT in DECK)\n"
+    "    --range CODE=LO:HI  the range searched (default -90:500 per cent, TEMP -10:10 degrees)\n"
+    "    --quantities R,...  the plot records fitted (default: every modelled one with stations)\n"
+    "    --weights R=W,...   multiplies record R's residuals by W (default 1)\n"
+    "    --method M          local: Levenberg-Marquardt from the deck's values (default);\n"
+    "                        global: a seeded random search of the ranges, then the local fit\n"
+    "    --seed S            the global search's seed (default 1)\n"
+    "    --jobs J            model runs at once (default 0: one per core); the result is the same\n"
+    "    --csv FILE          parameter,initial,fitted,stderr,lower95,upper95,at_bound\n"
+    "    --plot FILE         the graph of record R (--record, default 5) with the measured data,\n"
+    "                        before calibration dashed and calibrated solid (.png .bmp .pdf .svg)\n"
+    "    --force             replace existing output files\n";
 
 namespace {
 
@@ -72,11 +82,12 @@ bool obs_path(const CalibrateArguments& a, const engine::RunResult& base, const 
     path = fs::absolute(a.obs);
     return true;
   }
-  if (base.after_halt.empty()) {
+  const std::string name(records::trimmed(records::fixed(base.line_after.value_or(""), 30)));
+  if (name.empty()) {
     error = "the deck names no measured-data file after HALT: give one with --obs FILE";
     return false;
   }
-  path = deck.parent_path() / base.after_halt;
+  path = deck.parent_path() / name;
   return true;
 }
 
@@ -114,17 +125,19 @@ int fail(std::ostream& err, const std::string& error, int status) {
 
 }  // namespace
 
-int calibrate_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
   CalibrateArguments a;
   std::string error;
-  const std::vector<std::string_view> words(args.begin(), args.end());
+  const std::vector<std::string_view> words(argv + 2, argv + argc);
   if (!parse_calibrate(words, a, error)) return fail(err, error, 2);
 
   Inputs in;
   in.deck = fs::absolute(a.deck);
   const std::optional<engine::Deck> deck = engine::Deck::read(in.deck, error);
   if (!deck) return fail(err, "cannot read the deck: " + error, 1);
-  const engine::RunResult base = engine::run(*deck, {});
+  engine::RunOptions first;
+  first.read_line_after = true;
+  const engine::RunResult base = engine::run(*deck, first);
   if (!base.ok) {
     std::string first = base.messages.empty() ? "the run did not end normally" : base.messages.front().text;
     first.erase(0, first.find_first_not_of(' '));
@@ -156,4 +169,4 @@ int calibrate_command(const std::vector<std::string>& args, std::ostream& out, s
   return 0;
 }
 
-}  // namespace halveron::shell
+}  // namespace halveron::cli
