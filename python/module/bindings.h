@@ -1,0 +1,39 @@
+#pragma once
+// The objects the extension module shares between its parts.
+
+#include <pybind11/pybind11.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/model_run.h"
+
+namespace halveron::python {
+
+namespace py = pybind11;
+
+// One run's result as the engine gave it; Python reads its parts on demand.
+struct RunRecord {
+  std::shared_ptr<const engine::RunResult> result;
+  bool has_report = false;
+};
+
+class DeckHandle {
+ public:
+  explicit DeckHandle(engine::Deck deck) : deck_(std::move(deck)) {}
+  // The file's text; not a regular file or not a deck: halveron.Error with the program's message.
+  static DeckHandle read(const std::string& path);
+  static DeckHandle from_text(const py::handle& text, const std::string& path);
+  const engine::Deck& deck() const { return deck_; }
+  RunRecord run(const py::handle& parameters, bool report, bool summary, const py::dict& switches) const;
+
+ private:
+  engine::Deck deck_;
+};
+
+void bind_runs(py::module_& m);
+void bind_results(py::module_& m);
+void bind_tables(py::module_& m);
+void bind_measured_data(py::module_& m);
+
+}  // namespace halveron::python
