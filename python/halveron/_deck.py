@@ -2,6 +2,7 @@
 
 from . import _halveron
 from ._result import Result
+from ._runs import settings_of
 
 
 class Deck:
@@ -40,7 +41,7 @@ class Deck:
         """The file the deck was read from ('' for a text)."""
         return self._handle.path
 
-    def run(self, parameters=None, report=False, summary=True, **switches):
+    def run(self, parameters=None, report=False, summary=True, stamp=None, **switches):
         """One run of the deck; returns a `Result`.
 
         `parameters` maps sensitivity codes to changes, any number at once, as the parameter
@@ -48,9 +49,10 @@ class Deck:
         degrees added for TEMP. `report=True` keeps the report text (`Result.report`), with
         the summary table at its end unless `summary=False`. The report sections follow the
         preference switches, given by their INI keys: listflag, rptiflag, rptlflag, rptfflag
-        (all True by default) and deciflag (decimal tables; False).
+        (all True by default) and deciflag (decimal tables; False). `stamp`, a datetime, is
+        the run time the report header shows (default: now), for reports that compare equal.
         """
-        return Result(self._handle.run(parameters, report, summary, switches))
+        return Result(self._handle.run(parameters, report, settings_of(summary, stamp, switches)))
 
     def __reduce__(self):
         return (_deck_of, (self._handle.text, self._handle.path))

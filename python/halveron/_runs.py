@@ -21,13 +21,22 @@ def core_count():
         return os.cpu_count() or 1
 
 
-def run_many(deck, parameter_sets, threads=None, report=False, summary=True, **switches):
+def settings_of(summary, stamp, switches):
+    """The report settings as the extension takes them."""
+    settings = dict(switches, summary=bool(summary))
+    if stamp is not None:
+        settings["stamp"] = (stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute)
+    return settings
+
+
+def run_many(deck, parameter_sets, threads=None, report=False, summary=True, stamp=None, **switches):
     """Runs `deck` once per parameter set, in parallel threads; the results in input order.
 
     `parameter_sets` is a sequence of mappings {code: value} (codes and units as in the
     parameter file: per cent, degrees for TEMP), or a DataFrame with one column per code and
     one row per run (an empty cell leaves that code unchanged). `threads` defaults to one per
-    core. The model runs without the interpreter lock; Ctrl-C cancels the runs not yet
+    core. `report`, `summary`, `stamp` and the switches are those of `Deck.run`, for every
+    run. The model runs without the interpreter lock; Ctrl-C cancels the runs not yet
     started. A run that fails does not stop the others: its Result has `ok` False and its
     messages. A set with an unknown code or a value that is not a number raises
     `halveron.Error` naming the set, before any run is made.
@@ -36,5 +45,5 @@ def run_many(deck, parameter_sets, threads=None, report=False, summary=True, **s
     count = core_count() if threads is None else int(threads)
     if count < 1:
         raise _halveron.Error("threads must be at least 1")
-    records = _halveron.run_many(deck._handle, sets, count, report, summary, switches)
+    records = _halveron.run_many(deck._handle, sets, count, report, settings_of(summary, stamp, switches))
     return [Result(r) for r in records]

@@ -8,12 +8,15 @@
 
 import math
 
-from ._runs import parameter_list, run_many as _run_many
+from ._runs import parameter_list, settings_of
 
 
-def _run_batch(deck, sets, report, summary, switches):
+def _run_batch(deck, sets, report, settings):
     # One thread per task: the worker runs as many tasks at once as it has threads.
-    return _run_many(deck, sets, threads=1, report=report, summary=summary, **switches)
+    from . import _halveron
+    from ._result import Result
+
+    return [Result(r) for r in _halveron.run_many(deck._handle, sets, 1, report, settings)]
 
 
 def _worker_threads(client):
@@ -21,10 +24,10 @@ def _worker_threads(client):
     return max(1, threads)
 
 
-def run_many(client, deck, parameter_sets, batch=None, report=False, summary=True, **switches):
+def run_many(client, deck, parameter_sets, batch=None, report=False, summary=True, stamp=None, **switches):
     """`halveron.run_many` over the workers of a `dask.distributed.Client`; results in input order.
 
-    The deck is sent once to every worker (scattered with broadcast); the parameter sets go
+    `report`, `summary`, `stamp` and the switches are those of `Deck.run`. The deck is sent once to every worker (scattered with broadcast); the parameter sets go
     out in tasks of `batch` runs each (default: about four tasks per worker thread, so that
     a slow worker does not hold up the end). The package must be importable on every worker.
     Raises `halveron.Error` for a set with an unknown code or a value that is not a number,
@@ -41,9 +44,10 @@ def run_many(client, deck, parameter_sets, batch=None, report=False, summary=Tru
     if int(batch) < 1:
         raise Error("batch must be at least 1")
     batch = int(batch)
+    settings = settings_of(summary, stamp, switches)
     shared = client.scatter(deck, broadcast=True)
     futures = [
-        client.submit(_run_batch, shared, sets[i : i + batch], report, summary, switches, pure=False)
+        client.submit(_run_batch, shared, sets[i : i + batch], report, settings, pure=False)
         for i in range(0, len(sets), batch)
     ]
     results = []

@@ -25,7 +25,7 @@ class DeckHandle {
   static DeckHandle read(const std::string& path);
   static DeckHandle from_text(const py::handle& text, const std::string& path);
   const engine::Deck& deck() const { return deck_; }
-  RunRecord run(const py::handle& parameters, bool report, bool summary, const py::dict& switches) const;
+  RunRecord run(const py::handle& parameters, bool report, const py::dict& settings) const;
 
  private:
   engine::Deck deck_;

@@ -99,9 +99,13 @@ RunRecord record_of(const py::tuple& t) {
   r->profiles.mile = float_vector(t[9].cast<py::array_t<float, py::array::c_style | py::array::forcecast>>());
   r->profiles.points = static_cast<int>(r->profiles.mile.size());
   const auto records = t[10].cast<py::array_t<float, py::array::c_style | py::array::forcecast>>();
-  for (int k = 0; k <= engine::kRecords; ++k) {
-    const float* row = records.data(k, 0);
-    r->profiles.record[static_cast<std::size_t>(k)].assign(row, row + r->profiles.points);
+  const auto points = static_cast<std::size_t>(r->profiles.points);
+  if (records.size() != static_cast<py::ssize_t>((engine::kRecords + 1) * points)) {
+    throw std::runtime_error("not the state of a run result");
+  }
+  for (std::size_t k = 0; k <= engine::kRecords; ++k) {
+    const float* row = records.data() + k * points;
+    r->profiles.record[k].assign(row, row + points);
   }
   return RunRecord{std::move(r), has_report};
 }

@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -76,15 +77,29 @@ void set_switch(model::RunSwitches& s, const std::string& key, bool value) {
   else if (key == "rptlflag") s.rptlflag = value;
   else if (key == "rptfflag") s.rptfflag = value;
   else if (key == "deciflag") s.deciflag = value;
-  else raise_error("unknown report switch '" + key + "'");
+  else raise_error("unknown report setting '" + key + "'");
 }
 
-RunOptions options_of(const py::handle& parameters, bool report, bool summary, const py::dict& switches) {
+// The report settings: summary, stamp (year, month, day, hour, minute) and the switches.
+void apply_settings(RunOptions& options, const py::dict& settings) {
+  for (const auto& [key, value] : settings) {
+    const std::string name = key.cast<std::string>();
+    if (name == "summary") {
+      options.summary = value.cast<bool>();
+    } else if (name == "stamp") {
+      const auto t = value.cast<std::array<int, 5>>();
+      options.clock = [t] { return model::LocalTime{t[0], t[1], t[2], t[3], t[4]}; };
+    } else {
+      set_switch(options.switches, name, value.cast<bool>());
+    }
+  }
+}
+
+RunOptions options_of(const py::handle& parameters, bool report, const py::dict& settings) {
   RunOptions options;
   options.changes = changes_of(parameters);
   options.report = report;
-  options.summary = summary;
-  for (const auto& [key, value] : switches) set_switch(options.switches, key.cast<std::string>(), value.cast<bool>());
+  apply_settings(options, settings);
   return options;
 }
 
@@ -116,12 +131,12 @@ py::list wrapped(std::vector<RunResult>& results, bool report) {
   return out;
 }
 
-std::vector<RunOptions> options_of_sets(const py::sequence& sets, bool report, bool summary, const py::dict& switches) {
+std::vector<RunOptions> options_of_sets(const py::sequence& sets, bool report, const py::dict& settings) {
   std::vector<RunOptions> all;
   all.reserve(sets.size());
   for (std::size_t i = 0; i < sets.size(); ++i) {
     try {
-      all.push_back(options_of(sets[i], report, summary, switches));
+      all.push_back(options_of(sets[i], report, settings));
     } catch (const py::error_already_set& e) {
       if (!e.matches(error_type())) throw;
       raise_error("parameter set " + std::to_string(i) + ": " + std::string(py::str(e.value())));
@@ -130,9 +145,8 @@ std::vector<RunOptions> options_of_sets(const py::sequence& sets, bool report, b
   return all;
 }
 
-py::list run_many(const DeckHandle& deck, const py::sequence& sets, int threads, bool report, bool summary,
-                  const py::dict& switches) {
-  const std::vector<RunOptions> all = options_of_sets(sets, report, summary, switches);
+py::list run_many(const DeckHandle& deck, const py::sequence& sets, int threads, bool report, const py::dict& settings) {
+  const std::vector<RunOptions> all = options_of_sets(sets, report, settings);
   const engine::Deck shared = deck.deck();
   std::vector<RunResult> results;
   std::atomic<bool> cancel{false};
@@ -142,7 +156,7 @@ py::list run_many(const DeckHandle& deck, const py::sequence& sets, int threads,
 
 // The engine's own time for the same runs, results dropped: the yardstick of the benchmarks.
 double engine_seconds(const DeckHandle& deck, const py::sequence& sets, int threads) {
-  const std::vector<RunOptions> all = options_of_sets(sets, false, true, py::dict());
+  const std::vector<RunOptions> all = options_of_sets(sets, false, py::dict());
   const engine::Deck shared = deck.deck();
   py::gil_scoped_release unlocked;
   const auto start = std::chrono::steady_clock::now();
@@ -167,8 +181,8 @@ DeckHandle DeckHandle::from_text(const py::handle& text, const std::string& path
   return DeckHandle(std::move(deck));
 }
 
-RunRecord DeckHandle::run(const py::handle& parameters, bool report, bool summary, const py::dict& switches) const {
-  const RunOptions options = options_of(parameters, report, summary, switches);
+RunRecord DeckHandle::run(const py::handle& parameters, bool report, const py::dict& settings) const {
+  const RunOptions options = options_of(parameters, report, settings);
   const engine::Deck shared = deck();
   auto result = std::make_shared<RunResult>();
   {
@@ -185,9 +199,9 @@ void bind_runs(py::module_& m) {
       .def_property_readonly("text", [](const DeckHandle& d) { return to_str(d.deck().text()); })
       .def_property_readonly("path", [](const DeckHandle& d) { return d.deck().path(); })
       .def("run", &DeckHandle::run, py::arg("parameters") = py::none(), py::arg("report") = false,
-           py::arg("summary") = true, py::arg("switches") = py::dict());
+           py::arg("settings") = py::dict());
   m.def("run_many", &run_many, py::arg("deck"), py::arg("parameter_sets"), py::arg("threads") = 0,
-        py::arg("report") = false, py::arg("summary") = true, py::arg("switches") = py::dict());
+        py::arg("report") = false, py::arg("settings") = py::dict());
   m.def("_check_parameters", [](const py::handle& p) { changes_of(p); }, py::arg("parameters"));
   m.def("_engine_seconds", &engine_seconds, py::arg("deck"), py::arg("parameter_sets"), py::arg("threads") = 0);
 }
