@@ -154,14 +154,14 @@ py::list run_many(const DeckHandle& deck, const py::sequence& sets, int threads,
   return wrapped(results, report);
 }
 
-// The engine's own time for the same runs, results dropped: the yardstick of the benchmarks.
+// The engine's own time for the same runs, its results kept until the clock stops as
+// run_many keeps them: the yardstick of the benchmarks.
 double engine_seconds(const DeckHandle& deck, const py::sequence& sets, int threads) {
   const std::vector<RunOptions> all = options_of_sets(sets, false, py::dict());
   const engine::Deck shared = deck.deck();
   py::gil_scoped_release unlocked;
   const auto start = std::chrono::steady_clock::now();
-  engine::run_parallel(
-      shared, all.size(), threads, [&](std::size_t i) { return all[i]; }, [](std::size_t, RunResult&) {});
+  std::vector<RunResult> results = engine::run_many(shared, all, threads);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
