@@ -15,17 +15,19 @@ program's own message; a deck that runs into errors gives a result whose `ok` is
 """
 
 from ._halveron import Error
-from ._deck import Deck
+from ._deck import Card, Deck, RoundedWarning
 from ._result import Message, MinimumDo, Result, quantities, sensitivity_codes
 from ._runs import run_many
 from . import measured_data
 
 __all__ = [
+    "Card",
     "Deck",
     "Error",
     "Message",
     "MinimumDo",
     "Result",
+    "RoundedWarning",
     "measured_data",
     "quantities",
     "run_many",

@@ -193,13 +193,15 @@ RunRecord DeckHandle::run(const py::handle& parameters, bool report, const py::d
 }
 
 void bind_runs(py::module_& m) {
-  py::class_<DeckHandle>(m, "Deck", "A deck in memory, shared unchanged by every run made of it.")
-      .def_static("read", &DeckHandle::read, py::arg("path"))
+  py::class_<DeckHandle> deck(m, "Deck", "A deck in memory and its cards.");
+  deck.def_static("read", &DeckHandle::read, py::arg("path"))
       .def_static("from_text", &DeckHandle::from_text, py::arg("text"), py::arg("path") = "")
       .def_property_readonly("text", [](const DeckHandle& d) { return to_str(d.deck().text()); })
       .def_property_readonly("path", [](const DeckHandle& d) { return d.deck().path(); })
       .def("run", &DeckHandle::run, py::arg("parameters") = py::none(), py::arg("report") = false,
-           py::arg("settings") = py::dict());
+           py::arg("settings") = py::dict())
+      .def("copy", [](const DeckHandle& d) { return DeckHandle(d.deck()); });
+  bind_cards(deck);
   m.def("run_many", &run_many, py::arg("deck"), py::arg("parameter_sets"), py::arg("threads") = 0,
         py::arg("report") = false, py::arg("settings") = py::dict());
   m.def("_check_parameters", [](const py::handle& p) { changes_of(p); }, py::arg("parameters"));
