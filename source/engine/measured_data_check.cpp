@@ -42,6 +42,7 @@ std::string not_modelled(int r, const DeckFacts& facts) {
   if (row.array == &model::ModelState::cbod_settling_rate) return needs_card("CSED");
   if (row.array == &model::ModelState::sod) return needs_card("SEDI");
   if (row.array == &model::ModelState::nbod_decay_rate) return needs_card("NDECAY");
+  if (row.array == &model::ModelState::dispersion) return needs_card("DISP");
   return facts.has_flow ? "" : needs_group("FLOW");
 }
 

@@ -272,6 +272,7 @@ TEST(DeckCheck, SensitivityFile) {
   const std::vector<Case> cases = {
       {"a code that acts", "COXY         20.0   -20.0", 0, ""},
       {"unknown code", "COXX         20.0   -20.0", 1, "'COXX' is not a sensitivity code: the run skips this row; did you mean COXY?"},
+      {"a data code for its parameter", "CDECAY       20.0", 1, "'CDECAY' is not a sensitivity code: the run skips this row; did you mean COXY?"},
       {"lower case", "coxy         20.0   -20.0", 1, "'coxy' is in lower case: codes are compared exactly, so the run skips this row; did you mean COXY?"},
       {"acts on nothing in this deck", "SEDI         50.0   -50.0", 1,
        "SEDI acts on sediment oxygen demand (SEDI cards), but the deck has no SEDI cards: this row's runs repeat the base run"},
