@@ -192,9 +192,9 @@ class MenuAndEditorTest : public QObject {
       QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonRelease, at, button.mapToGlobal(at),
                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
     };
-    QTimer::singleShot(100, click);
+    QTimer::singleShot(0, click);  // runs in the first turn of the wait for the editor
     auto desktop = platform::make_qt_desktop_services();
-    QVERIFY(desktop->run_and_wait("sleep", {"0.4"}));
+    QVERIFY(desktop->run_and_wait("sleep", {"1"}));
     QCoreApplication::processEvents();
     QCOMPARE(clicks, 0);
     click();  // the same click once the editor has ended does count
