@@ -7,6 +7,8 @@
 
 namespace halveron::model {
 
+inline constexpr float kLbPerDayPerCfsMgL = 5.3936f;  // lb/day carried by 1 cfs at 1 mg/L
+
 void QUALIN(ModelState& s, Run& run, int& nerror);
 
 }  // namespace halveron::model

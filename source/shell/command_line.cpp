@@ -10,6 +10,7 @@
 
 #include "model/sensitivity_table.h"
 #include "platform/file_system.h"
+#include "shell/allocate_command.h"
 #include "platform/painter_surface.h"
 #include "shell/application.h"
 #include "shell/execute.h"
@@ -265,6 +266,7 @@ int command_line(int argc, char** argv, std::ostream& out, std::ostream& err) {
   }
   if (command == "run") return run_command(argc, argv, out, err);
   if (command == "plot") return plot_command(argc, argv, out, err);
+  if (command == "allocate") return allocate_command(argc, argv, out, err);
   err << "halveron: unknown command '" << command << "'\n" << kUsage;
   return 2;
 }
