@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,7 @@ class Report {
   bool failed() const { return failed_; }
 
   void write(const records::Layout& layout, std::initializer_list<records::Value> values = {});
+  void write(const records::Layout& layout, std::span<const records::Value> values);
   void write_text(std::string_view lines);  // text already ended by '\n'
   const std::string& text() const { return buffer_; }  // in memory: everything written
 
