@@ -381,7 +381,7 @@ AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
   return result;
 }
 
-void draw_allocation(const AllocationResult& result, const DoStandard& standard, platform::DrawingSurface& surface) {
+void draw_allocation(const AllocationResult& result, const DoStandard& standard, graphics::DrawingSurface& surface) {
   const Profiles& p = result.allocated.profiles;
   auto g = std::make_unique<graphics::GraphicsState>();
   graphics::UNITS(*g);
@@ -416,8 +416,8 @@ void draw_allocation(const AllocationResult& result, const DoStandard& standard,
   if (result.before.profiles.points == p.points) {
     graphics::OverlayCurve before;
     before.values = result.before.profiles.record[kDoRecord];
-    before.style = platform::LineStyle::dashed;
-    before.colour = platform::rgb(90, 90, 90);
+    before.style = graphics::LineStyle::dashed;
+    before.colour = graphics::rgb(90, 90, 90);
     before.caption = "DO before allocation";
     overlays.curves.push_back(std::move(before));
   }
@@ -426,7 +426,7 @@ void draw_allocation(const AllocationResult& result, const DoStandard& standard,
     graphics::OverlayPoint point;
     point.km = p.record[0][static_cast<std::size_t>(b.junction - 1)];
     point.value = b.do_value;
-    point.colour = platform::rgb(0, 0, 0);
+    point.colour = graphics::rgb(0, 0, 0);
     point.caption = "binding: mile " + mile_text(b.mile);
     overlays.points.push_back(std::move(point));
   }

@@ -11,7 +11,7 @@
 
 #include "engine/model_run.h"
 #include "graphics/measured_data.h"
-#include "platform/drawing_surface.h"
+#include "graphics/drawing_surface.h"
 
 namespace halveron::engine {
 
@@ -95,6 +95,6 @@ AllocationResult allocate(const Deck& deck, const AllocationRequest& request);
 
 // The DO graph of the allocated deck: its profile, the deck's profile before allocation
 // dashed, the standards and the binding point marked.
-void draw_allocation(const AllocationResult& result, const DoStandard& standard, platform::DrawingSurface& surface);
+void draw_allocation(const AllocationResult& result, const DoStandard& standard, graphics::DrawingSurface& surface);
 
 }  // namespace halveron::engine

@@ -105,7 +105,7 @@ std::string metric_label(float tm, float w) {
   return write_internal(layout("(F7.1)"), {w}, 7);
 }
 
-void header_line(const GraphFrame& f, const GraphOptions& opt, platform::DrawingSurface& s) {
+void header_line(const GraphFrame& f, const GraphOptions& opt, graphics::DrawingSurface& s) {
   std::string head(200, ' ');
   auto append = [&head](const std::string& piece) { head = records::fixed(std::string(trimmed(head)) + piece, 200); };
   if (opt.titlflag) append(std::string(" ").append(records::fixed(opt.version, 80)));
@@ -117,12 +117,12 @@ void header_line(const GraphFrame& f, const GraphOptions& opt, platform::Drawing
   if (opt.titlflag || opt.dateflag || opt.fileflag) text_at(s, -f.xmax, f.ytop + f.dy(90), left_trimmed(head));
 }
 
-void extremes(const GraphFrame& f, float lo, float hi, double height, platform::DrawingSurface& s) {
+void extremes(const GraphFrame& f, float lo, float hi, double height, graphics::DrawingSurface& s) {
   text_at(s, -f.xmax + f.dx(800), f.ytop + f.dy(height), write_internal(layout("('max=',F10.2)"), {hi}, 40));
   text_at(s, -f.xmax + f.dx(650), f.ytop + f.dy(height), write_internal(layout("('min=',F10.2)"), {lo}, 40));
 }
 
-void title_and_extremes(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void title_and_extremes(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   text_at(s, -f.xmax, f.ytop + f.dy(60), in.g.plot_title);
   extremes(f, f.ymin, f.ymax, 75, s);
   for (int c = 1; c <= f.curves; ++c) {
@@ -135,13 +135,13 @@ void title_and_extremes(const GraphFrame& f, const Inputs& in, platform::Drawing
   }
 }
 
-void left_axis(GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void left_axis(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   int unit = unit_of(in.g, f.r);
   for (int k = 0; k <= 10; ++k) {
     float v = static_cast<float>(k) * 0.1f * f.ytop;
     if (k > 0 && k < 10) {
-      s.set_rgb_colour(platform::rgb(192, 192, 192));
+      s.set_rgb_colour(graphics::rgb(192, 192, 192));
       line(s, -f.xmax, v, -f.xmin, v);
     }
     std::string label = left_label(f.ytop, v, f.offs);
@@ -153,7 +153,7 @@ void left_axis(GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
   }
 }
 
-void metric_axis(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void metric_axis(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   int unit = unit_of(in.g, f.r);
   if (!valid_unit(unit) || unit > kLargestMetricUnit) return;
   float factor = in.g.unit_factor[unit];
@@ -176,7 +176,7 @@ std::string axis_title(int r, int system) {
   return title;
 }
 
-void axis_titles(const GraphFrame& f, platform::DrawingSurface& s) {
+void axis_titles(const GraphFrame& f, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   s.set_text_rotation(900);
   text_at(s, -f.xmax - f.dx(f.offs), f.ytop - f.dy(450), axis_title(f.r, 1));
@@ -188,7 +188,7 @@ std::string end_value(float x) {
   return x >= 1000 ? write_internal(layout("(F6.1)"), {x}, 6) : write_internal(layout("(F5.1)"), {x}, 5);
 }
 
-void kilometre_axis(const GraphFrame& f, platform::DrawingSurface& s) {
+void kilometre_axis(const GraphFrame& f, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   s.set_rgb_colour(0);
   int nt = distance_tick(f.range);
@@ -206,7 +206,7 @@ void kilometre_axis(const GraphFrame& f, platform::DrawingSurface& s) {
   text_at(s, -f.xmax + f.dx(400), -f.dy(20), "River Kilometers");
 }
 
-void mile_axis(const GraphFrame& f, platform::DrawingSurface& s) {
+void mile_axis(const GraphFrame& f, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   s.set_rgb_colour(0);
   float xmax_mi = f.xmax / kKmPerMile, xmin_mi = f.xmin / kKmPerMile;
@@ -261,7 +261,7 @@ GraphFrame frame_for(int r, const Inputs& in, int view_width, int view_height) {
   return f;
 }
 
-void draw_frame_and_axes(GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void draw_frame_and_axes(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   float h = f.ytop;
   s.clear();
   s.set_window(-(f.xmax + 0.07f * f.range), -0.2f * h, -(f.xmin - 0.09f * f.range), f.ytop + 0.16f * h);

@@ -237,7 +237,11 @@ void FLOWS(ModelState& s, Run& run, int& nerror) {
   trace.line({s.n_channels + 1, s.channel_flow[s.n_channels + 1]});
   accumulate_channel_flows(s, trace);
   FLOCMP(s, run, nerror, trace.text);
-  trace.save(run.trace_path);
+  if (run.trace_text != nullptr) {
+    run.trace_text->swap(trace.text);
+  } else {
+    trace.save(run.trace_path);
+  }
 
   const Budget budget = water_budget(s);
   close_balance(s, budget);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "model/table_columns.h"
 #include "records/record.h"
@@ -53,6 +54,7 @@ class Report {
   void write(const records::Layout& layout, std::span<const records::Value> values);
   void write_text(std::string_view lines);  // text already ended by '\n'
   const std::string& text() const { return buffer_; }  // in memory: everything written
+  std::string take_text() { return std::move(buffer_); }
 
  private:
   void flush_if_full();
@@ -84,6 +86,7 @@ struct Run {
   MessageSink* window = nullptr;
   std::string datafile;  // the deck's path, for the report header
   std::string trace_path;  // where the flow trace ("temp.txt") goes; empty: not written
+  std::string* trace_text = nullptr;  // set: the trace is kept here instead of written to a file
   std::string version = std::string(80, ' ');
   std::string orgname = std::string(80, ' ');
   RunSwitches switches;

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "engine/deck_cards.h"
-#include "platform/recording_surface.h"
+#include "graphics/recording_surface.h"
 
 namespace halveron::engine {
 namespace {
@@ -227,15 +227,15 @@ TEST(Allocation, RequestsThatCannotBeAnswered) {
 TEST(Allocation, GraphMarksTheBindingPoint) {
   const AllocationResult r = allocate(Deck::from_text(kReach), request({"WWTP EAST"}));
   ASSERT_EQ(r.status, AllocationStatus::ok) << r.error;
-  platform::RecordingSurface surface(1600, 1000);
+  graphics::RecordingSurface surface(1600, 1000);
   AllocationRequest q = request({"WWTP EAST"});
   draw_allocation(r, q.standard, surface);
   char mile[16];
   std::snprintf(mile, sizeof mile, "%.2f", static_cast<double>(r.binding.mile));
-  const platform::DrawCall* caption = surface.find_text(std::string("binding: mile ") + mile);
+  const graphics::DrawCall* caption = surface.find_text(std::string("binding: mile ") + mile);
   ASSERT_NE(caption, nullptr);
   std::ostringstream texts;
-  for (const platform::DrawCall& t : surface.of(platform::DrawOp::draw_text)) texts << t.text << "\n";
+  for (const graphics::DrawCall& t : surface.of(graphics::DrawOp::draw_text)) texts << t.text << "\n";
   EXPECT_NE(texts.str().find("DO before allocation"), std::string::npos);
 }
 

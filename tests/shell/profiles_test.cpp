@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/units.h"
+#include "graphics/plot_files.h"
+#include "model/model_state.h"
 
 namespace halveron::shell {
 namespace {
@@ -45,11 +46,26 @@ struct Csv {
   bool has(const std::string& column) const { return at(1, column) != "<no column>"; }
 };
 
+// The run's result as the engine collects it from the state.
+engine::RunResult result_of(const model::ModelState& s) {
+  engine::RunResult run;
+  const auto n = static_cast<std::size_t>(s.n_junctions);
+  run.profiles.points = s.n_junctions;
+  for (int i = 1; i <= s.n_junctions; ++i) {
+    run.profiles.mile.push_back(s.junction_mile[i]);
+    run.profiles.record[0].push_back(s.junction_mile[i] * 1.609f);
+  }
+  for (int r = 1; r <= engine::kRecords; ++r) {
+    run.profiles.record[static_cast<std::size_t>(r)].resize(n);
+    graphics::plot_record(s, r, run.profiles.record[static_cast<std::size_t>(r)]);
+  }
+  for (int k = 1; k <= 13; ++k) run.modelled[static_cast<std::size_t>(k)] = s.modelled[k];
+  return run;
+}
+
 Csv export_of(const model::ModelState& s) {
-  auto g = std::make_unique<graphics::GraphicsState>();
-  graphics::UNITS(*g);
   Csv csv;
-  const auto lines = rows(profiles_csv(s, *g));
+  const auto lines = rows(profiles_csv(result_of(s)));
   csv.header = fields(lines.at(0));
   for (std::size_t k = 1; k < lines.size(); ++k) csv.row.push_back(fields(lines[k]));
   return csv;

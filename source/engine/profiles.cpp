@@ -1,4 +1,4 @@
-#include "shell/profiles.h"
+#include "engine/profiles.h"
 
 #include <algorithm>
 #include <array>
@@ -6,11 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "graphics/plot_files.h"
 #include "graphics/plot_records.h"
 #include "records/record.h"
 
-namespace halveron::shell {
+namespace halveron::engine {
 
 namespace {
 
@@ -51,44 +50,38 @@ void append_real(std::string& out, float value) {
 
 // Reserved records hold only zeros. Chloride and sulfate, which the label table never named,
 // are columns only when their groups ran.
-bool listed(const model::ModelState& s, const graphics::PlotRecordRow& row) {
+bool listed(const RunResult& run, const graphics::PlotRecordRow& row) {
   if (graphics::is_reserved(row)) return false;
-  return !row.label.empty() || s.modelled[row.modelled];
+  return !row.label.empty() || run.modelled[static_cast<std::size_t>(row.modelled)];
 }
 
 }  // namespace
 
-std::string profiles_csv(const model::ModelState& s, const graphics::GraphicsState& /*g*/) {
+std::string profiles_csv(const RunResult& run) {
+  const Profiles& p = run.profiles;
   std::array<bool, graphics::kPlotRecords + 1> shown{};
   std::string out = "junction,river mile,river kilometre";
   for (int r = 1; r <= graphics::kPlotRecords; ++r) {
-    shown[static_cast<std::size_t>(r)] = listed(s, graphics::plot_record_row(r));
+    shown[static_cast<std::size_t>(r)] = listed(run, graphics::plot_record_row(r));
     if (shown[static_cast<std::size_t>(r)]) out.append(",").append(csv_field(utf8_from_latin1(graphics::heading(r, false))));
   }
   out += "\r\n";
 
-  const int n = std::clamp(s.n_junctions, 0, model::kCapacity);
-  std::array<std::array<float, model::kCapacity>, graphics::kPlotRecords + 1> records_by_point;
-  for (int r = 1; r <= graphics::kPlotRecords; ++r) {
-    if (shown[static_cast<std::size_t>(r)]) {
-      graphics::plot_record(s, r, std::span<float>(records_by_point[static_cast<std::size_t>(r)].data(),
-                                                   static_cast<std::size_t>(n)));
-    }
-  }
-  for (int j = 1; j <= n; ++j) {
+  for (int j = 1; j <= p.points; ++j) {
+    const auto k = static_cast<std::size_t>(j - 1);
     out += std::to_string(j);
     out.push_back(',');
-    append_real(out, s.junction_mile[j]);
+    append_real(out, p.mile[k]);
     out.push_back(',');
-    append_real(out, s.junction_mile[j] * 1.609f);
+    append_real(out, p.record[0][k]);
     for (int r = 1; r <= graphics::kPlotRecords; ++r) {
       if (!shown[static_cast<std::size_t>(r)]) continue;
       out.push_back(',');
-      append_real(out, records_by_point[static_cast<std::size_t>(r)][static_cast<std::size_t>(j - 1)]);
+      append_real(out, p.record[static_cast<std::size_t>(r)][k]);
     }
     out += "\r\n";
   }
   return out;
 }
 
-}  // namespace halveron::shell
+}  // namespace halveron::engine

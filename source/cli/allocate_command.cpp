@@ -1,4 +1,5 @@
-#include "shell/allocate_command.h"
+// halveron allocate: the largest concentrations of named point loads for which the DO meets
+// its standard everywhere, printed, and written as a deck, a CSV table and a graph.
 
 #include <cctype>
 #include <charconv>
@@ -11,13 +12,32 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/commands.h"
 #include "engine/allocation.h"
 #include "engine/deck_cards.h"
+#include "engine/files.h"
 #include "graphics/image_output.h"
-#include "platform/file_system.h"
 #include "records/record.h"
 
-namespace halveron::shell {
+namespace halveron::cli {
+
+const char* const kAllocateUsage =
+    "usage: halveron allocate DECK --load LABEL[,LABEL...] [--groups G[,G...]] [--standard MG_L]\n"
+    "                         [--obs FILE] [--rule equal|each] [--mos PCT] [--min-factor F]\n"
+    "                         [--max-factor F] [--out FILE.dat] [--csv FILE] [--plot FILE]\n"
+    "                         [--force] [--jobs J]\n"
+    "  The largest factor on the concentrations of the named loads (the label in columns 1-10\n"
+    "  of their quality cards; LABEL@MILE where a label repeats) in the groups G (default CBOD\n"
+    "  with NH3 or NBOD) for which the DO at every junction meets the standard: MG_L for the\n"
+    "  whole river, or the DO standards of the measured-data file (--obs, default the file the\n"
+    "  deck names after HALT). equal: one factor for all loads; each: every load on its own.\n"
+    "  The factor is searched between --min-factor (default 0) and --max-factor (default 100);\n"
+    "  --mos reduces it by PCT per cent. --out writes the deck with the allocated concentrations,\n"
+    "  --csv the table (label,group,river_mile,flow_cfs,conc_before,conc_allowed,conc_with_mos,\n"
+    "  load_before_lb_day,load_allowed_lb_day,load_with_mos_lb_day), --jobs the threads of each,\n"
+    "  --plot the DO graph (PNG, BMP, PDF or SVG); an existing file only with --force, the deck\n"
+    "  never. Exit status 0 allocated, 1 no allocation in the range or a deck that fails, 2 a\n"
+    "  bad request.\n";
 
 namespace {
 
@@ -132,11 +152,11 @@ bool parse_allocate(int argc, char** argv, AllocateOptions& o, std::string& erro
 bool outputs_allowed(const AllocateOptions& o, std::string& error) {
   for (const std::string* path : {&o.out, &o.csv, &o.plot}) {
     if (path->empty()) continue;
-    if (platform::same_file(*path, o.deck)) {
+    if (engine::same_file(*path, o.deck)) {
       error = "will not write over the input deck " + o.deck;
       return false;
     }
-    if (platform::file_exists(*path) && !o.force) {
+    if (engine::file_exists(*path) && !o.force) {
       error = *path + " exists (--force replaces it)";
       return false;
     }
@@ -265,7 +285,7 @@ bool write_plot(const std::string& path, const engine::AllocationResult& r, cons
   name += target.extension().string();
   const std::filesystem::path partial = target.parent_path() / name;
   if (!graphics::write_image(partial.string(), 1600, 1000,
-                             [&](platform::DrawingSurface& s) { engine::draw_allocation(r, standard, s); }, error)) {
+                             [&](graphics::DrawingSurface& s) { engine::draw_allocation(r, standard, s); }, error)) {
     std::error_code ignored;
     std::filesystem::remove(partial, ignored);
     return false;
@@ -277,11 +297,11 @@ bool write_plot(const std::string& path, const engine::AllocationResult& r, cons
 }
 
 bool write_outputs(const AllocateOptions& o, const engine::AllocationResult& r, std::string& error) {
-  if (!o.out.empty() && !platform::replace_file(o.out, r.deck_text)) {
+  if (!o.out.empty() && !engine::replace_file(o.out, r.deck_text)) {
     error = "cannot write " + o.out;
     return false;
   }
-  if (!o.csv.empty() && !platform::replace_file(o.csv, csv_text(r))) {
+  if (!o.csv.empty() && !engine::replace_file(o.csv, csv_text(r))) {
     error = "cannot write " + o.csv;
     return false;
   }
@@ -301,7 +321,7 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
   }
   // Every path given on the command line is relative to where the command was started.
   for (std::string* path : {&o.deck, &o.obs, &o.out, &o.csv, &o.plot}) {
-    if (!path->empty()) *path = platform::absolute_path(*path);
+    if (!path->empty()) *path = engine::absolute_path(*path);
   }
   if (!outputs_allowed(o, error)) {
     err << "halveron allocate: " << error << '\n';
@@ -329,4 +349,4 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
   return 0;
 }
 
-}  // namespace halveron::shell
+}  // namespace halveron::cli
