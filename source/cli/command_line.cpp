@@ -15,6 +15,7 @@ const Command kCommands[] = {
     {"run", kRunUsage, "execute a deck: report, summary, plot data files, sensitivity table", run_command},
     {"plot", kPlotUsage, "execute a deck and draw the graph of one plot record into a file", plot_command},
     {"allocate", kAllocateUsage, "the largest loads for which the DO meets its standard everywhere", allocate_command},
+    {"check", kCheckUsage, "report every problem of a deck and its files, without running it", check_command},
 };
 
 void usage(std::ostream& out) {
