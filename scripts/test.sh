@@ -11,6 +11,13 @@ for flavour in release asan; do
   "$top/scripts/build.sh" "$flavour"
   echo "== tests ($flavour)"
   ctest --test-dir "$top/build/$flavour" --output-on-failure -j "$jobs"
+  if [ "$flavour" = release ] && [ -d "$top/build/release/python/halveron" ]; then
+    echo "== python tests (release)"
+    # Debian's interpreter, which has numpy, pandas and dask; pytest's 5 means no tests found.
+    status=0
+    PYTHONPATH="$top/build/release/python" /usr/bin/python3 -m pytest -q -p no:cacheprovider "$top/python/tests" || status=$?
+    if [ "$status" -ne 0 ] && [ "$status" -ne 5 ]; then exit "$status"; fi
+  fi
 done
 echo "== fuzz smoke (30 s per target)"
 "$top/scripts/fuzz.sh" 30

@@ -33,4 +33,7 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
 extern const char* const kCheckUsage;
 int check_command(int argc, char** argv, std::ostream& out, std::ostream& err);
 
+extern const char* const kCalibrateUsage;
+int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& err);
+
 }  // namespace halveron::cli
