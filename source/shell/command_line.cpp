@@ -15,6 +15,7 @@
 #include "shell/execute.h"
 #include "shell/plot_view.h"
 #include "shell/profiles.h"
+#include "shell/uncertainty_command.h"
 
 namespace halveron::shell {
 
@@ -39,7 +40,16 @@ constexpr const char* kUsage =
     "  plot        execute DECK as run does and draw the graph of plot record R (default 5,\n"
     "              dissolved oxygen) with sensitivity set K (default 1) and the measured\n"
     "              data into FILE, W x H pixels (default 1600x1000), as PNG, BMP, PDF or\n"
-    "              SVG by its extension; exit status 0 when the graph was written\n";
+    "              SVG by its extension; exit status 0 when the graph was written\n"
+    "       halveron uncertainty DECK --spec FILE [--runs N] [--method lhs|random|foea]\n"
+    "                          [--seed S] [--jobs J] [--csv FILE] [--samples FILE]\n"
+    "                          [--plot FILE [--record R] [--size WxH]] [--obs FILE]\n"
+    "  uncertainty run DECK N times (default 1000) with the parameters of the spec file\n"
+    "              drawn by Latin hypercube (default) or at random from seed S, or the\n"
+    "              first-order error analysis; statistics per junction and quantity (--csv),\n"
+    "              each run's values (--samples), the graph of record R with percentile\n"
+    "              bands (--plot); exit status 2 for a bad spec file, 1 when more than\n"
+    "              half the runs failed (see docs/uncertainty.md)\n";
 
 struct RunOptions {
   std::string deck;
@@ -265,6 +275,7 @@ int command_line(int argc, char** argv, std::ostream& out, std::ostream& err) {
   }
   if (command == "run") return run_command(argc, argv, out, err);
   if (command == "plot") return plot_command(argc, argv, out, err);
+  if (command == "uncertainty") return uncertainty_command(argc, argv, out, err);
   err << "halveron: unknown command '" << command << "'\n" << kUsage;
   return 2;
 }
