@@ -26,7 +26,11 @@ enum class UncertaintyMethod { lhs, random, foea };
 struct Standard {
   int record = 0;
   double value = 0, km_upper = 0, km_lower = 0;
-  bool covers(double km) const { return km <= std::max(km_upper, km_lower) && km >= std::min(km_upper, km_lower); }
+  // Its ends belong to it, within a metre, so that a junction at an end computed in single
+  // precision is not lost.
+  bool covers(double km) const {
+    return km <= std::max(km_upper, km_lower) + 1e-3 && km >= std::min(km_upper, km_lower) - 1e-3;
+  }
 };
 
 struct UncertaintyRequest {

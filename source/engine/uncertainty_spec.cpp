@@ -15,6 +15,8 @@ namespace halveron::engine {
 
 namespace {
 
+constexpr double kLargestValue = 1e6;
+
 struct DistributionForm {
   Distribution distribution;
   std::string_view name;
@@ -74,6 +76,7 @@ std::string check_values(const UncertainParameter& p, model::SensitivityUnit uni
       if (!per_cent) return "lognormal needs a per-cent code; " + p.code + " is in degrees";
       if (!(p.a > -100.0)) return "MEDIAN_PERCENT must be above -100";
       if (!(p.b >= 1.0)) return "GSD must be at least 1";
+      if (p.b > 100.0) return "GSD must be at most 100";
       return {};
     case Distribution::uniform:
       if (p.a > p.b) return "LO must not exceed HI";
@@ -150,6 +153,8 @@ class SpecReader {
     for (std::size_t k = 0; k < form->count; ++k) {
       std::optional<double> v = number(w[k + 2]);
       if (!v) return fail("'" + w[k + 2] + "' is not a number");
+      // Beyond this no change means anything, and the draws must stay finite in single precision.
+      if (std::fabs(*v) > kLargestValue) return fail("'" + w[k + 2] + "' lies beyond -1e6 to 1e6");
       *slots[k] = *v;
     }
     if (std::string what = check_values(p, code->unit); !what.empty()) return fail(what);
