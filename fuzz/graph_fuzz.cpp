@@ -18,7 +18,6 @@
 #include "graphics/units.h"
 
 namespace graphics = halveron::graphics;
-namespace platform = halveron::platform;
 
 namespace {
 
@@ -27,7 +26,7 @@ namespace {
   std::abort();
 }
 
-class CheckingSurface : public platform::DrawingSurface {
+class CheckingSurface : public graphics::DrawingSurface {
  public:
   int pixel_width() const override { return 1600; }
   int pixel_height() const override { return 1000; }
@@ -38,14 +37,14 @@ class CheckingSurface : public platform::DrawingSurface {
     if (l == r || b == t) fault("a window without extent", l == r ? l : b, l == r ? r : t);
   }
   void set_palette_colour(int) override {}
-  void set_rgb_colour(platform::Rgb) override {}
+  void set_rgb_colour(graphics::Rgb) override {}
   void move_to(double u, double v) override { point(u, v); }
   void line_to(double u, double v) override { point(u, v); }
   void rectangle(double a, double b, double c, double d) override { point(a, b), point(c, d); }
   void filled_ellipse(double a, double b, double c, double d) override { point(a, b), point(c, d); }
-  void set_line_style(platform::LineStyle) override {}
-  void filled_polygon(std::span<const platform::WorldPoint> points) override {
-    for (const platform::WorldPoint& p : points) point(p.u, p.v);
+  void set_line_style(graphics::LineStyle) override {}
+  void filled_polygon(std::span<const graphics::WorldPoint> points) override {
+    for (const graphics::WorldPoint& p : points) point(p.u, p.v);
   }
   void initialise_fonts() override {}
   void set_font(std::string_view, int height, bool) override { height_ = height; }

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/preferences.h"
+#include "engine/preferences.h"
 
-namespace shell = halveron::shell;
+namespace engine = halveron::engine;
 
 namespace {
 
@@ -24,21 +24,21 @@ void put(const char* path, std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const char* path = "halveron.ini";
   put(path, std::string_view(reinterpret_cast<const char*>(data), size));
-  const std::string written = shell::ini_text(shell::GETPREF(path, false));
+  const std::string written = engine::ini_text(engine::GETPREF(path, false));
   put(path, written);
-  const shell::Preferences again = shell::GETPREF(path, false);
+  const engine::Preferences again = engine::GETPREF(path, false);
   // Each line as a --set override of `halveron run`: accepted or refused with a reason.
-  shell::Preferences overridden;
+  engine::Preferences overridden;
   halveron::records::StringLines lines(std::string(reinterpret_cast<const char*>(data), size));
   for (std::string line, error; lines.next(line);) {
-    if (!shell::apply_override(overridden, line, error) && error.empty()) {
+    if (!engine::apply_override(overridden, line, error) && error.empty()) {
       std::fprintf(stderr, "override refused without a reason: %s\n", line.c_str());
       std::abort();
     }
   }
-  if (shell::ini_text(again) != written) {
+  if (engine::ini_text(again) != written) {
     std::fprintf(stderr, "INI text does not read back to itself:\n%s---\n%s", written.c_str(),
-                 shell::ini_text(again).c_str());
+                 engine::ini_text(again).c_str());
     std::abort();
   }
   return 0;

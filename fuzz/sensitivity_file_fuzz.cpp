@@ -7,18 +7,18 @@
 #include <string>
 
 #include "graphics/units.h"
-#include "shell/sensitivity_parameters.h"
+#include "engine/sensitivity_parameters.h"
 
-namespace shell = halveron::shell;
+namespace engine = halveron::engine;
 
 namespace {
 
 // What the execute command relies on when it walks the runs.
-void check_sets(const shell::ParameterSet& p) {
+void check_sets(const engine::ParameterSet& p) {
   int runs = 0;
-  bool ok = p.nparset >= 0 && p.nparset <= shell::kMaxSets;
+  bool ok = p.nparset >= 0 && p.nparset <= engine::kMaxSets;
   for (int k = 1; ok && k <= p.nparset; ++k) {
-    ok = p.parncol[k] >= 0 && p.parncol[k] <= shell::kValuesPerSet && p.parindx[k] >= 1 && p.parindx[k] <= 40;
+    ok = p.parncol[k] >= 0 && p.parncol[k] <= engine::kValuesPerSet && p.parindx[k] >= 1 && p.parindx[k] <= 40;
     runs += p.parncol[k];
   }
   if (!ok || runs != p.nsenrun) {
@@ -40,21 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  shell::ParameterSet run;
-  shell::read_parameter_file(run, path, codes.get());
+  engine::ParameterSet run;
+  engine::read_parameter_file(run, path, codes.get());
   check_sets(run);
 
-  shell::ParameterSet dialog;
-  shell::read_parameter_file(dialog, path, nullptr);
-  const std::string text = shell::parameter_file_text(dialog, true);
+  engine::ParameterSet dialog;
+  engine::read_parameter_file(dialog, path, nullptr);
+  const std::string text = engine::parameter_file_text(dialog, true);
   halveron::records::StringLines lines(text);
-  shell::ParameterSet again;
-  shell::read_for_execution(again, lines, *codes);
+  engine::ParameterSet again;
+  engine::read_for_execution(again, lines, *codes);
   check_sets(again);
   for (int k = 1; k <= dialog.nparset; ++k) {
-    (void)shell::shown_value(dialog.parval(k, 1));
+    (void)engine::shown_value(dialog.parval(k, 1));
     float v;
-    (void)shell::box_value(dialog.parcode[k], v);
+    (void)engine::box_value(dialog.parcode[k], v);
   }
   return 0;
 }

@@ -58,13 +58,16 @@ class ResultSink : public model::MessageSink {
   const model::ModelState& s_;
 };
 
-void apply_changes(model::ModelState& s, const std::vector<ParameterChange>& changes) {
+void apply_changes(model::ModelState& s, const RunOptions& options) {
   for (int m = 1; m <= 40; ++m) s.sens_factor[m] = 1.0f;
   s.sens_factor[7] = 0.0f;
-  for (const ParameterChange& c : changes) {
+  for (const ParameterChange& c : options.changes) {
     if (const model::SensitivityCode* code = model::find_sensitivity_code(c.code)) {
       s.sens_factor[code->slot] = model::sensitivity_factor(*code, c.value);
     }
+  }
+  for (const SlotValue& v : options.slot_values) {
+    if (v.slot >= 1 && v.slot <= 40) s.sens_factor[v.slot] = v.value;
   }
 }
 
@@ -146,7 +149,8 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   std::destroy_at(state_.get());
   std::construct_at(state_.get());
   model::ModelState& s = *state_;
-  apply_changes(s, options.changes);
+  apply_changes(s, options);
+  s.sens_run = options.sens_run;  // progress lines come from the base run only
 
   RunResult result;
   TextLines lines(deck.text());
@@ -161,6 +165,7 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   }
   run.datafile = deck.path();
   run.trace_path = options.trace_path;
+  if (options.keep_trace) run.trace_text = &result.trace;
   run.version = records::fixed(options.version.empty() ? kVersionLine : options.version, 80);
   run.orgname = records::fixed(options.orgname.empty() ? kOrganisation : options.orgname, 80);
   run.switches = options.switches;
@@ -171,11 +176,18 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   result.errors = nerror;
   result.ok = nerror == 0;
   keep_run_facts(s, result);
+  result.runstamp = run.runstamp;
+  if (options.read_line_after) {
+    std::string line;
+    if (lines.next(line)) result.line_after = std::move(line);
+  }
+  result.summary_text_from = report.text().size();
+  result.summary_lines_from = result.window_lines.size();
   if (result.ok) {
     if (options.report && options.summary) model::SUMMARY(s, run);
     collect_profiles(s, result);
   }
-  if (options.report) result.report = report.text();
+  if (options.report) result.report = report.take_text();
   return result;
 }
 

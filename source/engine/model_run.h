@@ -51,12 +51,23 @@ struct ParameterChange {
 // True when every code is known and every value finite; otherwise false with the message.
 bool check_changes(const std::vector<ParameterChange>& changes, std::string& error);
 
+// A sensitivity slot set to a factor (or a shift, for the temperature slot 7) as it is, after
+// `changes`: the execution's parameter sets address slots by their row in the code table.
+struct SlotValue {
+  int slot = 0;  // 1..40
+  float value = 0.0f;
+};
+
 struct RunOptions {
   std::vector<ParameterChange> changes;  // any number of codes at once
+  std::vector<SlotValue> slot_values;         // applied after `changes`
+  int sens_run = 0;                      // the run's number in an analysis; 0: the base run
   model::RunSwitches switches;           // report sections, when the report is kept
   bool report = false;                   // format the report and keep its text
   bool summary = true;                   // with `report`: the summary table at its end
   std::string trace_path;                // the flow trace; empty: not written
+  bool keep_trace = false;               // the flow trace kept in RunResult::trace instead
+  bool read_line_after = false;          // the deck line after the run's last card, if any
   std::function<model::LocalTime()> clock;  // the run stamp; empty: the local time
   std::string version;                   // report header lines; empty: the program's own
   std::string orgname;
@@ -94,6 +105,12 @@ struct RunResult {
   std::string title;    // the deck's title card, trailing blanks removed
   std::string cons_code;
   std::string report;   // with RunOptions::report: the report text
+  // Where the summary starts in `report` and in `window_lines` (their ends when there is none).
+  std::size_t summary_text_from = 0;
+  std::size_t summary_lines_from = 0;
+  std::string trace;    // with RunOptions::keep_trace: the flow trace, empty when not reached
+  std::optional<std::string> line_after;  // with RunOptions::read_line_after
+  std::string runstamp;  // "hh:mm mm/dd/yyyy" of the run
 };
 
 // A worker that keeps one model state and reinitialises it before each run, so a loop of

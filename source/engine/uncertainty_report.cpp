@@ -129,9 +129,9 @@ graphics::GraphOverlays uncertainty_overlays(const UncertaintyResult& r, int rec
     for (const CellSummary& c : q->cells) v.push_back(static_cast<float>(c.quantile[level]));
     return v;
   };
-  o.bands.push_back({profile(0), profile(4), platform::rgb(255, 215, 215), "5-95 %"});
-  o.bands.push_back({profile(1), profile(3), platform::rgb(250, 160, 160), "25-75 %"});
-  o.curves.push_back({profile(2), platform::rgb(128, 0, 0), platform::LineStyle::dashed, "median"});
+  o.bands.push_back({profile(0), profile(4), graphics::rgb(255, 215, 215), "5-95 %"});
+  o.bands.push_back({profile(1), profile(3), graphics::rgb(250, 160, 160), "25-75 %"});
+  o.curves.push_back({profile(2), graphics::rgb(128, 0, 0), graphics::LineStyle::dashed, "median"});
   return o;
 }
 

@@ -20,7 +20,7 @@ constexpr int kTemperatureRecord = 1;
 // Draws y(1..N) as separate segments; a segment to a point whose temperature is not above
 // zero is left out, and `keep(i)` may leave out more. Joined segments share one move.
 template <typename Y, typename T, typename Keep>
-void profile(const GraphFrame& f, const GraphicsState& g, const Y& y, const T& temperature, const Keep& keep, platform::DrawingSurface& s) {
+void profile(const GraphFrame& f, const GraphicsState& g, const Y& y, const T& temperature, const Keep& keep, graphics::DrawingSurface& s) {
   bool joined = false;
   for (int i = 1; i < f.n; ++i) {
     bool drawn = temperature(i + 1) > 0.0f && keep(i);
@@ -35,7 +35,7 @@ void profile(const GraphFrame& f, const GraphicsState& g, const Y& y, const T& t
   }
 }
 
-void saturation(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void saturation(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   if (!in.opt.dsatflag) return;
   s.set_rgb_colour(colour_named(in.opt.dsatcolr));
   if (f.r != kOxygenRecord) return;
@@ -53,7 +53,7 @@ std::string legend_caption(float value, const std::string& code) {
   return records::fixed(std::string(value < 0.0f ? " " : " +").append(text), 40);
 }
 
-void legend(const GraphFrame& f, double h, platform::Rgb colour, const std::string& caption, platform::DrawingSurface& s) {
+void legend(const GraphFrame& f, double h, graphics::Rgb colour, const std::string& caption, graphics::DrawingSurface& s) {
   s.set_rgb_colour(colour);
   line(s, -f.xmax + f.dx(500), f.ytop + f.dy(h), -f.xmax + f.dx(450), f.ytop + f.dy(h));
   s.set_rgb_colour(0);
@@ -61,10 +61,10 @@ void legend(const GraphFrame& f, double h, platform::Rgb colour, const std::stri
   s.draw_text(records::trimmed(caption));
 }
 
-void sensitivity(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void sensitivity(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   if (f.curves == 0) return;
   const GraphicsState& g = in.g;
-  static constexpr platform::Rgb kCurveColour[2] = {platform::rgb(0, 0, 255), platform::rgb(0, 255, 0)};
+  static constexpr graphics::Rgb kCurveColour[2] = {graphics::rgb(0, 0, 255), graphics::rgb(0, 255, 0)};
   for (int c = 1; c <= f.curves; ++c) {
     s.set_rgb_colour(kCurveColour[c - 1]);
     profile(
@@ -75,7 +75,7 @@ void sensitivity(const GraphFrame& f, const Inputs& in, platform::DrawingSurface
   legend(f, 66, colour_named(in.opt.predcolr), "  Base Model", s);
 }
 
-void predicted(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void predicted(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   const GraphicsState& g = in.g;
   s.set_rgb_colour(colour_named(in.opt.predcolr));
   profile(
@@ -84,7 +84,7 @@ void predicted(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& 
 }
 
 // Consecutive standards of the record form one stepped line, cut at the frame.
-void standards(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void standards(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   if (!in.opt.stndflag) return;
   const MeasuredData& obs = in.obs;
   s.set_rgb_colour(colour_named(in.opt.stndcolr));
@@ -104,7 +104,7 @@ void standards(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& 
 }
 
 // A vertical line across the frame with a turned caption, for boundaries and markers.
-void upright(const GraphFrame& f, float d, std::string_view caption, platform::DrawingSurface& s) {
+void upright(const GraphFrame& f, float d, std::string_view caption, graphics::DrawingSurface& s) {
   if (!(d > f.xmin && d < f.xmax)) return;
   line(s, -d, f.ytop, -d, 0.0);
   s.set_font(kFace, 10, false);
@@ -113,7 +113,7 @@ void upright(const GraphFrame& f, float d, std::string_view caption, platform::D
   s.set_text_rotation(0);
 }
 
-void boundaries_and_markers(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void boundaries_and_markers(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   const MeasuredData& obs = in.obs;
   if (in.opt.sgmtflag) {
     s.set_rgb_colour(colour_named(in.opt.sgmtcolr));
@@ -125,13 +125,13 @@ void boundaries_and_markers(const GraphFrame& f, const Inputs& in, platform::Dra
   }
 }
 
-void measured(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void measured(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   if (!in.opt.overflag || f.r < 1) return;
   const MeasuredData& obs = in.obs;
   const GraphOptions& opt = in.opt;
   int n = std::min(obs.n_stations, kMaxStations);
   s.set_font(kFace, 17, false);
-  platform::Rgb colour = colour_named(opt.meascolr);
+  graphics::Rgb colour = colour_named(opt.meascolr);
   s.set_rgb_colour(colour);
   bool ranged[kMaxStations + 1] = {};
   for (int k = 1; k <= n; ++k) {
@@ -156,7 +156,7 @@ void measured(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s
 
 }  // namespace
 
-void draw_curves_and_overlays(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void draw_curves_and_overlays(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   draw_overlay_bands(f, in, s);
   saturation(f, in, s);
   sensitivity(f, in, s);

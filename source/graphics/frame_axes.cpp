@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "graphics/graph_frame.h"
+#include "graphics/plot_records.h"
 #include "records/record.h"
 
 namespace halveron::graphics::render {
@@ -15,8 +16,6 @@ using records::trimmed;
 using records::write_internal;
 
 namespace {
-
-constexpr int kLargestMetricUnit = 11;  // units 1..11 have a metric counterpart
 
 bool valid_unit(int unit) { return unit >= 1 && unit <= kUnits; }
 
@@ -106,7 +105,7 @@ std::string metric_label(float tm, float w) {
   return write_internal(layout("(F7.1)"), {w}, 7);
 }
 
-void header_line(const GraphFrame& f, const GraphOptions& opt, platform::DrawingSurface& s) {
+void header_line(const GraphFrame& f, const GraphOptions& opt, graphics::DrawingSurface& s) {
   std::string head(200, ' ');
   auto append = [&head](const std::string& piece) { head = records::fixed(std::string(trimmed(head)) + piece, 200); };
   if (opt.titlflag) append(std::string(" ").append(records::fixed(opt.version, 80)));
@@ -118,12 +117,12 @@ void header_line(const GraphFrame& f, const GraphOptions& opt, platform::Drawing
   if (opt.titlflag || opt.dateflag || opt.fileflag) text_at(s, -f.xmax, f.ytop + f.dy(90), left_trimmed(head));
 }
 
-void extremes(const GraphFrame& f, float lo, float hi, double height, platform::DrawingSurface& s) {
+void extremes(const GraphFrame& f, float lo, float hi, double height, graphics::DrawingSurface& s) {
   text_at(s, -f.xmax + f.dx(800), f.ytop + f.dy(height), write_internal(layout("('max=',F10.2)"), {hi}, 40));
   text_at(s, -f.xmax + f.dx(650), f.ytop + f.dy(height), write_internal(layout("('min=',F10.2)"), {lo}, 40));
 }
 
-void title_and_extremes(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void title_and_extremes(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   text_at(s, -f.xmax, f.ytop + f.dy(60), in.g.plot_title);
   extremes(f, f.ymin, f.ymax, 75, s);
   for (int c = 1; c <= f.curves; ++c) {
@@ -136,13 +135,13 @@ void title_and_extremes(const GraphFrame& f, const Inputs& in, platform::Drawing
   }
 }
 
-void left_axis(GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void left_axis(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   int unit = unit_of(in.g, f.r);
   for (int k = 0; k <= 10; ++k) {
     float v = static_cast<float>(k) * 0.1f * f.ytop;
     if (k > 0 && k < 10) {
-      s.set_rgb_colour(platform::rgb(192, 192, 192));
+      s.set_rgb_colour(graphics::rgb(192, 192, 192));
       line(s, -f.xmax, v, -f.xmin, v);
     }
     std::string label = left_label(f.ytop, v, f.offs);
@@ -154,7 +153,7 @@ void left_axis(GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
   }
 }
 
-void metric_axis(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void metric_axis(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   int unit = unit_of(in.g, f.r);
   if (!valid_unit(unit) || unit > kLargestMetricUnit) return;
   float factor = in.g.unit_factor[unit];
@@ -171,21 +170,17 @@ void metric_axis(const GraphFrame& f, const Inputs& in, platform::DrawingSurface
   }
 }
 
-std::string axis_title(const GraphicsState& g, int r, int system) {
-  int unit = unit_of(g, r);
-  std::string name = valid_unit(unit) ? std::string(trimmed(g.unit_name(unit, system))) : std::string();
-  std::string title(trimmed(g.plot_label[static_cast<std::size_t>(r)]));
-  title.append(" (").append(name).append(")");
-  title = records::fixed(title, 40);
+std::string axis_title(int r, int system) {
+  std::string title = records::fixed(heading(r, system == 2), 40);
   CTR40(title);
   return title;
 }
 
-void axis_titles(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void axis_titles(const GraphFrame& f, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   s.set_text_rotation(900);
-  text_at(s, -f.xmax - f.dx(f.offs), f.ytop - f.dy(450), axis_title(in.g, f.r, 1));
-  text_at(s, -f.xmin + f.dx(43), f.ytop - f.dy(450), axis_title(in.g, f.r, 2));
+  text_at(s, -f.xmax - f.dx(f.offs), f.ytop - f.dy(450), axis_title(f.r, 1));
+  text_at(s, -f.xmin + f.dx(43), f.ytop - f.dy(450), axis_title(f.r, 2));
   s.set_text_rotation(0);
 }
 
@@ -193,7 +188,7 @@ std::string end_value(float x) {
   return x >= 1000 ? write_internal(layout("(F6.1)"), {x}, 6) : write_internal(layout("(F5.1)"), {x}, 5);
 }
 
-void kilometre_axis(const GraphFrame& f, platform::DrawingSurface& s) {
+void kilometre_axis(const GraphFrame& f, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   s.set_rgb_colour(0);
   int nt = distance_tick(f.range);
@@ -211,7 +206,7 @@ void kilometre_axis(const GraphFrame& f, platform::DrawingSurface& s) {
   text_at(s, -f.xmax + f.dx(400), -f.dy(20), "River Kilometers");
 }
 
-void mile_axis(const GraphFrame& f, platform::DrawingSurface& s) {
+void mile_axis(const GraphFrame& f, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   s.set_rgb_colour(0);
   float xmax_mi = f.xmax / kKmPerMile, xmin_mi = f.xmin / kKmPerMile;
@@ -266,7 +261,7 @@ GraphFrame frame_for(int r, const Inputs& in, int view_width, int view_height) {
   return f;
 }
 
-void draw_frame_and_axes(GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void draw_frame_and_axes(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   float h = f.ytop;
   s.clear();
   s.set_window(-(f.xmax + 0.07f * f.range), -0.2f * h, -(f.xmin - 0.09f * f.range), f.ytop + 0.16f * h);
@@ -282,7 +277,7 @@ void draw_frame_and_axes(GraphFrame& f, const Inputs& in, platform::DrawingSurfa
   title_and_extremes(f, in, s);
   left_axis(f, in, s);
   metric_axis(f, in, s);
-  axis_titles(f, in, s);
+  axis_titles(f, s);
   kilometre_axis(f, s);
   mile_axis(f, s);
 }

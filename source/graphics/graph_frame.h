@@ -38,22 +38,22 @@ struct Inputs {
 // Steps of the first half that only compute: value range, axis top, distance range, px, py.
 GraphFrame frame_for(int r, const Inputs& in, int view_width, int view_height);
 // The first half's drawing: clear, world window, frame, header, axes.
-void draw_frame_and_axes(GraphFrame& f, const Inputs& in, platform::DrawingSurface& s);
+void draw_frame_and_axes(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s);
 // The second half: curves and overlays in their drawing order.
-void draw_curves_and_overlays(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s);
+void draw_curves_and_overlays(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s);
 
 // The overlays, each drawn in its place among the curves (bands first, legend last), and
 // the highest finite value they show, which the value axis must reach.
-void draw_overlay_bands(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s);
-void draw_overlay_curves(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s);
-void draw_overlay_points(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s);
-void draw_overlay_legend(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s);
+void draw_overlay_bands(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s);
+void draw_overlay_curves(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s);
+void draw_overlay_points(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s);
+void draw_overlay_legend(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s);
 float overlay_top(const GraphOverlays& over, int n);
 
 // Helpers.
-platform::Rgb colour_named(std::string_view name);
-void text_at(platform::DrawingSurface& s, double u, double v, std::string_view text);
-void line(platform::DrawingSurface& s, double u1, double v1, double u2, double v2);
+graphics::Rgb colour_named(std::string_view name);
+void text_at(graphics::DrawingSurface& s, double u, double v, std::string_view text);
+void line(graphics::DrawingSurface& s, double u1, double v1, double u2, double v2);
 std::string left_trimmed(std::string_view text);
 
 }  // namespace halveron::graphics::render

@@ -35,9 +35,9 @@ bool stretch_shown(const GraphFrame& f, const GraphicsState& g, int i, const Fin
 double u_of(const GraphicsState& g, int i) { return -g.plot_data(0, i); }
 
 // One polygon per run of shown stretches: along the upper profile, back along the lower.
-void band(const GraphFrame& f, const GraphicsState& g, const OverlayBand& b, platform::DrawingSurface& s) {
+void band(const GraphFrame& f, const GraphicsState& g, const OverlayBand& b, graphics::DrawingSurface& s) {
   auto finite_at = [&](int i) { return std::isfinite(value_at(b.lower, i)) && std::isfinite(value_at(b.upper, i)); };
-  std::vector<platform::WorldPoint> polygon;
+  std::vector<graphics::WorldPoint> polygon;
   int i = 1;
   while (i < f.n) {
     if (!stretch_shown(f, g, i, finite_at)) {
@@ -54,7 +54,7 @@ void band(const GraphFrame& f, const GraphicsState& g, const OverlayBand& b, pla
   }
 }
 
-void curve(const GraphFrame& f, const GraphicsState& g, const OverlayCurve& c, platform::DrawingSurface& s) {
+void curve(const GraphFrame& f, const GraphicsState& g, const OverlayCurve& c, graphics::DrawingSurface& s) {
   auto finite_at = [&](int i) { return std::isfinite(value_at(c.values, i)); };
   bool joined = false;
   for (int i = 1; i < f.n; ++i) {
@@ -68,12 +68,12 @@ void curve(const GraphFrame& f, const GraphicsState& g, const OverlayCurve& c, p
   }
 }
 
-platform::WorldPoint corner(const GraphFrame& f, double left, double bottom, double px_across, double px_up) {
+graphics::WorldPoint corner(const GraphFrame& f, double left, double bottom, double px_across, double px_up) {
   return {left + f.dx(px_across), bottom + f.dy(px_up)};
 }
 
-void filled_box(platform::DrawingSurface& s, platform::WorldPoint a, platform::WorldPoint b) {
-  const platform::WorldPoint box[4] = {{a.u, a.v}, {b.u, a.v}, {b.u, b.v}, {a.u, b.v}};
+void filled_box(graphics::DrawingSurface& s, graphics::WorldPoint a, graphics::WorldPoint b) {
+  const graphics::WorldPoint box[4] = {{a.u, a.v}, {b.u, a.v}, {b.u, b.v}, {a.u, b.v}};
   s.filled_polygon(box);
 }
 
@@ -98,23 +98,23 @@ float overlay_top(const GraphOverlays& over, int n) {
   return top;
 }
 
-void draw_overlay_bands(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void draw_overlay_bands(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   for (const OverlayBand& b : in.over.bands) {
     s.set_rgb_colour(b.colour);
     band(f, in.g, b, s);
   }
 }
 
-void draw_overlay_curves(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void draw_overlay_curves(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   for (const OverlayCurve& c : in.over.curves) {
     s.set_rgb_colour(c.colour);
     s.set_line_style(c.style);
     curve(f, in.g, c, s);
-    s.set_line_style(platform::LineStyle::solid);
+    s.set_line_style(graphics::LineStyle::solid);
   }
 }
 
-void draw_overlay_points(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void draw_overlay_points(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   if (in.over.points.empty()) return;
   s.set_font(kFace, 10, false);
   for (const OverlayPoint& p : in.over.points) {
@@ -127,7 +127,7 @@ void draw_overlay_points(const GraphFrame& f, const Inputs& in, platform::Drawin
 
 // A white box in the frame's lower left corner, one line per captioned band or curve: its
 // sample (a patch of the band, a stretch of the curve in its style) and the caption.
-void draw_overlay_legend(const GraphFrame& f, const Inputs& in, platform::DrawingSurface& s) {
+void draw_overlay_legend(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   std::size_t rows = 0, letters = 0;
   auto count = [&](const std::string& caption) {
     if (caption.empty()) return;
@@ -141,7 +141,7 @@ void draw_overlay_legend(const GraphFrame& f, const Inputs& in, platform::Drawin
   const double left = -f.xmax, bottom = 0.0;
   const double width = 3 * 8 + kSwatch + kLetterWidth * static_cast<double>(letters);
   const double height = kLegendRow * static_cast<double>(rows) + 8;
-  s.set_rgb_colour(platform::rgb(255, 255, 255));
+  s.set_rgb_colour(graphics::rgb(255, 255, 255));
   filled_box(s, corner(f, left, bottom, 8, 8), corner(f, left, bottom, 8 + width, 8 + height));
   s.set_rgb_colour(0);
   s.rectangle(left + f.dx(8), bottom + f.dy(8), left + f.dx(8 + width), bottom + f.dy(8 + height));
@@ -165,7 +165,7 @@ void draw_overlay_legend(const GraphFrame& f, const Inputs& in, platform::Drawin
     s.set_line_style(c.style);
     double v = bottom + f.dy(row_top - kLegendRow / 2);
     line(s, left + f.dx(16), v, left + f.dx(16 + kSwatch), v);
-    s.set_line_style(platform::LineStyle::solid);
+    s.set_line_style(graphics::LineStyle::solid);
     caption_at(c.caption);
   }
 }

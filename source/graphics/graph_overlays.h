@@ -10,27 +10,27 @@
 #include <string>
 #include <vector>
 
-#include "platform/drawing_surface.h"
+#include "graphics/drawing_surface.h"
 
 namespace halveron::graphics {
 
 struct OverlayBand {
   std::vector<float> lower, upper;  // per point
-  platform::Rgb colour = platform::rgb(255, 200, 200);
+  graphics::Rgb colour = graphics::rgb(255, 200, 200);
   std::string caption;  // empty: no legend line
 };
 
 struct OverlayCurve {
   std::vector<float> values;  // per point
-  platform::Rgb colour = 0;
-  platform::LineStyle style = platform::LineStyle::solid;
+  graphics::Rgb colour = 0;
+  graphics::LineStyle style = graphics::LineStyle::solid;
   std::string caption;  // empty: no legend line
 };
 
 struct OverlayPoint {
   float km = 0.0f;     // distance along the river, as the graph's points have it
   float value = 0.0f;  // in the plotted record's units
-  platform::Rgb colour = 0;
+  graphics::Rgb colour = 0;
   std::string caption;  // written beside the point
 };
 

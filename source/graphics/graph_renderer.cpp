@@ -10,18 +10,18 @@ namespace halveron::graphics {
 
 namespace render {
 
-platform::Rgb colour_named(std::string_view name) {
+graphics::Rgb colour_named(std::string_view name) {
   float value = 0.0f;
   HEXCOLOR(name, value);
-  return static_cast<platform::Rgb>(value);
+  return static_cast<graphics::Rgb>(value);
 }
 
-void text_at(platform::DrawingSurface& s, double u, double v, std::string_view text) {
+void text_at(graphics::DrawingSurface& s, double u, double v, std::string_view text) {
   s.move_to(u, v);
   s.draw_text(records::trimmed(text));
 }
 
-void line(platform::DrawingSurface& s, double u1, double v1, double u2, double v2) {
+void line(graphics::DrawingSurface& s, double u1, double v1, double u2, double v2) {
   s.move_to(u1, v1);
   s.line_to(u2, v2);
 }
@@ -34,7 +34,7 @@ std::string left_trimmed(std::string_view text) {
 namespace {
 
 // One line of text in place of a graph.
-void draw_message(platform::DrawingSurface& s, std::string_view text) {
+void draw_message(graphics::DrawingSurface& s, std::string_view text) {
   s.clear();
   s.set_window(0.0, 0.0, 1.0, 1.0);
   s.initialise_fonts();
@@ -44,7 +44,7 @@ void draw_message(platform::DrawingSurface& s, std::string_view text) {
 }
 
 // A river of no length has no distance scale: say so instead of dividing by zero.
-void draw_no_length(platform::DrawingSurface& s) { draw_message(s, "NO RIVER LENGTH TO PLOT"); }
+void draw_no_length(graphics::DrawingSurface& s) { draw_message(s, "NO RIVER LENGTH TO PLOT"); }
 
 // Distances or values so large that the window around them, its margins and its ticks
 // would leave the range of 32-bit reals; no river and no measurement comes near this.
@@ -59,7 +59,7 @@ bool too_large(const GraphFrame& f) {
 }  // namespace render
 
 void WINDRAW(int plotpar, const GraphicsState& g, const MeasuredData& obs, const GraphOptions& opt,
-             platform::DrawingSurface& surface, const GraphOverlays& overlays) {
+             graphics::DrawingSurface& surface, const GraphOverlays& overlays) {
   render::Inputs in{g, obs, opt, overlays};
   render::GraphFrame f = render::frame_for(plotpar, in, surface.pixel_width() - 1, surface.pixel_height() - 1);
   if (!(f.range > 0.0f)) {
@@ -97,7 +97,7 @@ void HEXCOLOR(std::string_view name, float& result) {
   result = 0.0f;
   for (const Named& c : kColours) {
     if (key == records::fixed(c.name, 14)) {
-      result = static_cast<float>(platform::rgb(c.red, c.green, c.blue));
+      result = static_cast<float>(graphics::rgb(c.red, c.green, c.blue));
       return;
     }
   }

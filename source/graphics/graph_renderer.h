@@ -9,7 +9,7 @@
 #include "graphics/graph_overlays.h"
 #include "graphics/graphics_state.h"
 #include "graphics/measured_data.h"
-#include "platform/drawing_surface.h"
+#include "graphics/drawing_surface.h"
 
 namespace halveron::graphics {
 
@@ -45,7 +45,7 @@ struct GraphOptions {
 // (none by default). A river of no length (upstream and downstream ends at the same
 // distance) shows only "NO RIVER LENGTH TO PLOT".
 void WINDRAW(int plotpar, const GraphicsState& g, const MeasuredData& obs, const GraphOptions& opt,
-             platform::DrawingSurface& surface, const GraphOverlays& overlays = GraphOverlays{});
+             graphics::DrawingSurface& surface, const GraphOverlays& overlays = GraphOverlays{});
 
 // Centres a 40-character text: (40 - L) / 2 blanks before it, L its length without
 // trailing blanks; the result is cut to 40 characters.

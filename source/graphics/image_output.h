@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/drawing_surface.h"
+#include "graphics/drawing_surface.h"
 
 namespace halveron::graphics {
 
@@ -14,6 +14,6 @@ namespace halveron::graphics {
 // (.png, .bmp, .pdf, .svg). False, with the reason in `error`, when the format is unknown or
 // the file cannot be written.
 bool write_image(const std::string& path, int width, int height,
-                 const std::function<void(platform::DrawingSurface&)>& draw, std::string& error);
+                 const std::function<void(graphics::DrawingSurface&)>& draw, std::string& error);
 
 }  // namespace halveron::graphics

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "graphics/plot_records.h"
 #include "records/record.h"
 
 namespace halveron::graphics {
@@ -198,39 +199,14 @@ std::string sens_plot_name(int n) { return "plotfile.ps" + std::to_string(n % 10
 // ---- the records ----
 
 void plot_record(const model::ModelState& s, int r, std::span<float> out) {
-  const model::RealArray* source = nullptr;
-  switch (r) {
-    case 1: source = &s.water_temp; break;
-    case 2: source = &s.pred_salinity; break;
-    case 3: source = &s.pred_tds; break;
-    case 4: source = &s.pred_cons; break;
-    case 5: source = &s.pred_do; break;
-    case 6: source = &s.pred_cbod; break;
-    case 8: case 9: source = &s.pred_nbod; break;
-    case 10: source = &s.pred_no3; break;
-    case 12: source = &s.pred_chloride; break;
-    case 13: source = &s.pred_sulfate; break;
-    case 20: source = &s.do_saturation; break;
-    case 21: source = &s.reaeration_rate; break;
-    case 22: source = &s.cbod_decay_rate; break;
-    case 24: source = &s.sod; break;
-    case 25: source = &s.nbod_decay_rate; break;
-    case 32: source = &s.dispersion; break;
-    case 33: source = &s.channel_depth; break;
-    case 34: source = &s.channel_width; break;
-    case 35: source = &s.advective_velocity; break;
-    case 36: source = &s.mean_velocity; break;
-    case 38: source = &s.travel_time; break;
-    default: break;
-  }
+  const PlotRecordRow& row = plot_record_row(std::clamp(r, 0, kPlotRecords));
   for (std::size_t k = 0; k < out.size(); ++k) {
     const int i = static_cast<int>(k) + 1;
-    if (r == 11) {
-      out[k] = s.pred_nbod[i] + s.pred_no3[i];
-    } else if (r == 31) {
-      out[k] = -s.channel_flow[i];  // positive downstream
-    } else {
-      out[k] = source != nullptr ? (*source)[i] : 0.0f;
+    switch (row.source) {
+      case RecordSource::zeros: out[k] = 0.0f; break;
+      case RecordSource::array: out[k] = (s.*row.array)[i]; break;
+      case RecordSource::negated: out[k] = -(s.*row.array)[i]; break;
+      case RecordSource::nbod_plus_no3: out[k] = s.pred_nbod[i] + s.pred_no3[i]; break;
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include "model/deck.h"
 #include "model/report_tables.h"
+#include "model/sensitivity_codes.h"
 
 namespace halveron::model {
 
@@ -15,6 +16,8 @@ using records::layout;
 namespace {
 
 constexpr float kSecondsPerDay = 86400.0f;
+constexpr int kWidthSlot = sensitivity_slot("WIDTH");
+constexpr int kDepthSlot = sensitivity_slot("DEPTH");
 
 // The diagnostic trace "temp.txt": collected while the flows are computed, written as a whole.
 struct Trace {
@@ -132,8 +135,8 @@ bool geometry(ModelState& s, Run& run, int& nerror, int e, int c) {
     report_then_window(run, layout("(' ***** ZERO FLOW WITH NEGATIVE EXPONENT IN CHANNEL ',I4)"), {e});
     return false;
   }
-  s.channel_width[e] = (s.width_coef_a[c] * std::pow(q, s.width_exp_b[c]) + s.width_const_c[c]) * s.sens_factor[1];
-  s.channel_depth[e] = (s.depth_coef_d[c] * std::pow(q, s.depth_exp_e[c]) + s.depth_const_f[c]) * s.sens_factor[2];
+  s.channel_width[e] = (s.width_coef_a[c] * std::pow(q, s.width_exp_b[c]) + s.width_const_c[c]) * s.sens_factor[kWidthSlot];
+  s.channel_depth[e] = (s.depth_coef_d[c] * std::pow(q, s.depth_exp_e[c]) + s.depth_const_f[c]) * s.sens_factor[kDepthSlot];
   s.channel_area[e] = s.channel_depth[e] * s.channel_width[e];
   return true;
 }
@@ -234,7 +237,11 @@ void FLOWS(ModelState& s, Run& run, int& nerror) {
   trace.line({s.n_channels + 1, s.channel_flow[s.n_channels + 1]});
   accumulate_channel_flows(s, trace);
   FLOCMP(s, run, nerror, trace.text);
-  trace.save(run.trace_path);
+  if (run.trace_text != nullptr) {
+    run.trace_text->swap(trace.text);
+  } else {
+    trace.save(run.trace_path);
+  }
 
   const Budget budget = water_budget(s);
   close_balance(s, budget);

@@ -10,47 +10,10 @@
 
 namespace halveron::model {
 
-struct ModelState {
-  // Network and run scalars.
-  float rm_downstream = 0;
-  float rm_upstream = 0;
-  float rm_fall_line = 0;
-  int n_sections_in = 0;
-  int n_channels = 0;
-  int n_junctions = 0;
-  float section_length = 0;     // miles
-  float section_length_ft = 0;  // feet
-  float feet_per_mile = 0;
-  int line_no = 0;                   // deck lines read in this run, comments included
-  std::string card = std::string(80, ' ');   // the deck line read last
-  std::string title = std::string(80, ' ');
-  int sens_run = 0;                  // 0 in the base run, k in the k-th sensitivity run
-  int exponential_format = 0;        // 1 exponential, 0 decimal report tables
-  bool print_input_data = false;
-  bool print_hydraulics = false;
-  bool print_load_inputs = false;
-  bool print_predictions = false;
-  std::string group_code = std::string(4, ' ');
-  std::string cons_code = std::string(4, ' ');
-  float nbod_o2_ratio = 0;
-  int n_fixed = 0;
-  int reaeration_option = 0;
-  std::string reaeration_name = std::string(40, ' ');
-  float minimum_kl = 0;
-  float theta_reaeration = 0;
-  bool compute_dosat = false;
-  OneBased<bool, 13> modelled{};
-  OneBased<float, 80> sens_factor{};
-
-  // Temperature coefficients of the rates given at 20 deg C.
-  float theta_cbod_decay = 0;
-  float theta_nbod_decay = 0;
-  float theta_sod = 0;
-  float theta_photo = 0;
-  float theta_resp = 0;
-  float theta_cbod_settling = 0;
-  float theta_nbod_settling = 0;
-
+// Every junction and channel array of the state. A run starts from a freshly constructed
+// set (SETUP assigns one), so an array added here needs no list to be cleared; the table of
+// the arrays (state_arrays.h) must name it, which the build checks.
+struct StateArrays {
   // Geometry.
   RealArray junction_mile;
   RealArray channel_mile;
@@ -96,6 +59,48 @@ struct ModelState {
   OneBased<int> fixed_junction{};
   RealArray channel_reaeration;  // per channel, 1/day at 20 deg C
   RealArray quality_flow;        // per junction, flows of the quality cards
+};
+
+struct ModelState : StateArrays {
+  // Network and run scalars.
+  float rm_downstream = 0;
+  float rm_upstream = 0;
+  float rm_fall_line = 0;
+  int n_sections_in = 0;
+  int n_channels = 0;
+  int n_junctions = 0;
+  float section_length = 0;     // miles
+  float section_length_ft = 0;  // feet
+  float feet_per_mile = 0;
+  int line_no = 0;                   // deck lines read in this run, comments included
+  std::string card = std::string(80, ' ');   // the deck line read last
+  std::string title = std::string(80, ' ');
+  int sens_run = 0;                  // 0 in the base run, k in the k-th sensitivity run
+  int exponential_format = 0;        // 1 exponential, 0 decimal report tables
+  bool print_input_data = false;
+  bool print_hydraulics = false;
+  bool print_load_inputs = false;
+  bool print_predictions = false;
+  std::string group_code = std::string(4, ' ');
+  std::string cons_code = std::string(4, ' ');
+  float nbod_o2_ratio = 0;
+  int n_fixed = 0;
+  int reaeration_option = 0;
+  std::string reaeration_name = std::string(40, ' ');
+  float minimum_kl = 0;
+  float theta_reaeration = 0;
+  bool compute_dosat = false;
+  OneBased<bool, 13> modelled{};
+  OneBased<float, 80> sens_factor{};
+
+  // Temperature coefficients of the rates given at 20 deg C.
+  float theta_cbod_decay = 0;
+  float theta_nbod_decay = 0;
+  float theta_sod = 0;
+  float theta_photo = 0;
+  float theta_resp = 0;
+  float theta_cbod_settling = 0;
+  float theta_nbod_settling = 0;
 };
 
 }  // namespace halveron::model

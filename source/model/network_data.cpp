@@ -6,9 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "model/constituents.h"
 #include "model/deck.h"
 #include "model/interpolation.h"
+#include "model/reaeration.h"
 #include "model/report_tables.h"
+#include "model/sensitivity_codes.h"
 
 namespace halveron::model {
 
@@ -39,75 +42,97 @@ struct TableCard {
   RealArray ModelState::* target;
   At at;
   Rule rule;
-  int slot;                      // sensitivity slot, 0 for none
   float ModelState::* theta;     // temperature coefficient of a corrected rate
   std::string_view heading;
+  int slot = 0;                  // the sensitivity slot whose parameter scales the card, 0 for none
 };
 
 using S = ModelState;
 constexpr At J = At::junctions;
 constexpr At C = At::channels;
 
-// In order of lookup.
-const std::array<TableCard, 40> kTableCards = {{
-    {{"DEPTH D", "A1"}, &S::depth_coef_d, C, Rule::none, 0, nullptr, "D COEFFICIENT FOR DEPTH EQUATION"},
-    {{"DEPTH E", "A2"}, &S::depth_exp_e, C, Rule::none, 0, nullptr, "E EXPONENT FOR DEPTH EQUATION"},
-    {{"DEPTH F", "DEPTH", "A3"}, &S::depth_const_f, C, Rule::none, 0, nullptr, "F CONSTANT FOR DEPTH EQUATION"},
-    {{"WIDTH A", "B1"}, &S::width_coef_a, C, Rule::none, 0, nullptr, "A COEFFICIENT FOR WIDTH EQUATION"},
-    {{"WIDTH B", "B2"}, &S::width_exp_b, C, Rule::none, 0, nullptr, "B EXPONENT FOR WIDTH EQUATION"},
-    {{"WIDTH C", "WIDTH", "B3"}, &S::width_const_c, C, Rule::none, 0, nullptr, "C CONSTANT FOR WIDTH EQUATION"},
-    {{"VELO", "VELOCITY"}, &S::tidal_velocity, C, Rule::fall_line, 0, nullptr, "AVERAGE CHANNEL TIDAL VELOCITIES (FT/SEC)"},
-    {{"DISP", "DISPERSI"}, &S::dispersion, C, Rule::scaled, 14, nullptr, "CHANNEL DISPERSION COEFFICIENTS (SQ FT/SEC)"},
-    {{"TEMP", "TEMPERAT"}, &S::water_temp, J, Rule::temperature, 7, nullptr, "JUNCTION WATER TEMPERATURES (DEG-C)"},
-    {{"EVAP", "EVAPORAT"}, &S::net_evaporation, J, Rule::evaporation, 19, nullptr, "NET EVAPORATION - RAINFALL (IN/MO)"},
-    {{"PHOTO", "PHOTOSYN"}, &S::photosynthesis, J, Rule::corrected, 17, &S::theta_photo, "DAILY PHOTOSYNTHESIS RATE (GM O2/SQ M/DAY) CORRECTED TO STREAM TEMP"},
-    {{"RESP", "RESPIRAT"}, &S::respiration, J, Rule::corrected, 18, &S::theta_resp, "DAILY RESPIRATION RATE (GM O2/SQ M/DAY) CORRECTED TO STREAM TEMP"},
-    {{"SEDI", "SEDIMENT", "SOD"}, &S::sod, J, Rule::corrected, 6, &S::theta_sod, "SEDIMENT OXYGEN DEMAND (GM 02/SQ M/DAY) CORRECTED TO STREAM TEMP"},
-    {{"CDECAY", "COXY"}, &S::cbod_decay_rate, J, Rule::corrected, 3, &S::theta_cbod_decay, "CBOD DEOXYGENATION RATES (1/DAY) CORRECTED TO STREAM TEMP"},
-    {{"CSED", "CSET", "CBOD SET"}, &S::cbod_settling_rate, J, Rule::corrected, 4, &S::theta_cbod_settling, "CBOD SETTLING RATES (1/DAY) CORRECTED TO STREAM TEMP"},
-    {{"NDECAY", "NOXY"}, &S::nbod_decay_rate, J, Rule::corrected, 5, &S::theta_nbod_decay, "NBOD DEOXYGENATION RATES (1/DAY) CORRECTED TO STREAM TEMP"},
-    {{"NSED", "NSET", "NBOD SET"}, &S::nbod_settling_rate, J, Rule::corrected, 15, &S::theta_nbod_settling, "NBOD SETTLING RATES (1/DAY) CORRECTED TO STREAM TEMP"},
-    {{"REAER", "REAERATI"}, &S::reaeration_rate, J, Rule::input_reaeration, 0, nullptr, "MANUALLY INPUT REAERATION RATES (1/DAY) AT 20C"},
-    {{"SATD", "SATDO", "DOSAT"}, &S::do_saturation, J, Rule::input_saturation, 22, nullptr, "INPUT OXYGEN SATURATION CONCENTRATIONS (MG/L)"},
-    {{"INITCBOD"}, &S::init_cbod, J, Rule::none, 0, nullptr, "INITIAL CBOD CONCENTRATIONS"},
-    {{"INITNBOD"}, &S::init_nbod, J, Rule::none, 0, nullptr, "INITIAL NBOD CONCENTRATIONS"},
-    {{"INITNO3"}, &S::init_no3, J, Rule::none, 0, nullptr, "INITIAL NO3 CONCENTRATIONS"},
-    {{"INITDO"}, &S::init_do, J, Rule::none, 0, nullptr, "INITIAL DO CONCENTRATIONS"},
-    {{"INITSAL", "INITSALI", "INITSALN"}, &S::init_salinity, J, Rule::none, 0, nullptr, "INITIAL SALINITY CONCENTRATIONS"},
-    {{"INITTDS"}, &S::init_tds, J, Rule::none, 0, nullptr, "INITIAL TDS CONCENTRATIONS"},
-    {{"INITCHL", "INITCL"}, &S::init_chloride, J, Rule::none, 0, nullptr, "INITIAL CHLORIDE CONCENTRATIONS"},
-    {{"INITSO4"}, &S::init_sulfate, J, Rule::none, 0, nullptr, "INITIAL SULFATE CONCENTRATIONS"},
-    {{"INITCONS"}, &S::init_cons, J, Rule::none, 0, nullptr, "INITIAL CONSERVATIVE MATERIAL CONCENTRATIONS"},
-    {{"NONPFLOW"}, &S::nonpoint_inflow, J, Rule::nonpoint_flow, 8, nullptr, "NONPOINT SOURCE INFLOWS (CFS/MILE)"},
-    {{"NONPCBOD"}, &S::np_load_cbod, J, Rule::scaled, 10, nullptr, "NONPOINT SOURCE CBOD LOADINGS (LB/DAY/MILE)"},
-    {{"NONPNBOD"}, &S::np_load_nbod, J, Rule::scaled, 11, nullptr, "NONPOINT SOURCE NBOD LOADINGS (LB/DAY/MILE)"},
-    {{"NONPNO3"}, &S::np_load_no3, J, Rule::scaled, 12, nullptr, "NONPOINT SOURCE NO3 LOADINGS (LB/DAY/MILE)"},
-    {{"NONPOXY", "NONPDO"}, &S::np_load_do, J, Rule::scaled, 9, nullptr, "NONPOINT SOURCE DO LOADINGS (LB/DAY/MILE)"},
-    {{"NONPSAL", "NONPSALI", "NONSALN"}, &S::np_load_salinity, J, Rule::none, 0, nullptr, "NONPOINT SOURCE SALINITY LOADINGS (LB/DAY/MILE)"},
-    {{"NONPTDS"}, &S::np_load_tds, J, Rule::none, 0, nullptr, "TDS LOADINGS (LB/DAY/MILE)"},
-    {{"NONPCHL"}, &S::np_load_chloride, J, Rule::none, 0, nullptr, "CHLORIDE LOADINGS (LB/DAY/MILE)"},
-    {{"NONPSO4"}, &S::np_load_sulfate, J, Rule::none, 0, nullptr, "SULFATE LOADINGS (LB/DAY/MILE)"},
-    {{"NONPCONS"}, &S::np_load_cons, J, Rule::none, 0, nullptr, "NONPOINT SOURCE CONSERVATIVE MATERIAL LOADINGS (LB/DAY/MILE)"},
-    {{"CESC"}, &S::escape_coef, J, Rule::scaled, 23, nullptr, "ESCAPE COEFFICIENT (1/FT)"},
-    {{"SLOPE", "SLOP"}, &S::bed_slope, J, Rule::scaled, 24, nullptr, "SLOPE OF THE STREAMBED (FT/FT)"},
+// The slot of the sensitivity parameter whose cards include `code`, 0 for none.
+constexpr int card_slot(std::string_view code) {
+  for (const SensitivityCode& p : kSensitivityCodes) {
+    for (const std::string_view& card : p.cards) {
+      if (!card.empty() && card.compare(code) == 0) return p.slot;  // g++ 12 rejects == of these views in a constant expression
+    }
+  }
+  return 0;
+}
+
+// Each card gets its slot from the sensitivity table, the one place that says which cards a
+// parameter scales; every alias of a card must name the same parameter.
+template <std::size_t N>
+constexpr std::array<TableCard, N> with_slots(std::array<TableCard, N> cards) {
+  for (TableCard& c : cards) {
+    c.slot = card_slot(c.codes[0]);
+    const bool scaled = c.rule != Rule::none && c.rule != Rule::fall_line && c.rule != Rule::input_reaeration;
+    if (scaled != (c.slot > 0)) throw "a card scaled without a sensitivity parameter, or one not applied";
+    for (const std::string_view& alias : c.codes) {
+      if (!alias.empty() && card_slot(alias) != c.slot) throw "aliases of one card scaled by different parameters";
+    }
+  }
+  return cards;
+}
+
+// The cards of the physical and biological data; the constituents' cards follow from their table.
+constexpr std::array<TableCard, 22> kDataCards = {{
+    {{"DEPTH D", "A1"}, &S::depth_coef_d, C, Rule::none, nullptr, "D COEFFICIENT FOR DEPTH EQUATION"},
+    {{"DEPTH E", "A2"}, &S::depth_exp_e, C, Rule::none, nullptr, "E EXPONENT FOR DEPTH EQUATION"},
+    {{"DEPTH F", "DEPTH", "A3"}, &S::depth_const_f, C, Rule::none, nullptr, "F CONSTANT FOR DEPTH EQUATION"},
+    {{"WIDTH A", "B1"}, &S::width_coef_a, C, Rule::none, nullptr, "A COEFFICIENT FOR WIDTH EQUATION"},
+    {{"WIDTH B", "B2"}, &S::width_exp_b, C, Rule::none, nullptr, "B EXPONENT FOR WIDTH EQUATION"},
+    {{"WIDTH C", "WIDTH", "B3"}, &S::width_const_c, C, Rule::none, nullptr, "C CONSTANT FOR WIDTH EQUATION"},
+    {{"VELO", "VELOCITY"}, &S::tidal_velocity, C, Rule::fall_line, nullptr, "AVERAGE CHANNEL TIDAL VELOCITIES (FT/SEC)"},
+    {{"DISP", "DISPERSI"}, &S::dispersion, C, Rule::scaled, nullptr, "CHANNEL DISPERSION COEFFICIENTS (SQ FT/SEC)"},
+    {{"TEMP", "TEMPERAT"}, &S::water_temp, J, Rule::temperature, nullptr, "JUNCTION WATER TEMPERATURES (DEG-C)"},
+    {{"EVAP", "EVAPORAT"}, &S::net_evaporation, J, Rule::evaporation, nullptr, "NET EVAPORATION - RAINFALL (IN/MO)"},
+    {{"PHOTO", "PHOTOSYN"}, &S::photosynthesis, J, Rule::corrected, &S::theta_photo, "DAILY PHOTOSYNTHESIS RATE (GM O2/SQ M/DAY) CORRECTED TO STREAM TEMP"},
+    {{"RESP", "RESPIRAT"}, &S::respiration, J, Rule::corrected, &S::theta_resp, "DAILY RESPIRATION RATE (GM O2/SQ M/DAY) CORRECTED TO STREAM TEMP"},
+    {{"SEDI", "SEDIMENT", "SOD"}, &S::sod, J, Rule::corrected, &S::theta_sod, "SEDIMENT OXYGEN DEMAND (GM 02/SQ M/DAY) CORRECTED TO STREAM TEMP"},
+    {{"CDECAY", "COXY"}, &S::cbod_decay_rate, J, Rule::corrected, &S::theta_cbod_decay, "CBOD DEOXYGENATION RATES (1/DAY) CORRECTED TO STREAM TEMP"},
+    {{"CSED", "CSET", "CBOD SET"}, &S::cbod_settling_rate, J, Rule::corrected, &S::theta_cbod_settling, "CBOD SETTLING RATES (1/DAY) CORRECTED TO STREAM TEMP"},
+    {{"NDECAY", "NOXY"}, &S::nbod_decay_rate, J, Rule::corrected, &S::theta_nbod_decay, "NBOD DEOXYGENATION RATES (1/DAY) CORRECTED TO STREAM TEMP"},
+    {{"NSED", "NSET", "NBOD SET"}, &S::nbod_settling_rate, J, Rule::corrected, &S::theta_nbod_settling, "NBOD SETTLING RATES (1/DAY) CORRECTED TO STREAM TEMP"},
+    {{"REAER", "REAERATI"}, &S::reaeration_rate, J, Rule::input_reaeration, nullptr, "MANUALLY INPUT REAERATION RATES (1/DAY) AT 20C"},
+    {{"SATD", "SATDO", "DOSAT"}, &S::do_saturation, J, Rule::input_saturation, nullptr, "INPUT OXYGEN SATURATION CONCENTRATIONS (MG/L)"},
+    {{"NONPFLOW"}, &S::nonpoint_inflow, J, Rule::nonpoint_flow, nullptr, "NONPOINT SOURCE INFLOWS (CFS/MILE)"},
+    {{"CESC"}, &S::escape_coef, J, Rule::scaled, nullptr, "ESCAPE COEFFICIENT (1/FT)"},
+    {{"SLOPE", "SLOP"}, &S::bed_slope, J, Rule::scaled, nullptr, "SLOPE OF THE STREAMBED (FT/FT)"},
 }};
+
+constexpr std::size_t constituent_card_count() {
+  std::size_t n = 0;
+  for (const Constituent& c : kConstituents) n += (c.initial_card.codes[0].empty() ? 0 : 1) + (c.nonpoint_card.codes[0].empty() ? 0 : 1);
+  return n;
+}
+
+// Every table card in order of lookup: the data cards, then each constituent's initial
+// concentrations and nonpoint loads (junction values, scaled where a parameter names them).
+constexpr auto all_table_cards() {
+  std::array<TableCard, kDataCards.size() + constituent_card_count()> cards{};
+  std::size_t n = 0;
+  for (const TableCard& c : kDataCards) cards[n++] = c;
+  for (const Constituent& c : kConstituents) {
+    if (!c.initial_card.codes[0].empty()) cards[n++] = {c.initial_card.codes, c.initial, J, Rule::none, nullptr, c.initial_card.heading};
+  }
+  for (const Constituent& c : kConstituents) {
+    if (c.nonpoint_card.codes[0].empty()) continue;
+    const Rule rule = card_slot(c.nonpoint_card.codes[0]) > 0 ? Rule::scaled : Rule::none;
+    cards[n++] = {c.nonpoint_card.codes, c.nonpoint_load, J, rule, nullptr, c.nonpoint_card.heading};
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t k = 0; k < n; ++k)
+      for (const std::string_view& a : cards[i].codes)
+        for (const std::string_view& b : cards[k].codes)
+          if ((i != k || &a != &b) && !a.empty() && a.compare(b) == 0) throw "one code for two table cards";
+  return with_slots(cards);
+}
+
+constexpr auto kTableCards = all_table_cards();
 
 constexpr std::string_view kOutflowHeading = "NONPOINT SOURCE OUTFLOWS (CFS/MILE)";
-
-struct Equation {
-  int number;
-  std::string_view name;
-};
-constexpr std::array<Equation, 8> kEquations = {{
-    {2, "CHURCHILL AND BUCKINGHAM"},
-    {3, "OCONNOR-DOBBINS"},
-    {4, "OWENS EDWARDS AND GIBBS <5FPS"},
-    {6, "LANGBEIN AND DURHAM"},
-    {8, "TSIVOGOLOU"},
-    {11, "TEXAS"},
-    {15, "VELDANICA"},
-    {17, "ISAACS AND GAUDY"},
-}};
 
 bool is_code(std::string_view code, std::string_view name) { return code == records::fixed(name, 8); }
 
@@ -246,14 +271,11 @@ void process_table_card(const TableCard& c, ModelState& s, Run& run, MileTable& 
 
 void select_equation(ModelState& s, Run& run, float number, int& nerror) {
   s.reaeration_option = truncated(number);
-  bool known = false;
-  for (const Equation& e : kEquations) {
-    if (e.number == s.reaeration_option) {
-      s.reaeration_name = records::fixed(e.name, 40);
-      known = true;
-    }
+  if (const ReaerationEquation* e = find_reaeration_equation(s.reaeration_option)) {
+    s.reaeration_name = records::fixed(e->name, 40);
+  } else {
+    invalid_equation(run, s.reaeration_option, nerror);
   }
-  if (!known) invalid_equation(run, s.reaeration_option, nerror);
   if (s.print_input_data) {
     heading(run, "REAERATION RATE EQUATION");
     to_report(run, layout("(/,5X,'ALL VALUES CALCULATED USING ',A,' EQUATION')"), {records::trimmed(s.reaeration_name)});
@@ -334,6 +356,16 @@ void NETDAT(ModelState& s, Run& run, int& nerror) {
   MileTable table;
   while (read_one_card(s, run, table, nerror)) {
   }
+}
+
+std::string_view canonical_data_code(std::string_view code) {
+  const std::string padded = records::fixed(code, 8);
+  if (const TableCard* c = find_table_card(padded)) return c->codes[0];
+  if (is_compute_saturation(padded)) return "C-SATDO";
+  for (std::string_view other : {"C-REAER", "MINI-KL", "STOP"}) {
+    if (is_code(padded, other)) return other;
+  }
+  return {};
 }
 
 }  // namespace halveron::model

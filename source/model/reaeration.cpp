@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "model/report_tables.h"
+#include "model/sensitivity_codes.h"
 
 namespace halveron::model {
 
@@ -11,59 +12,53 @@ using records::layout;
 
 namespace {
 
-struct Equation {
-  int option;
-  std::string_view name;
-};
+// The channel's mean velocity U (ft/s) and depth H (ft), as the equations use them.
+float u_of(const ModelState& s, int i) { return s.mean_velocity[i]; }
+float h_of(const ModelState& s, int i) { return s.channel_depth[i]; }
 
-constexpr Equation kEquations[] = {
-    {2, "CHURCHILL AND BUCKINGHAM"}, {3, "OCONNOR-DOBBINS"}, {4, "OWENS EDWARDS AND GIBBS <5FPS"},
-    {6, "LANGBEIN AND DURHAM"},      {8, "TSIVOGOLOU"},      {11, "TEXAS"},
-    {15, "VELDANICA"},               {17, "ISAACS AND GAUDY"},
-};
-
-const Equation* find_equation(int option) {
-  for (const Equation& e : kEquations) {
-    if (e.option == option) return &e;
-  }
-  return nullptr;
+// Escape coefficient times the bed fall over one section, over the time spent at junction i.
+// Without flow no time can be computed; the rate is then 0 and the floor decides.
+float tsivoglou(const ModelState& s, int i) {
+  if (s.channel_flow[i] == 0.0f) return 0.0f;
+  const float t = std::fabs(s.junction_volume[i] / (s.channel_flow[i] * 86400.0f));
+  if (t == 0.0f) return 0.0f;
+  return ((s.section_length_ft * s.escape_coef[i]) * s.bed_slope[i]) / t;
 }
 
-// Rate of channel i at 20 deg C (1/day) by the selected equation; U in ft/s, H in ft.
-float channel_rate(const ModelState& s, int option, int i) {
-  const float u = s.mean_velocity[i];
-  const float h = s.channel_depth[i];
-  if (h <= 0.0f && option != 8) return 0.0f;  // no depth: the flow group has stopped the run already
-  switch (option) {
-    case 2: return (std::pow(u, 0.97f) * 11.6f) / std::pow(h, 1.67f);
-    case 3: return (std::sqrt(u) * 12.9f) / std::pow(h, 1.5f);
-    case 4: return (std::pow(u, 0.67f) * 21.7f) / std::pow(h, 1.85f);
-    case 6: return (u * 7.6f) / std::pow(h, 1.33f);
-    case 8: {
-      // Escape coefficient times the bed fall over one section, over the time spent at junction i.
-      // Without flow no time can be computed; the rate is then 0 and the floor decides.
-      if (s.channel_flow[i] == 0.0f) return 0.0f;
-      const float t = std::fabs(s.junction_volume[i] / (s.channel_flow[i] * 86400.0f));
-      if (t == 0.0f) return 0.0f;
-      return ((s.section_length_ft * s.escape_coef[i]) * s.bed_slope[i]) / t;
-    }
-    case 11: return (std::pow(u, 0.273f) * 4.022f) / std::pow(h, 0.894f);
-    case 15: return (((u * 6.56f) + 1.0f) / h) * 2.18f;
-    case 17: return (u * 8.62f) / std::pow(h, 1.5f);
-    default: return 0.0f;
-  }
+constexpr ReaerationEquation kEquations[] = {
+    {2, "CHURCHILL AND BUCKINGHAM", true,
+     [](const ModelState& s, int i) { return (std::pow(u_of(s, i), 0.97f) * 11.6f) / std::pow(h_of(s, i), 1.67f); }},
+    {3, "OCONNOR-DOBBINS", true,
+     [](const ModelState& s, int i) { return (std::sqrt(u_of(s, i)) * 12.9f) / std::pow(h_of(s, i), 1.5f); }},
+    {4, "OWENS EDWARDS AND GIBBS <5FPS", true,
+     [](const ModelState& s, int i) { return (std::pow(u_of(s, i), 0.67f) * 21.7f) / std::pow(h_of(s, i), 1.85f); }},
+    {6, "LANGBEIN AND DURHAM", true,
+     [](const ModelState& s, int i) { return (u_of(s, i) * 7.6f) / std::pow(h_of(s, i), 1.33f); }},
+    {8, "TSIVOGOLOU", false, tsivoglou},
+    {11, "TEXAS", true,
+     [](const ModelState& s, int i) { return (std::pow(u_of(s, i), 0.273f) * 4.022f) / std::pow(h_of(s, i), 0.894f); }},
+    {15, "VELDANICA", true,
+     [](const ModelState& s, int i) { return (((u_of(s, i) * 6.56f) + 1.0f) / h_of(s, i)) * 2.18f; }},
+    {17, "ISAACS AND GAUDY", true,
+     [](const ModelState& s, int i) { return (u_of(s, i) * 8.62f) / std::pow(h_of(s, i), 1.5f); }},
+};
+
+// Rate of channel i at 20 deg C (1/day); no depth: the flow group has stopped the run already.
+float channel_rate(const ModelState& s, const ReaerationEquation& e, int i) {
+  if (e.needs_depth && s.channel_depth[i] <= 0.0f) return 0.0f;
+  return e.rate(s, i);
 }
 
 void set_name(ModelState& s, std::string_view name) { s.reaeration_name = records::fixed(name, 40); }
 
 void compute_channel_rates(ModelState& s, Run& run, int& nerror) {
   const int option = s.reaeration_option;
-  const Equation* equation = find_equation(option);
+  const ReaerationEquation* equation = find_reaeration_equation(option);
   for (int i = 1; i <= s.n_channels; ++i) {
     float rate = 0.0f;
     if (equation != nullptr) {
       set_name(s, equation->name);
-      rate = channel_rate(s, option, i);
+      rate = channel_rate(s, *equation, i);
     } else {
       ++nerror;
       if (nerror == 1) {
@@ -103,6 +98,15 @@ void temperature_correction(ModelState& s, Run& run, int& nerror) {
 
 }  // namespace
 
+std::span<const ReaerationEquation> reaeration_equations() { return kEquations; }
+
+const ReaerationEquation* find_reaeration_equation(int option) {
+  for (const ReaerationEquation& e : kEquations) {
+    if (e.option == option) return &e;
+  }
+  return nullptr;
+}
+
 void REAERC(ModelState& s, Run& run, int& nerror) {
   if (s.reaeration_option <= 0) {
     set_name(s, "MANUALLY INPUT RATES");  // input rates are used as given, never floored
@@ -113,7 +117,7 @@ void REAERC(ModelState& s, Run& run, int& nerror) {
   temperature_correction(s, run, nerror);
   // The REAER sensitivity factor scales the final junction rates, computed or input alike, so a
   // sensitivity run on reaeration changes the oxygen balance.
-  for (int j = 1; j <= s.n_junctions; ++j) s.reaeration_rate[j] = s.reaeration_rate[j] * s.sens_factor[16];
+  for (int j = 1; j <= s.n_junctions; ++j) s.reaeration_rate[j] = s.reaeration_rate[j] * s.sens_factor[sensitivity_slot("REAER")];
 
   if (s.print_hydraulics) {
     to_report(run,

@@ -51,6 +51,12 @@ void Report::write(const records::Layout& layout, std::initializer_list<records:
   flush_if_full();
 }
 
+void Report::write(const records::Layout& layout, std::span<const records::Value> values) {
+  if (!is_open()) return;
+  records::write(layout, values, buffer_);
+  flush_if_full();
+}
+
 void Report::write_text(std::string_view lines) {
   if (!is_open()) return;
   buffer_.append(lines);

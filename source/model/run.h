@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "model/table_columns.h"
 #include "records/record.h"
@@ -49,8 +51,10 @@ class Report {
   bool failed() const { return failed_; }
 
   void write(const records::Layout& layout, std::initializer_list<records::Value> values = {});
+  void write(const records::Layout& layout, std::span<const records::Value> values);
   void write_text(std::string_view lines);  // text already ended by '\n'
   const std::string& text() const { return buffer_; }  // in memory: everything written
+  std::string take_text() { return std::move(buffer_); }
 
  private:
   void flush_if_full();
@@ -82,6 +86,7 @@ struct Run {
   MessageSink* window = nullptr;
   std::string datafile;  // the deck's path, for the report header
   std::string trace_path;  // where the flow trace ("temp.txt") goes; empty: not written
+  std::string* trace_text = nullptr;  // set: the trace is kept here instead of written to a file
   std::string version = std::string(80, ' ');
   std::string orgname = std::string(80, ' ');
   RunSwitches switches;

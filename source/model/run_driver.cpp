@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/constituents.h"
 #include "model/deck.h"
 #include "model/flows.h"
 #include "model/network_data.h"
@@ -19,62 +20,6 @@ namespace halveron::model {
 using records::layout;
 
 namespace {
-
-using S = ModelState;
-
-// Every array that SETUP clears: all but the junction and channel river miles.
-constexpr RealArray S::*kClearedArrays[] = {
-    &S::depth_coef_d, &S::depth_exp_e, &S::depth_const_f, &S::width_coef_a, &S::width_exp_b,
-    &S::width_const_c, &S::tidal_velocity, &S::dispersion, &S::water_temp, &S::net_evaporation,
-    &S::photosynthesis, &S::respiration, &S::sod, &S::cbod_decay_rate, &S::nbod_decay_rate,
-    &S::cbod_settling_rate, &S::nbod_settling_rate, &S::reaeration_rate, &S::do_saturation,
-    &S::escape_coef, &S::bed_slope, &S::nonpoint_inflow, &S::nonpoint_outflow, &S::point_inflow,
-    &S::point_outflow, &S::junction_inflow, &S::junction_outflow, &S::channel_flow, &S::channel_depth,
-    &S::channel_width, &S::channel_area, &S::advective_velocity, &S::mean_velocity, &S::surface_area,
-    &S::junction_volume, &S::travel_time, &S::init_cbod, &S::init_nbod, &S::init_no3, &S::init_do,
-    &S::init_salinity, &S::init_tds, &S::init_cons, &S::init_chloride, &S::init_sulfate,
-    &S::np_load_cbod, &S::np_load_nbod, &S::np_load_no3, &S::np_load_do, &S::np_load_salinity,
-    &S::np_load_tds, &S::np_load_cons, &S::np_load_chloride, &S::np_load_sulfate, &S::pred_cbod,
-    &S::pred_nbod, &S::pred_no3, &S::pred_do, &S::pred_salinity, &S::pred_tds, &S::pred_cons,
-    &S::pred_chloride, &S::pred_sulfate, &S::conc, &S::np_load, &S::inflow_conc, &S::point_conc,
-    &S::coef_lower, &S::coef_diag, &S::coef_upper, &S::coef_load, &S::channel_reaeration,
-    &S::quality_flow,
-};
-
-// One constituent group: where its solve starts, which loads it uses, where it ends.
-struct Group {
-  std::array<std::string_view, 2> codes;
-  int modelled_index;
-  RealArray S::*start;
-  RealArray S::*loads;
-  RealArray S::*result;
-  float nbod_o2_ratio;  // oxygen equivalent of a nitrogenous group, 0 for the others
-};
-
-// In order of lookup. NBOD and NH3 share one result array: the later group wins.
-constexpr Group kGroups[] = {
-    {{"CBOD"}, 6, &S::init_cbod, &S::np_load_cbod, &S::pred_cbod, 0.0f},
-    {{"NBOD"}, 8, &S::pred_nbod, &S::np_load_nbod, &S::pred_nbod, 1.0f},
-    {{"NH3"}, 9, &S::pred_nbod, &S::np_load_nbod, &S::pred_nbod, 4.33f},
-    {{"NO3"}, 10, &S::init_no3, &S::np_load_no3, &S::pred_no3, 0.0f},
-    {{"DO"}, 5, &S::init_do, &S::np_load_do, &S::pred_do, 0.0f},
-    {{"SALI"}, 2, &S::pred_salinity, &S::np_load_salinity, &S::pred_salinity, 0.0f},
-    {{"TDS"}, 3, &S::pred_tds, &S::np_load_tds, &S::pred_tds, 0.0f},
-    {{"CHL", "CL"}, 12, &S::pred_chloride, &S::np_load_chloride, &S::pred_chloride, 0.0f},
-    {{"SO4"}, 13, &S::pred_sulfate, &S::np_load_sulfate, &S::pred_sulfate, 0.0f},
-    {{"CONS"}, 4, &S::init_cons, &S::np_load_cons, &S::pred_cons, 0.0f},
-};
-
-bool is_group_code(std::string_view code, std::string_view name) {
-  return !name.empty() && code == records::fixed(name, 4);
-}
-
-const Group* find_group(std::string_view code) {
-  for (const Group& g : kGroups) {
-    if (is_group_code(code, g.codes[0]) || is_group_code(code, g.codes[1])) return &g;
-  }
-  return nullptr;
-}
 
 void progress(const ModelState& s, Run& run, std::string_view text) {
   if (s.sens_run == 0) to_window(run, layout("(5X,A)"), {text});
@@ -178,7 +123,23 @@ bool network_is_valid(const ModelState& s, Run& run, int& nerror) {
 
 // --- constituent groups -------------------------------------------------------------------
 
-void oxygen_saturation_step(ModelState& s, Run& run) {
+// The saturation formula is fitted from fresh water to 40 ppt. Above twice sea water its value
+// means nothing (12000 gives 1E-28 mg/L); such a salinity is nearly always one given in mg/L.
+constexpr int kLargestSalinityPpt = 70;
+
+bool salinity_fits_saturation(const ModelState& s, Run& run, int& nerror) {
+  for (int j = 1; j <= s.n_junctions; ++j) {
+    if (!(s.pred_salinity[j] > static_cast<float>(kLargestSalinityPpt))) continue;
+    ++nerror;
+    report_then_window(run, layout("(' ***** SALINITY ABOVE',I3,' PPT AT JUNCTION',I5,': OXYGEN SATURATION NOT COMPUTED')"),
+                       {kLargestSalinityPpt, j});
+    return false;
+  }
+  return true;
+}
+
+bool oxygen_saturation_step(ModelState& s, Run& run, int& nerror) {
+  if (s.compute_dosat && !salinity_fits_saturation(s, run, nerror)) return false;
   if (s.print_input_data) {
     to_report(run, layout("(/,20('*'),5X,A,5X,20('*'))"), {"COMPUTED OXYGEN SATURATION CONCENTRATIONS (MG/L)"});
   }
@@ -188,22 +149,23 @@ void oxygen_saturation_step(ModelState& s, Run& run) {
   } else if (s.print_input_data) {
     to_report(run, layout("(/,3X,'OXYGEN SATURATION CONCENTRATIONS WERE INPUT, NOT CALCULATED')"));
   }
+  return true;
 }
 
 // False when the run ends inside the group.
-bool solve_group(const Group& g, std::string_view code, ModelState& s, Run& run, int& nerror) {
-  s.modelled[g.modelled_index] = true;
-  if (g.nbod_o2_ratio > 0.0f) s.nbod_o2_ratio = g.nbod_o2_ratio;
-  if (is_group_code(code, "CONS")) s.cons_code = "CONS";
+bool solve_group(const Constituent& c, std::string_view code, ModelState& s, Run& run, int& nerror) {
+  s.modelled[c.modelled] = true;
+  if (c.oxygen_equivalent > 0.0f) s.nbod_o2_ratio = c.oxygen_equivalent;
+  if (c.conservative_unit) s.cons_code = records::fixed(c.codes[0], 4);
   s.group_code = std::string(code);
-  const RealArray& start = s.*g.start;
-  const RealArray& loads = s.*g.loads;
+  const RealArray& start = s.*start_of(c);
+  const RealArray& loads = s.*c.nonpoint_load;
   for (int j = 1; j <= s.n_junctions; ++j) {
     s.conc[j] = start[j];
     s.np_load[j] = loads[j];
   }
-  if (is_group_code(code, "DO")) {
-    oxygen_saturation_step(s, run);
+  if (c.kinetics == Kinetics::oxygen) {
+    if (!oxygen_saturation_step(s, run, nerror)) return false;
     REAERC(s, run, nerror);
   }
   QUALIN(s, run, nerror);
@@ -214,7 +176,7 @@ bool solve_group(const Group& g, std::string_view code, ModelState& s, Run& run,
   if (nerror == 0) NUMCK(s, run, nerror, CheckedArrays::group_step);
   if (nerror > 0) return false;
   QALOUT(s, run);
-  RealArray& result = s.*g.result;
+  RealArray& result = s.*c.prediction;
   for (int j = 1; j <= s.n_junctions; ++j) result[j] = s.conc[j];
   return true;
 }
@@ -246,7 +208,7 @@ bool run_group(ModelState& s, Run& run, int& nerror) {
     progress(s, run, "..... FLOW-BASED CALCULATIONS COMPLETE");
     return true;
   }
-  if (const Group* g = find_group(code)) return solve_group(*g, code, s, run, nerror);
+  if (const Constituent* c = find_constituent(code)) return solve_group(*c, code, s, run, nerror);
   ++nerror;
   report_then_window(run, layout("(' ***** PARAMETER ',A4,' AT LINE NO.',I3,' IS NOT VALID')"),
                      {std::string_view(code), s.line_no});
@@ -254,6 +216,8 @@ bool run_group(ModelState& s, Run& run, int& nerror) {
 }
 
 }  // namespace
+
+bool is_constituent_group(std::string_view code) { return find_constituent(records::fixed(code, 4)) != nullptr; }
 
 void SETUP(ModelState& s) {
   s.n_channels = s.n_sections_in;
@@ -263,15 +227,13 @@ void SETUP(ModelState& s) {
   // The driver refuses more than 999 sections; the bounds keep a direct call inside the arrays.
   const int nj = std::clamp(s.n_junctions, 0, kCapacity);
   const int nc = std::clamp(s.n_channels, 0, kCapacity);
-  s.junction_mile.fill(0.0f);
-  s.channel_mile.fill(0.0f);
+  // Every array from a freshly constructed set: nothing of an earlier run survives.
+  static_cast<StateArrays&>(s) = StateArrays{};
+  s.water_temp.fill(20.0f);
   if (nj >= 1) s.junction_mile[1] = s.rm_downstream;
   for (int j = 2; j <= nj; ++j) s.junction_mile[j] = s.junction_mile[j - 1] + s.section_length;
   if (nc >= 1) s.channel_mile[1] = s.section_length / 2.0f + s.rm_downstream;
   for (int i = 2; i <= nc; ++i) s.channel_mile[i] = s.channel_mile[i - 1] + s.section_length;
-  for (RealArray S::*array : kClearedArrays) (s.*array).fill(0.0f);
-  s.water_temp.fill(20.0f);
-  s.fixed_junction.fill(0);
 }
 
 void AUTOSS(ModelState& s, Run& run, int& nerror) {

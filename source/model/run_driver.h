@@ -2,6 +2,8 @@
 // One complete run of the model: the report header, the title and network cards, then
 // the groups of the deck one by one up to HALT.
 
+#include <string_view>
+
 #include "model/model_state.h"
 #include "model/run.h"
 
@@ -12,8 +14,12 @@ namespace halveron::model {
 // Expects sens_run, sens_factor and modelled prepared by the caller.
 void AUTOSS(ModelState& s, Run& run, int& nerror);
 
-// Derives the junction and channel river miles from the network card and clears every
-// deck, working and result array (temperatures to 20 deg C). Needs 1 to 999 sections.
+// Derives the junction and channel river miles from the network card and gives every array
+// of the state a fresh start (StateArrays as constructed, temperatures 20 deg C); the scalars
+// are kept. Needs 1 to 999 sections.
 void SETUP(ModelState& s);
+
+// True when `code` (the four columns of a group-code line) opens a constituent group.
+bool is_constituent_group(std::string_view code);
 
 }  // namespace halveron::model

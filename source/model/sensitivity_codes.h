@@ -21,8 +21,52 @@ struct SensitivityCode {
 
 inline constexpr int kSensitivitySlots = 25;
 
-// Rows 1..25; a code "XXXXXXXX" is a placeholder row that matches no parameter.
-extern const std::array<SensitivityCode, kSensitivitySlots> kSensitivityCodes;
+// A code that is a placeholder row and matches no parameter.
+inline constexpr std::string_view kSensitivityPlaceholder = "XXXXXXXX";
+
+// Rows 1..25, row k holding slot k.
+inline constexpr std::array<SensitivityCode, kSensitivitySlots> kSensitivityCodes = {{
+    {1, "WIDTH", "Stream Width", "Stream Width", SensitivityUnit::per_cent, {}, "channel widths computed from the flows"},
+    {2, "DEPTH", "Stream Depth", "Stream Depth", SensitivityUnit::per_cent, {}, "channel depths computed from the flows"},
+    {3, "COXY", "CBOD Deoxy Rate", "CBOD Deoxygenation Rate", SensitivityUnit::per_cent, {"CDECAY", "COXY"}, "CBOD decay rates (CDECAY cards)"},
+    {4, "CSET", "CBOD Settling Rate", "CBOD Settling Rate", SensitivityUnit::per_cent, {"CSED", "CSET", "CBOD SET"}, "CBOD settling rates (CSED cards)"},
+    {5, "NOXY", "NBOD Deoxy Rate", "NBOD Deoxygenation Rate", SensitivityUnit::per_cent, {"NDECAY", "NOXY"}, "NBOD decay rates (NDECAY cards)"},
+    {6, "SEDI", "Sediment Oxygen Demand", "Sediment Oxygen Demand", SensitivityUnit::per_cent, {"SEDI", "SEDIMENT", "SOD"}, "sediment oxygen demand (SEDI cards)"},
+    {7, "TEMP", "Temperature", "Temperature", SensitivityUnit::degrees, {"TEMP", "TEMPERAT"}, "water temperatures of the TEMP cards, shifted by degrees"},
+    {8, "NONPFLOW", "Nonpoint Flow", "Nonpoint Flow", SensitivityUnit::per_cent, {"NONPFLOW"}, "nonpoint inflows and outflows (NONPFLOW cards)"},
+    {9, "NONPOXY", "Nonpoint Oxygen", "Nonpoint Oxygen", SensitivityUnit::per_cent, {"NONPOXY", "NONPDO"}, "nonpoint DO loads (NONPOXY cards)"},
+    {10, "NONPCBOD", "Nonpoint CBOD", "Nonpoint CBOD", SensitivityUnit::per_cent, {"NONPCBOD"}, "nonpoint CBOD loads (NONPCBOD cards)"},
+    {11, "NONPNBOD", "Nonpoint NBOD", "Nonpoint NBOD", SensitivityUnit::per_cent, {"NONPNBOD"}, "nonpoint NBOD loads (NONPNBOD cards)"},
+    {12, "NONPNO3", "Nonpoint NO3", "Nonpoint NO3", SensitivityUnit::per_cent, {"NONPNO3"}, "nonpoint nitrate loads (NONPNO3 cards)"},
+    {13, kSensitivityPlaceholder, "Stream Width", "Stream Width", SensitivityUnit::per_cent, {}, ""},
+    {14, "DISP", "Dispersion", "Dispersion", SensitivityUnit::per_cent, {"DISP", "DISPERSI"}, "dispersion coefficients (DISP cards)"},
+    {15, "NSET", "NBOD Settling Rate", "NBOD Settling Rate", SensitivityUnit::per_cent, {"NSED", "NSET", "NBOD SET"}, "NBOD settling rates (NSED cards)"},
+    {16, "REAER", "Reaeration", "Reaeration", SensitivityUnit::per_cent, {}, "the junctions' reaeration rates, computed or input"},
+    {17, "PHOTO", "Algae Photosythesis", "Algae Photosynthesis", SensitivityUnit::per_cent, {"PHOTO", "PHOTOSYN"}, "photosynthesis (PHOTO cards)"},
+    {18, "RESP", "Algae Respiration", "Algae Respiration", SensitivityUnit::per_cent, {"RESP", "RESPIRAT"}, "algal respiration (RESP cards)"},
+    {19, "EVAP", "Evaporation", "Evaporation", SensitivityUnit::per_cent, {"EVAP", "EVAPORAT"}, "net evaporation (EVAP cards)"},
+    {20, kSensitivityPlaceholder, "Travel Time", "Travel Time", SensitivityUnit::per_cent, {}, ""},
+    {21, kSensitivityPlaceholder, "NO3 Decay", "NO3 Decay", SensitivityUnit::per_cent, {}, ""},
+    {22, "SATD", "DO Saturation", "DO Saturation", SensitivityUnit::per_cent, {"SATD", "SATDO", "DOSAT"}, "input DO saturations (SATD cards)"},
+    {23, "CESC", "Escape Coefficient", "Escape Coefficient", SensitivityUnit::per_cent, {"CESC"}, "escape coefficients (CESC cards)"},
+    {24, "SLOPE", "Slope", "Slope", SensitivityUnit::per_cent, {"SLOPE", "SLOP"}, "streambed slopes (SLOPE cards)"},
+    {25, kSensitivityPlaceholder, "Nonpoint Conservative", "Nonpoint Conservative", SensitivityUnit::per_cent, {}, ""},
+}};
+
+static_assert([] {
+  for (int k = 1; k <= kSensitivitySlots; ++k)
+    if (kSensitivityCodes[static_cast<std::size_t>(k - 1)].slot != k) return false;
+  return true;
+}(), "row k of the sensitivity codes holds slot k");
+
+// The slot of a parameter code, for the model code that applies it: resolved while compiling,
+// so a code missing from the table does not build.
+consteval int sensitivity_slot(std::string_view code) {
+  for (const SensitivityCode& c : kSensitivityCodes) {
+    if (c.code.compare(code) == 0) return c.slot;  // g++ 12 rejects == of these views in a constant expression
+  }
+  throw "not a sensitivity code";
+}
 
 // The row of `code` (trailing blanks ignored, exact case); nullptr for an unknown code or a
 // placeholder row.

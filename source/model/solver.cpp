@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "model/constituents.h"
+
 namespace halveron::model {
 
 using records::layout;
@@ -13,38 +15,36 @@ namespace {
 
 constexpr float kSecondsPerDay = 86400.0f;
 
-bool group_is(const ModelState& s, std::string_view code) { return std::string_view(s.group_code) == code; }
-
 // First-order loss coefficient K (cfs) and source S (cfs times mg/L) of junction j.
-struct Kinetics {
+struct Rates {
   float loss = 0;
   float source = 0;
 };
 
-Kinetics kinetics(const ModelState& s, int j) {
+Rates rates(const ModelState& s, Kinetics kinetics, int j) {
   const float v = s.junction_volume[j];
   const float a = s.surface_area[j];
-  Kinetics k;
-  if (group_is(s, "DO  ")) {
+  Rates k;
+  if (kinetics == Kinetics::oxygen) {
     k.loss = s.net_evaporation[j] * a + (s.reaeration_rate[j] * v) / kSecondsPerDay;
     // 3.28075 turns g O2 per sq m per day, over sq ft, into mg/L times cu ft per day.
     const float benthic = (((s.photosynthesis[j] - s.respiration[j]) - s.sod[j]) * a * 3.28075f) / kSecondsPerDay;
     const float demand = ((s.reaeration_rate[j] * s.do_saturation[j]) - (s.cbod_decay_rate[j] * s.pred_cbod[j])) -
                          (s.nbod_decay_rate[j] * s.pred_nbod[j] * s.nbod_o2_ratio);
     k.source = benthic + (demand * v) / kSecondsPerDay;
-  } else if (group_is(s, "CBOD")) {
+  } else if (kinetics == Kinetics::cbod) {
     k.loss = ((s.cbod_decay_rate[j] + s.cbod_settling_rate[j]) * v) / kSecondsPerDay;
-  } else if (group_is(s, "NBOD") || group_is(s, "NH3 ")) {
+  } else if (kinetics == Kinetics::nitrogenous) {
     k.loss = ((s.nbod_decay_rate[j] + s.nbod_settling_rate[j]) * v) / kSecondsPerDay;
-  } else if (group_is(s, "NO3 ")) {
+  } else if (kinetics == Kinetics::nitrate) {
     // Nitrate is produced by the decay of the nitrogenous group solved before it.
     k.source = ((s.nbod_decay_rate[j] * s.pred_nbod[j]) * v) / kSecondsPerDay;
   }
   return k;
 }
 
-void outside_terms(ModelState& s, int j) {
-  const Kinetics k = kinetics(s, j);
+void outside_terms(ModelState& s, Kinetics kinetics, int j) {
+  const Rates k = rates(s, kinetics, j);
   s.coef_load[j] = s.junction_inflow[j] * s.inflow_conc[j] + k.source;
   s.coef_diag[j] = -(s.junction_outflow[j] + k.loss);
 }
@@ -109,15 +109,17 @@ using Work = std::array<float, kCapacity + 1>;  // indexed 1..n_junctions like t
 
 void QALCMP(ModelState& s, Run& run, int& nerror) {
   const int nj = s.n_junctions;
+  const Constituent* group = find_constituent(s.group_code);
+  const Kinetics kinetics = group != nullptr ? group->kinetics : Kinetics::conservative;
   for (int j = 2; j <= s.n_channels; ++j) {
-    outside_terms(s, j);
+    outside_terms(s, kinetics, j);
     downstream_channel(s, j);
     upstream_channel(s, j);
   }
   if (nj >= 2) {
-    outside_terms(s, nj);
+    outside_terms(s, kinetics, nj);
     downstream_channel(s, nj);
-    outside_terms(s, 1);
+    outside_terms(s, kinetics, 1);
     upstream_channel(s, 1);
   }
   const int before = nerror;

@@ -1,33 +1,73 @@
 #include "model/summary.h"
 
+#include <array>
+#include <string>
+
+#include "model/constituents.h"
+
 namespace halveron::model {
 
 using records::layout;
+
+namespace {
+
+bool shown(const Constituent& c, bool nbod_variant) {
+  switch (c.summary.shown) {
+    case SummaryVariant::both: return true;
+    case SummaryVariant::nbod: return nbod_variant;
+    case SummaryVariant::ammonia: return !nbod_variant;
+  }
+  return false;
+}
+
+// The heading and row layouts of one variant, built from the constituents' columns.
+struct SummaryLayouts {
+  const records::Layout* heading;
+  const records::Layout* row;
+};
+
+SummaryLayouts layouts_of(bool nbod_variant) {
+  std::string heading = "(/,1X,'JUNC',2X,'RKILO',2X,'RMILE',7X,'FLOW',3X,'TEMP'";
+  std::string row = "(1X,I4,F7.2,F7.2,F11.4,F7.2";
+  for (const Constituent& c : kConstituents) {
+    if (!shown(c, nbod_variant)) continue;
+    const SummaryColumn& col = c.summary;
+    heading.append(",").append(std::to_string(col.width - static_cast<int>(col.heading.size())));
+    heading.append("X,'").append(col.heading).append("'");
+    row.append(",F").append(std::to_string(col.width)).append(".").append(std::to_string(col.decimals));
+  }
+  heading.append(",/)");
+  row.append(")");
+  return {&layout(heading), &layout(row)};
+}
+
+const SummaryLayouts& summary_layouts(bool nbod_variant) {
+  static const SummaryLayouts nbod = layouts_of(true);
+  static const SummaryLayouts ammonia = layouts_of(false);
+  return nbod_variant ? nbod : ammonia;
+}
+
+}  // namespace
 
 void SUMMARY(const ModelState& s, Run& run) {
   Report& report = *run.report;
   report.write(layout("(/,/,124('*'),/,A80,/,'SUMMARY OF PREDICTED CONCENTRATIONS',/,124('*'))"),
                {records::fixed(s.title, 80)});
-  const bool nbod = s.modelled[8];
-  if (nbod) {
-    report.write(layout("(/,1X,'JUNC',2X,'RKILO',2X,'RMILE',7X,'FLOW',3X,'TEMP',3X,'CBOD',3X,'NBOD',5X,'DO',2X,'SALIN',7X,'TDS',7X,'CHL',7X,'SO4',6X,'CONS',/)"));
-  } else {
-    report.write(layout("(/,1X,'JUNC',2X,'RKILO',2X,'RMILE',7X,'FLOW',3X,'TEMP',3X,'CBOD',4X,'NH3',4X,'NO3',5X,'DO',2X,'SALIN',7X,'TDS',7X,'CHL',7X,'SO4',6X,'CONS',/)"));
-  }
-  static const auto& nbod_row = layout("(1X,I4,F7.2,F7.2,F11.4,F7.2,F7.2,F7.2,F7.2,F7.2,3F10.1,F10.2)");
-  static const auto& nh3_row = layout("(1X,I4,F7.2,F7.2,F11.4,F7.2,F7.2,F7.2,F7.2,F7.2,F7.2,3F10.1,F10.2)");
+  const bool nbod_variant = s.modelled[8];
+  const SummaryLayouts& l = summary_layouts(nbod_variant);
+  report.write(*l.heading);
+  std::array<records::Value, 5 + kConstituents.size()> values;
   for (int j = s.n_junctions; j >= 1; --j) {
-    const float km = s.junction_mile[j] * 1.609f;
-    const float flow = -s.channel_flow[j];  // positive downstream
-    if (nbod) {
-      report.write(nbod_row, {j, km, s.junction_mile[j], flow, s.water_temp[j], s.pred_cbod[j], s.pred_nbod[j],
-                              s.pred_do[j], s.pred_salinity[j], s.pred_tds[j], s.pred_chloride[j],
-                              s.pred_sulfate[j], s.pred_cons[j]});
-    } else {
-      report.write(nh3_row, {j, km, s.junction_mile[j], flow, s.water_temp[j], s.pred_cbod[j], s.pred_nbod[j],
-                             s.pred_no3[j], s.pred_do[j], s.pred_salinity[j], s.pred_tds[j], s.pred_chloride[j],
-                             s.pred_sulfate[j], s.pred_cons[j]});
+    std::size_t n = 0;
+    values[n++] = j;
+    values[n++] = s.junction_mile[j] * 1.609f;
+    values[n++] = s.junction_mile[j];
+    values[n++] = -s.channel_flow[j];  // positive downstream
+    values[n++] = s.water_temp[j];
+    for (const Constituent& c : kConstituents) {
+      if (shown(c, nbod_variant)) values[n++] = (s.*c.prediction)[j];
     }
+    report.write(*l.row, std::span<const records::Value>(values.data(), n));
   }
   if (run.window != nullptr) {
     std::string line;

@@ -9,13 +9,22 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/drawing_surface.h"
+#include "graphics/drawing_surface.h"
+
+namespace halveron::platform {
+using graphics::DrawingSurface;
+using graphics::LineStyle;
+using graphics::WorldPoint;
+using graphics::palette_colour;
+using graphics::Rgb;
+using graphics::rgb;
+}  // namespace halveron::platform
 
 class QPainter;
 
 namespace halveron::platform {
 
-class PainterSurface : public DrawingSurface {
+class PainterSurface : public graphics::DrawingSurface {
  public:
   // Draws through `painter` onto an area of width x height logical pixels starting at the
   // painter's origin; a device of another size is scaled by the caller's painter transform.
@@ -70,7 +79,7 @@ ImageFormat image_format_for(std::string_view path);
 // call on the offscreen platform (unless a display is present). False with a reason in
 // `error` when the format is unknown or the file cannot be written.
 bool draw_to_file(const std::string& path, int width, int height,
-                  const std::function<void(DrawingSurface&)>& draw, std::string& error);
+                  const std::function<void(graphics::DrawingSurface&)>& draw, std::string& error);
 
 // Keeps a GUI application alive for its lifetime when none exists yet (offscreen without
 // a display), so painting with fonts works from the command line, tests and benchmarks.

@@ -1,11 +1,11 @@
 #include "shell/application.h"
 
-#include "platform/file_system.h"
+#include "engine/files.h"
 
 namespace halveron::shell {
 
 void start_up(Application& app, bool create_ini) {
-  app.files.curdir = platform::current_directory();
+  app.files.curdir = engine::current_directory();
   app.inifile = app.files.curdir + (app.files.curdir == "/" ? "" : "/") + kIniName;
   app.preferences = GETPREF(app.inifile, create_ini);
   if (app.preferences.lastfile.empty()) {

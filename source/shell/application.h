@@ -1,16 +1,14 @@
 #pragma once
-// Everything one program instance holds from start-up to exit: the model state, the graphics
-// arrays, the preferences, the sensitivity parameter set, the shell variables and the run
-// bookkeeping. The command line and the desktop shell each own one.
+// Everything the desktop program holds from start-up to exit: the graphics arrays, the
+// preferences, the sensitivity parameter set, the shell variables and the last execution.
 
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "graphics/graphics_state.h"
-#include "graphics/plot_files.h"
+#include "engine/execution.h"
 #include "graphics/units.h"
-#include "model/model_state.h"
 #include "model/run.h"
 #include "records/record.h"
 #include "shell/file_names.h"
@@ -24,12 +22,9 @@ inline constexpr const char* kVersionLine = "HALVERON Version 1.15";
 inline constexpr const char* kOrganisation = "HALVERON Water Quality Modelling Project";
 
 struct Application {
-  Application() : model(std::make_unique<model::ModelState>()), graphics(std::make_unique<graphics::GraphicsState>()) {
-    graphics::UNITS(*graphics);
-  }
+  Application() : graphics(std::make_unique<graphics::GraphicsState>()) { graphics::UNITS(*graphics); }
 
-  std::unique_ptr<model::ModelState> model;
-  std::unique_ptr<graphics::GraphicsState> graphics;
+  std::unique_ptr<graphics::GraphicsState> graphics;  // what the plot window draws
   Preferences preferences;
   ParameterSet parameters;
 
@@ -39,11 +34,9 @@ struct Application {
   std::string version = records::fixed(kVersionLine, 80);
   std::string orgname = records::fixed(kOrganisation, 80);
 
-  // Run bookkeeping of the execute command.
+  // The last execution.
+  std::shared_ptr<const engine::ExecutionResult> execution;
   int nerror = 0;
-  int iset = 0;
-  int icol = 0;
-  graphics::PlotFiles plot_files;  // open from the base run to the end of the execute command
   std::string runstamp = std::string(16, ' ');  // time and date of the last run
   std::function<model::LocalTime()> clock;  // the run stamp's clock; empty: the local time
 };

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMenuBar>
 
-#include "platform/file_system.h"
+#include "engine/files.h"
 #include "shell/desktop_views.h"
 #include "shell/editor_commands.h"
 #include "shell/execute.h"
@@ -47,7 +47,7 @@ DesktopShell::~DesktopShell() = default;
 
 void DesktopShell::WINSTART() {
   Application& a = *app_;
-  a.files.curdir = platform::current_directory();
+  a.files.curdir = engine::current_directory();
   a.inifile = a.files.curdir + (a.files.curdir.ends_with('/') ? "" : "/") + kIniName;
   a.preferences = GETPREF(a.inifile, true);
   if (records::trimmed(a.preferences.lastfile).empty()) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/files.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/measured_data.h"
 #include "shell/desktop_main_window.h"
@@ -15,8 +16,9 @@ bool plot_source(Application& app, model::MessageSink& window, PlotSource& sourc
   if (!read_graph_data(app, 1, *obs, window)) return false;
   source.sensflag = app.preferences.sensflag;
   source.nparset = app.parameters.nparset;
-  for (int k = 1; k <= 13; ++k) source.modelled[static_cast<std::size_t>(k)] = app.model->modelled[k];
-  source.draw = [&app, obs](platform::DrawingSurface& surface, int plotpar) {
+  source.modelled = app.execution->runs.front().result.modelled;
+  source.capture_path = engine::joined(app.files.curdir, "image.bmp");
+  source.draw = [&app, obs](graphics::DrawingSurface& surface, int plotpar) {
     graphics::WINDRAW(plotpar, *app.graphics, *obs, graph_options(app, app.graphics->senscurv), surface);
   };
   // Another set: its sensitivity curves and the measured data are read again.

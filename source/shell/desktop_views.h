@@ -11,9 +11,8 @@ namespace halveron::shell {
 
 class FrameWindow;
 
-// The plot window's source on the application: reads back the plot data files and the
-// measured data, and draws with the preferences' graph options. False when the base
-// plot file cannot be read back.
+// The plot window's source on the application: the graph data of the last execution and the
+// measured data, drawn with the preferences' graph options. False when there is no base run.
 bool plot_source(Application& app, model::MessageSink& window, PlotSource& source);
 
 class DesktopViews : public Views {

@@ -1,6 +1,6 @@
 #pragma once
-// The execute command: the base run, the sensitivity runs, the summary, the plot data files
-// and the sensitivity table, then the views the preferences ask for.
+// The execute command of the desktop: the engine's execution of the loaded deck with the
+// preferences, then the views the preferences ask for.
 
 #include "model/run.h"
 #include "shell/application.h"
@@ -8,13 +8,13 @@
 namespace halveron::shell {
 
 // What the caller shows around an execution. Each call is made only when the preferences
-// ask for it; the command line passes one that does nothing.
+// ask for it.
 class Views {
  public:
   virtual ~Views() = default;
-  // After the base run ended without errors, while the model state holds its results.
+  // After the base run ended without errors.
   virtual void base_run(const Application&) {}
-  // The plot window; returns when it is closed. The plot data files are open (RDPRD, RDSEN).
+  // The plot window; returns when it is closed. The graph data of set 1 are loaded.
   virtual void plot_window(Application&) {}
   virtual void view_report(Application&) {}  // the report in the editor
   virtual void view_table(Application&) {}   // the sensitivity table in the editor

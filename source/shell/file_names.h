@@ -1,31 +1,9 @@
 #pragma once
-// The deck and the names derived from it: the report, the sensitivity parameter file, the
-// sensitivity table and the base name of the kept plot files. Paths are kept whole: a cut
-// path would name another file.
-
-#include <string>
+// Moved to the engine, which the command line uses without Qt; the shell keeps its names.
+#include "engine/file_names.h"
 
 namespace halveron::shell {
-
-struct FileNames {
-  std::string datafile;  // full path of the loaded deck; empty when none is loaded
-  std::string dirpart;   // directory of the deck, with leading and trailing '/'
-  std::string namepart;  // file name without extension
-  std::string extpart;   // extension with its point, cut to 4 characters; empty when none
-  std::string curdir;    // current directory
-  std::string filetitl = "No Data File Loaded";  // namepart + extpart
-  std::string basefile;  // curdir + '/' + namepart
-  std::string outfile;   // basefile + ".out"
-  std::string senfile;   // basefile + ".sen"
-  std::string sntfile;   // basefile + ".snt"
-};
-
-// Derives every name from `names.datafile` (made absolute first) and makes the deck's
-// directory the current directory. False when that directory cannot be entered; the names
-// are derived all the same.
-bool NAMEFILES(FileNames& names);
-
-// No deck loaded: every name empty and the title "No Data File Loaded".
-void clear_names(FileNames& names);
-
+using engine::clear_names;
+using engine::FileNames;
+using engine::NAMEFILES;
 }  // namespace halveron::shell

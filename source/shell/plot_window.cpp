@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "platform/file_system.h"
+#include "engine/files.h"
 #include "platform/painter_surface.h"
 #include "shell/desktop_main_window.h"
 #include "ui_button_bar.h"
@@ -92,7 +92,7 @@ void PlotWindow::CHECK(int id) {
   }
 }
 
-// The graph as "image.bmp" in the current directory, replaced as a whole, so a full disk or
+// The graph as "image.bmp" in the deck's folder, replaced as a whole, so a full disk or
 // a directory that refuses the file leaves the old picture and says so.
 void PlotWindow::capture() {
   QByteArray bytes;
@@ -100,8 +100,8 @@ void PlotWindow::capture() {
   buffer.open(QIODevice::WriteOnly);
   const bool encoded = picture_.save(&buffer, "BMP");
   const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  if ((!encoded || !platform::replace_file("image.bmp", data)) && source_.message) {
-    source_.message(" ***** CANNOT WRITE FILE image.bmp");
+  if ((!encoded || !engine::replace_file(source_.capture_path, data)) && source_.message) {
+    source_.message(" ***** CANNOT WRITE FILE " + source_.capture_path);
   }
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/desktop_services.h"
-#include "platform/drawing_surface.h"
+#include "graphics/drawing_surface.h"
 
 namespace Ui {
 class ButtonBar;
@@ -24,12 +24,13 @@ class FrameWindow;
 // What the window draws from, and what decides which buttons it offers.
 struct PlotSource {
   // Draws record `plotpar` onto the surface (the graph renderer).
-  std::function<void(platform::DrawingSurface&, int plotpar)> draw;
+  std::function<void(graphics::DrawingSurface&, int plotpar)> draw;
   // Makes set `senscurv` current: reads its sensitivity curves and the measured data again.
   std::function<void(int senscurv)> select_set;
   // Writes one line to the main window (a capture that could not be written).
   std::function<void(std::string_view line)> message;
   std::array<bool, 14> modelled{};  // 1..13, the constituents the run solved
+  std::string capture_path = "image.bmp";  // where Capture writes the picture (the deck's folder)
   bool sensflag = false;
   int nparset = 0;
 };

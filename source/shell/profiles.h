@@ -1,17 +1,7 @@
 #pragma once
-// The base run's longitudinal profiles as a CSV table (RFC 4180, header row) for
-// spreadsheets and scripts: one row per junction from junction 1 upwards.
-
-#include <string>
-
-#include "graphics/graphics_state.h"
-#include "model/model_state.h"
+// Moved to the engine, which the command line uses without Qt; the shell keeps its names.
+#include "engine/profiles.h"
 
 namespace halveron::shell {
-
-// Columns: junction, river mile, river kilometre, then every plot record with a label,
-// headed "label (English unit)". Reals are written as the shortest decimal that reads
-// back to the same 32-bit value.
-std::string profiles_csv(const model::ModelState& s, const graphics::GraphicsState& g);
-
+using engine::profiles_csv;
 }  // namespace halveron::shell

@@ -7,7 +7,7 @@
 
 #include "graphics/units.h"
 #include "model/sensitivity_table.h"
-#include "platform/file_system.h"
+#include "engine/files.h"
 #include "records/record.h"
 #include "ui_sensitivity_dialog.h"
 
@@ -40,7 +40,7 @@ std::string text_of(const QLineEdit* box) { return box->text().toStdString(); }
 }  // namespace
 
 bool may_write_parameter_file(const std::string& path, const SensitivityContext& context) {
-  if (context.datafile.empty() || !platform::same_file(path, context.datafile)) return true;
+  if (context.datafile.empty() || !engine::same_file(path, context.datafile)) return true;
   static const auto& L = records::layout("(' ***** INPUT FILE WOULD BE OVERWRITTEN: ',A)");
   context.window.line(records::trimmed(records::write_internal(L, {std::string_view(path)}, 260 + int(path.size()))));
   return false;
@@ -48,7 +48,7 @@ bool may_write_parameter_file(const std::string& path, const SensitivityContext&
 
 void write_parameter_file(const std::string& path, const std::string& text, model::MessageSink& window) {
   int nerror = 0;
-  if (!platform::replace_file(path, text)) model::cannot_write(&window, path, nerror);
+  if (!engine::replace_file(path, text)) model::cannot_write(&window, path, nerror);
 }
 
 void save_preferences(const Preferences& preferences, const std::string& inifile, model::MessageSink& window) {

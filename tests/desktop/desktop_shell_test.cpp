@@ -86,7 +86,8 @@ class DesktopShellTest : public QObject {
       QCOMPARE(desktop.requests.back().title, std::string("Load Data File"));
       const shell::FileNames& f = shell.app().files;
       const QString dir = canonical(other.filePath("rivers"));
-      QCOMPARE(canonical(QDir::currentPath()), dir);
+      QCOMPARE(canonical(QString::fromStdString(f.curdir)), dir);
+      QCOMPARE(canonical(QDir::currentPath()), canonical(start.path()));  // the process stays where it started
       QCOMPARE(f.filetitl, std::string("bayou.txt"));
       QCOMPARE(canonical(QString::fromStdString(f.datafile)), canonical(deck));
       QCOMPARE(QString::fromStdString(f.outfile), QString::fromStdString(f.basefile) + ".out");
@@ -98,10 +99,10 @@ class DesktopShellTest : public QObject {
       QCOMPARE(ini_line(ini, "lastfile"), "lastfile=" + f.datafile);
       QCOMPARE(ini_line(ini, "editor  "), std::string("editor  =wordpad"));
     }
-    QDir::setCurrent(start.path());
+    QDir::setCurrent(start.path());  // (never changed by the program; set again for clarity)
     shell::DesktopShell again(desktop);  // start-up restores the deck and its folder; the INI stays
     QCOMPARE(again.app().files.filetitl, std::string("bayou.txt"));
-    QCOMPARE(canonical(QDir::currentPath()), canonical(other.filePath("rivers")));
+    QCOMPARE(canonical(QString::fromStdString(again.app().files.curdir)), canonical(other.filePath("rivers")));
     QCOMPARE(canonical(QString::fromStdString(again.app().inifile)), canonical(start.filePath("halveron.ini")));
   }
 
@@ -189,7 +190,7 @@ class DesktopShellTest : public QObject {
       QVERIFY(seen.shown);
       QCOMPARE(seen.title, QString("cobb_river.dat - HALVERON"));
       std::vector<int> expected;
-      const auto& m = shell.app().model->modelled;
+      const auto& m = shell.app().execution->runs.front().result.modelled;
       const std::pair<int, int> flags[] = {{1010, 5}, {1035, 6}, {1005, 8}, {1004, 1}, {1040, 9}, {1037, 10},
                                            {1036, 0}, {1007, 2}, {1008, 3}, {1009, 12}, {1011, 13}, {1006, 4}};
       for (auto [id, flag] : flags)

@@ -57,7 +57,7 @@ class PlotWindowTest : public QObject {
     testing::ScriptedDesktop desktop;
     std::vector<int> drawn, selected;
     shell::PlotSource s = source({5}, true, 2);
-    s.draw = [&drawn](platform::DrawingSurface&, int plotpar) { drawn.push_back(plotpar); };
+    s.draw = [&drawn](graphics::DrawingSurface&, int plotpar) { drawn.push_back(plotpar); };
     s.select_set = [&selected](int set) { selected.push_back(set); };
     shell::PlotWindow plot(desktop, std::move(s));
     plot.resize(800, 600);

@@ -195,7 +195,7 @@ TEST(UncertaintyAnalysis, TablesAndGraphOverlays) {
   const graphics::GraphOverlays o = uncertainty_overlays(r, 5);
   ASSERT_EQ(o.bands.size(), 2u);
   ASSERT_EQ(o.curves.size(), 1u);
-  EXPECT_EQ(o.curves[0].style, platform::LineStyle::dashed);
+  EXPECT_EQ(o.curves[0].style, graphics::LineStyle::dashed);
   EXPECT_EQ(o.bands[0].lower.size(), 61u);
   for (std::size_t i = 0; i < 61; ++i) {
     EXPECT_LE(o.bands[0].lower[i], o.bands[1].lower[i]);

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphics/units.h"
@@ -114,6 +116,42 @@ TEST_F(PlotFilesTest, BaseFileHoldsDistancesAndFortyRecordsOfElevenPoints) {
     EXPECT_EQ(real_at(recs[7], i), 0.0f);
   }
   EXPECT_EQ(real_at(recs[32], 10), 0.0f) << "no dispersion beyond the last channel";
+}
+
+// Every value record carries the model quantity the report prints for it; the reserved ones
+// are zeros. Each array gets values of its own, so a record reading the wrong one shows.
+TEST(PlotRecords, EachRecordCarriesItsQuantity) {
+  using S = model::ModelState;
+  const std::pair<int, model::RealArray S::*> sources[] = {
+      {1, &S::water_temp},       {2, &S::pred_salinity},    {3, &S::pred_tds},
+      {4, &S::pred_cons},        {5, &S::pred_do},          {6, &S::pred_cbod},
+      {8, &S::pred_nbod},        {9, &S::pred_nbod},        {10, &S::pred_no3},
+      {12, &S::pred_chloride},   {13, &S::pred_sulfate},    {20, &S::do_saturation},
+      {21, &S::reaeration_rate}, {22, &S::cbod_decay_rate}, {23, &S::cbod_settling_rate},
+      {24, &S::sod},             {25, &S::nbod_decay_rate}, {32, &S::dispersion},
+      {33, &S::channel_depth},   {34, &S::channel_width},   {35, &S::advective_velocity},
+      {36, &S::mean_velocity},   {37, &S::channel_area},    {38, &S::travel_time},
+  };
+  auto s = std::make_unique<model::ModelState>();
+  s->n_junctions = 4;
+  float next = 1.0f;
+  for (const auto& [r, array] : sources) {
+    for (int i = 1; i <= 4; ++i) (s.get()->*array)[i] = next++;
+  }
+  for (int i = 1; i <= 4; ++i) s->channel_flow[i] = -next++;
+  std::array<float, 4> out{};
+  for (const auto& [r, array] : sources) {
+    plot_record(*s, r, out);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i - 1)], (s.get()->*array)[i]) << "record " << r;
+  }
+  plot_record(*s, 31, out);
+  EXPECT_EQ(out[2], -s->channel_flow[3]);
+  plot_record(*s, 11, out);
+  EXPECT_EQ(out[1], s->pred_nbod[2] + s->pred_no3[2]);
+  for (int r : {7, 14, 19, 26, 27, 30, 39, 40}) {
+    plot_record(*s, r, out);
+    EXPECT_EQ(out, (std::array<float, 4>{})) << "reserved record " << r;
+  }
 }
 
 TEST_F(PlotFilesTest, SensitivityRunsFollowTheCountAndReadBackBySet) {

@@ -7,7 +7,7 @@ namespace halveron::graphics::test {
 namespace {
 
 // Segments of one colour as (from km, to km) pairs, km being minus u.
-std::vector<std::pair<double, double>> spans(const RecordingSurface& s, platform::Rgb colour) {
+std::vector<std::pair<double, double>> spans(const RecordingSurface& s, graphics::Rgb colour) {
   std::vector<std::pair<double, double>> out;
   for (const DrawCall& l : s.lines_in(colour)) out.emplace_back(-l.a, -l.c);
   return out;

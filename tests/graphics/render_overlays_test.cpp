@@ -10,10 +10,10 @@
 namespace halveron::graphics::test {
 namespace {
 
-constexpr platform::Rgb kBandOuter = platform::rgb(255, 220, 220);
-constexpr platform::Rgb kBandInner = platform::rgb(255, 170, 170);
-constexpr platform::Rgb kMedian = platform::rgb(128, 0, 0);
-constexpr platform::Rgb kWhite = platform::rgb(255, 255, 255);
+constexpr graphics::Rgb kBandOuter = graphics::rgb(255, 220, 220);
+constexpr graphics::Rgb kBandInner = graphics::rgb(255, 170, 170);
+constexpr graphics::Rgb kMedian = graphics::rgb(128, 0, 0);
+constexpr graphics::Rgb kWhite = graphics::rgb(255, 255, 255);
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 double km(float mile) { return mile * 1.609f; }
@@ -25,7 +25,7 @@ std::size_t first_index(const RecordingSurface& s, const Keep& keep) {
   return static_cast<std::size_t>(std::find_if(calls.begin(), calls.end(), keep) - calls.begin());
 }
 
-std::vector<DrawCall> polygons_in(const RecordingSurface& s, platform::Rgb colour) {
+std::vector<DrawCall> polygons_in(const RecordingSurface& s, graphics::Rgb colour) {
   std::vector<DrawCall> out;
   for (const DrawCall& c : s.of(DrawOp::filled_polygon)) {
     if (c.colour == colour) out.push_back(c);
@@ -92,11 +92,11 @@ TEST(GraphOverlays, DrawingOrderPutsBandsBehindAndCurvesAndPointsOnTop) {
   sc.fill(20, 9.0f);
   sc.over.bands.push_back({{5, 5, 5, 5, 5}, {9, 9, 9, 9, 9}, kBandOuter, "5-95 %"});
   sc.over.bands.push_back({{6, 6, 6, 6, 6}, {8, 8, 8, 8, 8}, kBandInner, "25-75 %"});
-  sc.over.curves.push_back({{7, 6.5f, 6, 6.5f, 7}, kMedian, platform::LineStyle::dashed, "median"});
+  sc.over.curves.push_back({{7, 6.5f, 6, 6.5f, 7}, kMedian, graphics::LineStyle::dashed, "median"});
   sc.over.points.push_back({static_cast<float>(km(5)), 6.0f, kBrightBlue, "binding"});
   const RecordingSurface& s = sc.draw_with_overlays();
 
-  auto is_line_in = [](platform::Rgb colour) {
+  auto is_line_in = [](graphics::Rgb colour) {
     return [colour](const DrawCall& c) { return c.op == DrawOp::line_to && c.colour == colour; };
   };
   std::size_t outer = first_index(s, [](const DrawCall& c) { return c.op == DrawOp::filled_polygon && c.colour == kBandOuter; });
@@ -117,16 +117,16 @@ TEST(GraphOverlays, DrawingOrderPutsBandsBehindAndCurvesAndPointsOnTop) {
 
 TEST(GraphOverlays, DashedCurveAndSolidEverythingAfterIt) {
   OverlayScene sc;
-  sc.over.curves.push_back({{7, 6.5f, 6, 6.5f, 7}, kMedian, platform::LineStyle::dashed, ""});
-  sc.over.curves.push_back({{8, 8, 8, 8, 8}, kBrightBlue, platform::LineStyle::solid, ""});
+  sc.over.curves.push_back({{7, 6.5f, 6, 6.5f, 7}, kMedian, graphics::LineStyle::dashed, ""});
+  sc.over.curves.push_back({{8, 8, 8, 8, 8}, kBrightBlue, graphics::LineStyle::solid, ""});
   sc.draw_with_overlays();
   auto median = sc.surface.lines_in(kMedian);
   ASSERT_EQ(median.size(), 4u);
-  for (const DrawCall& l : median) EXPECT_EQ(l.style, platform::LineStyle::dashed);
+  for (const DrawCall& l : median) EXPECT_EQ(l.style, graphics::LineStyle::dashed);
   EXPECT_TRUE(near(median[1].d, 6.0));
-  for (const DrawCall& l : sc.surface.lines_in(kBrightBlue)) EXPECT_EQ(l.style, platform::LineStyle::solid);
-  for (const DrawCall& l : sc.surface.lines_in(kBrightRed)) EXPECT_EQ(l.style, platform::LineStyle::solid);
-  EXPECT_EQ(sc.surface.calls().back().style, platform::LineStyle::solid);
+  for (const DrawCall& l : sc.surface.lines_in(kBrightBlue)) EXPECT_EQ(l.style, graphics::LineStyle::solid);
+  for (const DrawCall& l : sc.surface.lines_in(kBrightRed)) EXPECT_EQ(l.style, graphics::LineStyle::solid);
+  EXPECT_EQ(sc.surface.calls().back().style, graphics::LineStyle::solid);
 }
 
 TEST(GraphOverlays, ValueAxisReachesTheOverlays) {
@@ -145,7 +145,7 @@ TEST(GraphOverlays, ValueAxisReachesTheOverlays) {
   for (const Case& c : cases) {
     OverlayScene sc;
     sc.over.bands.push_back({{1, 1, 1, 1, 1}, {2, 2, c.band_top, 2, 2}, kBandOuter, ""});
-    sc.over.curves.push_back({{1, c.curve_top, 1, 1, 1}, kMedian, platform::LineStyle::solid, ""});
+    sc.over.curves.push_back({{1, c.curve_top, 1, 1, 1}, kMedian, graphics::LineStyle::solid, ""});
     sc.over.points.push_back({static_cast<float>(km(5)), c.point_value, kBrightBlue, ""});
     sc.draw_with_overlays();
     EXPECT_TRUE(near(sc.ytop(), c.ytop)) << c.what << ": " << sc.ytop();
@@ -172,7 +172,7 @@ TEST(GraphOverlays, LegendListsCaptionedBandsAndCurvesTopDownInsideTheFrame) {
   OverlayScene sc;
   sc.over.bands.push_back({{5, 5, 5, 5, 5}, {9, 9, 9, 9, 9}, kBandOuter, "5-95 %"});
   sc.over.bands.push_back({{6, 6, 6, 6, 6}, {8, 8, 8, 8, 8}, kBandInner, ""});
-  sc.over.curves.push_back({{7, 7, 7, 7, 7}, kMedian, platform::LineStyle::dashed, "median"});
+  sc.over.curves.push_back({{7, 7, 7, 7, 7}, kMedian, graphics::LineStyle::dashed, "median"});
   sc.draw_with_overlays();
   const DrawCall* band = sc.surface.find_text("5-95 %");
   const DrawCall* median = sc.surface.find_text("median");
@@ -180,14 +180,14 @@ TEST(GraphOverlays, LegendListsCaptionedBandsAndCurvesTopDownInsideTheFrame) {
   EXPECT_GT(band->b, median->b) << "in the order given, top down";
   auto box = polygons_in(sc.surface, kWhite);
   ASSERT_EQ(box.size(), 1u);
-  for (const platform::WorldPoint& p : box[0].points) {
+  for (const graphics::WorldPoint& p : box[0].points) {
     EXPECT_TRUE(p.v > 0 && p.v < sc.ytop() && -p.u < sc.xmax() && -p.u > sc.xmin()) << "corner inside the frame";
   }
   // Samples: a patch of the band and a dashed stretch of the curve.
   EXPECT_EQ(polygons_in(sc.surface, kBandOuter).size(), 2u);
   auto dashes = sc.surface.lines_in(kMedian);
   ASSERT_EQ(dashes.size(), 5u);
-  EXPECT_EQ(dashes.back().style, platform::LineStyle::dashed);
+  EXPECT_EQ(dashes.back().style, graphics::LineStyle::dashed);
   EXPECT_TRUE(near(dashes.back().b, dashes.back().d)) << "horizontal sample";
 
   OverlayScene bare;

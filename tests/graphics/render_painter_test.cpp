@@ -40,7 +40,7 @@ struct PainterFixture : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   bool draw(const fs::path& file, std::string& error) {
     return platform::draw_to_file(file.string(), 1001, 801,
-                                  [&](platform::DrawingSurface& s) { WINDRAW(5, *sc.g, sc.obs, sc.opt, s); }, error);
+                                  [&](graphics::DrawingSurface& s) { WINDRAW(5, *sc.g, sc.obs, sc.opt, s); }, error);
   }
 };
 
@@ -92,11 +92,11 @@ TEST(PainterSurface, FilledPolygonAndDashesAcrossShortSegments) {
     QPainter painter(&image);
     platform::PainterSurface surface(painter, 200, 100);
     surface.set_window(0, 0, 199, 99);
-    surface.set_rgb_colour(platform::rgb(0, 0, 255));
-    const platform::WorldPoint triangle[3] = {{10, 10}, {90, 10}, {10, 90}};
+    surface.set_rgb_colour(graphics::rgb(0, 0, 255));
+    const graphics::WorldPoint triangle[3] = {{10, 10}, {90, 10}, {10, 90}};
     surface.filled_polygon(triangle);
-    surface.set_rgb_colour(platform::rgb(255, 0, 0));
-    surface.set_line_style(platform::LineStyle::dashed);
+    surface.set_rgb_colour(graphics::rgb(255, 0, 0));
+    surface.set_line_style(graphics::LineStyle::dashed);
     surface.move_to(100, 50);
     for (int u = 101; u <= 190; ++u) surface.line_to(u, 50);  // 1-pixel segments
   }

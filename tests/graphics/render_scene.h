@@ -9,13 +9,13 @@
 
 #include "graphics/graph_renderer.h"
 #include "graphics/units.h"
-#include "platform/recording_surface.h"
+#include "graphics/recording_surface.h"
 
 namespace halveron::graphics::test {
 
-using platform::DrawCall;
-using platform::DrawOp;
-using platform::RecordingSurface;
+using graphics::DrawCall;
+using graphics::DrawOp;
+using graphics::RecordingSurface;
 
 struct Scene {
   std::unique_ptr<GraphicsState> g = std::make_unique<GraphicsState>();
@@ -66,13 +66,13 @@ struct Scene {
   }
 };
 
-constexpr platform::Rgb kBlack = 0;
-constexpr platform::Rgb kLightGray = platform::rgb(192, 192, 192);
-constexpr platform::Rgb kBrightRed = platform::rgb(255, 0, 0);
-constexpr platform::Rgb kBrightBlue = platform::rgb(0, 0, 255);
-constexpr platform::Rgb kBrightGreen = platform::rgb(0, 255, 0);
-constexpr platform::Rgb kBrightCyan = platform::rgb(0, 255, 255);
-constexpr platform::Rgb kBrightMagenta = platform::rgb(255, 0, 255);
+constexpr graphics::Rgb kBlack = 0;
+constexpr graphics::Rgb kLightGray = graphics::rgb(192, 192, 192);
+constexpr graphics::Rgb kBrightRed = graphics::rgb(255, 0, 0);
+constexpr graphics::Rgb kBrightBlue = graphics::rgb(0, 0, 255);
+constexpr graphics::Rgb kBrightGreen = graphics::rgb(0, 255, 0);
+constexpr graphics::Rgb kBrightCyan = graphics::rgb(0, 255, 255);
+constexpr graphics::Rgb kBrightMagenta = graphics::rgb(255, 0, 255);
 
 inline bool near(double a, double b, double tol = 1e-3) { return std::fabs(a - b) <= tol * std::max(1.0, std::fabs(b)); }
 

@@ -29,6 +29,8 @@ TEST(Units, LabelsUnitsAndFactorsOfTheAxes) {
       {37, "Cross-Sectional Area", 3, "sq ft", "sq m", 0.09294f},
       {38, "Cumulative Travel Time", 12, "days", "days", 1.0f},
       {12, "", 17, "mg/L", "mg/L", 1.0f},
+      {2, "Salinity", 19, "ppt", "ppt", 1.0f},
+      {3, "Total Dissolved Solids", 17, "mg/L", "mg/L", 1.0f},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.record);

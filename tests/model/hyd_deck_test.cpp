@@ -101,5 +101,31 @@ TEST(HydDeck, EndOfDeckInsideAGroupEndsTheRun) {
   }
 }
 
+// Salinity acts in ppt in the saturation formula; a value far above sea water (usually one
+// given in mg/L) ends the run before the DO group instead of giving a saturation near zero.
+TEST(HydDeck, SalinityBeyondTheSaturationFormulaEndsTheRun) {
+  struct Case {
+    const char* salinity;  // F10 field of the headwater SALI card
+    bool accepted;
+  };
+  const std::string message =
+      " ***** SALINITY ABOVE 70 PPT AT JUNCTION    1: OXYGEN SATURATION NOT COMPUTED\n";
+  for (const Case& c : {Case{"      35.0", true}, Case{"      70.0", true}, Case{"      70.5", false},
+                        Case{"   12000.0", false}}) {
+    std::string text = fixture_text();
+    const std::string card = "HEAD            10.0     100.0      10.0";
+    text.replace(text.find(card) + 30, 10, c.salinity);
+    DeckRun r(text);
+    SCOPED_TRACE(c.salinity);
+    EXPECT_EQ(r.nerror, c.accepted ? 0 : 1) << r.io.window.text();
+    EXPECT_EQ(r.io.window.text().find(message) != std::string::npos, !c.accepted) << r.io.window.text();
+    EXPECT_EQ(r.io.report.text().find(message) != std::string::npos, !c.accepted);
+    EXPECT_EQ(r.io.report.text().find("PREDICTED CONCENTRATIONS FOR DO") != std::string::npos, c.accepted);
+    if (c.accepted) {
+      EXPECT_GT(r.s->do_saturation[1], 4.0f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace halveron::model::test

@@ -131,7 +131,7 @@ TEST(RobustNumericCheck, TheCheckAfterAGroupStepSeesEveryArrayTheGroupWrites) {
       &ModelState::coef_diag,      &ModelState::coef_upper,      &ModelState::coef_load,
       &ModelState::pred_cbod,      &ModelState::pred_nbod,       &ModelState::pred_no3,
       &ModelState::pred_do,        &ModelState::pred_salinity,   &ModelState::pred_sulfate,
-      &ModelState::junction_inflow, &ModelState::point_inflow,   &ModelState::junction_mile,
+      &ModelState::junction_inflow,
   };
   for (RealArray ModelState::*array : written) {
     Checked full, group;

@@ -84,7 +84,7 @@ TEST_F(RunCommand, ExampleWithSensitivityTableAndProfiles) {
 
   const auto csv = lines_of(read_file(top / "results" / "profiles.csv"));
   ASSERT_EQ(csv.size(), 62u) << "a header and 61 junctions";
-  EXPECT_EQ(csv[0].rfind("junction,river mile,river kilometre,Temperature (deg C),Salinity (mg/L),", 0), 0u);
+  EXPECT_EQ(csv[0].rfind("junction,river mile,river kilometre,Temperature (deg C),Salinity (ppt),", 0), 0u);
   EXPECT_NE(csv[0].find(",Dissolved Oxygen (mg/L),"), std::string::npos);
   EXPECT_NE(csv[0].find(",Flow (cfs),"), std::string::npos);
   EXPECT_EQ(csv[1].rfind("1,0,0,27.5,12,", 0), 0u) << csv[1];

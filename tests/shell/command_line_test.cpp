@@ -1,4 +1,4 @@
-#include "shell/command_line.h"
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ int run(std::initializer_list<const char*> args, std::string& out, std::string& 
   std::vector<char*> argv;
   for (const char* a : args) argv.push_back(const_cast<char*>(a));
   std::ostringstream o, e;
-  int status = halveron::shell::command_line(static_cast<int>(argv.size()), argv.data(), o, e);
+  int status = halveron::cli::command_line(static_cast<int>(argv.size()), argv.data(), o, e);
   out = o.str();
   err = e.str();
   return status;

@@ -90,8 +90,6 @@ TEST_F(ExecuteTest, ThreeSensitivityRunsSetBySetColumnByColumn) {
   EXPECT_EQ(lines_with(read_file(dir / "river.out"), "BEGIN SENSITIVITY RUN"), begin);
   EXPECT_EQ(lines_with(read_file(dir / "river.out"), "SUMMARY OF PREDICTED").size(), 4u);
   EXPECT_EQ(lines_with(window.text(), "BASIC NETWORK DATA READ COMPLETE").size(), 1u) << "progress in the base run only";
-  EXPECT_EQ(app.model->sens_factor[3], 1.0f) << "the first set's factor is removed when the set changes";
-  EXPECT_EQ(app.model->sens_factor[7], 2.0f) << "temperature is shifted by degrees";
 
   const std::string table = read_file(dir / "river.snt");
   ASSERT_EQ(lines_with(table, "CBOD Deoxy Rate").size(), 1u) << table;
@@ -148,8 +146,7 @@ TEST_F(ExecuteTest, SensitivityWithoutUsableParametersRunsNothing) {
 
   fs::remove(dir / "river.sen");
   EXPECT_FALSE(execute());
-  EXPECT_TRUE(fs::exists(dir / "river.sen")) << "a missing parameter file is created empty";
-  EXPECT_EQ(fs::file_size(dir / "river.sen"), 0u);
+  EXPECT_FALSE(fs::exists(dir / "river.sen")) << "a missing parameter file is not created";
 }
 
 TEST_F(ExecuteTest, PlotFilesAreDeletedOrKeptUnderTheDecksName) {

@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// NAMEFILES changes the current directory; every case puts it back.
+// Some cases start elsewhere; every case puts the current directory back.
 class FileNamesTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -56,7 +56,7 @@ TEST_F(FileNamesTest, DerivedNames) {
     EXPECT_EQ(f.outfile, f.basefile + ".out");
     EXPECT_EQ(f.senfile, f.basefile + ".sen");
     EXPECT_EQ(f.sntfile, f.basefile + ".snt");
-    EXPECT_EQ(fs::current_path(), dir / "rivers");
+    EXPECT_EQ(fs::current_path(), start) << "the current directory is never changed";
   }
 }
 
@@ -75,7 +75,7 @@ TEST_F(FileNamesTest, RelativeDeckAndRootDirectory) {
   EXPECT_EQ(root.basefile, "/BAYOU") << "no doubled separator";
 }
 
-// The INI file stays in the start-up directory while loading moves the current directory.
+// The INI file stays in the start-up directory; the deck's folder is only the names' curdir.
 TEST_F(FileNamesTest, StartUpRestoresTheLastDeckAndLoadRecordsIt) {
   fs::current_path(dir);
   Application first;
@@ -84,7 +84,8 @@ TEST_F(FileNamesTest, StartUpRestoresTheLastDeckAndLoadRecordsIt) {
   EXPECT_TRUE(fs::exists(dir / "halveron.ini")) << "created empty at start-up";
   EXPECT_EQ(first.files.filetitl, "No Data File Loaded");
   ASSERT_TRUE(load_deck(first, (dir / "rivers" / "bayou.dat").string()));
-  EXPECT_EQ(fs::current_path(), dir / "rivers");
+  EXPECT_EQ(first.files.curdir, (dir / "rivers").string());
+  EXPECT_EQ(fs::current_path(), dir) << "the current directory is never changed";
 
   fs::current_path(dir);
   Application second;
@@ -92,7 +93,7 @@ TEST_F(FileNamesTest, StartUpRestoresTheLastDeckAndLoadRecordsIt) {
   EXPECT_EQ(second.files.datafile, (dir / "rivers" / "bayou.dat").string());
   EXPECT_EQ(second.files.outfile, (dir / "rivers" / "bayou.out").string());
   EXPECT_EQ(second.inifile, (dir / "halveron.ini").string());
-  EXPECT_EQ(fs::current_path(), dir / "rivers");
+  EXPECT_EQ(fs::current_path(), dir);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "platform/painter_surface.h"
-#include "shell/command_line.h"
+#include "cli/command_line.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST(PlotCommand, RefusedArguments) {
     std::vector<char*> argv = {const_cast<char*>("halveron"), const_cast<char*>("plot")};
     for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
     std::ostringstream out, err;
-    EXPECT_EQ(halveron::shell::command_line(static_cast<int>(argv.size()), argv.data(), out, err), 2) << c.message;
+    EXPECT_EQ(halveron::cli::command_line(static_cast<int>(argv.size()), argv.data(), out, err), 2) << c.message;
     EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
   }
 }

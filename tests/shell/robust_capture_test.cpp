@@ -41,38 +41,37 @@ TEST(RobustCapture, TheImageIsWrittenWholeOrTheWindowIsTold) {
   ensure_application();
   const fs::path dir = fs::temp_directory_path() / ("robust_capture_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const fs::path before = fs::current_path();
-  fs::current_path(dir);
+  const fs::path image = dir / "image.bmp";
 
   NoDesktop desktop;
   std::vector<std::string> lines;
   PlotSource source;
-  source.draw = [](halveron::platform::DrawingSurface& s, int) {
+  source.draw = [](halveron::graphics::DrawingSurface& s, int) {
     s.clear();
     s.set_window(0, 0, 1, 1);
     s.move_to(0, 0);
     s.line_to(1, 1);
   };
+  source.capture_path = image.string();
   source.message = [&lines](std::string_view line) { lines.emplace_back(line); };
   PlotWindow window(desktop, source);
   window.resize(400, 300);
   window.redraw();
 
   window.CHECK(kCapture);
-  std::ifstream in("image.bmp", std::ios::binary);
+  std::ifstream in(image, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes.substr(0, 2), "BM");
   EXPECT_GT(bytes.size(), 54u);
   EXPECT_TRUE(lines.empty());
 
   // A name taken by a directory: nothing is written, and the window says so.
-  fs::remove("image.bmp");
-  fs::create_directories("image.bmp");
+  fs::remove(image);
+  fs::create_directories(image);
   window.CHECK(kCapture);
-  EXPECT_EQ(lines, std::vector<std::string>{" ***** CANNOT WRITE FILE image.bmp"});
-  EXPECT_TRUE(fs::is_directory("image.bmp"));
+  EXPECT_EQ(lines, std::vector<std::string>{" ***** CANNOT WRITE FILE " + image.string()});
+  EXPECT_TRUE(fs::is_directory(image));
 
-  fs::current_path(before);
   fs::remove_all(dir);
 }
 

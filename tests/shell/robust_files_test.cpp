@@ -97,27 +97,20 @@ TEST_F(RobustFiles, ADeckUnreadableByPermission) {
 }
 
 TEST_F(RobustFiles, OutputsThatCannotBeWritten) {
+  // A full disk is ADiskThatFillsUpDuringTheRun; here a directory takes an output's name.
   struct Case {
     const char* what;
-    const char* name;  // the output that cannot be written
-    bool directory;    // a directory takes its name; otherwise a link to /dev/full, a full disk
+    const char* name;
     const char* args;
   };
   const Case cases[] = {
-      {"the report on a full disk", "river.out", false, ""},
-      {"the report's name taken by a directory", "river.out", true, ""},
-      {"the sensitivity table on a full disk", "river.snt", false, "--set sensflag=T"},
-      {"the base plot file on a full disk", "plotfile.pb1", false, ""},
-      {"the base plot file's name taken by a directory", "plotfile.pb1", true, ""},
-      {"the sensitivity plot file on a full disk", "plotfile.ps1", false, "--set sensflag=T"},
+      {"the report's name taken by a directory", "river.out", ""},
+      {"the sensitivity table's name taken by a directory", "river.snt", "--set sensflag=T"},
+      {"the profiles' name taken by a directory", "river.csv", "--profiles river.csv"},
   };
   for (const Case& c : cases) {
     const fs::path target = dir / c.name;
-    if (c.directory) {
-      fs::create_directories(target);
-    } else {
-      fs::create_symlink("/dev/full", target);
-    }
+    fs::create_directories(target);
     EXPECT_EQ(run("river.dat", c.args), 1) << c.what << ": " << stdout_text;
     const std::string told = " ***** CANNOT WRITE FILE " + target.string() + "\n";
     EXPECT_NE(stdout_text.find(told), std::string::npos) << c.what << ": " << stdout_text;
@@ -125,6 +118,23 @@ TEST_F(RobustFiles, OutputsThatCannotBeWritten) {
     EXPECT_EQ(stdout_text.find("TERMINATED NORMALLY"), std::string::npos) << c.what;
     fs::remove_all(target);
   }
+}
+
+TEST_F(RobustFiles, OutputsAreReplacedNeverWrittenThrough) {
+  // Every output is written under a scratch name and renamed into place: a link at its name is
+  // replaced, and the file it points to is never touched.
+  std::ofstream(dir / "someone_else.txt") << "keep me\n";
+  for (const char* name : {"river.out", "river.snt", "river.pb1", "river.ps1", "temp.txt"}) {
+    fs::create_symlink(dir / "someone_else.txt", dir / name);
+  }
+  EXPECT_EQ(run("river.dat", "--set sensflag=T --set plotflag=T"), 0) << stdout_text;
+  for (const char* name : {"river.out", "river.snt", "river.pb1", "river.ps1"}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << name;
+  }
+  std::ifstream kept(dir / "someone_else.txt");
+  std::stringstream text;
+  text << kept.rdbuf();
+  EXPECT_EQ(text.str(), "keep me\n");
 }
 
 TEST_F(RobustFiles, ADiskThatFillsUpDuringTheRun) {

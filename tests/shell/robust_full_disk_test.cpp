@@ -15,7 +15,7 @@
 #include <functional>
 #include <sstream>
 
-#include "platform/file_system.h"
+#include "engine/files.h"
 #include "shell/preferences.h"
 #include "shell/sensitivity_parameters.h"
 
@@ -61,8 +61,8 @@ TEST(RobustFullDisk, FilesRewrittenAsAWholeKeepTheirOldContents) {
   } cases[] = {
       {"halveron.ini", [&](const std::string& path) { return shell::SETPREF(prefs, path); }},
       {"river.sen",
-       [&](const std::string& path) { return platform::replace_file(path, shell::parameter_file_text(sets, true)); }},
-      {"image.bmp", [](const std::string& path) { return platform::replace_file(path, std::string(4096, 'B')); }},
+       [&](const std::string& path) { return engine::replace_file(path, shell::parameter_file_text(sets, true)); }},
+      {"image.bmp", [](const std::string& path) { return engine::replace_file(path, std::string(4096, 'B')); }},
   };
   for (const Case& c : cases) {
     const fs::path path = dir / c.file;

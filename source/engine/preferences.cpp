@@ -1,10 +1,10 @@
-#include "shell/preferences.h"
+#include "engine/preferences.h"
 
 #include <variant>
 
-#include "platform/file_system.h"
+#include "engine/files.h"
 
-namespace halveron::shell {
+namespace halveron::engine {
 
 using records::layout;
 using records::trimmed;
@@ -175,7 +175,7 @@ Preferences GETPREF(const std::string& inifile, bool create_missing) {
   Preferences p;
   records::TextFile file;
   if (!file.open(inifile)) {
-    if (create_missing) platform::create_empty_file(inifile);
+    if (create_missing) create_empty_file(inifile);
     return p;
   }
   apply_ini(p, file);
@@ -183,7 +183,7 @@ Preferences GETPREF(const std::string& inifile, bool create_missing) {
   return p;
 }
 
-bool SETPREF(const Preferences& p, const std::string& inifile) { return platform::replace_file(inifile, ini_text(p)); }
+bool SETPREF(const Preferences& p, const std::string& inifile) { return replace_file(inifile, ini_text(p)); }
 
 bool apply_override(Preferences& p, std::string_view key_value, std::string& error) {
   const std::size_t eq = key_value.find('=');
@@ -211,11 +211,24 @@ bool apply_override(Preferences& p, std::string_view key_value, std::string& err
       if (value != "1" && value != "2" && value != "3") return bad("1, 2 or 3");
       p.*std::get<int Preferences::*>(key->member) = value[0] - '0';
       return true;
-    case Kind::colour:
+    case Kind::colour: {
+      // Only the names the colour lists offer: any other name would draw black.
+      std::string names;
+      for (const char* c : kColourNames) {
+        if (value == c) {
+          p.*std::get<std::string Preferences::*>(key->member) = std::string(value);
+          return true;
+        }
+        names += names.empty() ? "" : ", ";
+        names += c;
+      }
+      error = "bad value '" + std::string(value) + "' for " + std::string(name) + " (expected one of: " + names + ")";
+      return false;
+    }
     case Kind::editor: {
       const int length = key->kind == Kind::colour ? kColourLength : kTextLength;
       if (trimmed(value).empty() || value.size() > static_cast<std::size_t>(length)) {
-        return bad(key->kind == Kind::colour ? "a colour name of at most 16 characters" : "a command");
+        return bad("a command");
       }
       p.*std::get<std::string Preferences::*>(key->member) = std::string(trimmed(value));
       return true;
@@ -231,4 +244,4 @@ bool apply_override(Preferences& p, std::string_view key_value, std::string& err
   return bad("a value");
 }
 
-}  // namespace halveron::shell
+}  // namespace halveron::engine

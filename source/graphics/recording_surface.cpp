@@ -1,6 +1,6 @@
-#include "platform/recording_surface.h"
+#include "graphics/recording_surface.h"
 
-namespace halveron::platform {
+namespace halveron::graphics {
 
 namespace {
 std::string_view without_trailing_blanks(std::string_view text) {
@@ -121,4 +121,4 @@ const DrawCall* RecordingSurface::find_text(std::string_view text) const {
   return nullptr;
 }
 
-}  // namespace halveron::platform
+}  // namespace halveron::graphics

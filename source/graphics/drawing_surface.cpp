@@ -1,8 +1,8 @@
-#include "platform/drawing_surface.h"
+#include "graphics/drawing_surface.h"
 
 #include <array>
 
-namespace halveron::platform {
+namespace halveron::graphics {
 
 Rgb palette_colour(int index) {
   // The usual 16-colour text-mode palette.
@@ -15,4 +15,4 @@ Rgb palette_colour(int index) {
   return kPalette[static_cast<std::size_t>(index)];
 }
 
-}  // namespace halveron::platform
+}  // namespace halveron::graphics

@@ -1,21 +1,14 @@
-#include "shell/file_names.h"
+#include "engine/file_names.h"
 
-#include "platform/file_system.h"
+#include <filesystem>
+#include <system_error>
 
-namespace halveron::shell {
+#include "engine/files.h"
 
-namespace {
-
-std::string joined(const std::string& directory, const std::string& name) {
-  // A deck in the root directory gives "/name", not "//name", which POSIX leaves undefined.
-  if (!directory.empty() && directory.back() == '/') return directory + name;
-  return directory + "/" + name;
-}
-
-}  // namespace
+namespace halveron::engine {
 
 bool NAMEFILES(FileNames& names) {
-  names.datafile = platform::absolute_path(names.datafile);
+  names.datafile = absolute_path(names.datafile);
   const std::size_t slash = names.datafile.rfind('/');
   const std::string directory = names.datafile.substr(0, slash + 1);
   const std::string file = names.datafile.substr(slash + 1);
@@ -26,14 +19,18 @@ bool NAMEFILES(FileNames& names) {
   names.namepart = has_extension ? file.substr(0, point) : file;
   names.extpart = has_extension ? file.substr(point, 4) : std::string();
 
-  const bool entered = platform::change_directory(directory.empty() ? "/" : directory);
-  names.curdir = platform::current_directory();
+  // The deck's folder as the system resolves it (links followed), without changing the
+  // current directory of the process.
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::canonical(directory.empty() ? "/" : directory, ec);
+  const bool found = !ec && std::filesystem::is_directory(folder, ec);
+  names.curdir = found ? folder.string() : absolute_path(directory.empty() ? "/" : directory);
   names.filetitl = names.namepart + names.extpart;
   names.basefile = joined(names.curdir, names.namepart);
   names.outfile = names.basefile + ".out";
   names.senfile = names.basefile + ".sen";
   names.sntfile = names.basefile + ".snt";
-  return entered;
+  return found;
 }
 
 void clear_names(FileNames& names) {
@@ -42,4 +39,4 @@ void clear_names(FileNames& names) {
   names.curdir = curdir;
 }
 
-}  // namespace halveron::shell
+}  // namespace halveron::engine

@@ -1,11 +1,12 @@
-#include "shell/sensitivity_parameters.h"
+#include "engine/sensitivity_parameters.h"
 
 #include <algorithm>
 
 #include "graphics/units.h"
-#include "platform/file_system.h"
+#include "model/sensitivity_codes.h"
+#include "engine/files.h"
 
-namespace halveron::shell {
+namespace halveron::engine {
 
 using records::layout;
 
@@ -68,13 +69,28 @@ void count_runs(ParameterSet& p) {
   }
 }
 
-void read_for_execution(ParameterSet& p, records::LineSource& lines, const graphics::GraphicsState& codes) {
+int sensitivity_code_index(std::string_view code) {
+  // As the code table of the graphics lists them: the model's rows, then placeholders to 40.
+  const std::string padded = records::fixed(code, 8);
+  for (int m = 1; m <= graphics::kSensCodes; ++m) {
+    const bool listed = m <= model::kSensitivitySlots;
+    const std::string_view row = listed ? model::kSensitivityCodes[static_cast<std::size_t>(m - 1)].code : "XXXXXXXX";
+    if (records::fixed(row, 8) == padded) return m;
+  }
+  return graphics::kSensCodes + 1;
+}
+
+void read_for_execution(ParameterSet& p, records::LineSource& lines, const graphics::GraphicsState&) {
+  read_for_execution(p, lines);
+}
+
+void read_for_execution(ParameterSet& p, records::LineSource& lines) {
   p.clear();
   std::string line, code;
   float values[kValuesPerSet];
   for (int row = 1; row <= kMaxSets && lines.next(line); ++row) {
     read_row(line, code, values);
-    const int index = graphics::sensitivity_code_index(codes, code);
+    const int index = sensitivity_code_index(code);
     if (index > graphics::kSensCodes) continue;
     ++p.nparset;
     store_row(p, p.nparset, code, values);
@@ -98,7 +114,7 @@ void read_for_dialog(ParameterSet& p, records::LineSource& lines) {
 bool read_parameter_file(ParameterSet& p, const std::string& path, const graphics::GraphicsState* codes) {
   p.clear();
   records::TextFile file;
-  if (!file.open(path)) return platform::create_empty_file(path);
+  if (!file.open(path)) return !file_exists(path);  // never created here: the dialog writes it
   if (codes != nullptr) {
     read_for_execution(p, file, *codes);
   } else {
@@ -148,4 +164,4 @@ std::string unknown_code_message(std::string_view code) {
   return text;
 }
 
-}  // namespace halveron::shell
+}  // namespace halveron::engine

@@ -1,5 +1,6 @@
-#include "shell/uncertainty_command.h"
+// halveron uncertainty: the command-line front end of the engine's uncertainty analysis.
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -8,16 +9,35 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/commands.h"
+#include "engine/files.h"
 #include "engine/uncertainty_analysis.h"
 #include "engine/uncertainty_report.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/image_output.h"
 #include "graphics/measured_data.h"
-#include "platform/file_system.h"
-#include "platform/painter_surface.h"
 #include "records/record.h"
 
-namespace halveron::shell {
+namespace halveron::cli {
+
+const char* const kUncertaintyUsage =
+    "usage: halveron uncertainty DECK --spec FILE [--runs N] [--method lhs|random|foea] [--seed S]\n"
+    "                            [--jobs J] [--csv FILE] [--samples FILE] [--obs FILE]\n"
+    "                            [--plot FILE [--record R] [--size WxH]] [--memory-mib M]\n"
+    "  Runs DECK N times (2 or more, default 1000) with every parameter of the spec file FILE\n"
+    "  changed at once, drawn by Latin hypercube (lhs, the default) or at random from seed S\n"
+    "  (default 20261222), on J threads (default one per core; the results do not depend on\n"
+    "  it); or, with foea, the first-order error analysis from central differences. Prints\n"
+    "  the DO minimum's statistics, the probability of falling below each DO standard of the\n"
+    "  measured-data file (--obs FILE, default the file the deck names after HALT) and the\n"
+    "  parameters ranked by their effect.\n"
+    "    --csv FILE      mean, sd and percentiles per junction and modelled quantity\n"
+    "    --samples FILE  each run's parameter values, DO minimum and whether it ran clean\n"
+    "    --plot FILE     the graph of record R (default 5) with the 5-95 % and 25-75 % bands\n"
+    "                    and the median, W x H pixels (default 1600x1000), PNG, BMP, PDF or SVG\n"
+    "    --memory-mib M  memory for exact percentiles (default 512); beyond it a sketch\n"
+    "  Exit status 0 when done, 1 when more than half the runs failed or an output could not\n"
+    "  be written, 2 for a bad command line or spec file (nothing run). See docs/uncertainty.md.\n";
 
 namespace {
 
@@ -92,18 +112,26 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
   return error.empty();
 }
 
+bool known_format(const std::string& path) {
+  const std::size_t point = path.rfind('.');
+  if (point == std::string::npos || path.find('/', point) != std::string::npos) return false;
+  std::string ext = path.substr(point + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "png" || ext == "bmp" || ext == "pdf" || ext == "svg";
+}
+
 // Outputs must differ from each other and from every input: the program never writes over
 // a file it reads.
 bool check_outputs(Request& r, std::string& error) {
   for (std::string* p : {&r.deck, &r.spec, &r.obs, &r.csv, &r.samples, &r.plot}) {
-    if (!p->empty()) *p = platform::absolute_path(*p);
+    if (!p->empty()) *p = engine::absolute_path(*p);
   }
   const std::vector<const std::string*> inputs = {&r.deck, &r.spec, &r.obs};
   const std::vector<const std::string*> outputs = {&r.csv, &r.samples, &r.plot};
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (outputs[i]->empty()) continue;
     for (const std::string* in : inputs) {
-      if (!in->empty() && (*in == *outputs[i] || platform::same_file(*in, *outputs[i]))) {
+      if (!in->empty() && (*in == *outputs[i] || engine::same_file(*in, *outputs[i]))) {
         error = "will not write over the input file " + *in;
         return false;
       }
@@ -115,7 +143,7 @@ bool check_outputs(Request& r, std::string& error) {
       }
     }
   }
-  if (!r.plot.empty() && platform::image_format_for(r.plot) == platform::ImageFormat::unknown) {
+  if (!r.plot.empty() && !known_format(r.plot)) {
     error = "unknown image format of '" + r.plot + "' (use .png, .bmp, .pdf or .svg)";
     return false;
   }
@@ -169,7 +197,7 @@ bool read_measured(const Request& r, const engine::Deck& deck, graphics::Measure
 }
 
 bool write_text(const std::string& path, const std::string& text, std::ostream& err) {
-  if (path.empty() || platform::replace_file(path, text)) return true;
+  if (path.empty() || engine::replace_file(path, text)) return true;
   err << "halveron uncertainty: cannot write " << path << '\n';
   return false;
 }
@@ -186,7 +214,7 @@ bool write_plot(const Request& r, const engine::UncertaintyResult& result, const
   std::string error;
   if (graphics::write_image(
           r.plot, r.width, r.height,
-          [&](platform::DrawingSurface& s) { graphics::WINDRAW(r.record, *g, obs, options, s, overlays); }, error)) {
+          [&](graphics::DrawingSurface& s) { graphics::WINDRAW(r.record, *g, obs, options, s, overlays); }, error)) {
     return true;
   }
   err << "halveron uncertainty: " << error << '\n';
@@ -252,4 +280,4 @@ int uncertainty_command(int argc, char** argv, std::ostream& out, std::ostream& 
   return result.ok && written ? 0 : 1;
 }
 
-}  // namespace halveron::shell
+}  // namespace halveron::cli

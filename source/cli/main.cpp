@@ -1,0 +1,14 @@
+#include <csignal>
+#include <iostream>
+
+#include "cli/command_line.h"
+#include "shell/desktop_shell.h"
+
+// Without arguments the desktop program starts; with arguments the command line runs.
+int main(int argc, char** argv) {
+  if (argc < 2) return halveron::shell::HALVERON(argc, argv);
+  // A closed output pipe (`halveron run DECK | head -1`) must not end the program before its
+  // files are complete: the lines are lost, the report is not.
+  std::signal(SIGPIPE, SIG_IGN);
+  return halveron::cli::command_line(argc, argv, std::cout, std::cerr);
+}

@@ -1,0 +1,58 @@
+// halveron run: one execution of a deck from the shell.
+
+#include <ostream>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/run_setup.h"
+#include "engine/files.h"
+
+namespace halveron::cli {
+
+const char* const kRunUsage =
+    "usage: halveron run DECK [--ini FILE] [--set KEY=VALUE]... [--jobs N] [--profiles FILE.csv]\n"
+    "  Executes DECK: the report (DECK's name with .out), the summary, the kept plot data files\n"
+    "  (plotflag=T) and, with sensflag=T, the sensitivity runs and table (.snt), beside DECK.\n"
+    "  Exit status 0 when the execution terminated normally, 1 otherwise, 2 for a bad command.\n"
+    "    --ini FILE          preferences from FILE instead of ./halveron.ini (never written)\n"
+    "    --set KEY=VALUE     one preference for this run only, as the INI file writes it\n"
+    "    --jobs N            sensitivity runs on N threads (default: one per core)\n"
+    "    --profiles FILE.csv the base run's profiles, one row per junction\n";
+
+int run_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  RunSetup setup;
+  std::string profiles, error;
+  bool have_deck = false;
+  for (int k = 2; k < argc && error.empty(); ++k) {
+    const std::string_view arg = argv[k];
+    const int taken = take_run_option(argc, argv, k, setup, error);
+    if (taken != 0) continue;
+    if (arg == "--profiles") {
+      if (k + 1 >= argc) {
+        error = "--profiles needs a value";
+      } else {
+        profiles = argv[++k];
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option '" + std::string(arg) + "'";
+    } else if (have_deck) {
+      error = "more than one deck given";
+    } else {
+      setup.deck = std::string(arg);
+      have_deck = true;
+    }
+  }
+  if (!error.empty()) {
+    err << "halveron run: " << error << '\n';
+    return 2;
+  }
+  engine::Preferences prefs;
+  engine::FileNames names;
+  if (!prepare(setup, "run", prefs, names, err)) return 2;
+  StreamSink window(out);
+  engine::ExecutionRequest rq = command_line_request(prefs, names, setup, window);
+  if (!profiles.empty()) rq.write.profiles_csv = engine::absolute_path(profiles);
+  return engine::execute(rq).normal ? 0 : 1;
+}
+
+}  // namespace halveron::cli

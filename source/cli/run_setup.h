@@ -1,0 +1,52 @@
+#pragma once
+// What the subcommands that execute a deck share: the options of `run` (--ini, --set, --jobs),
+// the preferences as start-up reads them, the deck's names, the window lines on the standard
+// output, and the fixed clock of the regression tests.
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/execution.h"
+
+namespace halveron::cli {
+
+struct RunSetup {
+  std::string deck;
+  std::string ini;
+  std::vector<std::string> overrides;
+  int jobs = 0;  // 0: one worker per core
+};
+
+// Takes --ini FILE, --set KEY=VALUE and --jobs N from argv[k] and argv[k+1]; k is left on the
+// value. Returns 1 when taken, 0 when argv[k] is none of them, -1 with the reason in `error`.
+int take_run_option(int argc, char** argv, int& k, RunSetup& setup, std::string& error);
+
+// The preferences (defaults, then the INI file of the start directory or --ini FILE, then the
+// overrides) and the deck's names. False, with "halveron COMMAND: ..." on `err`, when the
+// preferences cannot be had.
+bool prepare(const RunSetup& setup, const char* command, engine::Preferences& prefs, engine::FileNames& names,
+             std::ostream& err);
+
+// The request of an execution from the command line: lines to `window`, the fixed clock if set.
+engine::ExecutionRequest command_line_request(const engine::Preferences& prefs, const engine::FileNames& names,
+                                              const RunSetup& setup, model::MessageSink& window);
+
+// Main-window lines go to the standard output as they arise.
+class StreamSink : public model::MessageSink {
+ public:
+  explicit StreamSink(std::ostream& out) : out_(out) {}
+  void line(std::string_view text) override { out_ << text << '\n' << std::flush; }
+
+ private:
+  std::ostream& out_;
+};
+
+// HALVERON_FIXED_CLOCK=YYYY-MM-DDTHH:MM stamps every run with that time instead of the local
+// time, so that reports compare byte for byte in the regression tests. Unset or malformed: the
+// local time.
+std::function<model::LocalTime()> fixed_clock();
+
+}  // namespace halveron::cli

@@ -1,0 +1,58 @@
+#pragma once
+// The file operations of the engine and its front ends, on std::filesystem and POSIX calls:
+// absolute paths, the regular-file test, whether two names are one file, the atomic
+// replacement of a file, and scratch files with unique names created exclusively. Nothing here
+// reads or changes the current directory except absolute_path, which only reads it.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace halveron::engine {
+
+std::string current_directory();                      // absolute, without a trailing '/' (except "/")
+std::string absolute_path(const std::string& path);  // against the current directory, cleaned
+bool is_regular_file(const std::string& path);
+bool file_exists(const std::string& path);           // a file or directory of that name exists
+bool same_file(const std::string& a, const std::string& b);  // both name one existing file
+// The folder of `path` ("/" for a file in the root), or `path` itself without a trailing '/'.
+std::string folder_of(const std::string& path);
+std::string joined(const std::string& folder, const std::string& name);
+
+bool delete_file(const std::string& path);  // false when it exists and cannot be removed
+bool rename_file(const std::string& from, const std::string& to);  // replaces `to`
+
+// A file created with a unique name "<prefix>XXXXXX<suffix>" in `folder` (O_EXCL, so it never
+// replaces a file of anyone's). It is either committed (closed and renamed to its final name)
+// or discarded (closed and removed); the destructor discards an uncommitted file.
+class ScratchFile {
+ public:
+  ScratchFile() = default;
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  bool create(const std::string& folder, const std::string& prefix, const std::string& suffix);
+  std::FILE* file() const { return file_; }
+  const std::string& path() const { return path_; }
+  bool write(std::string_view bytes);  // false once any write failed
+  bool failed() const { return failed_; }
+  // Flushes, closes and renames over `final_path`; false (and the scratch file removed) when a
+  // write, the close or the rename failed.
+  bool commit(const std::string& final_path);
+  void discard();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  bool failed_ = false;
+};
+
+// Writes `text` to a scratch file beside `path` and renames it over `path`, so a crash or a
+// full disk never leaves a truncated file. False when any step fails; the old file then stays.
+bool replace_file(const std::string& path, std::string_view text);
+
+// Creates an empty file at `path` when none exists; false when it cannot be created.
+bool create_empty_file(const std::string& path);
+
+}  // namespace halveron::engine
