@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "graphics/graph_frame.h"
+#include "graphics/plot_records.h"
 #include "records/record.h"
 
 namespace halveron::graphics::render {
@@ -18,9 +19,13 @@ constexpr int kOxygenRecord = 5;
 constexpr int kTemperatureRecord = 1;
 
 // Draws y(1..N) as separate segments; a segment to a point whose temperature is not above
-// zero is left out, and `keep(i)` may leave out more. Joined segments share one move.
+// zero is left out, and `keep(i)` may leave out more. Joined segments share one move. A
+// channel quantity (flow, geometry) holds at point i the value of the channel from junction i
+// up to junction i + 1: it is drawn level along that channel and steps at the junctions, so
+// the step of an inflow stands at its junction as the report's channel table has it.
 template <typename Y, typename T, typename Keep>
 void profile(const GraphFrame& f, const GraphicsState& g, const Y& y, const T& temperature, const Keep& keep, graphics::DrawingSurface& s) {
+  const bool steps = f.r >= 1 && plot_record_row(f.r).place == RecordPlace::channel;
   bool joined = false;
   for (int i = 1; i < f.n; ++i) {
     bool drawn = temperature(i + 1) > 0.0f && keep(i);
@@ -30,6 +35,7 @@ void profile(const GraphFrame& f, const GraphicsState& g, const Y& y, const T& t
       continue;
     }
     if (!joined) s.move_to(-g.plot_data(0, i), y(i));
+    if (steps) s.line_to(-g.plot_data(0, i + 1), y(i));
     s.line_to(-g.plot_data(0, i + 1), y(i + 1));
     joined = true;
   }
@@ -47,17 +53,25 @@ void saturation(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface&
       s);
 }
 
+}  // namespace
+
 std::string legend_caption(float value, const std::string& code) {
   std::string text = render::left_trimmed(
       records::write_internal(layout("(F6.0,1X,A8)"), {value, std::string_view(records::fixed(code, 8))}, 40));
   return records::fixed(std::string(value < 0.0f ? " " : " +").append(text), 40);
 }
 
-void legend(const GraphFrame& f, double h, graphics::Rgb colour, const std::string& caption, graphics::DrawingSurface& s) {
+namespace {
+
+// A legend entry in the row the layout gave it: a short line, the caption right of it.
+void legend(const GraphFrame& f, int row, graphics::Rgb colour, const std::string& caption, graphics::DrawingSurface& s) {
+  const GraphFrame::Row& at = f.rows[static_cast<std::size_t>(row)];
+  const double sc = f.scale;
   s.set_rgb_colour(colour);
-  line(s, -f.xmax + f.dx(500), f.ytop + f.dy(h), -f.xmax + f.dx(450), f.ytop + f.dy(h));
+  line(s, f.u_of_px(500 * sc + at.shift), f.v_of_px(at.top + 9 * sc), f.u_of_px(450 * sc + at.shift),
+       f.v_of_px(at.top + 9 * sc));
   s.set_rgb_colour(0);
-  s.move_to(-f.xmax + f.dx(500), f.ytop + f.dy(h + 9));
+  s.move_to(f.u_of_px(500 * sc + at.shift), f.v_of_px(at.top));
   s.draw_text(records::trimmed(caption));
 }
 
@@ -70,9 +84,9 @@ void sensitivity(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface
     profile(
         f, g, [&](int i) { return g.sens_curve(f.r, i, c); }, [&](int i) { return g.sens_curve(kTemperatureRecord, i, c); },
         [](int) { return true; }, s);
-    legend(f, c == 1 ? 36 : 51, kCurveColour[c - 1], legend_caption(g.curve_value[c], in.opt.parcode), s);
+    legend(f, c, kCurveColour[c - 1], legend_caption(g.curve_value[c], in.opt.parcode), s);
   }
-  legend(f, 66, colour_named(in.opt.predcolr), "  Base Model", s);
+  legend(f, 0, colour_named(in.opt.predcolr), "  Base Model", s);
 }
 
 void predicted(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
@@ -109,7 +123,8 @@ void upright(const GraphFrame& f, float d, std::string_view caption, graphics::D
   line(s, -d, f.ytop, -d, 0.0);
   s.set_font(kFace, 10, false);
   s.set_text_rotation(900);
-  text_at(s, -d - f.dx(10), f.ytop - f.dy(350), caption);
+  // 350 pixels down, or just above the bottom of a frame lower than that.
+  text_at(s, -d - f.dx(10), f.v_of_px(std::min(350 * f.scale, f.frame_height - 2)), caption);
   s.set_text_rotation(0);
 }
 

@@ -15,4 +15,12 @@ Rgb palette_colour(int index) {
   return kPalette[static_cast<std::size_t>(index)];
 }
 
+double DrawingSurface::text_width(std::string_view text) const {
+  std::size_t characters = 0;
+  for (char ch : text) {
+    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++characters;  // not a continuation byte
+  }
+  return 0.53 * font_cell_height() * static_cast<double>(characters);
+}
+
 }  // namespace halveron::graphics

@@ -68,6 +68,10 @@ class DrawingSurface {
   // The cell height in pixels of the current font as actually drawn; a renderer laid out
   // for a font of the requested height scales its pixel offsets by the ratio.
   virtual double font_cell_height() const = 0;
+  // Width in pixels of `text` (UTF-8) in the current font, as drawn unturned. The default
+  // suits a fixed-pitch face: 0.53 of the cell height per character (ascent plus descent of
+  // such faces is about 1.13 em, their advance 0.6 em).
+  virtual double text_width(std::string_view text) const;
 };
 
 }  // namespace halveron::graphics

@@ -4,8 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "graphics/display_text.h"
 #include "graphics/graph_frame.h"
+#include "graphics/text_layout.h"
 #include "graphics/plot_records.h"
 #include "records/record.h"
 
@@ -105,7 +110,7 @@ std::string metric_label(float tm, float w) {
   return write_internal(layout("(F7.1)"), {w}, 7);
 }
 
-void header_line(const GraphFrame& f, const GraphOptions& opt, graphics::DrawingSurface& s) {
+std::string header_text(const GraphOptions& opt) {
   std::string head(200, ' ');
   auto append = [&head](const std::string& piece) { head = records::fixed(std::string(trimmed(head)) + piece, 200); };
   if (opt.titlflag) append(std::string(" ").append(records::fixed(opt.version, 80)));
@@ -114,60 +119,335 @@ void header_line(const GraphFrame& f, const GraphOptions& opt, graphics::Drawing
     append(std::string("  Run at ").append(stamp, 0, 5).append(" on ").append(stamp, 6, 10));
   }
   if (opt.fileflag) append(std::string("  File ").append(trimmed(opt.datafile)));
-  if (opt.titlflag || opt.dateflag || opt.fileflag) text_at(s, -f.xmax, f.ytop + f.dy(90), left_trimmed(head));
+  if (!(opt.titlflag || opt.dateflag || opt.fileflag)) return std::string();
+  return display_text(trimmed(left_trimmed(head)));
 }
 
-void extremes(const GraphFrame& f, float lo, float hi, double height, graphics::DrawingSurface& s) {
-  text_at(s, -f.xmax + f.dx(800), f.ytop + f.dy(height), write_internal(layout("('max=',F10.2)"), {hi}, 40));
-  text_at(s, -f.xmax + f.dx(650), f.ytop + f.dy(height), write_internal(layout("('min=',F10.2)"), {lo}, 40));
+std::string extreme_text(const char* layout_text, float value) {
+  return std::string(trimmed(write_internal(layout(layout_text), {value}, 40)));
 }
 
-void title_and_extremes(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
-  text_at(s, -f.xmax, f.ytop + f.dy(60), in.g.plot_title);
-  extremes(f, f.ymin, f.ymax, 75, s);
-  for (int c = 1; c <= f.curves; ++c) {
-    float lo = 1.0e7f, hi = 0.0f;
-    for (int i = 1; i <= f.n; ++i) {
-      lo = std::min(lo, in.g.sens_curve(f.r, i, c));
-      hi = std::max(hi, in.g.sens_curve(f.r, i, c));
-    }
-    extremes(f, lo, hi, c == 1 ? 45 : 60, s);
+// Smallest and largest value of sensitivity curve c.
+std::pair<float, float> curve_extremes(const GraphFrame& f, const GraphicsState& g, int c) {
+  float lo = 1.0e7f, hi = 0.0f;
+  for (int i = 1; i <= f.n; ++i) {
+    lo = std::min(lo, g.sens_curve(f.r, i, c));
+    hi = std::max(hi, g.sens_curve(f.r, i, c));
   }
+  return {lo, hi};
+}
+
+std::string end_value(float x) {
+  return x >= 1000 ? write_internal(layout("(F6.1)"), {x}, 6) : write_internal(layout("(F5.1)"), {x}, 5);
+}
+
+// ---- where the texts go ----
+
+constexpr double kGap = 0;  // pixels kept between a turned axis title and its labels (touching is clear)
+
+// A tick of a distance axis: where it stands (km) and its label.
+struct Tick {
+  float km;
+  std::string label;
+};
+
+std::vector<Tick> kilometre_ticks(const GraphFrame& f) {
+  std::vector<Tick> ticks;
+  int nt = distance_tick(f.range);
+  std::int32_t last = trunc_int(f.xmax / static_cast<float>(nt));
+  std::int32_t first = trunc_int(f.xmin / static_cast<float>(nt) + 1.0f);
+  const std::int64_t lowest = std::int64_t{last} - first > kMaxTicks ? std::int64_t{last} + 1 : first;
+  for (std::int64_t k = last; k >= lowest; --k) {
+    float d = static_cast<float>(k * nt);
+    ticks.push_back({d, write_internal(layout("(I4)"), {trunc_int(d + 0.01f)}, 7)});
+  }
+  return ticks;
+}
+
+std::vector<Tick> mile_ticks(const GraphFrame& f) {
+  std::vector<Tick> ticks;
+  float xmax_mi = f.xmax / kKmPerMile, xmin_mi = f.xmin / kKmPerMile;
+  int ntm = distance_tick(f.range / kKmPerMile);
+  std::int32_t last = trunc_int(xmax_mi / static_cast<float>(ntm));
+  std::int32_t first = trunc_int(xmin_mi / static_cast<float>(ntm) + 1.0f);
+  const std::int64_t lowest = std::int64_t{last} - first > kMaxTicks ? std::int64_t{last} + 1 : first;
+  for (std::int64_t k = last; k >= lowest; --k) {
+    std::int32_t m = trunc_int(static_cast<float>(k * ntm));
+    ticks.push_back({static_cast<float>(m) * kKmPerMile, write_internal(layout("(I4)"), {m}, 4)});
+  }
+  return ticks;
+}
+
+// The labels of the value axes, bottom to top.
+std::vector<std::string> left_labels(GraphFrame& f) {
+  std::vector<std::string> labels;
+  for (int k = 0; k <= 10; ++k) labels.push_back(left_label(f.ytop, static_cast<float>(k) * 0.1f * f.ytop, f.offs));
+  return labels;
+}
+
+struct MetricScale {
+  float factor = 0, tm = 0, step = 0;
+  std::int32_t count = -1;  // labels 0..count; -1: no metric axis
+};
+
+MetricScale metric_scale(const GraphFrame& f, const GraphicsState& g) {
+  MetricScale m;
+  int unit = unit_of(g, f.r);
+  if (!valid_unit(unit) || unit > kLargestMetricUnit) return m;
+  m.factor = g.unit_factor[unit];
+  if (!(m.factor > 0.0f)) return m;
+  m.tm = f.ytop * m.factor;
+  m.step = metric_step(m.tm);
+  std::int32_t nm = trunc_int(m.tm / m.step);
+  if (nm <= kMaxTicks) m.count = nm;
+  return m;
+}
+
+// The texts right of the frame: metric labels, or the left labels repeated.
+std::vector<std::string> right_labels(GraphFrame& f, const GraphicsState& g) {
+  std::vector<std::string> out;
+  if (unit_of(g, f.r) > kLargestMetricUnit) {
+    for (const std::string& l : left_labels(f)) out.push_back(left_trimmed(l));
+    return out;
+  }
+  const MetricScale m = metric_scale(f, g);
+  for (std::int32_t k = 0; k <= m.count; ++k) out.push_back(left_trimmed(metric_label(m.tm, static_cast<float>(k) * m.step)));
+  return out;
+}
+
+double widest(const graphics::DrawingSurface& s, const std::vector<std::string>& texts) {
+  double w = 0;
+  for (const std::string& t : texts) w = std::max(w, s.text_width(trimmed(left_trimmed(t))));
+  return w;
+}
+
+// Pixel position of distance d (km) from the frame's left edge.
+double x_of(const GraphFrame& f, double d) { return (f.xmax - d) / f.px; }
+
+// Left and right margins: the labels, the end values and the turned titles beside them, or
+// the original proportions of the window where those are wider.
+void side_margins(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s, int width) {
+  const double sc = f.scale;
+  s.set_font(kFace, 17, true);
+  const double h = s.font_cell_height();
+  const std::vector<std::string> left = left_labels(f);
+  f.label_right = -64 * sc + s.text_width(left.front());
+  f.label_left = f.label_right - widest(s, left);
+  double end_left = 0, end_right = 0;
+  for (float d : {f.xmax, f.xmax / kKmPerMile}) {
+    const std::string e = end_value(d);
+    end_left = std::min(end_left, -25 * sc + s.text_width(e.substr(0, e.find_first_not_of(' '))));
+  }
+  for (float d : {f.xmin, f.xmin / kKmPerMile}) end_right = std::max(end_right, -25 * sc + s.text_width(end_value(d)));
+  f.right_label_width = widest(s, right_labels(f, in.g));
+  f.left_title_x = std::min(-f.offs * sc, std::min(f.label_left, end_left) - kGap - h);
+  f.right_title_x = std::max(43 * sc, std::max(4 * sc + f.right_label_width, end_right) + kGap);
+  f.margin_left = std::max(0.07 / 1.16 * width, -f.left_title_x);
+  f.margin_right = std::max(0.09 / 1.16 * width, f.right_title_x + h);
+  f.frame_width = std::max(1.0, width - f.margin_left - f.margin_right);
+  f.px = static_cast<float>(f.range / f.frame_width);
+}
+
+// The boxes of the labels where the value axes meet the frame's top (or bottom) edge.
+void reserve_label_ends(const GraphFrame& f, double h, TextLayout& band) {
+  const double sc = f.scale;
+  band.reserve({f.label_left, -8 * sc, f.label_right, -8 * sc + h});
+  band.reserve({f.frame_width + 4 * sc, -8 * sc, f.frame_width + 4 * sc + f.right_label_width, -8 * sc + h});
+}
+
+// One row of texts above the frame: a legend entry (line and caption) and the two extremes
+// of one curve, moved together. Pixel offsets are those of the original layout.
+struct RowTexts {
+  std::string caption;  // empty: no legend entry
+  std::string min_text, max_text;
+};
+
+struct RowBoxes {
+  std::vector<Box> boxes;
+  double right = 0;
+};
+
+RowBoxes row_boxes(const GraphFrame& f, const RowTexts& row, double shift, double top, graphics::DrawingSurface& s) {
+  const double sc = f.scale;
+  RowBoxes out;
+  auto add = [&](const std::string& text, double x, bool bold) {
+    s.set_font(kFace, 17, bold);
+    TextLayout measure(s, {});
+    const Box b = measure.box_of(text, {x + shift, top});
+    out.boxes.push_back(b);
+    out.right = std::max(out.right, b.x1);
+  };
+  if (!row.caption.empty()) {
+    add(row.caption, 500 * sc, true);
+    out.boxes.push_back({450 * sc + shift, top + 8 * sc, 500 * sc + shift, top + 10 * sc});  // the legend line
+  }
+  add(row.min_text, 650 * sc, false);
+  add(row.max_text, 800 * sc, false);
+  return out;
+}
+
+// The row at its original place if that is clear, else moved left to fit the window and
+// up until it is clear. Its boxes are kept in `band`.
+GraphFrame::Row place_row(const GraphFrame& f, const RowTexts& row, double original_top, TextLayout& band,
+                          graphics::DrawingSurface& s) {
+  const double limit = band.area().x1;
+  double shift = 0;
+  const RowBoxes first = row_boxes(f, row, 0, original_top, s);
+  if (first.right > limit) shift = std::max(-450 * f.scale, limit - first.right);
+  for (int k = 0; k <= 2000; ++k) {
+    const double top = original_top - k;
+    const RowBoxes r = row_boxes(f, row, shift, top, s);
+    bool clear = true;
+    for (const Box& b : r.boxes) clear = clear && band.is_free(b);
+    if (clear || k == 2000) {
+      for (const Box& b : r.boxes) band.reserve(b);
+      return {shift, top};
+    }
+  }
+  return {shift, original_top};
+}
+
+// A text that may be shortened to fit the band's width, at its original place or higher.
+std::optional<Anchor> place_upwards(std::string& text, Anchor original, TextLayout& band, const graphics::DrawingSurface& s) {
+  const double room = band.area().x1 - original.x;
+  text = shortened(text, [&](std::string_view t) { return s.text_width(t) <= room; });
+  if (text.empty()) return std::nullopt;
+  return band.place(text, stepping(original, 0, -1, 2000));
+}
+
+std::vector<RowTexts> sensitivity_rows(const GraphFrame& f, const Inputs& in) {
+  std::vector<RowTexts> rows(3);
+  rows[0] = {f.curves > 0 ? "  Base Model" : "", extreme_text("('min=',F10.2)", f.ymin), extreme_text("('max=',F10.2)", f.ymax)};
+  for (int c = 1; c <= f.curves; ++c) {
+    auto [lo, hi] = curve_extremes(f, in.g, c);
+    rows[static_cast<std::size_t>(c)] = {std::string(trimmed(legend_caption(in.g.curve_value[c], in.opt.parcode))),
+                                         extreme_text("('min=',F10.2)", lo), extreme_text("('max=',F10.2)", hi)};
+  }
+  return rows;
+}
+
+// Everything above the frame, bottom to top: the mile axis, the sensitivity rows, the title,
+// the row of the base profile and the header line. Offsets from the frame's top-left corner.
+void plan_top(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s, int height) {
+  const double sc = f.scale;
+  s.set_font(kFace, 17, true);
+  const double h = s.font_cell_height();
+  TextLayout band(s, {-f.margin_left + 1, -1.0e9, f.frame_width + f.margin_right - 1, 1.0e9});
+  reserve_label_ends(f, h, band);
+  f.mile_end[0] = band.place(end_value(f.xmax / kKmPerMile), stepping({-25 * sc, -25 * sc}, 0, -1, 40));
+  f.mile_end[1] = band.place(end_value(f.xmin / kKmPerMile), stepping({x_of(f, f.xmin) - 25 * sc, -25 * sc}, 0, -1, 40));
+  f.mile_tick_shown.clear();
+  for (const Tick& t : mile_ticks(f)) {
+    f.mile_tick_shown.push_back(band.place(t.label, {{x_of(f, t.km) - 25 * sc, -15 * sc}}).has_value());
+  }
+  std::string miles = "River Miles";
+  f.river_miles = place_upwards(miles, {std::min(400 * sc, band.area().x1 - s.text_width(miles)), -30 * sc}, band, s);
+
+  const std::vector<RowTexts> rows = sensitivity_rows(f, in);
+  for (int c = 1; c <= f.curves; ++c) f.rows[static_cast<std::size_t>(c)] = place_row(f, rows[static_cast<std::size_t>(c)], -(c == 1 ? 45 : 60) * sc, band, s);
+  s.set_font(kFace, 17, false);
+  f.title_text = display_text(trimmed(in.g.plot_title));
+  f.title = place_upwards(f.title_text, {0, -60 * sc}, band, s);
+  f.rows[0] = place_row(f, rows[0], -75 * sc, band, s);
+  s.set_font(kFace, 17, false);
+  f.header_text = header_text(in.opt);
+  f.header = f.header_text.empty() ? std::nullopt : place_upwards(f.header_text, {0, -90 * sc}, band, s);
+
+  double highest = 0;
+  for (const Box& b : band.placed()) highest = std::min(highest, b.y0);
+  f.margin_top = std::max(0.16 / 1.36 * height, -highest + kGap);
+}
+
+// Everything below the frame: kilometre end values, ticks and title. Offsets from the
+// frame's bottom-left corner, downwards.
+void plan_bottom(GraphFrame& f, graphics::DrawingSurface& s, int height) {
+  const double sc = f.scale;
+  s.set_font(kFace, 17, true);
+  TextLayout band(s, {-f.margin_left + 1, -1.0e9, f.frame_width + f.margin_right - 1, 1.0e9});
+  reserve_label_ends(f, s.font_cell_height(), band);
+  f.km_end[0] = band.place(end_value(f.xmax), stepping({-25 * sc, 15 * sc}, 0, 1, 40));
+  f.km_end[1] = band.place(end_value(f.xmin), stepping({x_of(f, f.xmin) - 25 * sc, 15 * sc}, 0, 1, 40));
+  f.km_tick_shown.clear();
+  for (const Tick& t : kilometre_ticks(f)) {
+    f.km_tick_shown.push_back(band.place(t.label, {{x_of(f, t.km) - 25 * sc, 5 * sc}}).has_value());
+  }
+  const std::string km = "River Kilometers";
+  const double x = std::min(400 * sc, band.area().x1 - s.text_width(km));
+  f.river_km = band.place(km, stepping({x, 20 * sc}, 0, 1, 2000));
+  double lowest = 0;
+  for (const Box& b : band.placed()) lowest = std::max(lowest, b.y1);
+  f.margin_bottom = std::max(0.2 / 1.36 * height, lowest + kGap);
+}
+
+// ---- drawing ----
+
+void draw_at(const GraphFrame& f, graphics::DrawingSurface& s, const std::optional<Anchor>& at, std::string_view text,
+             double from_top = 0) {
+  if (!at) return;
+  text_at(s, f.u_of_px(at->x), f.v_of_px(at->y + from_top), text);
+}
+
+void header_and_title(const GraphFrame& f, graphics::DrawingSurface& s) {
+  draw_at(f, s, f.header, f.header_text);
+  draw_at(f, s, f.title, f.title_text);
+}
+
+void extremes(const GraphFrame& f, const RowTexts& row, const GraphFrame::Row& at, graphics::DrawingSurface& s) {
+  text_at(s, f.u_of_px(800 * f.scale + at.shift), f.v_of_px(at.top), row.max_text);
+  text_at(s, f.u_of_px(650 * f.scale + at.shift), f.v_of_px(at.top), row.min_text);
+}
+
+void all_extremes(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
+  const std::vector<RowTexts> rows = sensitivity_rows(f, in);
+  for (int c = 0; c <= f.curves; ++c) extremes(f, rows[static_cast<std::size_t>(c)], f.rows[static_cast<std::size_t>(c)], s);
 }
 
 void left_axis(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   int unit = unit_of(in.g, f.r);
+  const std::vector<std::string> labels = left_labels(f);
   for (int k = 0; k <= 10; ++k) {
     float v = static_cast<float>(k) * 0.1f * f.ytop;
     if (k > 0 && k < 10) {
       s.set_rgb_colour(graphics::rgb(192, 192, 192));
       line(s, -f.xmax, v, -f.xmin, v);
     }
-    std::string label = left_label(f.ytop, v, f.offs);
     s.set_rgb_colour(0);
     s.move_to(-f.xmax - f.dx(64), v + f.dy(8));
-    s.draw_text(label);
+    s.draw_text(labels[static_cast<std::size_t>(k)]);
     // Without a metric scale on the right, the values are repeated there.
-    if (unit > kLargestMetricUnit) text_at(s, -f.xmin + f.dx(4), v + f.dy(8), left_trimmed(label));
+    if (unit > kLargestMetricUnit) text_at(s, -f.xmin + f.dx(4), v + f.dy(8), left_trimmed(labels[static_cast<std::size_t>(k)]));
   }
 }
 
+// Metric labels closer together than the font allows are left out; their ticks stay.
 void metric_axis(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
-  int unit = unit_of(in.g, f.r);
-  if (!valid_unit(unit) || unit > kLargestMetricUnit) return;
-  float factor = in.g.unit_factor[unit];
-  if (!(factor > 0.0f)) return;
-  float tm = f.ytop * factor;
-  float step = metric_step(tm);
-  std::int32_t nm = trunc_int(tm / step);
-  if (nm > kMaxTicks) return;
-  for (std::int32_t k = 0; k <= nm; ++k) {
-    float w = static_cast<float>(k) * step;
-    float v = w / factor;
+  const MetricScale m = metric_scale(f, in.g);
+  TextLayout labels(s, {-1.0e9, -1.0e9, 1.0e9, 1.0e9});
+  for (std::int32_t k = 0; k <= m.count; ++k) {
+    float w = static_cast<float>(k) * m.step;
+    float v = w / m.factor;
     if (k > 0 && k < 10) line(s, -f.xmin, v, -f.xmin - f.dx(10), v);
-    text_at(s, -f.xmin + f.dx(4), v + f.dy(8), left_trimmed(metric_label(tm, w)));
+    const std::string label = left_trimmed(metric_label(m.tm, w));
+    const Anchor at{f.frame_width + 4 * f.scale, (f.ytop - (v + f.dy(8))) / f.py};
+    if (labels.place(label, {at})) text_at(s, -f.xmin + f.dx(4), v + f.dy(8), label);
   }
+}
+
+// A turned title beside the frame: at its original height when it lies along the frame,
+// otherwise centred on the frame, shortened if the window is too low for it.
+void turned_title(const GraphFrame& f, graphics::DrawingSurface& s, double x_px, std::string title, double u) {
+  const double sc = f.scale;
+  const double room = f.frame_height + f.margin_top + f.margin_bottom - 4;
+  TextLayout measure(s, {});
+  Box b = measure.box_of(title, {x_px, 450 * sc}, true);
+  double anchor = 450 * sc;
+  if (b.y0 < 0 || b.y1 > f.frame_height) {
+    title = shortened(left_trimmed(title), [&](std::string_view t) { return s.text_width(t) <= room; });
+    const double ink = s.text_width(title);
+    anchor = std::clamp(f.frame_height / 2 + ink / 2, -f.margin_top + 2 + ink, f.frame_height + f.margin_bottom - 2);
+  }
+  text_at(s, u, f.v_of_px(anchor), title);
 }
 
 std::string axis_title(int r, int system) {
@@ -179,51 +459,43 @@ std::string axis_title(int r, int system) {
 void axis_titles(const GraphFrame& f, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   s.set_text_rotation(900);
-  text_at(s, -f.xmax - f.dx(f.offs), f.ytop - f.dy(450), axis_title(f.r, 1));
-  text_at(s, -f.xmin + f.dx(43), f.ytop - f.dy(450), axis_title(f.r, 2));
+  turned_title(f, s, f.left_title_x, axis_title(f.r, 1), f.u_of_px(f.left_title_x));
+  turned_title(f, s, f.frame_width + f.right_title_x, axis_title(f.r, 2), -f.xmin + f.right_title_x * f.px);
   s.set_text_rotation(0);
-}
-
-std::string end_value(float x) {
-  return x >= 1000 ? write_internal(layout("(F6.1)"), {x}, 6) : write_internal(layout("(F5.1)"), {x}, 5);
 }
 
 void kilometre_axis(const GraphFrame& f, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   s.set_rgb_colour(0);
-  int nt = distance_tick(f.range);
-  std::int32_t last = trunc_int(f.xmax / static_cast<float>(nt));
-  std::int32_t first = trunc_int(f.xmin / static_cast<float>(nt) + 1.0f);
-  const std::int64_t lowest = std::int64_t{last} - first > kMaxTicks ? std::int64_t{last} + 1 : first;
-  for (std::int64_t k = last; k >= lowest; --k) {
-    float d = static_cast<float>(k * nt);
+  const std::vector<Tick> ticks = kilometre_ticks(f);
+  for (std::size_t k = 0; k < ticks.size(); ++k) {
+    const double d = ticks[k].km;
     line(s, -d, 0.0, -d, f.dy(10));
-    s.move_to(-d - f.dx(25), -f.dy(5));
-    s.draw_text(write_internal(layout("(I4)"), {trunc_int(d + 0.01f)}, 7));
+    if (k < f.km_tick_shown.size() && f.km_tick_shown[k]) {
+      s.move_to(-d - f.dx(25), -f.dy(5));
+      s.draw_text(ticks[k].label);
+    }
   }
-  text_at(s, -f.xmax - f.dx(25), -f.dy(15), end_value(f.xmax));
-  text_at(s, -f.xmin - f.dx(25), -f.dy(15), end_value(f.xmin));
-  text_at(s, -f.xmax + f.dx(400), -f.dy(20), "River Kilometers");
+  draw_at(f, s, f.km_end[0], end_value(f.xmax), f.frame_height);
+  draw_at(f, s, f.km_end[1], end_value(f.xmin), f.frame_height);
+  draw_at(f, s, f.river_km, "River Kilometers", f.frame_height);
 }
 
 void mile_axis(const GraphFrame& f, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   s.set_rgb_colour(0);
-  float xmax_mi = f.xmax / kKmPerMile, xmin_mi = f.xmin / kKmPerMile;
-  text_at(s, -f.xmax - f.dx(25), f.ytop + f.dy(25), end_value(xmax_mi));
-  text_at(s, -f.xmin - f.dx(25), f.ytop + f.dy(25), end_value(xmin_mi));
-  int ntm = distance_tick(f.range / kKmPerMile);
-  std::int32_t last = trunc_int(xmax_mi / static_cast<float>(ntm));
-  std::int32_t first = trunc_int(xmin_mi / static_cast<float>(ntm) + 1.0f);
-  const std::int64_t lowest = std::int64_t{last} - first > kMaxTicks ? std::int64_t{last} + 1 : first;
-  for (std::int64_t k = last; k >= lowest; --k) {
-    std::int32_t m = trunc_int(static_cast<float>(k * ntm));
-    float d = static_cast<float>(m) * kKmPerMile;
+  draw_at(f, s, f.mile_end[0], end_value(f.xmax / kKmPerMile));
+  draw_at(f, s, f.mile_end[1], end_value(f.xmin / kKmPerMile));
+  const std::vector<Tick> ticks = mile_ticks(f);
+  for (std::size_t k = 0; k < ticks.size(); ++k) {
+    const double d = ticks[k].km;
     line(s, -d, f.ytop, -d, f.ytop - f.dy(10));
-    s.move_to(-d - f.dx(25), f.ytop + f.dy(15));
-    s.draw_text(write_internal(layout("(I4)"), {m}, 4));
+    if (k < f.mile_tick_shown.size() && f.mile_tick_shown[k]) {
+      s.move_to(-d - f.dx(25), f.ytop + f.dy(15));
+      s.draw_text(ticks[k].label);
+    }
   }
-  text_at(s, -f.xmax + f.dx(400), f.ytop + f.dy(30), "River Miles");
+  draw_at(f, s, f.river_miles, "River Miles");
 }
 
 }  // namespace
@@ -262,19 +534,26 @@ GraphFrame frame_for(int r, const Inputs& in, int view_width, int view_height) {
 }
 
 void draw_frame_and_axes(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
-  float h = f.ytop;
   s.clear();
-  s.set_window(-(f.xmax + 0.07f * f.range), -0.2f * h, -(f.xmin - 0.09f * f.range), f.ytop + 0.16f * h);
-  s.set_palette_colour(0);
-  s.rectangle(-f.xmax, f.ytop, -f.xmin, 0.0);
   s.initialise_fonts();
-  s.set_rgb_colour(0);
   s.set_font(kFace, 17, false);
   double cell = s.font_cell_height();
   f.scale = cell > 0 ? cell / 17.0 : 1.0;
+  const int width = std::max(s.pixel_width() - 1, 1), height = std::max(s.pixel_height() - 1, 1);
+  side_margins(f, in, s, width);
+  plan_top(f, in, s, height);
+  plan_bottom(f, s, height);
+  f.frame_height = std::max(1.0, height - f.margin_top - f.margin_bottom);
+  f.py = static_cast<float>(f.ytop / f.frame_height);
 
-  header_line(f, in.opt, s);
-  title_and_extremes(f, in, s);
+  s.set_window(-f.xmax - f.margin_left * f.px, -f.margin_bottom * f.py, -f.xmin + f.margin_right * f.px,
+               f.ytop + f.margin_top * f.py);
+  s.set_palette_colour(0);
+  s.rectangle(-f.xmax, f.ytop, -f.xmin, 0.0);
+  s.set_rgb_colour(0);
+  s.set_font(kFace, 17, false);
+  header_and_title(f, s);
+  all_extremes(f, in, s);
   left_axis(f, in, s);
   metric_axis(f, in, s);
   axis_titles(f, s);

@@ -2,10 +2,14 @@
 // What the two halves of the graph renderer share: the scales and world-to-pixel mapping
 // fixed by the frame, and the helpers both halves draw with.
 
+#include <array>
+#include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "graphics/graph_renderer.h"
+#include "graphics/text_layout.h"
 
 namespace halveron::graphics::render {
 
@@ -22,6 +26,26 @@ struct GraphFrame {
   float px = 0.0f, py = 0.0f;  // world units per pixel
   double scale = 1.0;          // measured font cell height over the 17 pixels laid out for
   int offs = 0;                // left axis title distance from the frame, pixels
+
+  // The layout of the texts around the frame, in pixels from its top-left corner (y down),
+  // below the frame from its bottom-left corner; fixed by the first half.
+  double margin_left = 0, margin_right = 0, margin_top = 0, margin_bottom = 0;
+  double frame_width = 1, frame_height = 1;
+  double label_left = 0, label_right = 0;  // the left value labels span this, left of the frame
+  double right_label_width = 0;            // the labels right of the frame start 4 pixels from it
+  double left_title_x = 0, right_title_x = 0;  // turned titles: from the left / right edge
+  std::string header_text, title_text;
+  std::optional<Anchor> header, title, river_miles, river_km;
+  std::array<std::optional<Anchor>, 2> mile_end{}, km_end{};  // at XMAX, at XMIN
+  std::vector<bool> mile_tick_shown, km_tick_shown;            // tick labels that fit
+  struct Row {
+    double shift = 0;  // pixels the row moved across
+    double top = 0;    // top of its texts
+  };
+  std::array<Row, 3> rows{};  // the base profile's extremes and legend entry, then curves 1, 2
+
+  double u_of_px(double x) const { return -xmax + x * px; }
+  double v_of_px(double y) const { return ytop - y * py; }
 
   // p pixels across or up, in world units.
   double dx(double p) const { return p * scale * px; }
@@ -55,5 +79,7 @@ graphics::Rgb colour_named(std::string_view name);
 void text_at(graphics::DrawingSurface& s, double u, double v, std::string_view text);
 void line(graphics::DrawingSurface& s, double u1, double v1, double u2, double v2);
 std::string left_trimmed(std::string_view text);
+// The legend caption of a sensitivity curve: its value and the parameter code.
+std::string legend_caption(float value, const std::string& code);
 
 }  // namespace halveron::graphics::render

@@ -8,6 +8,8 @@ bool read_card(ModelState& s, Run& run, std::string& into) {
   std::string line;
   while (run.deck != nullptr && run.deck->next(line)) {
     ++s.line_no;
+    // A byte-order mark that an editor put before the first card is not part of the card.
+    if (s.line_no == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     if (!line.empty() && line[0] == '!') continue;
     into = records::fixed(line, 80);
     return true;

@@ -40,7 +40,7 @@ struct Budget {
 // Reads the flow cards up to STOP into point_inflow, point_outflow and the headwater element.
 // False when the deck ended or a card failed to convert (already reported and counted).
 bool read_flow_cards(ModelState& s, Run& run, int& nerror) {
-  static const auto& L = layout("(A4,6X,3F10.0)");
+  static const auto& L = layout(kFlowCardLayout);
   const int nj = s.n_junctions;
   for (;;) {
     if (!read_card(s, run, s.card)) {

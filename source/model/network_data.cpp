@@ -19,7 +19,6 @@ using records::layout;
 
 namespace {
 
-constexpr int kMaxDataLines = 1000;
 constexpr float kEvaporationDivisor = 18622400.0f;  // in/mo of net evaporation to the model's unit
 
 enum class At { junctions, channels };
@@ -187,7 +186,7 @@ bool read_data_lines(ModelState& s, Run& run, int count, MileTable& table, int& 
       return false;
     }
     int sequence = 0;
-    if (records::read_internal(layout("(I5,5X,3F10.0)"), s.card,
+    if (records::read_internal(layout(kDataLineLayout), s.card,
                                {&sequence, &table.mile[k], &table.value[k], &table.second[k]}) !=
         records::ReadStatus::ok) {
       ERROR(s, run, nerror);
@@ -311,7 +310,7 @@ bool read_one_card(ModelState& s, Run& run, MileTable& table, int& nerror) {
   const int code_line = s.line_no;
   std::string code;
   float number = 0.0f;
-  if (records::read_internal(layout("(A8,2X,F10.0)"), s.card, {records::Text{&code, 8}, &number}) !=
+  if (records::read_internal(layout(kDataCodeLayout), s.card, {records::Text{&code, 8}, &number}) !=
       records::ReadStatus::ok) {
     ERROR(s, run, nerror);
     return false;
@@ -350,6 +349,36 @@ bool read_one_card(ModelState& s, Run& run, MileTable& table, int& nerror) {
 }
 
 }  // namespace
+
+bool find_data_code(std::string_view code, DataCodeInfo& info) {
+  const std::string field = records::fixed(code, 8);
+  if (const TableCard* c = find_table_card(field)) {
+    info = {DataCodeKind::table, c->codes[0], c->at == At::channels};
+    return true;
+  }
+  if (is_compute_saturation(field)) {
+    info = {DataCodeKind::compute_saturation, "C-SATDO", false};
+  } else if (is_code(field, "C-REAER")) {
+    info = {DataCodeKind::equation, "C-REAER", false};
+  } else if (is_code(field, "MINI-KL")) {
+    info = {DataCodeKind::minimum_kl, "MINI-KL", false};
+  } else if (is_code(field, "STOP")) {
+    info = {DataCodeKind::stop, "STOP", false};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string_view> data_code_names() {
+  std::vector<std::string_view> names;
+  for (const TableCard& c : kTableCards) {
+    for (std::string_view name : c.codes)
+      if (!name.empty()) names.push_back(name);
+  }
+  for (std::string_view name : {"C-SATDO", "C-SAT", "C-DOSAT", "C-REAER", "MINI-KL", "STOP"}) names.push_back(name);
+  return names;
+}
 
 void NETDAT(ModelState& s, Run& run, int& nerror) {
   if (s.print_input_data) to_report(run, layout("(124('*'),/,'ESTUARY/STREAM INPUT DATA',/,124('*'))"));

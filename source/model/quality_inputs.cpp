@@ -29,7 +29,9 @@ void prepare(ModelState& s) {
 // Reads the quality cards up to STOP; the load sums go into inflow_conc for now.
 // False when the deck ended or a card failed to convert (already reported and counted).
 bool read_quality_cards(ModelState& s, Run& run, int& nerror) {
-  static const auto& L = layout("(A4,6X,4F10.0)");
+  static const auto& L = layout(kQualityCardLayout);
+  static const std::string end = records::fixed(kEndLabel, 8), ignored = records::fixed(kIgnoredLabel, 8),
+                           fixed = records::fixed(kFixedLabel, 8);
   for (;;) {
     if (!read_card(s, run, s.card)) {
       unexpected_end(s, run, nerror);
@@ -42,12 +44,12 @@ bool read_quality_cards(ModelState& s, Run& run, int& nerror) {
       ERROR(s, run, nerror);
       return false;
     }
-    if (code == "SENS    ") continue;
-    if (code == "STOP    ") return true;
+    if (code == ignored) continue;
+    if (code == end) return true;
     const int j = JKFND(s.n_junctions, s.section_length, mile, s.rm_upstream, s.rm_downstream);
     s.quality_flow[j] = s.quality_flow[j] + flow;
     s.inflow_conc[j] = s.inflow_conc[j] + concentration * flow;
-    if (code == "FIXE    " && s.n_fixed < kCapacity) {
+    if (code == fixed && s.n_fixed < kCapacity) {
       ++s.n_fixed;
       s.fixed_junction[s.n_fixed] = j;
       s.conc[j] = fixed_value;

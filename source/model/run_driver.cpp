@@ -79,7 +79,7 @@ bool read_network(ModelState& s, Run& run, int& nerror) {
     unexpected_end(s, run, nerror);
     return false;
   }
-  if (records::read_internal(layout("(3F10.0,I10)"), s.card,
+  if (records::read_internal(layout(kNetworkCardLayout), s.card,
                              {&s.rm_downstream, &s.rm_upstream, &s.rm_fall_line, &s.n_sections_in}) !=
       records::ReadStatus::ok) {
     ERROR(s, run, nerror);
@@ -216,6 +216,20 @@ bool run_group(ModelState& s, Run& run, int& nerror) {
 }
 
 }  // namespace
+
+int constituent_flag(std::string_view code) {
+  const Constituent* c = find_constituent(records::fixed(code, 4));
+  return c != nullptr ? c->modelled : 0;
+}
+
+std::vector<std::string_view> group_code_names() {
+  std::vector<std::string_view> names = {"DATA", "FLOW", "HALT"};
+  for (const Constituent& c : kConstituents) {
+    for (std::string_view name : c.codes)
+      if (!name.empty()) names.push_back(name);
+  }
+  return names;
+}
 
 bool is_constituent_group(std::string_view code) { return find_constituent(records::fixed(code, 4)) != nullptr; }
 

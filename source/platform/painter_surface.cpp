@@ -73,6 +73,11 @@ PainterSurface::~PainterSurface() = default;
 
 double PainterSurface::font_cell_height() const { return font_ != nullptr ? font_->cell_height : 0.0; }
 
+double PainterSurface::text_width(std::string_view text) const {
+  if (font_ == nullptr) return DrawingSurface::text_width(text);
+  return QFontMetricsF(font_->font).horizontalAdvance(to_qstring(text));
+}
+
 void PainterSurface::clear() { painter_.fillRect(QRectF(0, 0, width_, height_), Qt::white); }
 
 void PainterSurface::set_window(double u_left, double v_bottom, double u_right, double v_top) {

@@ -50,6 +50,7 @@ class PainterSurface : public graphics::DrawingSurface {
   void set_text_rotation(int tenths_of_degree) override { rotation_ = tenths_of_degree; }
   void draw_text(std::string_view text) override;
   double font_cell_height() const override;
+  double text_width(std::string_view text) const override;
 
  private:
   double x(double u) const { return (u - u_left_) * sx_; }

@@ -48,6 +48,24 @@ TEST(RenderCurves, ZeroTemperatureBreaksProfiles) {
   EXPECT_TRUE(near(pred[1].first, km(7.5f)));
 }
 
+// Point i of a channel quantity is the channel from junction i up to junction i + 1: the
+// flow runs level along each channel and steps where an inflow joins, at its junction.
+TEST(RenderCurves, ChannelQuantitiesStepAtTheJunctions) {
+  Scene sc;
+  sc.river(0.0f, 3.0f, 4);
+  sc.values(31, {150.0f, 150.0f, 100.0f, 100.0f});  // 50 cfs join at junction 3
+  sc.values(5, {6.0f, 6.0f, 7.0f, 7.0f});
+  sc.draw(31);
+  const std::vector<DrawCall> flow = sc.surface.lines_in(kBrightRed);
+  ASSERT_EQ(flow.size(), 6u) << "a level and a step per channel";
+  const double j2 = -1.609, j3 = -2 * 1.609;
+  EXPECT_TRUE(near(flow[0].a, 0.0) && near(flow[0].c, j2) && near(flow[0].b, 150) && near(flow[0].d, 150));
+  EXPECT_TRUE(near(flow[3].a, j3) && near(flow[3].c, j3) && near(flow[3].b, 150) && near(flow[3].d, 100))
+      << "the step of the inflow stands at junction 3";
+  sc.draw(5);
+  EXPECT_EQ(sc.surface.lines_in(kBrightRed).size(), 3u) << "a junction quantity joins its points";
+}
+
 TEST(RenderCurves, SensitivityCurvesAndLegendOnlyWithSensitivity) {
   Scene sc;
   sc.river(0.0f, 10.0f, 3);
@@ -79,8 +97,11 @@ TEST(RenderCurves, SensitivityCurvesAndLegendOnlyWithSensitivity) {
   const DrawCall* base = sc.surface.find_text("  Base Model");
   ASSERT_TRUE(plus && minus && base);
   EXPECT_EQ(plus->colour, kBlack);
+  // Curve 1 keeps its row; the rows above it are one font cell (17 pixels) apart, not the
+  // 15 of the original layout, so their texts do not cover each other.
   EXPECT_TRUE(near(plus->a, -sc.xmax() + 500 * sc.px()) && near(plus->b, sc.ytop() + 45 * sc.py()));
-  EXPECT_TRUE(near(minus->b, sc.ytop() + 60 * sc.py()) && near(base->b, sc.ytop() + 75 * sc.py()));
+  EXPECT_TRUE(near(minus->a, plus->a) && near(base->a, plus->a));
+  EXPECT_TRUE(near(minus->b, plus->b + 17 * sc.py()) && near(base->b, minus->b + 17 * sc.py()));
   EXPECT_TRUE(sc.surface.find_text("max=     11.00"));
 
   // A set of one run shows one curve.

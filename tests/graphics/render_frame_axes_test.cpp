@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "records/record.h"
 #include "render_scene.h"
 
 namespace halveron::graphics::test {
@@ -32,7 +33,8 @@ TEST(RenderFrameAxes, AxisTopLabelsAndTitleOffset) {
       {21, {0.5f, 0.2f, 0.1f}, 5, "    0.0", "    5.0", 50},    // reaeration floor 4
       {24, {1.0f, 10.0f, 3.0f}, 20, "      0", "     20", 43},   // exactly 10 is not below 10
       {24, {1.0f, 9.99f, 3.0f}, 10, "      0", "     10", 43},
-      {24, {7000.0f, 10.0f, 3.0f}, 10000, "      0", "  10000", 60},
+      // Five digits reach 46 pixels left of the frame: the title moves out to clear them.
+      {24, {7000.0f, 10.0f, 3.0f}, 10000, "      0", "  10000", 0},
       {24, {300.0f, 0.0f, 3.0f}, 500, "      0", "    500", 50},
       {24, {1.5f, 0.0f, 0.0f}, 2, "    0.0", "    2.0", 50},
       {24, {0.0f, 0.0f, 0.0f}, 0.1, "   0.00", "   0.10", 54},  // no floor: the smallest top
@@ -55,8 +57,17 @@ TEST(RenderFrameAxes, AxisTopLabelsAndTitleOffset) {
       EXPECT_TRUE(near(grid[k - 1].b, k * 0.1 * c.ytop, 1e-5));
       EXPECT_TRUE(near(grid[k - 1].a, -sc.xmax()) && near(grid[k - 1].c, -sc.xmin()));
     }
-    std::vector<std::string> left_title = texts_at_u(sc, -sc.xmax() - c.offs * sc.px(), 900);
-    EXPECT_EQ(left_title.size(), 1u);
+    if (c.offs > 0) {
+      std::vector<std::string> left_title = texts_at_u(sc, -sc.xmax() - c.offs * sc.px(), 900);
+      EXPECT_EQ(left_title.size(), 1u);
+    } else {
+      // The title's 17-pixel cell ends where the widest label's digits begin (9 pixels each).
+      std::vector<DrawCall> turned = sc.texts_where([&](const DrawCall& t) { return t.rotation == 900 && t.a < -sc.xmax(); });
+      ASSERT_EQ(turned.size(), 1u);
+      const double label_left = -sc.xmax() + (-64 + 2 * 0.53 * 17) * sc.px();
+      EXPECT_LE(turned[0].a + 17 * sc.px(), label_left + 1e-6);
+      EXPECT_LT(turned[0].a, -sc.xmax() - 60 * sc.px());
+    }
   }
 }
 
@@ -198,6 +209,19 @@ TEST(RenderFrameAxes, HeaderLineFromTheThreeFlags) {
       EXPECT_TRUE(near(header[0].a, -sc.xmax()));
     }
   }
+}
+
+TEST(RenderFrameAxes, TitleInUtf8CutAtColumn80ShowsWholeCharacters) {
+  Scene sc;
+  sc.river(0.0f, 20.0f, 3);
+  std::string title = "a";
+  for (int k = 0; k < 40; ++k) title += "\xC3\xA4";  // 81 bytes: the card's 80 columns cut the last
+  sc.g->plot_title = records::fixed(title, 80);
+  sc.draw(5);
+  EXPECT_TRUE(sc.surface.find_text(title.substr(0, 79))) << "the cut character is left out";
+  sc.g->plot_title = records::fixed("Gew\xE4sser", 80);  // Latin-1
+  sc.draw(5);
+  EXPECT_TRUE(sc.surface.find_text("Gew\xC3\xA4sser"));
 }
 
 TEST(RenderFrameAxes, RiverOfNoLengthShowsOnlyAMessage) {

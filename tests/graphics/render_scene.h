@@ -54,8 +54,15 @@ struct Scene {
   double xmin() const { return -surface.of(DrawOp::rectangle).at(0).c; }
   double xmax() const { return -surface.of(DrawOp::rectangle).at(0).a; }
   double ytop() const { return surface.of(DrawOp::rectangle).at(0).b; }
-  double px() const { return 1.16 * (xmax() - xmin()) / 1000.0; }
-  double py() const { return 1.36 * ytop() / 800.0; }
+  // World units per pixel, from the window over the 1000 by 800 pixel spans.
+  double px() const {
+    const DrawCall w = surface.of(DrawOp::set_window).at(0);
+    return (w.c - w.a) / 1000.0;
+  }
+  double py() const {
+    const DrawCall w = surface.of(DrawOp::set_window).at(0);
+    return (w.d - w.b) / 800.0;
+  }
 
   std::vector<DrawCall> texts_where(const std::function<bool(const DrawCall&)>& keep) const {
     std::vector<DrawCall> out;

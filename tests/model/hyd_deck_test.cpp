@@ -101,6 +101,13 @@ TEST(HydDeck, EndOfDeckInsideAGroupEndsTheRun) {
   }
 }
 
+TEST(HydDeck, ByteOrderMarkIsNotPartOfTheTitle) {
+  DeckRun r("\xEF\xBB\xBF" + fixture_text());
+  ASSERT_EQ(r.nerror, 0) << r.io.window.text();
+  EXPECT_EQ(r.s->title, records::fixed("SMALL UNIFORM TEST REACH: FLOW, SALINITY, CBOD AND DO", 80));
+  EXPECT_EQ(r.io.report.text().find("\xEF\xBB\xBF"), std::string::npos);
+}
+
 // Salinity acts in ppt in the saturation formula; a value far above sea water (usually one
 // given in mg/L) ends the run before the DO group instead of giving a saturation near zero.
 TEST(HydDeck, SalinityBeyondTheSaturationFormulaEndsTheRun) {

@@ -1,0 +1,64 @@
+#pragma once
+// Checking a deck without running it: every problem the deck, its measured-data file and
+// its sensitivity parameter file hold, each at the line and columns where the engineer
+// must act, read with the same card layouts and code tables as the model.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halveron::engine {
+
+enum class Severity { error, warning };
+
+struct Finding {
+  std::string file;  // the file's name as the check was given it
+  int line = 1;      // 1-based line of the file
+  int column = 1;    // 1-based first column the finding is about
+  int length = 1;    // columns under the caret, at least 1
+  Severity severity = Severity::error;
+  std::string message;
+  std::string card;  // the line as the file holds it, without its line end
+};
+
+// A text and the name its findings carry.
+struct CheckedText {
+  std::string name;
+  std::string text;
+};
+
+struct CheckInput {
+  CheckedText deck;
+  std::optional<CheckedText> measured;     // the measured-data file, when there is one
+  std::optional<CheckedText> sensitivity;  // the sensitivity parameter file, when there is one
+};
+
+// Every finding, in the order of the files (deck, measured data, sensitivity) and lines.
+std::vector<Finding> check_deck(const CheckInput& input);
+
+// The measured-data file a deck names on the line after HALT (columns 1-30, blank-trimmed);
+// empty when it names none.
+std::string measured_data_name(const std::string& deck_text);
+
+// What the check of files on disk needs besides the deck's path: files given explicitly
+// replace the ones the deck brings (the line after HALT, the deck's name with .sen).
+struct CheckFiles {
+  std::string deck;
+  std::string measured;     // empty: the file named after HALT, in the deck's folder
+  std::string sensitivity;  // empty: the deck's name with .sen, when that file exists
+};
+
+// Reads the files (never writes any) and checks them. False, with the reason in `error`,
+// when the deck or a file given explicitly cannot be read.
+bool check_files(const CheckFiles& files, std::vector<Finding>& findings, std::string& error);
+
+int count(const std::vector<Finding>& findings, Severity severity);
+
+// "FILE:LINE:COLUMN: error|warning: message", the card, a caret line under the columns;
+// then one summary line.
+std::string format_text(const std::vector<Finding>& findings, const std::string& deck_name);
+
+// The findings as a JSON list of objects {file, line, column, length, severity, message, card}.
+std::string format_json(const std::vector<Finding>& findings);
+
+}  // namespace halveron::engine

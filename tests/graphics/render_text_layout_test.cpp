@@ -1,0 +1,103 @@
+// No text of a graph covers another, nor leaves the window, at any size from 800 x 500 to
+// 3840 x 2160: boxes measured with the recording surface's own font metrics.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "render_scene.h"
+
+namespace halveron::graphics::test {
+namespace {
+
+struct PixelBox {
+  double x0, y0, x1, y1;
+  std::string text;
+};
+
+// The box of every text drawn, in pixels (y down), without leading and trailing blanks.
+std::vector<PixelBox> text_boxes(const RecordingSurface& drawn, int width, int height) {
+  const DrawCall w = drawn.of(DrawOp::set_window).at(0);
+  const double sx = (width - 1) / (w.c - w.a), sy = (height - 1) / (w.d - w.b);
+  RecordingSurface metrics(width, height);
+  std::vector<PixelBox> boxes;
+  for (const DrawCall& c : drawn.of(DrawOp::draw_text)) {
+    const std::size_t first = c.text.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    const std::size_t last = c.text.find_last_not_of(' ');
+    metrics.set_font("Courier New", c.font_height, c.bold);
+    const double before = metrics.text_width(c.text.substr(0, first));
+    const double ink = metrics.text_width(c.text.substr(first, last + 1 - first));
+    const double h = metrics.font_cell_height();
+    const double x = (c.a - w.a) * sx, y = (w.d - c.b) * sy;
+    if (c.rotation == 900) {
+      boxes.push_back({x, y - before - ink, x + h, y - before, c.text});
+    } else {
+      boxes.push_back({x + before, y, x + before + ink, y + h, c.text});
+    }
+  }
+  return boxes;
+}
+
+bool overlap(const PixelBox& a, const PixelBox& b) {
+  constexpr double kHair = 0.01;
+  return a.x0 < b.x1 - kHair && b.x0 < a.x1 - kHair && a.y0 < b.y1 - kHair && b.y0 < a.y1 - kHair;
+}
+
+// A 30-mile river like the example's, with two sensitivity curves, every header flag, a long
+// path and a title of 80 columns.
+void example_like(Scene& sc) {
+  sc.river(0.0f, 30.0f, 61);
+  for (int i = 1; i <= 61; ++i) {
+    const float x = static_cast<float>(i - 1) / 60.0f;
+    sc.g->plot_data(5, i) = 6.8f - 2.0f * x * (1 - x);
+    sc.g->plot_data(31, i) = 211.0f - 150.0f * x;
+    sc.g->plot_data(37, i) = 12310.0f - 12040.0f * x;
+    sc.g->plot_data(38, i) = 27.3f * (1 - x);
+    sc.g->plot_data(24, i) = 2.4f;
+    sc.g->plot_data(1, i) = 27.5f;
+    for (int c = 1; c <= 2; ++c) {
+      for (int r : {1, 5, 24, 31, 37, 38}) sc.g->sens_curve(r, i, c) = sc.g->plot_data(r, i) * (c == 1 ? 1.1f : 0.9f);
+    }
+  }
+  sc.g->curve_value[1] = 10.0f;
+  sc.g->curve_value[2] = -10.0f;
+  sc.g->plot_title = "COBB RIVER, FALL LINE TO THE BAY: SUMMER LOW FLOW, TWO PLANTS AND AN INTAKE 7Q10";
+  sc.opt.parcode = "COXY    ";
+  sc.opt.sensflag = true;
+  sc.opt.titlflag = sc.opt.dateflag = sc.opt.fileflag = true;
+  sc.opt.version = "HALVERON Version 1.15";
+  sc.opt.runstamp = "09:41 03/14/2026";
+  sc.opt.datafile = "/home/engineer/projects/cobb river study/decks/summer low flow/cobb_river.dat";
+}
+
+TEST(RenderTextLayout, NoTextCoversAnotherAtAnySize) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{800, 500}, {1024, 768}, {1200, 600}, {1400, 900}, {1920, 1080}, {3840, 2160}, {800, 2160}};
+  for (const Size& size : sizes) {
+    for (int r : {5, 37, 31, 24, 38, 1}) {
+      Scene sc;
+      sc.surface = RecordingSurface(size.width, size.height);
+      example_like(sc);
+      sc.draw(r);
+      SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " record " << r);
+      const std::vector<PixelBox> boxes = text_boxes(sc.surface, size.width, size.height);
+      ASSERT_GT(boxes.size(), 40u);
+      for (std::size_t a = 0; a < boxes.size(); ++a) {
+        const PixelBox& b = boxes[a];
+        EXPECT_TRUE(b.x0 >= -0.01 && b.y0 >= -0.01 && b.x1 <= size.width - 0.99 && b.y1 <= size.height - 0.99)
+            << "'" << b.text << "' leaves the window: " << b.x0 << "," << b.y0 << " " << b.x1 << "," << b.y1;
+        for (std::size_t k = a + 1; k < boxes.size(); ++k) {
+          EXPECT_FALSE(overlap(b, boxes[k])) << "'" << b.text << "' and '" << boxes[k].text << "'";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace halveron::graphics::test
