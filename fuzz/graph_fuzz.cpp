@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       curve.values.push_back(g->sens_curve(r, i, 2));
     }
     band.caption = "band";
-    curve.style = platform::LineStyle::dashed;
+    curve.style = graphics::LineStyle::dashed;
     curve.caption = (bits & 32) ? "" : "curve";
     overlays.bands.push_back(band);
     overlays.curves.push_back(curve);
