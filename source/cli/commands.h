@@ -30,6 +30,9 @@ int plot_command(int argc, char** argv, std::ostream& out, std::ostream& err);
 extern const char* const kCheckUsage;
 int check_command(int argc, char** argv, std::ostream& out, std::ostream& err);
 
+extern const char* const kCalibrateUsage;
+int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& err);
+
 extern const char* const kUncertaintyUsage;
 int uncertainty_command(int argc, char** argv, std::ostream& out, std::ostream& err);
 

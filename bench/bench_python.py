@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Throughput of the Python package on the generated 999-section deck, run by hand:
+
+    PYTHONPATH=build/release/python /usr/bin/python3 bench/bench_python.py [--runs 10000] [--no-dask]
+
+1. One thread: the cost per run of halveron.run_many against the engine's own run_many
+   (called from C++ in the same process, results kept alike), in interleaved chunks, so
+   that the ratio is taken under the same load. Goal: at most 1.2.
+2. All cores: run_many over --runs runs against one thread; scaling = speed-up / cores.
+   Goal: at least 0.7.
+3. Dask: halveron.dask.run_many on a LocalCluster of one single-threaded worker process per
+   core against run_many on the same cores. Goal: at least 0.5 of its throughput.
+No file is read or written by the runs. The machine may be shared: the figures are ratios
+of measurements made side by side, and the medians of several.
+"""
+
+import argparse
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+import numpy as np
+
+import halveron
+from halveron import _halveron
+
+TOP = Path(__file__).resolve().parents[1]
+
+
+def generated_deck(build):
+    tool = build / "bench" / "generated_deck"
+    text = subprocess.run([tool], capture_output=True, check=True).stdout
+    return halveron.Deck.from_text(text, "generated.dat")
+
+
+def parameter_sets(count, seed=20261222):
+    """Reproducible sets of three codes changed at once."""
+    rng = np.random.default_rng(seed)
+    coxy = rng.uniform(-30, 30, count)
+    sedi = rng.uniform(-50, 50, count)
+    temp = rng.uniform(-2, 2, count)
+    return [{"COXY": float(a), "SEDI": float(b), "TEMP": float(c)} for a, b, c in zip(coxy, sedi, temp)]
+
+
+def seconds(call):
+    start = time.perf_counter()
+    out = call()
+    return time.perf_counter() - start, out
+
+
+def one_thread(deck, sets, chunk=100, rounds=5):
+    ratios, per_run = [], []
+    for k in range(rounds):
+        part = sets[k * chunk : (k + 1) * chunk]
+        engine = _halveron._engine_seconds(deck._handle, part, 1)
+        python, results = seconds(lambda: halveron.run_many(deck, part, threads=1))
+        assert all(r.ok for r in results)
+        ratios.append(python / engine)
+        per_run.append((python / len(part), engine / len(part)))
+    python_ms = statistics.median(p for p, _ in per_run) * 1e3
+    engine_ms = statistics.median(e for _, e in per_run) * 1e3
+    return python_ms, engine_ms, statistics.median(ratios)
+
+
+def scaling(deck, sets, cores, single_runs):
+    single, _ = seconds(lambda: halveron.run_many(deck, sets[:single_runs], threads=1))
+    parallel, results = seconds(lambda: halveron.run_many(deck, sets, threads=cores))
+    assert len(results) == len(sets) and all(r.ok for r in results)
+    single_rate = single_runs / single
+    parallel_rate = len(sets) / parallel
+    return single_rate, parallel_rate, parallel_rate / single_rate / cores, results
+
+
+def dask_throughput(deck, sets, cores, reference):
+    from dask.distributed import Client, LocalCluster
+
+    import halveron.dask
+
+    with LocalCluster(n_workers=cores, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+        with Client(cluster) as client:
+            halveron.dask.run_many(client, deck, sets[: 2 * cores])  # workers import and warm up
+            rates = []
+            for _ in range(2):
+                elapsed, results = seconds(lambda: halveron.dask.run_many(client, deck, sets))
+                rates.append(len(sets) / elapsed)
+            for a, b in zip(results[:: max(1, len(sets) // 50)], reference[:: max(1, len(sets) // 50)]):
+                assert a.records.tobytes() == b.records.tobytes()
+    return max(rates)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--runs", type=int, default=10000)
+    parser.add_argument("--cores", type=int, default=halveron._runs.core_count())
+    parser.add_argument("--build", type=Path, default=TOP / "build" / "release")
+    parser.add_argument("--no-dask", action="store_true")
+    args = parser.parse_args()
+
+    deck = generated_deck(args.build)
+    sets = parameter_sets(args.runs)
+    print(f"deck: {deck.run().records.shape[1]} junctions; {args.runs} runs; {args.cores} cores", flush=True)
+
+    python_ms, engine_ms, ratio = one_thread(deck, sets)
+    print(f"one thread: run_many {python_ms:.3f} ms/run, engine {engine_ms:.3f} ms/run, ratio {ratio:.3f} (goal <= 1.2)",
+          flush=True)
+
+    single_runs = min(len(sets), 1000)
+    single_rate, parallel_rate, efficiency, results = scaling(deck, sets, args.cores, single_runs)
+    print(f"scaling: 1 thread {single_rate:.1f} runs/s, {args.cores} threads {parallel_rate:.1f} runs/s, "
+          f"{efficiency:.2f} of linear (goal >= 0.7)", flush=True)
+
+    if not args.no_dask:
+        rate = dask_throughput(deck, sets, args.cores, results)
+        print(f"dask: {args.cores} worker processes {rate:.1f} runs/s, {rate / parallel_rate:.2f} of run_many "
+              f"(goal >= 0.5)", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

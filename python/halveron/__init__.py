@@ -1,0 +1,35 @@
+"""HALVERON from Python: decks, runs and results as pandas tables.
+
+>>> import halveron
+>>> deck = halveron.Deck.read("examples/cobb_river.dat")
+>>> result = deck.run(parameters={"COXY": 20.0, "TEMP": -1.5})
+>>> result.minimum_do
+MinimumDo(value=..., junction=..., mile=...)
+>>> results = halveron.run_many(deck, [{"COXY": p} for p in (-20, 0, 20)])
+
+The model runs in C++ with the interpreter lock released, so `run_many` keeps every core
+busy from one process; `halveron.dask.run_many` spreads runs over a Dask cluster.
+Problems of the caller's making (a deck that does not exist, a file that is not a deck, an
+unknown parameter code, a value that is not a number) raise `halveron.Error` with the
+program's own message; a deck that runs into errors gives a result whose `ok` is False.
+"""
+
+from ._halveron import Error
+from ._deck import Card, Deck, RoundedWarning
+from ._result import Message, MinimumDo, Result, quantities, sensitivity_codes
+from ._runs import run_many
+from . import measured_data
+
+__all__ = [
+    "Card",
+    "Deck",
+    "Error",
+    "Message",
+    "MinimumDo",
+    "Result",
+    "RoundedWarning",
+    "measured_data",
+    "quantities",
+    "run_many",
+    "sensitivity_codes",
+]

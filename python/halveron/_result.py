@@ -1,0 +1,158 @@
+"""The result of one run, with its profiles as pandas tables."""
+
+import re
+from collections import namedtuple
+from functools import lru_cache
+
+from . import _halveron
+
+Message = namedtuple("Message", "text line")
+Message.__doc__ = """A message of the program (' ***** ...') and the deck line being read when it arose (0: before the first)."""
+
+MinimumDo = namedtuple("MinimumDo", "value junction mile")
+MinimumDo.__doc__ = """The lowest dissolved oxygen over every junction (mg/L), where it lies and its river mile."""
+
+
+def _column_name(caption):
+    return re.sub(r"[^0-9a-z]+", "_", caption.lower()).strip("_")
+
+
+@lru_cache(maxsize=None)
+def _record_rows():
+    rows = _halveron.record_table()
+    for row in rows:
+        row["column"] = _column_name(row["caption"]) if row["caption"] else ""
+    return tuple(rows)
+
+
+def quantities():
+    """The plot records as a DataFrame indexed by profile column name: record number, caption,
+    English and metric unit, metric factor (English value times factor), and the model
+    quantity each carries. Reserved records are left out."""
+    import pandas as pd
+
+    rows = [r for r in _record_rows()[1:] if not r["reserved"]]
+    frame = pd.DataFrame(rows).set_index("column")
+    return frame[["record", "caption", "unit", "metric_unit", "metric_factor", "quantity", "at"]]
+
+
+def sensitivity_codes():
+    """The codes a run can change, as a DataFrame indexed by code, with their unit (per cent,
+    or degrees for TEMP) and what a change acts on."""
+    import pandas as pd
+
+    return pd.DataFrame(_halveron.sensitivity_codes()).set_index("code")
+
+
+class Result:
+    """The result of one run.
+
+    ok          the run ended without errors
+    errors      the number of errors counted
+    messages    list of Message(text, line): the program's messages with their deck lines
+    window_lines every line the run wrote to the main window
+    profiles    DataFrame indexed by junction (1 = downstream end): mile, km and one column
+                per modelled quantity, English units (see `units`); `profiles_metric()`
+    records     numpy float32 array (41, junctions): the plot records as the plot data files
+                hold them, record 0 being the distance in km
+    minimum_do  MinimumDo(value, junction, mile), None when DO was not modelled or the run failed
+    summary     the report's summary of predicted concentrations as a DataFrame
+    report      the report text with report=True, else None
+    """
+
+    __slots__ = ("_record", "_profiles")
+
+    def __init__(self, record):
+        self._record = record
+        self._profiles = None
+
+    ok = property(lambda self: self._record.ok)
+    errors = property(lambda self: self._record.errors)
+    window_lines = property(lambda self: self._record.window_lines)
+    title = property(lambda self: self._record.title)
+    report = property(lambda self: self._record.report)
+    records = property(lambda self: self._record.records)
+
+    @property
+    def messages(self):
+        return [Message(t, n) for t, n in self._record.messages]
+
+    @property
+    def minimum_do(self):
+        m = self._record.minimum_do
+        return None if m is None else MinimumDo(*m)
+
+    @property
+    def modelled(self):
+        """Per group number 1..13, whether the run modelled it (index 0 is unused)."""
+        return self._record.modelled
+
+    def _columns(self):
+        """(column, record row) of every quantity the run modelled."""
+        modelled = self._record.modelled
+        rows = []
+        for row in _record_rows()[1:]:
+            if row["reserved"] or (row["modelled_flag"] and not modelled[row["modelled_flag"]]):
+                continue
+            rows.append(row)
+        return rows
+
+    @property
+    def profiles(self):
+        """The profiles in English units: a DataFrame indexed by junction (1 at the downstream
+        end), with the river mile, the river km and one float32 column per modelled quantity.
+        `profiles.attrs["units"]` names each column's unit."""
+        if self._profiles is None:
+            self._profiles = self._frame(metric=False)
+        return self._profiles.copy()
+
+    def profiles_metric(self):
+        """The profiles with every quantity in metric units (m, m/s, cu m/s, ...)."""
+        return self._frame(metric=True)
+
+    @property
+    def units(self):
+        """{column: English unit} of `profiles`."""
+        return self.profiles.attrs["units"]
+
+    def _frame(self, metric):
+        import numpy as np
+        import pandas as pd
+
+        records = self._record.records
+        points = records.shape[1]
+        data = {"mile": self._record.mile, "km": records[0]}
+        units = {"mile": "mi", "km": "km"}
+        for row in self._columns():
+            values = records[row["record"]]
+            if metric and row["metric_factor"] != 1.0:
+                values = values * np.float32(row["metric_factor"])
+            data[row["column"]] = values
+            units[row["column"]] = row["metric_unit" if metric else "unit"]
+        index = pd.RangeIndex(1, points + 1, name="junction")
+        frame = pd.DataFrame(data, index=index)
+        frame.attrs["units"] = units
+        return frame
+
+    @property
+    def summary(self):
+        """The summary of predicted concentrations as the report gives it: one row per
+        junction from the upstream end down, with kilometre, mile, flow (cfs), temperature
+        and every concentration (nbod when an NBOD group ran, else nh3 and no3)."""
+        import pandas as pd
+
+        r = self._record.records
+        nbod = self._record.modelled[8]
+        columns = [("rkilo", 0), ("rmile", None), ("flow", 31), ("temp", 1), ("cbod", 6)]
+        columns += [("nbod", 8)] if nbod else [("nh3", 9), ("no3", 10)]
+        columns += [("do", 5), ("salin", 2), ("tds", 3), ("chl", 12), ("so4", 13), ("cons", 4)]
+        data = {name: (self._record.mile if k is None else r[k])[::-1] for name, k in columns}
+        index = pd.Index(range(r.shape[1], 0, -1), name="junction")
+        return pd.DataFrame(data, index=index)
+
+    def __reduce__(self):
+        return (Result, (self._record,))
+
+    def __repr__(self):
+        state = "ok" if self.ok else f"{self.errors} error(s)"
+        return f"<halveron.Result {state}, {self._record.points} junctions, minimum DO {self.minimum_do}>"

@@ -1,0 +1,51 @@
+#pragma once
+// The objects the extension module shares between its parts.
+
+#include <pybind11/pybind11.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/deck_cards.h"
+#include "engine/model_run.h"
+
+namespace halveron::python {
+
+namespace py = pybind11;
+
+// One run's result as the engine gave it; Python reads its parts on demand.
+struct RunRecord {
+  std::shared_ptr<const engine::RunResult> result;
+  bool has_report = false;
+};
+
+class DeckHandle {
+ public:
+  explicit DeckHandle(engine::Deck deck) : deck_(std::move(deck)) {}
+  // The file's text; not a regular file or not a deck: halveron.Error with the program's message.
+  static DeckHandle read(const std::string& path);
+  static DeckHandle from_text(const py::handle& text, const std::string& path);
+  const engine::Deck& deck() const { return deck_; }
+  RunRecord run(const py::handle& parameters, bool report, const py::dict& settings) const;
+
+  // The cards, classified when first asked for; after editing them, edited() makes their
+  // text the deck that runs read.
+  engine::DeckCards& cards() {
+    if (!cards_) cards_ = engine::DeckCards::parse(deck_.text());
+    return *cards_;
+  }
+  void edited() { deck_ = engine::Deck::from_text(cards_->text(), deck_.path()); }
+
+ private:
+  engine::Deck deck_;
+  std::optional<engine::DeckCards> cards_;
+};
+
+void bind_runs(py::module_& m);
+void bind_cards(py::class_<DeckHandle>& deck);
+void bind_results(py::module_& m);
+void bind_tables(py::module_& m);
+void bind_measured_data(py::module_& m);
+
+}  // namespace halveron::python

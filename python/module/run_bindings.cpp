@@ -1,0 +1,211 @@
+// Decks, single runs and parallel runs of the engine as Python objects. The model runs with
+// the interpreter lock released; results stay C++ values until Python asks for a part.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bindings.h"
+#include "engine/model_run.h"
+#include "text.h"
+
+namespace halveron::python {
+
+namespace {
+
+using engine::ParameterChange;
+using engine::RunOptions;
+using engine::RunResult;
+
+// What the model reads of a deck before its groups: the title and the network card. A text
+// whose first two lines do not read that way is not a deck; the check costs no group run.
+void check_is_deck(const engine::Deck& deck) {
+  const std::string& text = deck.text();
+  std::size_t end = text.find('\n');
+  if (end != std::string::npos) end = text.find('\n', end + 1);
+  std::string head = end == std::string::npos ? text : text.substr(0, end + 1);
+  if (!head.empty() && head.back() != '\n') head += '\n';
+  if (engine::run(engine::Deck::from_text(head + "HALT\n", deck.path()), {}).ok) return;
+  // The whole deck stops at the same card, with the messages the program gives for it.
+  const RunResult failed = engine::run(deck, {});
+  if (failed.ok) return;
+  std::string message;
+  for (const engine::Message& m : failed.messages) message += (message.empty() ? "" : "\n") + m.text;
+  raise_error(message.empty() ? deck.path() + " IS NOT A DECK" : message);
+}
+
+float number_of(const std::string& code, const py::handle& value) {
+  if (PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr())) raise_error("the value of " + code + " is not a number");
+  const double v = PyFloat_AsDouble(value.ptr());
+  if (v == -1.0 && PyErr_Occurred()) {
+    PyErr_Clear();
+    raise_error("the value of " + code + " is not a number");
+  }
+  return static_cast<float>(v);
+}
+
+// {code: value} (any mapping, a pandas Series too) as the engine's changes, checked.
+std::vector<ParameterChange> changes_of(const py::handle& parameters) {
+  std::vector<ParameterChange> changes;
+  if (parameters.is_none()) return changes;
+  if (!py::hasattr(parameters, "items")) raise_error("parameters must be a mapping of code to value");
+  for (const py::handle item : parameters.attr("items")()) {
+    const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
+    if (!PyUnicode_Check(pair[0].ptr())) raise_error("a parameter code must be text, not " + std::string(py::str(pair[0])));
+    const std::string code = pair[0].cast<std::string>();
+    changes.push_back({code, number_of(code, pair[1])});
+  }
+  std::string error;
+  if (!engine::check_changes(changes, error)) raise_error(error);
+  return changes;
+}
+
+void set_switch(model::RunSwitches& s, const std::string& key, bool value) {
+  if (key == "listflag") s.listflag = value;
+  else if (key == "rptiflag") s.rptiflag = value;
+  else if (key == "rptlflag") s.rptlflag = value;
+  else if (key == "rptfflag") s.rptfflag = value;
+  else if (key == "deciflag") s.deciflag = value;
+  else raise_error("unknown report setting '" + key + "'");
+}
+
+// The report settings: summary, stamp (year, month, day, hour, minute) and the switches.
+void apply_settings(RunOptions& options, const py::dict& settings) {
+  for (const auto& [key, value] : settings) {
+    const std::string name = key.cast<std::string>();
+    if (name == "summary") {
+      options.summary = value.cast<bool>();
+    } else if (name == "stamp") {
+      const auto t = value.cast<std::array<int, 5>>();
+      options.clock = [t] { return model::LocalTime{t[0], t[1], t[2], t[3], t[4]}; };
+    } else {
+      set_switch(options.switches, name, value.cast<bool>());
+    }
+  }
+}
+
+RunOptions options_of(const py::handle& parameters, bool report, const py::dict& settings) {
+  RunOptions options;
+  options.changes = changes_of(parameters);
+  options.report = report;
+  apply_settings(options, settings);
+  return options;
+}
+
+// Runs `work` on a thread of its own while this thread waits without the interpreter lock,
+// looking for Ctrl-C ten times a second; an interrupt cancels the runs not yet started.
+template <typename Work>
+void run_interruptibly(Work work, std::atomic<bool>& cancel) {
+  std::future<void> done = std::async(std::launch::async, work);
+  for (;;) {
+    {
+      py::gil_scoped_release unlocked;
+      if (done.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready) break;
+    }
+    if (PyErr_CheckSignals() != 0) {
+      cancel = true;
+      py::gil_scoped_release unlocked;
+      done.wait();
+      throw py::error_already_set();
+    }
+  }
+  done.get();
+}
+
+py::list wrapped(std::vector<RunResult>& results, bool report) {
+  py::list out(results.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    out[i] = py::cast(RunRecord{std::make_shared<RunResult>(std::move(results[i])), report});
+  }
+  return out;
+}
+
+std::vector<RunOptions> options_of_sets(const py::sequence& sets, bool report, const py::dict& settings) {
+  std::vector<RunOptions> all;
+  all.reserve(sets.size());
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    try {
+      all.push_back(options_of(sets[i], report, settings));
+    } catch (const py::error_already_set& e) {
+      if (!e.matches(error_type())) throw;
+      raise_error("parameter set " + std::to_string(i) + ": " + std::string(py::str(e.value())));
+    }
+  }
+  return all;
+}
+
+py::list run_many(const DeckHandle& deck, const py::sequence& sets, int threads, bool report, const py::dict& settings) {
+  const std::vector<RunOptions> all = options_of_sets(sets, report, settings);
+  const engine::Deck shared = deck.deck();
+  std::vector<RunResult> results;
+  std::atomic<bool> cancel{false};
+  run_interruptibly([&] { results = engine::run_many(shared, all, threads, {nullptr, &cancel}); }, cancel);
+  return wrapped(results, report);
+}
+
+// The engine's own time for the same runs, its results kept until the clock stops as
+// run_many keeps them: the yardstick of the benchmarks.
+double engine_seconds(const DeckHandle& deck, const py::sequence& sets, int threads) {
+  const std::vector<RunOptions> all = options_of_sets(sets, false, py::dict());
+  const engine::Deck shared = deck.deck();
+  py::gil_scoped_release unlocked;
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<RunResult> results = engine::run_many(shared, all, threads);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+DeckHandle DeckHandle::read(const std::string& path) {
+  std::string error;
+  std::optional<engine::Deck> deck = engine::Deck::read(path, error);
+  if (!deck) raise_error(error);
+  check_is_deck(*deck);
+  return DeckHandle(std::move(*deck));
+}
+
+DeckHandle DeckHandle::from_text(const py::handle& text, const std::string& path) {
+  engine::Deck deck = engine::Deck::from_text(to_bytes(text), path);
+  check_is_deck(deck);
+  return DeckHandle(std::move(deck));
+}
+
+RunRecord DeckHandle::run(const py::handle& parameters, bool report, const py::dict& settings) const {
+  const RunOptions options = options_of(parameters, report, settings);
+  const engine::Deck shared = deck();
+  auto result = std::make_shared<RunResult>();
+  {
+    py::gil_scoped_release unlocked;
+    *result = engine::run(shared, options);
+  }
+  return RunRecord{std::move(result), report};
+}
+
+void bind_runs(py::module_& m) {
+  py::class_<DeckHandle> deck(m, "Deck", "A deck in memory and its cards.");
+  deck.def_static("read", &DeckHandle::read, py::arg("path"))
+      .def_static("from_text", &DeckHandle::from_text, py::arg("text"), py::arg("path") = "")
+      .def_property_readonly("text", [](const DeckHandle& d) { return to_str(d.deck().text()); })
+      .def_property_readonly("path", [](const DeckHandle& d) { return d.deck().path(); })
+      .def("run", &DeckHandle::run, py::arg("parameters") = py::none(), py::arg("report") = false,
+           py::arg("settings") = py::dict())
+      .def("copy", [](const DeckHandle& d) { return DeckHandle(d.deck()); });
+  bind_cards(deck);
+  m.def("run_many", &run_many, py::arg("deck"), py::arg("parameter_sets"), py::arg("threads") = 0,
+        py::arg("report") = false, py::arg("settings") = py::dict());
+  m.def("_check_parameters", [](const py::handle& p) { changes_of(p); }, py::arg("parameters"));
+  m.def("_engine_seconds", &engine_seconds, py::arg("deck"), py::arg("parameter_sets"), py::arg("threads") = 0);
+}
+
+}  // namespace halveron::python
