@@ -271,7 +271,7 @@ CalibrationResult calibrate(const Deck& deck, const graphics::MeasuredData& data
   result.after = evaluator.run_at(fit.x);
   result.quantities = quantity_fits(result.observations, result.before, result.after);
   result.model_runs = evaluator.runs();
-  result.status = fit.reason == StopReason::failed || !result.after.ok ? CalibrationStatus::failed : CalibrationStatus::ok;
+  result.status = fit.reason == FitStop::failed || !result.after.ok ? CalibrationStatus::failed : CalibrationStatus::ok;
   if (result.status == CalibrationStatus::failed) result.error = fit.detail;
   return result;
 }
