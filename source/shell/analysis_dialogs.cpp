@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/deck_cards.h"
@@ -413,10 +414,23 @@ bool CalibrationDialog::finish(std::string& message) {
 
 std::vector<std::string> load_labels(const std::string& deck_text) {
   const engine::DeckCards cards = engine::DeckCards::parse(deck_text);
+  const std::vector<int> loads = cards.of_kind(engine::CardKind::load);
   std::vector<std::string> labels;
-  for (int k : cards.of_kind(engine::CardKind::load)) {
+  for (int k : loads) {
     const std::string& label = cards.card(k).code;
-    if (!label.empty() && std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(label);
+    if (label.empty()) continue;
+    // A label on cards at more than one mile names a load only with its mile.
+    const float mile = cards.value(k, engine::Field::mile).value;
+    const bool repeated = std::any_of(loads.begin(), loads.end(), [&](int other) {
+      return cards.card(other).code == label && cards.value(other, engine::Field::mile).value != mile;
+    });
+    std::string name = label;
+    if (repeated) {
+      char at[32];
+      std::snprintf(at, sizeof at, "@%g", static_cast<double>(mile));
+      name += at;
+    }
+    if (std::find(labels.begin(), labels.end(), name) == labels.end()) labels.push_back(name);
   }
   return labels;
 }
