@@ -173,17 +173,22 @@ TEST(Calibration, ACodeThatActsOnNothingIsNotIdentifiable) {
   RunOptions changed;
   changed.changes = {{"COXY", 30.0f}};
   const graphics::MeasuredData data = stations_from(run(deck, changed), {5}, 2);
-  const CalibrationResult r = calibrate(deck, data, fit_of({"COXY", "NONPOXY"}));
-  ASSERT_EQ(r.status, CalibrationStatus::ok) << r.error;
-  EXPECT_NEAR(named(r, "COXY").fitted, 30.0, 0.5);
-  const FittedParameter& idle = named(r, "NONPOXY");
-  EXPECT_TRUE(idle.statistics.no_effect);
-  EXPECT_FALSE(idle.statistics.identifiable);
-  EXPECT_TRUE(std::isinf(idle.statistics.stderr_));
-  EXPECT_EQ(idle.fitted, 0.0);
-  EXPECT_TRUE(std::isnan(r.correlation[0][1]));
-  ASSERT_FALSE(r.warnings.empty());
-  EXPECT_EQ(r.warnings[0], "NONPOXY is not identifiable: the fitted observations do not depend on it");
+  // The global search leaves the idle code anywhere in its range; it keeps the deck's value.
+  for (FitMethod method : {FitMethod::local, FitMethod::global}) {
+    CalibrationRequest request = fit_of({"COXY", "NONPOXY"});
+    request.method = method;
+    request.global_points = 150;
+    const CalibrationResult r = calibrate(deck, data, request);
+    ASSERT_EQ(r.status, CalibrationStatus::ok) << r.error;
+    EXPECT_NEAR(named(r, "COXY").fitted, 30.0, 0.5);
+    const FittedParameter& idle = named(r, "NONPOXY");
+    EXPECT_TRUE(idle.statistics.no_effect);
+    EXPECT_FALSE(idle.statistics.identifiable);
+    EXPECT_TRUE(std::isinf(idle.statistics.stderr_));
+    EXPECT_EQ(idle.fitted, 0.0);
+    EXPECT_TRUE(std::isnan(r.correlation[0][1]));
+    EXPECT_EQ(r.warnings, std::vector<std::string>{"NONPOXY is not identifiable: the fitted observations do not depend on it"});
+  }
 }
 
 TEST(Calibration, AFitOnItsBoundSaysSo) {
