@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the release and the sanitizer flavour and runs the whole test suite in both,
-# then runs every fuzz target for 30 seconds as a smoke test.
+# Builds the release and the sanitizer flavour and runs the whole test suite in both, the
+# engine's tests under ThreadSanitizer, then every fuzz target for 30 seconds as a smoke test.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
@@ -19,5 +19,8 @@ for flavour in release asan; do
     if [ "$status" -ne 0 ] && [ "$status" -ne 5 ]; then exit "$status"; fi
   fi
 done
+echo "== engine tests (tsan): executions in threads"
+"$top/scripts/build.sh" tsan
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$top/build/tsan/tests/engine_tests" --gtest_filter='Execution.*:ModelRun.*'
 echo "== fuzz smoke (30 s per target)"
 "$top/scripts/fuzz.sh" 30

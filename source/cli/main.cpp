@@ -2,11 +2,12 @@
 #include <iostream>
 
 #include "cli/command_line.h"
-#include "shell/desktop_shell.h"
+#include "plugin_loader/qt_plugin.h"
 
-// Without arguments the desktop program starts; with arguments the command line runs.
+// Without arguments the desktop program starts (from the Qt plugin beside the program); with
+// arguments the command line runs, without loading Qt unless a command draws an image.
 int main(int argc, char** argv) {
-  if (argc < 2) return halveron::shell::HALVERON(argc, argv);
+  if (argc < 2) return halveron::plugin::start_desktop(argc, argv);
   // A closed output pipe (`halveron run DECK | head -1`) must not end the program before its
   // files are complete: the lines are lost, the report is not.
   std::signal(SIGPIPE, SIG_IGN);

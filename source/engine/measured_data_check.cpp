@@ -6,42 +6,44 @@
 #include "engine/check_support.h"
 #include "graphics/graphics_state.h"
 #include "graphics/measured_data.h"
+#include "graphics/plot_records.h"
+#include "model/constituents.h"
 
 namespace halveron::engine::check {
 
 namespace {
 
-// Why the deck gives no values for plot record r; empty when it does.
+// The group code whose group sets modelled flag `flag`.
+std::string group_of(int flag) {
+  for (const model::Constituent& c : model::kConstituents)
+    if (c.modelled == flag) return std::string(c.codes[0]);
+  return "?";
+}
+
+// Why the deck gives no values for plot record r (1..40); empty when it does.
 std::string not_modelled(int r, const DeckFacts& facts) {
+  const graphics::PlotRecordRow& row = graphics::plot_record_row(r);
+  const std::string record = "record " + std::to_string(r) + " (" + std::string(row.quantity) + ")";
   const auto has = [&](int flag) { return facts.modelled.count(flag) > 0; };
   const auto needs_group = [&](const std::string& group) {
-    return "record " + std::to_string(r) + " needs the " + group + " group, which the deck does not have";
+    return record + " needs the " + group + " group, which the deck does not have";
   };
-  const auto needs_card = [&](const std::string& card) {
-    return "record " + std::to_string(r) + " comes from " + card + " cards, which the deck does not have";
+  const auto needs_card = [&](std::string_view card) {
+    return facts.data_codes.count(card) > 0 ? std::string()
+                                            : record + " comes from " + std::string(card) + " cards, which the deck does not have";
   };
-  if (r == 7 || (r >= 14 && r <= 19) || (r >= 26 && r <= 30) || r >= 39) {
-    return "record " + std::to_string(r) + " holds no quantity";
-  }
-  switch (r) {
-    case 1: return facts.data_codes.count("TEMP") > 0 ? "" : needs_card("TEMP");
-    case 2: return has(2) ? "" : needs_group("SALI");
-    case 3: return has(3) ? "" : needs_group("TDS");
-    case 4: return has(4) ? "" : needs_group("CONS");
-    case 5: case 20: case 21: return has(5) ? "" : needs_group("DO");
-    case 6: return has(6) ? "" : needs_group("CBOD");
-    case 8: return has(8) ? "" : needs_group("NBOD");
-    case 9: return has(9) ? "" : needs_group("NH3");
-    case 10: return has(10) ? "" : needs_group("NO3");
-    case 11: return (has(8) || has(9)) && has(10) ? "" : needs_group("NO3 and the NBOD or NH3");
-    case 12: return has(12) ? "" : needs_group("CHL");
-    case 13: return has(13) ? "" : needs_group("SO4");
-    case 22: return facts.data_codes.count("CDECAY") > 0 ? "" : needs_card("CDECAY");
-    case 23: return facts.data_codes.count("CSED") > 0 ? "" : needs_card("CSED");
-    case 24: return facts.data_codes.count("SEDI") > 0 ? "" : needs_card("SEDI");
-    case 25: return facts.data_codes.count("NDECAY") > 0 ? "" : needs_card("NDECAY");
-    default: return facts.has_flow ? "" : needs_group("FLOW");
-  }
+  if (graphics::is_reserved(row)) return "record " + std::to_string(r) + " holds no quantity";
+  if (row.modelled > 0) return has(row.modelled) ? "" : needs_group(group_of(row.modelled));
+  if (row.source == graphics::RecordSource::nbod_plus_no3)
+    return (has(8) || has(9)) && has(10) ? "" : needs_group("NO3 and the NBOD or NH3");
+  // The rest are the temperatures and rates of DATA cards, and the hydraulics of the flows.
+  if (row.array == &model::ModelState::water_temp) return needs_card("TEMP");
+  if (row.array == &model::ModelState::cbod_decay_rate) return needs_card("CDECAY");
+  if (row.array == &model::ModelState::cbod_settling_rate) return needs_card("CSED");
+  if (row.array == &model::ModelState::sod) return needs_card("SEDI");
+  if (row.array == &model::ModelState::nbod_decay_rate) return needs_card("NDECAY");
+  if (row.array == &model::ModelState::dispersion) return needs_card("DISP");
+  return facts.has_flow ? "" : needs_group("FLOW");
 }
 
 class MeasuredChecker {

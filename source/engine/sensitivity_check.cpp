@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kMaxRows = 21;
 constexpr std::string_view kRowLayout = "(A8,1X,8F8.0)";
-constexpr std::string_view kPlaceholder = "XXXXXXXX";
+constexpr std::string_view kPlaceholder = model::kSensitivityPlaceholder;
 
 std::vector<std::string_view> known_codes() {
   std::vector<std::string_view> codes;
@@ -52,7 +52,12 @@ void check_row(Findings& findings, const Line& line, const DeckFacts& facts) {
       return;
     }
     const bool lower = model::find_sensitivity_code(upper(code)) != nullptr;
-    const std::string near = lower ? upper(code) : nearest(code, known_codes());
+    std::string near = lower ? upper(code) : nearest(code, known_codes());
+    // A data code is varied through the parameter that acts on its cards.
+    for (const model::SensitivityCode& k : model::kSensitivityCodes) {
+      for (std::string_view card : k.cards)
+        if (!lower && !card.empty() && card == upper(code)) near = std::string(k.code);
+    }
     findings.warning(line, 1, static_cast<int>(code.size()),
                      quoted(code) + (lower ? " is in lower case: codes are compared exactly, so" : " is not a sensitivity "
                                                                                                   "code:") +

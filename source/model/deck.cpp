@@ -1,8 +1,8 @@
 #include "model/deck.h"
 
-namespace halveron::model {
+#include "model/messages.h"
 
-using records::layout;
+namespace halveron::model {
 
 bool read_card(ModelState& s, Run& run, std::string& into) {
   std::string line;
@@ -19,13 +19,12 @@ bool read_card(ModelState& s, Run& run, std::string& into) {
 
 void unexpected_end(ModelState& s, Run& run, int& nerror) {
   ++nerror;
-  window_then_report(run, layout("(' ***** UNEXPECTED END OF INPUT FILE AFTER LINE NUMBER ',I5)"), {s.line_no});
+  messages::unexpected_end(run, s.line_no);
 }
 
 void ERROR(ModelState& s, Run& run, int& nerror) {
   ++nerror;
-  window_then_report(run, layout("(' ***** FORMAT ERROR AT LINE NUMBER ',I3,':',A60)"),
-                     {s.line_no, std::string_view(s.card).substr(0, 60)});
+  messages::format_error(run, s.line_no, s.card);
 }
 
 int JKFND(int n_junctions, float section_length, float river_mile, float rm_upstream, float rm_downstream) {

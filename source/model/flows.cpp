@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/deck.h"
+#include "model/messages.h"
 #include "model/report_tables.h"
 #include "model/sensitivity_codes.h"
 
@@ -132,7 +133,7 @@ bool geometry(ModelState& s, Run& run, int& nerror, int e, int c) {
   const float q = std::fabs(s.channel_flow[e]);
   if (q == 0.0f && (s.width_exp_b[c] < 0.0f || s.depth_exp_e[c] < 0.0f)) {
     ++nerror;
-    report_then_window(run, layout("(' ***** ZERO FLOW WITH NEGATIVE EXPONENT IN CHANNEL ',I4)"), {e});
+    messages::zero_flow_with_negative_exponent(run, e);
     return false;
   }
   s.channel_width[e] = (s.width_coef_a[c] * std::pow(q, s.width_exp_b[c]) + s.width_const_c[c]) * s.sens_factor[kWidthSlot];
@@ -147,14 +148,13 @@ void velocities(ModelState& s, int e, int c) {
 }
 
 void channel_geometry(ModelState& s, Run& run, int& nerror) {
-  static const auto& zero = layout("(' ***** ZERO ',A,' IN JUNCTION ',I3)");
   for (int i = 1; i <= s.n_channels; ++i) {
     if (!geometry(s, run, nerror, i, i)) continue;
     if (s.channel_depth[i] <= 0.0f) {
       ++nerror;
-      report_then_window(run, zero, {std::string_view("DEPTH"), i});
+      messages::zero_geometry(run, "DEPTH", i);
     } else if (s.channel_width[i] <= 0.0f) {
-      report_then_window(run, zero, {std::string_view("WIDTH"), i});  // reported, not an error
+      messages::zero_geometry(run, "WIDTH", i);  // reported, not an error
     } else {
       velocities(s, i, i);
     }
@@ -184,7 +184,7 @@ void travel_times(ModelState& s, Run& run, Trace& trace) {
   for (int j = s.n_junctions; j >= 1; --j) {
     float t = 0.0f;
     if (s.channel_flow[j] == 0.0f) {
-      report_then_window(run, layout("(' ***** ZERO FLOW AT JUNCTION ',I4,': TRAVEL TIME NOT COMPUTED')"), {j});
+      messages::zero_flow_no_travel_time(run, j);
     } else {
       t = -(s.junction_volume[j] / (s.channel_flow[j] * kSecondsPerDay));
     }

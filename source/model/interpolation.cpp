@@ -1,13 +1,16 @@
 #include "model/interpolation.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <utility>
 
 namespace halveron::model {
 
 namespace {
 
-void sort_by_mile(MileTable& t) {
+// The exchange sort as the interpolation states it: it decides where equal miles end up.
+void exchange_sort(MileTable& t) {
   for (int i = 1; i <= t.n; ++i) {
     int smallest = i;
     for (int k = i + 1; k <= t.n; ++k) {
@@ -17,6 +20,40 @@ void sort_by_mile(MileTable& t) {
     std::swap(t.value[i], t.value[smallest]);
     std::swap(t.second[i], t.second[smallest]);
   }
+}
+
+// With distinct miles, none of them not-a-number, every sort gives the one ascending order,
+// so an O(n log n) sort gives exactly what the exchange sort gives. False (the table
+// unchanged) when two miles are equal or one is not a number.
+bool sort_distinct(MileTable& t) {
+  const int n = t.n;
+  std::array<int, kCapacity> order;
+  for (int i = 1; i <= n; ++i) {
+    if (std::isnan(t.mile[i])) return false;
+    order[static_cast<std::size_t>(i - 1)] = i;
+  }
+  const auto first = order.begin(), last = order.begin() + n;
+  std::sort(first, last, [&](int a, int b) { return t.mile[a] < t.mile[b]; });
+  for (int k = 1; k < n; ++k) {
+    if (!(t.mile[order[static_cast<std::size_t>(k - 1)]] < t.mile[order[static_cast<std::size_t>(k)]])) return false;
+  }
+  std::array<float, kCapacity> mile, value, second;
+  for (int k = 0; k < n; ++k) {
+    const int from = order[static_cast<std::size_t>(k)];
+    mile[static_cast<std::size_t>(k)] = t.mile[from];
+    value[static_cast<std::size_t>(k)] = t.value[from];
+    second[static_cast<std::size_t>(k)] = t.second[from];
+  }
+  for (int k = 0; k < n; ++k) {
+    t.mile[k + 1] = mile[static_cast<std::size_t>(k)];
+    t.value[k + 1] = value[static_cast<std::size_t>(k)];
+    t.second[k + 1] = second[static_cast<std::size_t>(k)];
+  }
+  return true;
+}
+
+void sort_by_mile(MileTable& t) {
+  if (!sort_distinct(t)) exchange_sort(t);
 }
 
 // Miles in ascending order, none of them not-a-number: then the first bracket TABU finds

@@ -9,6 +9,7 @@
 #include "model/constituents.h"
 #include "model/deck.h"
 #include "model/interpolation.h"
+#include "model/messages.h"
 #include "model/reaeration.h"
 #include "model/report_tables.h"
 #include "model/sensitivity_codes.h"
@@ -154,23 +155,22 @@ int truncated(float x) {
 
 void code_does_not_exist(Run& run, std::string_view code, int line, int& nerror) {
   ++nerror;
-  report_then_window(run, layout("(' ***** DATA CODE ',A8,' AT LINE NO.',I3,' DOES NOT EXIST')"), {code, line});
+  messages::data_code_does_not_exist(run, code, line);
 }
 
 void code_has_no_lines(Run& run, std::string_view code, int line, int& nerror) {
   ++nerror;
-  report_then_window(run, layout("(' ***** DATA CODE ',A8,' AT LINE NO.',I3,' HAS NO DATA LINES')"), {code, line});
+  messages::data_code_has_no_lines(run, code, line);
 }
 
 void code_has_too_many_lines(Run& run, std::string_view code, int line, int& nerror) {
   ++nerror;
-  report_then_window(run, layout("(' ***** DATA CODE ',A8,' AT LINE NO.',I3,' HAS MORE THAN 1000 DATA LINES')"),
-                     {code, line});
+  messages::data_code_has_too_many_lines(run, code, line);
 }
 
 void invalid_equation(Run& run, int number, int& nerror) {
   ++nerror;
-  report_then_window(run, layout("(' ***** INVALID REAERATION EQUATION SELECTED: ',I4)"), {number});
+  messages::invalid_reaeration_equation(run, number);
 }
 
 void heading(Run& run, std::string_view text) { to_report(run, layout("(/,20('*'),5X,A,5X,20('*'))"), {text}); }

@@ -1,13 +1,13 @@
 #include "model/numeric_check.h"
 
+#include "model/messages.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
 namespace halveron::model {
-
-using records::layout;
 
 int first_non_finite(const RealArray& values, int count) {
   // A real is an infinity or NaN exactly when all its exponent bits are set. One pass that
@@ -42,7 +42,7 @@ void NUMCK(const ModelState& s, Run& run, int& nerror, CheckedArrays which) {
   // follow from it, and the run ends either way.
   auto overflow = [&](std::string_view name, int j) {
     ++nerror;
-    report_then_window(run, layout("(' ***** NUMERIC OVERFLOW IN ',A,' AT JUNCTION',I5)"), {name, j});
+    messages::numeric_overflow(run, name, j);
   };
   const unsigned scanned = which == CheckedArrays::group_step ? kGroup : ~0u;
   for (const StateArray& a : kStateArrays) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "model/deck.h"
+#include "model/messages.h"
 #include "model/report_tables.h"
 
 namespace halveron::model {
@@ -12,7 +13,6 @@ using records::layout;
 
 namespace {
 
-constexpr float kLbPerDayPerCfsMgL = 5.3936f;  // lb/day carried by 1 cfs at 1 mg/L
 constexpr float kMinimumInflow = 0.000001f;      // keeps every mixing division finite
 
 void prepare(ModelState& s) {
@@ -66,8 +66,7 @@ void point_source_concentrations(ModelState& s, Run& run, int& nerror) {
     float concentration = 0.0f;
     if (load != 0.0f && (s.quality_flow[j] != s.point_inflow[j] || s.point_inflow[j] == 0.0f)) {
       ++nerror;
-      report_then_window(run, layout("(' ***** THE INFLOW READ FOR ',A,' AT RIVER MILE ',F7.2,' (JUNCTION',I4,') IN THE QUALITY INPUT DOES NOT MATCH THE HYDRAULIC INPUT')"),
-                         {records::trimmed(s.group_code), s.junction_mile[j], j});
+      messages::inflow_does_not_match(run, records::trimmed(s.group_code), s.junction_mile[j], j);
       concentration = load;
     } else if (s.point_inflow[j] != 0.0f) {
       concentration = load / s.point_inflow[j];

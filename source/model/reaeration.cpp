@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "model/messages.h"
 #include "model/report_tables.h"
 #include "model/sensitivity_codes.h"
 
@@ -62,7 +63,7 @@ void compute_channel_rates(ModelState& s, Run& run, int& nerror) {
     } else {
       ++nerror;
       if (nerror == 1) {
-        report_then_window(run, layout("(' ***** INVALID REAERATION OPTION (',I2,') SPECIFIED')"), {option});
+        messages::invalid_reaeration_option(run, option);
       }
     }
     // The floor is the rate a surface transfer of minimum_kl ft/day gives over the depth; a
@@ -90,8 +91,7 @@ void temperature_correction(ModelState& s, Run& run, int& nerror) {
     } else {
       // Dividing by a saturation of zero would put an infinite rate into the oxygen balance.
       ++nerror;
-      report_then_window(run, layout("(' ***** ZERO OXYGEN SATURATION AT JUNCTION ',I4,': REAERATION NOT CORRECTED')"),
-                         {j});
+      messages::zero_oxygen_saturation(run, j);
     }
   }
 }

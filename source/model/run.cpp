@@ -78,7 +78,6 @@ LocalTime local_time_now() {
 
 namespace {
 void send_lines(MessageSink* window, const std::string& text) {
-  if (window == nullptr) return;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -94,9 +93,14 @@ void to_report(Run& run, const records::Layout& layout, std::initializer_list<re
 }
 
 void to_window(Run& run, const records::Layout& layout, std::initializer_list<records::Value> values) {
+  to_window(run.window, layout, values);
+}
+
+void to_window(MessageSink* window, const records::Layout& layout, std::initializer_list<records::Value> values) {
+  if (window == nullptr) return;
   std::string text;
   records::write(layout, values, text);
-  send_lines(run.window, text);
+  send_lines(window, text);
 }
 
 void report_then_window(Run& run, const records::Layout& layout, std::initializer_list<records::Value> values) {

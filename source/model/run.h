@@ -95,9 +95,12 @@ struct Run {
   TableColumns table_columns;                   // the report tables' reused columns
 };
 
-// Message helpers: one record through a layout to the report, the window, or both in order.
+// The one way a line reaches the report or the main window: one record through a layout to
+// the report, the window (each line of the record as one window line), or both in order. The
+// model's messages themselves are in messages.h.
 void to_report(Run& run, const records::Layout& layout, std::initializer_list<records::Value> values = {});
 void to_window(Run& run, const records::Layout& layout, std::initializer_list<records::Value> values = {});
+void to_window(MessageSink* window, const records::Layout& layout, std::initializer_list<records::Value> values = {});
 void report_then_window(Run& run, const records::Layout& layout, std::initializer_list<records::Value> values = {});
 void window_then_report(Run& run, const records::Layout& layout, std::initializer_list<records::Value> values = {});
 

@@ -8,6 +8,7 @@
 #include "model/constituents.h"
 #include "model/deck.h"
 #include "model/flows.h"
+#include "model/messages.h"
 #include "model/network_data.h"
 #include "model/numeric_check.h"
 #include "model/quality_inputs.h"
@@ -22,7 +23,7 @@ using records::layout;
 namespace {
 
 void progress(const ModelState& s, Run& run, std::string_view text) {
-  if (s.sens_run == 0) to_window(run, layout("(5X,A)"), {text});
+  if (s.sens_run == 0) messages::progress(run, text);
 }
 
 // --- prologue ---------------------------------------------------------------------------
@@ -98,7 +99,7 @@ void echo_network(const ModelState& s, Run& run) {
 bool network_fits(const ModelState& s, Run& run, int& nerror) {
   if (s.n_sections_in <= kCapacity - 1) return true;
   ++nerror;
-  report_then_window(run, layout("(' ***** NUMBER OF SECTIONS EXCEEDS MAXIMUM DIMENSION OF ',I4)"), {kCapacity});
+  messages::too_many_sections(run, kCapacity);
   return false;
 }
 
@@ -107,16 +108,15 @@ bool network_is_valid(const ModelState& s, Run& run, int& nerror) {
   const int before = nerror;
   if (s.n_sections_in < 1) {
     ++nerror;
-    report_then_window(run, layout("(' ***** INVALID NETWORK: ',A)"), {"NUMBER OF SECTIONS BELOW 1"});
+    messages::invalid_network(run, "NUMBER OF SECTIONS BELOW 1");
   }
   if (!(s.rm_upstream > s.rm_downstream)) {
     ++nerror;
-    report_then_window(run, layout("(' ***** INVALID NETWORK: ',A)"),
-                       {"UPSTREAM RIVER MILE NOT ABOVE DOWNSTREAM RIVER MILE"});
+    messages::invalid_network(run, "UPSTREAM RIVER MILE NOT ABOVE DOWNSTREAM RIVER MILE");
   } else if (s.n_sections_in >= 1 && !((s.rm_upstream - s.rm_downstream) / static_cast<float>(s.n_sections_in) > 0.0f)) {
     // A reach so short that its sections round to no length: every river mile would divide by zero.
     ++nerror;
-    report_then_window(run, layout("(' ***** INVALID NETWORK: ',A)"), {"SECTION LENGTH NOT ABOVE ZERO"});
+    messages::invalid_network(run, "SECTION LENGTH NOT ABOVE ZERO");
   }
   return nerror == before;
 }
@@ -131,8 +131,7 @@ bool salinity_fits_saturation(const ModelState& s, Run& run, int& nerror) {
   for (int j = 1; j <= s.n_junctions; ++j) {
     if (!(s.pred_salinity[j] > static_cast<float>(kLargestSalinityPpt))) continue;
     ++nerror;
-    report_then_window(run, layout("(' ***** SALINITY ABOVE',I3,' PPT AT JUNCTION',I5,': OXYGEN SATURATION NOT COMPUTED')"),
-                       {kLargestSalinityPpt, j});
+    messages::salinity_too_high(run, kLargestSalinityPpt, j);
     return false;
   }
   return true;
@@ -210,8 +209,7 @@ bool run_group(ModelState& s, Run& run, int& nerror) {
   }
   if (const Constituent* c = find_constituent(code)) return solve_group(*c, code, s, run, nerror);
   ++nerror;
-  report_then_window(run, layout("(' ***** PARAMETER ',A4,' AT LINE NO.',I3,' IS NOT VALID')"),
-                     {std::string_view(code), s.line_no});
+  messages::group_not_valid(run, code, s.line_no);
   return false;
 }
 

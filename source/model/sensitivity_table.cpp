@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "model/messages.h"
+
 namespace halveron::model {
 
 using records::layout;
@@ -34,12 +36,8 @@ const std::string& description(std::span<const std::string> sensdesc, int code_i
 }
 
 void incomplete(Report& table, MessageSink* window, int& nerror) {
-  static const auto& L = layout("(' ***** PLOT DATA FILE ENDS BEFORE THE SENSITIVITY TABLE IS COMPLETE')");
   ++nerror;
-  table.write(L);
-  std::string text;
-  records::write(L, {}, text);
-  if (window != nullptr) window->line(std::string_view(text).substr(0, text.size() - 1));
+  messages::table_incomplete(table, window);
 }
 
 // One set's line: its description and a triple per run, up to 8 runs.
@@ -63,9 +61,7 @@ void write_set_line(Report& table, const std::string& desc, std::span<const floa
 
 void cannot_write(MessageSink* window, std::string_view path, int& nerror) {
   ++nerror;
-  std::string text;
-  records::write(layout("(' ***** CANNOT WRITE FILE ',A)"), {path}, text);
-  if (window != nullptr) window->line(std::string_view(text).substr(0, text.size() - 1));
+  messages::cannot_write_file(window, path);
 }
 
 void DOSENS(int n, PlotReadBack& plots, const SensitivitySets& sets, std::span<const std::string> sensdesc,

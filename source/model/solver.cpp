@@ -6,10 +6,9 @@
 #include <string_view>
 
 #include "model/constituents.h"
+#include "model/messages.h"
 
 namespace halveron::model {
-
-using records::layout;
 
 namespace {
 
@@ -87,15 +86,6 @@ void upstream_channel(ModelState& s, int j) {
   }
 }
 
-void report_zero_divisor(const ModelState& s, Run& run) {
-  report_then_window(run, layout("(' ***** ZERO DIVISOR IN ',A4,' SOLUTION MATRIX. SEE OUTPUT FILE FOR EXACT LOCATION')"),
-                     {std::string_view(s.group_code)});
-}
-
-void report_zero_pivot(Run& run, int j) {
-  to_report(run, layout("(1X,' ***** DVD IS ZERO AT JUNCTION',I5)"), {j});
-}
-
 bool is_fixed(const ModelState& s, int j) {
   for (int k = 1; k <= s.n_fixed; ++k) {
     if (s.fixed_junction[k] == j) return true;
@@ -124,14 +114,14 @@ void QALCMP(ModelState& s, Run& run, int& nerror) {
   }
   const int before = nerror;
   DIVCK(s, run, nerror);
-  if (nerror > before) report_zero_divisor(s, run);
+  if (nerror > before) messages::zero_divisor(run, s.group_code);
 }
 
 void DIVCK(ModelState& s, Run& run, int& nerror) {
   for (int j = 1; j <= s.n_junctions; ++j) {
     if (s.coef_diag[j] == 0.0f) {
       ++nerror;
-      report_zero_pivot(run, j);
+      messages::zero_pivot(run, j);
     }
   }
 }
@@ -178,8 +168,8 @@ void SOLVEX(ModelState& s, Run& run, int& nerror) {
     w[j] = d[j] - (l[j] * u[j - 1]) / w[j - 1];
     if (w[j] == 0.0f || !std::isfinite(w[j])) {
       ++nerror;
-      report_zero_pivot(run, j);
-      report_zero_divisor(s, run);
+      messages::zero_pivot(run, j);
+      messages::zero_divisor(run, s.group_code);
       return;
     }
   }
@@ -193,8 +183,8 @@ void SOLVEX(ModelState& s, Run& run, int& nerror) {
   for (int j = 1; j <= nj; ++j) {
     if (!std::isfinite(x[j])) {
       ++nerror;
-      report_zero_pivot(run, j);
-      report_zero_divisor(s, run);
+      messages::zero_pivot(run, j);
+      messages::zero_divisor(run, s.group_code);
       return;
     }
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/constituents.h"
+#include "model/messages.h"
 
 namespace halveron::model {
 
@@ -69,12 +70,7 @@ void SUMMARY(const ModelState& s, Run& run) {
     }
     report.write(*l.row, std::span<const records::Value>(values.data(), n));
   }
-  if (run.window != nullptr) {
-    std::string line;
-    records::write_free({std::string_view("    ..... SUMMARY PRINTOUT COMPLETED")}, line);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    run.window->line(line);
-  }
+  messages::progress(run, "..... SUMMARY PRINTOUT COMPLETED");
 }
 
 }  // namespace halveron::model

@@ -1,5 +1,7 @@
 #include "platform/painter_surface.h"
 
+#include <cstdio>
+
 #include <QBuffer>
 #include <QFile>
 #include <QFont>
@@ -208,8 +210,28 @@ struct GuiSession::Impl {
   QGuiApplication app{argc, argv};
 };
 
+namespace {
+QtMessageHandler previous_handler = nullptr;
+
+// Without a desktop session (no XDG_RUNTIME_DIR) Qt warns on every start that it picks a
+// folder of its own; drawing a file needs none, so the warning is noise on a normal run.
+void quiet_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QStringLiteral("QStandardPaths: "))) return;
+  if (previous_handler != nullptr) {
+    previous_handler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+}
+}  // namespace
+
 GuiSession::GuiSession() {
   if (QGuiApplication::instance() != nullptr) return;
+  static const bool quiet = [] {
+    previous_handler = qInstallMessageHandler(quiet_handler);
+    return true;
+  }();
+  (void)quiet;
   bool has_display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
   if (!has_display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -22,7 +22,7 @@ void add_item(QMenu& menu, const char* text, const std::function<void()>& comman
 }
 }  // namespace
 
-bool INITIALSETTINGS(QMenuBar& bar, const MenuCommands& commands) {
+void INITIALSETTINGS(QMenuBar& bar, const MenuCommands& commands) {
   bar.clear();
   add_command(bar, "Load", commands.load);
   add_command(bar, "Edit Input", commands.edit_input);
@@ -35,7 +35,6 @@ bool INITIALSETTINGS(QMenuBar& bar, const MenuCommands& commands) {
   add_command(bar, "Preferences", commands.preferences);
   add_command(bar, "About", commands.about);
   add_command(bar, "Exit", commands.exit);
-  return true;
 }
 
 }  // namespace halveron::shell

@@ -13,7 +13,7 @@ struct MenuCommands {
   std::function<void()> view_output, view_table, preferences, about, exit;
 };
 
-// Builds the menu bar; each entry calls its command when chosen. Returns true.
-bool INITIALSETTINGS(QMenuBar& bar, const MenuCommands& commands);
+// Builds the menu bar; each entry calls its command when chosen.
+void INITIALSETTINGS(QMenuBar& bar, const MenuCommands& commands);
 
 }  // namespace halveron::shell

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <map>
+#include <sstream>
 
 #include "desktop_test_registry.h"
 #include "desktop_test_support.h"
@@ -113,6 +115,43 @@ class PreferencesDialogTest : public QObject {
 
     control<QComboBox>(dialog, 1093)->setCurrentText("a colour of my own making");
     QCOMPARE(dialog.preferences(p).sgmtcolr, std::string("a colour of my o"));
+  }
+
+  void each_check_box_sets_its_own_preference() {
+    // Found by swapping two boxes' preferences: the round trip above still passed. Each box,
+    // found by its caption, flips its own INI line and no other box's.
+    const std::pair<const char*, const char*> boxes[] = {
+        {"Warning Confirmation", "warnflag"}, {"Run Sensitivity", "sensflag"},
+        {"Immediately Display", "viewflag"},  {"Stream Input Data", "listflag"},
+        {"Depth/Width", "rptiflag"},          {"Flow/Wasteload", "rptlflag"},
+        {"Predicted Flows", "rptfflag"},      {"Summary Report", "rptcflag"},
+        {"Model Version", "titlflag"},        {"Date of Run", "dateflag"},
+        {"Name of Input File", "fileflag"},   {"Show Measured Values", "overflag"},
+        {"Labels above", "lablflag"},         {"Crossbars", "cbarflag"},
+        {"Markers", "markflag"},              {"Segment Boundaries", "sgmtflag"},
+        {"Standards", "stndflag"},            {"Saturation", "dsatflag"},
+        {"Save Plot Files", "plotflag"}};
+    auto lines = [](const shell::Preferences& p) {
+      std::map<std::string, std::string> out;
+      std::istringstream in(shell::ini_text(p));
+      for (std::string l; std::getline(in, l);) out[l.substr(0, 8)] = l;
+      return out;
+    };
+    const shell::Preferences defaults;
+    const auto before = lines(defaults);
+    for (const auto& [caption, key] : boxes) {
+      shell::PreferencesDialog dialog(defaults, ini());
+      QCheckBox* box = nullptr;
+      for (QCheckBox* b : dialog.findChildren<QCheckBox*>())
+        if (b->text().contains(QString::fromLatin1(caption))) box = box == nullptr ? b : nullptr;
+      QVERIFY2(box != nullptr, caption);  // exactly one box has the caption
+      box->click();
+      const auto after = lines(dialog.preferences(shell::Preferences{defaults}));
+      for (const auto& [other_caption, other] : boxes) {
+        const std::string k = std::string(other) + std::string(8 - std::string(other).size(), ' ');
+        QVERIFY2((before.at(k) != after.at(k)) == (std::string(other) == key), (std::string(caption) + " / " + other).c_str());
+      }
+    }
   }
 
   void reset_colours_then_ok_writes_the_swapped_defaults() {

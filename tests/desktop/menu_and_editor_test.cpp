@@ -27,7 +27,7 @@ class MenuAndEditorTest : public QObject {
     auto note = [&ran](const char* name) { return [&ran, name] { ran << name; }; };
     shell::MenuCommands commands{note("load"),   note("edit"),  note("over"),  note("sens"), note("xqt"),
                                  note("vout"),   note("vsen"),  note("pref"),  note("about"), note("exit")};
-    QVERIFY(shell::INITIALSETTINGS(bar, commands));
+    shell::INITIALSETTINGS(bar, commands);
 
     QStringList titles;
     for (QAction* a : bar.actions()) titles << a->text();

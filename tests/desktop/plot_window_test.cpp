@@ -53,6 +53,29 @@ class PlotWindowTest : public QObject {
     }
   }
 
+  void every_quantity_button_draws_the_record_of_its_caption() {
+    testing::ScriptedDesktop desktop;
+    std::vector<int> drawn;
+    shell::PlotSource s = source({1, 2, 3, 4, 5, 6, 8, 9, 10, 12, 13}, false, 0);
+    s.draw = [&drawn](graphics::DrawingSurface&, int plotpar) { drawn.push_back(plotpar); };
+    shell::PlotWindow plot(desktop, std::move(s));
+    plot.resize(800, 600);
+    const std::pair<const char*, int> buttons[] = {
+        {"D.O.", 5},       {"CBOD", 6},          {"NBOD", 8},           {"Temp", 1},         {"NH3-N", 9},
+        {"NO3-N", 10},     {"Total N", 11},      {"Salinity", 2},       {"TDS", 3},          {"Chlorides", 12},
+        {"Sulfates", 13},  {"Conserv", 4},       {"Flow", 31},          {"Depth", 33},       {"Width", 34},
+        {"Adv Velocity", 35}, {"Mean Velocity", 36}, {"Travel Time", 38}, {"Dispersion", 32}, {"Reaeration", 21},
+        {"SOD", 24}};
+    for (const auto& [caption, record] : buttons) {
+      QPushButton* button = nullptr;
+      for (QPushButton* b : plot.findChildren<QPushButton*>())
+        if (b->text() == QString::fromLatin1(caption)) button = b;
+      QVERIFY2(button != nullptr && button->isEnabled(), caption);
+      button->click();
+      QVERIFY2(plot.plotpar() == record && drawn.back() == record, caption);
+    }
+  }
+
   void quantity_buttons_choose_the_record_and_sets_step_within_bounds() {
     testing::ScriptedDesktop desktop;
     std::vector<int> drawn, selected;

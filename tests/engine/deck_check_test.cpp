@@ -240,7 +240,7 @@ TEST(DeckCheck, MeasuredDataFile) {
       {"text in a value", "STA     C01                 4.00\n05         7.3O      7.60      7.90\nEND\n",
        {2, 6, E, "'7.3O' in columns 6-15 (minimum) is not a number: the graph reader stops at this card (FORMAT ERROR IN CARD) and draws what it read before"}},
       {"quantity not modelled", "STA     C01                 4.00\n02        10.00     12.00     14.00\nEND\n",
-       {2, 1, W, "a data card for a quantity the deck does not model: record 2 needs the SALI group, which the deck does not have, so the graph never shows these values"}},
+       {2, 1, W, "a data card for a quantity the deck does not model: record 2 (predicted salinity) needs the SALI group, which the deck does not have, so the graph never shows these values"}},
       {"record that does not exist", "STA     C01                 4.00\n45         1.00      2.00      3.00\nEND\n",
        {2, 1, E, "record 45 does not exist (records are 1 to 40): the graph reader stops here"}},
       {"station outside the reach", "STA     C01                14.00\nEND\n",
@@ -272,6 +272,7 @@ TEST(DeckCheck, SensitivityFile) {
   const std::vector<Case> cases = {
       {"a code that acts", "COXY         20.0   -20.0", 0, ""},
       {"unknown code", "COXX         20.0   -20.0", 1, "'COXX' is not a sensitivity code: the run skips this row; did you mean COXY?"},
+      {"a data code for its parameter", "CDECAY       20.0", 1, "'CDECAY' is not a sensitivity code: the run skips this row; did you mean COXY?"},
       {"lower case", "coxy         20.0   -20.0", 1, "'coxy' is in lower case: codes are compared exactly, so the run skips this row; did you mean COXY?"},
       {"acts on nothing in this deck", "SEDI         50.0   -50.0", 1,
        "SEDI acts on sediment oxygen demand (SEDI cards), but the deck has no SEDI cards: this row's runs repeat the base run"},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "model/interpolation.h"
@@ -102,6 +104,55 @@ TEST(Interpolation, AMileThatIsNotANumberNeitherLoopsNorReadsOutsideTheTable) {
   EXPECT_EQ(interpolate(t, {5}), (std::vector<float>{3}));
   MileTable plain = table_of({{0, 1, 0}, {10, 3, 0}});
   EXPECT_EQ(interpolate(plain, {nan}), (std::vector<float>{3}));
+}
+
+}  // namespace
+
+namespace {
+
+// The exchange sort as stated, moving whole entries: the reference for the faster sort.
+void stated_sort(MileTable& t) {
+  for (int i = 1; i <= t.n; ++i) {
+    int smallest = i;
+    for (int k = i + 1; k <= t.n; ++k) {
+      if (t.mile[k] < t.mile[smallest]) smallest = k;
+    }
+    std::swap(t.mile[i], t.mile[smallest]);
+    std::swap(t.value[i], t.value[smallest]);
+    std::swap(t.second[i], t.second[smallest]);
+  }
+}
+
+TEST(Interpolation, TheTableIsSortedExactlyAsTheExchangeSortSortsIt) {
+  // Distinct miles take the fast sort; equal miles (whose order the exchange sort decides)
+  // and NaN take the stated one. Either way the table ends as the stated sort leaves it.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % 1000);
+  };
+  for (int round = 0; round < 300; ++round) {
+    const int n = 2 + next() % 60;
+    MileTable t;
+    t.n = n;
+    for (int i = 1; i <= n; ++i) {
+      const int kind = round % 3;  // 0: distinct, 1: many equal miles, 2: a NaN among them
+      t.mile[i] = kind == 1 ? static_cast<float>(next() % 5) : static_cast<float>(next()) + 0.001f * i;
+      t.value[i] = static_cast<float>(i);
+      t.second[i] = static_cast<float>(-i);
+    }
+    if (round % 3 == 2) t.mile[1 + next() % n] = nan;
+    MileTable expected = t;
+    stated_sort(expected);
+    interpolate(t, {0.5f});
+    SCOPED_TRACE(round);
+    for (int i = 1; i <= n; ++i) {
+      ASSERT_TRUE(t.mile[i] == expected.mile[i] || (std::isnan(t.mile[i]) && std::isnan(expected.mile[i]))) << i;
+      ASSERT_EQ(t.value[i], expected.value[i]) << i;
+      ASSERT_EQ(t.second[i], expected.second[i]) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+#include "cli/commands.h"
+
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "engine/calibration.h"
+#include "engine/new_file.h"
+#include "graphics/plot_records.h"
+#include "records/record.h"
+#include "cli/calibrate_arguments.h"
+#include "cli/calibration_plot.h"
+#include "cli/calibration_report.h"
+
+namespace halveron::cli {
+
+namespace fs = std::filesystem;
+
+const char* const kCalibrateUsage =
+    "usage: halveron calibrate DECK --fit CODE[,CODE...] [--obs FILE] [--range CODE=LO:HI]...\n"
+    "                          [--quantities R[,R...]] [--weights R=W,...] [--method local|global]\n"
+    "                          [--seed S] [--jobs J] [--csv FILE] [--plot FILE [--record R]] [--force]\n"
+    "  Fits the sensitivity codes (per cent changes; degrees for TEMP) at once to the station\n"
+    "  means of the measured data by bounded least squares, and prints the goodness of fit\n"
+    "  before and after, the fitted values with standard errors, 95 % intervals and\n"
+    "  correlations, and warnings for parameters the data cannot fix or that end on a bound.\n"
+    "  Exit status 0 when the fit ended, 1 when the deck, the data or the fit failed, 2 for a\n"
+    "  bad command. No existing file is replaced without --force, the inputs never.\n"
+    "    --fit CODE,...      the codes to fit, as the parameter file names them (COXY, SEDI, TEMP)\n"
+    "    --obs FILE          the measured data (default: the file named after HALT in DECK)\n"
+    "    --range CODE=LO:HI  the range searched (default -90:500 per cent, TEMP -10:10 degrees)\n"
+    "    --quantities R,...  the plot records fitted (default: every modelled one with stations)\n"
+    "    --weights R=W,...   multiplies record R's residuals by W (default 1)\n"
+    "    --method M          local: Levenberg-Marquardt from the deck's values (default);\n"
+    "                        global: a seeded random search of the ranges, then the local fit\n"
+    "    --seed S            the global search's seed (default 1)\n"
+    "    --jobs J            model runs at once (default 0: one per core); the result is the same\n"
+    "    --csv FILE          parameter,initial,fitted,stderr,lower95,upper95,at_bound\n"
+    "    --plot FILE         the graph of record R (--record, default 5) with the measured data,\n"
+    "                        before calibration dashed and calibrated solid (.png .bmp .pdf .svg)\n"
+    "    --force             replace existing output files\n";
+
+namespace {
+
+class CollectingSink : public model::MessageSink {
+ public:
+  void line(std::string_view text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+struct Inputs {
+  fs::path deck;
+  fs::path obs;
+};
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+// An output may not be an input, and may replace an existing file only with --force.
+bool check_output(const std::string& option, const std::string& path, const Inputs& in, bool force,
+                  std::string& error) {
+  if (path.empty()) return true;
+  if (same_file(path, in.deck) || same_file(path, in.obs)) {
+    error = option + " " + path + " is an input of the calibration: it is never written over";
+    return false;
+  }
+  std::error_code ec;
+  if (!force && fs::exists(fs::symlink_status(path, ec))) {
+    error = option + " " + path + " exists (give --force to replace it)";
+    return false;
+  }
+  return true;
+}
+
+// The measured-data file: --obs against the current directory, else the name the deck gives
+// after HALT against the deck's directory.
+bool obs_path(const CalibrateArguments& a, const engine::RunResult& base, const fs::path& deck, fs::path& path,
+              std::string& error) {
+  if (!a.obs.empty()) {
+    path = fs::absolute(a.obs);
+    return true;
+  }
+  const std::string name(records::trimmed(records::fixed(base.line_after.value_or(""), 30)));
+  if (name.empty()) {
+    error = "the deck names no measured-data file after HALT: give one with --obs FILE";
+    return false;
+  }
+  path = deck.parent_path() / name;
+  return true;
+}
+
+bool read_measured_data(const fs::path& path, graphics::MeasuredData& data, std::string& error) {
+  CollectingSink sink;
+  graphics::ObsSource source;
+  source.overlay_file = path.string();
+  source.window = &sink;
+  int nerror = 0;
+  graphics::RDOBS(data, source, nerror);
+  if (nerror == 0) return true;
+  error = "the measured data cannot be read:";
+  for (const std::string& l : sink.lines) error += "\n" + l;
+  return false;
+}
+
+bool write_outputs(const CalibrateArguments& a, const Inputs& in, const engine::CalibrationResult& result,
+                   const graphics::MeasuredData& data, std::string& error) {
+  if (!a.csv.empty() && !engine::write_new_file(a.csv, calibration_csv(result), a.force, error)) return false;
+  if (!a.plot.empty()) {
+    CalibrationPlot plot;
+    plot.path = a.plot;
+    plot.record = a.record;
+    plot.replace = a.force;
+    plot.deck = in.deck.string();
+    if (!write_calibration_plot(plot, result, data, error)) return false;
+  }
+  return true;
+}
+
+int fail(std::ostream& err, const std::string& error, int status) {
+  err << "halveron calibrate: " << error << '\n';
+  return status;
+}
+
+}  // namespace
+
+int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  CalibrateArguments a;
+  std::string error;
+  const std::vector<std::string_view> words(argv + 2, argv + argc);
+  if (!parse_calibrate(words, a, error)) return fail(err, error, 2);
+
+  Inputs in;
+  in.deck = fs::absolute(a.deck);
+  const std::optional<engine::Deck> deck = engine::Deck::read(in.deck, error);
+  if (!deck) return fail(err, "cannot read the deck: " + error, 1);
+  engine::RunOptions first;
+  first.read_line_after = true;
+  const engine::RunResult base = engine::run(*deck, first);
+  if (!base.ok) {
+    std::string first = base.messages.empty() ? "the run did not end normally" : base.messages.front().text;
+    first.erase(0, first.find_first_not_of(' '));
+    return fail(err, "the deck does not run without errors: " + first, 1);
+  }
+  if (!obs_path(a, base, in.deck, in.obs, error)) return fail(err, error, 1);
+  if (!check_output("--csv", a.csv, in, a.force, error) || !check_output("--plot", a.plot, in, a.force, error)) {
+    return fail(err, error, 2);
+  }
+  if (!a.plot.empty() && !can_plot(base, a.record, error)) return fail(err, error, 1);
+  graphics::MeasuredData data;
+  if (!read_measured_data(in.obs, data, error)) return fail(err, error, 1);
+
+  const engine::CalibrationResult result = engine::calibrate(*deck, data, a.request);
+  if (result.status == engine::CalibrationStatus::bad_request) return fail(err, result.error, 2);
+  if (result.status != engine::CalibrationStatus::ok) return fail(err, result.error, 1);
+
+  CalibrationHeading heading;
+  heading.deck = a.deck;
+  heading.obs = a.obs.empty() ? in.obs.string() : a.obs;
+  heading.method = a.request.method;
+  heading.seed = a.request.seed;
+  heading.jobs = a.request.jobs;
+  for (int r = 0; r <= graphics::kPlotRecords; ++r) {
+    heading.labels[static_cast<std::size_t>(r)] = std::string(graphics::plot_record_row(r).caption);
+  }
+  out << calibration_report(heading, result);
+  if (!write_outputs(a, in, result, data, error)) return fail(err, error, 1);
+  return 0;
+}
+
+}  // namespace halveron::cli

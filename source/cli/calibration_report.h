@@ -1,0 +1,29 @@
+#pragma once
+// The text a calibration prints and the table it writes: formatting only, from the result.
+
+#include <array>
+#include <string>
+
+#include "engine/calibration.h"
+#include "graphics/graphics_state.h"
+
+namespace halveron::cli {
+
+struct CalibrationHeading {
+  std::string deck;
+  std::string obs;
+  engine::FitMethod method = engine::FitMethod::local;
+  std::uint64_t seed = 1;
+  int jobs = 0;  // as asked; 0: one per core
+  std::array<std::string, graphics::kPlotRecords + 1> labels;  // of the plot records
+};
+
+// Goodness of fit before and after, the fitted values with standard errors, intervals and
+// correlations, warnings, the model runs and why the fit stopped.
+std::string calibration_report(const CalibrationHeading& heading, const engine::CalibrationResult& result);
+
+// parameter,initial,fitted,stderr,lower95,upper95,at_bound: one row per fitted code.
+// An infinite error or bound is written inf; one that could not be had is left empty.
+std::string calibration_csv(const engine::CalibrationResult& result);
+
+}  // namespace halveron::cli

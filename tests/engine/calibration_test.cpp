@@ -1,0 +1,222 @@
+#include "engine/calibration.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+
+namespace halveron::engine {
+namespace {
+
+const std::filesystem::path kExample = std::filesystem::path(HALVERON_SOURCE_DIR) / "examples" / "cobb_river.dat";
+
+Deck example() {
+  std::string error;
+  auto deck = Deck::read(kExample, error);
+  EXPECT_TRUE(deck.has_value()) << error;
+  return *deck;
+}
+
+// Measured data made from a run's own profile: a station at every `every`-th junction with
+// min = mean = max of the given records.
+graphics::MeasuredData stations_from(const RunResult& truth, const std::vector<int>& records, int every) {
+  graphics::MeasuredData data;
+  for (int j = 1; j <= truth.profiles.points && data.n_stations < graphics::kMaxStations; j += every) {
+    const int k = ++data.n_stations;
+    data.station_label[k] = std::to_string(100 + k);
+    data.station_km[k] = truth.profiles.mile[static_cast<std::size_t>(j - 1)] * 1.609f;
+    for (int r : records) {
+      data.meas_present(r, k) = 1;
+      data.meas_min(r, k) = data.meas_mean(r, k) = data.meas_max(r, k) = truth.profiles.value(r, j);
+    }
+  }
+  return data;
+}
+
+CalibrationRequest fit_of(std::vector<std::string> codes) {
+  CalibrationRequest request;
+  for (const std::string& c : codes) {
+    FitParameter f;
+    EXPECT_TRUE(default_range(c, f)) << c;
+    request.parameters.push_back(f);
+  }
+  return request;
+}
+
+const FittedParameter& named(const CalibrationResult& r, const std::string& code) {
+  for (const FittedParameter& p : r.parameters) {
+    if (p.code == code) return p;
+  }
+  ADD_FAILURE() << code << " not in the result";
+  return r.parameters.front();
+}
+
+// Observations from the deck run with CBOD decay +30 % and SOD -25 %: fitting both codes
+// from the deck's values finds them again, locally and globally.
+TEST(Calibration, RecoversTheRatesThatMadeTheObservations) {
+  const Deck deck = example();
+  const RunResult truth = run(deck, [] {
+    RunOptions o;
+    o.changes = {{"COXY", 30.0f}, {"SEDI", -25.0f}};
+    return o;
+  }());
+  ASSERT_TRUE(truth.ok);
+  const graphics::MeasuredData data = stations_from(truth, {5, 6}, 3);
+  for (FitMethod method : {FitMethod::local, FitMethod::global}) {
+    CalibrationRequest request = fit_of({"COXY", "SEDI"});
+    request.method = method;
+    request.jobs = 4;
+    const CalibrationResult r = calibrate(deck, data, request);
+    ASSERT_EQ(r.status, CalibrationStatus::ok) << r.error;
+    EXPECT_NEAR(named(r, "COXY").fitted, 30.0, 0.5);
+    EXPECT_NEAR(named(r, "SEDI").fitted, -25.0, 0.5);
+    EXPECT_EQ(r.observations.size(), 2 * 21u);
+    EXPECT_LT(r.cost_after, 1e-6 * r.cost_before);
+    for (const QuantityFit& q : r.quantities) {
+      EXPECT_GT(q.before.rmse, 10 * q.after.rmse) << q.record;
+      EXPECT_NEAR(q.after.nse, 1.0, 1e-4);
+      EXPECT_NEAR(q.after.kge, 1.0, 1e-3);
+    }
+    for (const FittedParameter& p : r.parameters) {
+      EXPECT_TRUE(p.statistics.identifiable) << p.code;
+      EXPECT_LE(p.statistics.lower95, p.fitted);
+      EXPECT_GE(p.statistics.upper95, p.fitted);
+      EXPECT_EQ(p.statistics.at_bound, Bound::none);
+    }
+    EXPECT_GT(r.model_runs, 5u);
+    EXPECT_EQ(r.stop, StopReason::converged) << r.stopped;
+  }
+}
+
+TEST(Calibration, SameResultForAnyNumberOfJobsAndTheSameSeed) {
+  const Deck deck = example();
+  RunOptions changed;
+  changed.changes = {{"COXY", -20.0f}, {"TEMP", 1.5f}};
+  const graphics::MeasuredData data = stations_from(run(deck, changed), {1, 5, 6}, 5);
+  for (FitMethod method : {FitMethod::local, FitMethod::global}) {
+    CalibrationRequest request = fit_of({"COXY", "TEMP", "SEDI"});
+    request.method = method;
+    request.seed = 7;
+    request.global_points = 120;
+    request.jobs = 1;
+    const CalibrationResult one = calibrate(deck, data, request);
+    request.jobs = 6;
+    const CalibrationResult six = calibrate(deck, data, request);
+    ASSERT_EQ(one.status, CalibrationStatus::ok) << one.error;
+    ASSERT_EQ(one.parameters.size(), six.parameters.size());
+    for (std::size_t j = 0; j < one.parameters.size(); ++j) {
+      EXPECT_EQ(one.parameters[j].fitted, six.parameters[j].fitted) << one.parameters[j].code;
+      EXPECT_EQ(one.parameters[j].statistics.stderr_, six.parameters[j].statistics.stderr_);
+    }
+    EXPECT_EQ(one.model_runs, six.model_runs);
+  }
+}
+
+TEST(Calibration, ACodeThatActsOnNothingIsNotIdentifiable) {
+  const Deck deck = example();  // no NONPOXY cards
+  RunOptions changed;
+  changed.changes = {{"COXY", 30.0f}};
+  const graphics::MeasuredData data = stations_from(run(deck, changed), {5}, 2);
+  const CalibrationResult r = calibrate(deck, data, fit_of({"COXY", "NONPOXY"}));
+  ASSERT_EQ(r.status, CalibrationStatus::ok) << r.error;
+  EXPECT_NEAR(named(r, "COXY").fitted, 30.0, 0.5);
+  const FittedParameter& idle = named(r, "NONPOXY");
+  EXPECT_TRUE(idle.statistics.no_effect);
+  EXPECT_FALSE(idle.statistics.identifiable);
+  EXPECT_TRUE(std::isinf(idle.statistics.stderr_));
+  EXPECT_EQ(idle.fitted, 0.0);
+  EXPECT_TRUE(std::isnan(r.correlation[0][1]));
+  ASSERT_FALSE(r.warnings.empty());
+  EXPECT_EQ(r.warnings[0], "NONPOXY is not identifiable: the fitted observations do not depend on it");
+}
+
+TEST(Calibration, AFitOnItsBoundSaysSo) {
+  const Deck deck = example();
+  RunOptions changed;
+  changed.changes = {{"COXY", 30.0f}};
+  const graphics::MeasuredData data = stations_from(run(deck, changed), {5, 6}, 2);
+  CalibrationRequest request = fit_of({"COXY"});
+  request.parameters[0].lower = -50.0;
+  request.parameters[0].upper = 10.0;
+  const CalibrationResult r = calibrate(deck, data, request);
+  ASSERT_EQ(r.status, CalibrationStatus::ok) << r.error;
+  EXPECT_NEAR(r.parameters[0].fitted, 10.0, 1e-6);
+  EXPECT_EQ(r.parameters[0].statistics.at_bound, Bound::upper);
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0], "COXY sits on its upper bound (10): the best fit may lie beyond the range");
+}
+
+TEST(Calibration, BadRequestsAndDataAreRefusedWithTheirReason) {
+  const Deck deck = example();
+  const RunResult base = run(deck, {});
+  const graphics::MeasuredData data = stations_from(base, {5}, 10);
+  struct Case {
+    CalibrationRequest request;
+    CalibrationStatus status;
+    std::string error;
+  };
+  auto with = [](std::vector<FitParameter> p, std::vector<int> records = {}, std::vector<QuantityWeight> w = {}) {
+    CalibrationRequest r;
+    r.parameters = std::move(p);
+    r.records = std::move(records);
+    r.weights = std::move(w);
+    return r;
+  };
+  const auto bad = CalibrationStatus::bad_request;
+  const auto failed = CalibrationStatus::failed;
+  const Case cases[] = {
+      {with({}), bad, "no parameter code to fit"},
+      {with({{"COXY", -90, 500}, {"coxy", -90, 500}}), bad, "unknown parameter code 'coxy'"},
+      {with({{"COXY", -90, 500}, {"COXY", -50, 50}}), bad, "COXY is named twice"},
+      {with({{"SEDI", 20, 20}}), bad, "the range of SEDI is empty: 20 is not below 20"},
+      {with({{"SEDI", -100, 20}}), bad,
+       "the range of SEDI reaches -100 per cent, where its values would vanish or change sign (the lowest is above -100)"},
+      {with({{"TEMP", -60, 20}}), bad, "the range of TEMP goes beyond 50 degrees"},
+      {with({{"COXY", -50, 20000}}), bad, "the range of COXY goes beyond 10000 per cent"},
+      {with({{"COXY", -90, 500}}, {5, 5}), bad, "a record is named twice among the quantities"},
+      {with({{"COXY", -90, 500}}, {}, {{5, 0.0}}), bad, "the weight of record 5 is not a positive number"},
+      {with({{"COXY", -90, 500}}, {6}), failed, "no station of the measured data has record 6 (Carbonaceous BODu)"},
+      {with({{"COXY", -90, 500}}, {7}), failed, "record 7 is reserved: it holds no model quantity"},
+      {with({{"COXY", -90, 500}}, {8}), failed, "the deck does not model record 8 (Nitrogenous BOD)"},
+      {with({{"COXY", -90, 500}}, {31}), failed, "record 31 (Flow) is given per channel, not at the junctions: it cannot be fitted"},
+      {with({{"COXY", -90, 500}}, {41}), failed, "there is no plot record 41 (records are 1 to 40)"},
+      {with({{"COXY", -90, 500}}, {}, {{6, 2.0}}), failed, "a weight is given for record 6 (Carbonaceous BODu), which is not fitted"},
+  };
+  for (const Case& c : cases) {
+    const CalibrationResult r = calibrate(deck, data, c.request);
+    EXPECT_EQ(r.status, c.status) << c.error;
+    EXPECT_EQ(r.error, c.error);
+  }
+
+  const CalibrationResult none = calibrate(deck, graphics::MeasuredData{}, with({{"COXY", -90, 500}}));
+  EXPECT_EQ(none.error, "no station of the measured data has a quantity the deck models");
+  const Deck broken = Deck::from_text("TITLE\n    0.0      10.0       0.0        10\nDATA\nBOGUS          1\n");
+  const CalibrationResult r = calibrate(broken, data, with({{"COXY", -90, 500}}));
+  EXPECT_EQ(r.status, failed);
+  EXPECT_EQ(r.error.rfind("the deck does not run without errors: *****", 0), 0u) << r.error;
+}
+
+TEST(Calibration, CancelStopsTheFitAndKeepsWhatItFound) {
+  const Deck deck = example();
+  RunOptions changed;
+  changed.changes = {{"COXY", 30.0f}};
+  const graphics::MeasuredData data = stations_from(run(deck, changed), {5}, 2);
+  std::atomic<bool> cancel{false};
+  CalibrationRequest request = fit_of({"COXY", "SEDI"});
+  request.progress.cancel = &cancel;
+  std::size_t seen = 0;
+  request.progress.on_progress = [&](std::size_t done, std::size_t total) {
+    EXPECT_LE(done, total);
+    seen = done;
+    if (done >= 8) cancel = true;
+  };
+  const CalibrationResult r = calibrate(deck, data, request);
+  EXPECT_EQ(r.stop, StopReason::cancelled);
+  EXPECT_LT(r.model_runs, 30u);
+  EXPECT_EQ(seen, r.model_runs);
+  EXPECT_TRUE(r.after.ok);
+}
+
+}  // namespace
+}  // namespace halveron::engine

@@ -1,0 +1,210 @@
+// `halveron calibrate`: the arguments it refuses, the outputs it writes on the example and
+// the survey, and the cases in which it writes nothing.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/calibrate_arguments.h"
+#include "cli/command_line.h"
+
+namespace halveron::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string_view> words(std::initializer_list<std::string_view> w) { return w; }
+
+TEST(CalibrateArguments, BadInputIsRefusedWithItsReason) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {words({"d.dat"}), "--fit CODE[,CODE...] is required"},
+      {words({"--fit", "COXY"}), "DECK is required"},
+      {words({"d.dat", "e.dat", "--fit", "COXY"}), "more than one deck given"},
+      {words({"d.dat", "--fit"}), "--fit needs a value"},
+      {words({"d.dat", "--fit", "coxy"}), "unknown parameter code 'coxy' in --fit (codes are upper case, as COXY)"},
+      {words({"d.dat", "--fit", "XXXXXXXX"}), "unknown parameter code 'XXXXXXXX' in --fit (codes are upper case, as COXY)"},
+      {words({"d.dat", "--fit", "COXY,,SEDI"}), "--fit 'COXY,,SEDI' has an empty code"},
+      {words({"d.dat", "--fit", "COXY,COXY"}), "--fit names COXY twice"},
+      {words({"d.dat", "--fit", "COXY", "--fit", "SEDI"}), "--fit is given twice"},
+      {words({"d.dat", "--fit", "COXY", "--range", "COXY=10"}), "--range 'COXY=10' is not CODE=LO:HI"},
+      {words({"d.dat", "--fit", "COXY", "--range", "COXY:1=2"}), "--range 'COXY:1=2' is not CODE=LO:HI"},
+      {words({"d.dat", "--fit", "COXY", "--range", "COXY=a:5"}), "--range 'COXY=a:5': LO and HI must be numbers"},
+      {words({"d.dat", "--fit", "COXY", "--range", "COXY= 1:5"}), "--range 'COXY= 1:5': LO and HI must be numbers"},
+      {words({"d.dat", "--fit", "COXY", "--range", "COXY=1:5:6"}), "--range 'COXY=1:5:6': LO and HI must be numbers"},
+      {words({"d.dat", "--fit", "COXY", "--range", "COXY=-inf:5"}), "--range 'COXY=-inf:5': LO and HI must be numbers"},
+      {words({"d.dat", "--fit", "COXY", "--range", "COXY=50:10"}), "--range 'COXY=50:10': LO must be below HI"},
+      {words({"d.dat", "--fit", "COXY", "--range", "COXY=10:10"}), "--range 'COXY=10:10': LO must be below HI"},
+      {words({"d.dat", "--fit", "COXY", "--range", "SEDI=0:10"}), "--range names 'SEDI', which --fit does not"},
+      {words({"d.dat", "--fit", "COXY", "--range", "COXY=0:10", "--range", "COXY=1:2"}), "--range gives COXY twice"},
+      {words({"d.dat", "--fit", "COXY", "--range", "COXY=-100:10"}),
+       "the range of COXY reaches -100 per cent, where its values would vanish or change sign (the lowest is above -100)"},
+      {words({"d.dat", "--fit", "TEMP", "--range", "TEMP=-60:10"}), "the range of TEMP goes beyond 50 degrees"},
+      {words({"d.dat", "--fit", "COXY", "--quantities", "5,0"}), "--quantities '5,0': '0' is not a plot record 1 to 40"},
+      {words({"d.dat", "--fit", "COXY", "--quantities", "5,"}), "--quantities '5,': '' is not a plot record 1 to 40"},
+      {words({"d.dat", "--fit", "COXY", "--quantities", "+5"}), "--quantities '+5': '+5' is not a plot record 1 to 40"},
+      {words({"d.dat", "--fit", "COXY", "--quantities", "5,5"}), "--quantities names record 5 twice"},
+      {words({"d.dat", "--fit", "COXY", "--weights", "5"}), "--weights '5': '5' is not R=W with a record 1 to 40"},
+      {words({"d.dat", "--fit", "COXY", "--weights", "5=x"}), "--weights '5=x': '5=x' is not R=W with a record 1 to 40"},
+      {words({"d.dat", "--fit", "COXY", "--weights", "5=0"}), "--weights '5=0': the weight of record 5 must be above 0"},
+      {words({"d.dat", "--fit", "COXY", "--weights", "5=1,5=2"}), "--weights gives record 5 twice"},
+      {words({"d.dat", "--fit", "COXY", "--method", "Global"}), "--method 'Global' is neither local nor global"},
+      {words({"d.dat", "--fit", "COXY", "--seed", "-1"}), "--seed '-1' is not a whole number 0 or above"},
+      {words({"d.dat", "--fit", "COXY", "--jobs", "2.5"}), "--jobs '2.5' is not a whole number 0 to 1024 (0: one per core)"},
+      {words({"d.dat", "--fit", "COXY", "--record", "5"}), "--record needs --plot"},
+      {words({"d.dat", "--fit", "COXY", "--plot", "g.gif"}), "unknown image format of 'g.gif' (use .png, .bmp, .pdf or .svg)"},
+      {words({"d.dat", "--fit", "COXY", "--plot", "g.png", "--record", "41"}), "--record '41' is not a plot record 1 to 40"},
+      {words({"d.dat", "--fit", "COXY", "--csv", "a.csv", "--plot", "a.csv"}),
+       "unknown image format of 'a.csv' (use .png, .bmp, .pdf or .svg)"},
+      {words({"d.dat", "--fit", "COXY", "--csv", "g.svg", "--plot", "g.svg"}), "two outputs are given the same file 'g.svg'"},
+      {words({"d.dat", "--fit", "COXY", "--csv", ""}), "--csv needs a file name"},
+      {words({"d.dat", "--fit", "COXY", "--frobnicate"}), "unknown option '--frobnicate'"},
+  };
+  for (const Case& c : cases) {
+    CalibrateArguments a;
+    std::string error;
+    EXPECT_FALSE(parse_calibrate(c.args, a, error)) << c.message;
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+TEST(CalibrateArguments, EveryOptionReachesTheRequest) {
+  CalibrateArguments a;
+  std::string error;
+  ASSERT_TRUE(parse_calibrate(words({"--range", "TEMP=-2.5:1e0", "d.dat", "--fit", "COXY,TEMP", "--quantities", "6,5",
+                                     "--weights", "5=2,6=0.5", "--method", "global", "--seed", "18446744073709551615",
+                                     "--jobs", "0", "--plot", "g.svg", "--record", "6", "--force"}),
+                              a, error))
+      << error;
+  EXPECT_EQ(a.deck, "d.dat");
+  ASSERT_EQ(a.request.parameters.size(), 2u);
+  EXPECT_EQ(a.request.parameters[0].lower, -90.0);
+  EXPECT_EQ(a.request.parameters[0].upper, 500.0);
+  EXPECT_EQ(a.request.parameters[1].lower, -2.5);
+  EXPECT_EQ(a.request.parameters[1].upper, 1.0);
+  EXPECT_EQ(a.request.records, (std::vector<int>{6, 5}));
+  ASSERT_EQ(a.request.weights.size(), 2u);
+  EXPECT_EQ(a.request.weights[1].weight, 0.5);
+  EXPECT_EQ(a.request.method, engine::FitMethod::global);
+  EXPECT_EQ(a.request.seed, 18446744073709551615u);
+  EXPECT_EQ(a.record, 6);
+  EXPECT_TRUE(a.force);
+}
+
+// The example deck and the survey in a scratch directory; the command runs in this process.
+struct Calibrate : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() / ("calibrate_" + std::to_string(::getpid()) + "_" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path deck = dir / "cobb_river.dat";
+  fs::path survey = dir / "survey.ovl";
+  std::string out, err;
+
+  void SetUp() override {
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / "cobb_river.dat", deck);
+    fs::copy_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / "cobb_river_survey.ovl", survey);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  int calibrate(std::vector<std::string> args) {
+    std::vector<std::string> argv = {"halveron", "calibrate"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    std::ostringstream o, e;
+    const int status = command_line(static_cast<int>(pointers.size()), pointers.data(), o, e);
+    out = o.str();
+    err = e.str();
+    return status;
+  }
+  std::string p(const char* name) const { return (dir / name).string(); }
+};
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Calibrate, TheSurveyIsFittedAndEveryOutputWritten) {
+  ASSERT_EQ(calibrate({deck.string(), "--fit", "COXY,SEDI", "--obs", survey.string(), "--csv", p("fit.csv"), "--plot",
+                       p("fit.png"), "--jobs", "3"}),
+            0)
+      << err;
+  EXPECT_EQ(err, "");
+  for (const char* part : {"Observations: 26 station means: 13 of record 5 Dissolved Oxygen, 13 of record 6 Carbonaceous BODu",
+                           "Goodness of fit", "Fitted parameters", "Correlation of the fitted parameters",
+                           "Warnings: none", "Model runs: ", "Stopped: converged"}) {
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+  }
+  const std::string csv = read(dir / "fit.csv");
+  ASSERT_EQ(csv.rfind("parameter,initial,fitted,stderr,lower95,upper95,at_bound\nCOXY,0,", 0), 0u) << csv;
+  EXPECT_NE(csv.find("\nSEDI,0,-"), std::string::npos) << csv;
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
+  QImage image(QString::fromStdString(p("fit.png")));
+  EXPECT_EQ(image.width(), 1600);
+  EXPECT_EQ(image.height(), 1000);
+  // Only the two outputs: no temporary file is left beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+
+  // Again without --force: refused before any fit, the files as they were.
+  fs::last_write_time(dir / "fit.csv", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto stamp = fs::last_write_time(dir / "fit.csv");
+  EXPECT_EQ(calibrate({deck.string(), "--fit", "COXY", "--obs", survey.string(), "--csv", p("fit.csv")}), 2);
+  EXPECT_EQ(err, "halveron calibrate: --csv " + p("fit.csv") + " exists (give --force to replace it)\n");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(fs::last_write_time(dir / "fit.csv"), stamp);
+  EXPECT_EQ(calibrate({deck.string(), "--fit", "COXY", "--obs", survey.string(), "--csv", p("fit.csv"), "--force"}), 0);
+  const std::string one = read(dir / "fit.csv");
+  EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 2);
+}
+
+TEST_F(Calibrate, TheDecksOwnMeasuredDataIsTheDefault) {
+  fs::copy_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / "cobb_river.ovl", dir / "cobb_river.ovl");
+  ASSERT_EQ(calibrate({deck.string(), "--fit", "TEMP"}), 0) << err;
+  EXPECT_NE(out.find("to the measured data in " + p("cobb_river.ovl")), std::string::npos) << out;
+  EXPECT_NE(out.find("8 of record 1 Temperature, 8 of record 5 Dissolved Oxygen"), std::string::npos) << out;
+}
+
+TEST_F(Calibrate, FailuresWriteNothing) {
+  std::ofstream(dir / "broken.dat") << "TITLE\n    0.0      10.0       0.0        10\nDATA\nBOGUS          1\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string error;
+  };
+  const std::string csv = p("out.csv");
+  const Case cases[] = {
+      {{deck.string(), "--fit", "COXY", "--obs", survey.string(), "--quantities", "1", "--csv", csv}, 1,
+       "no station of the measured data has record 1 (Temperature)"},
+      {{deck.string(), "--fit", "COXY", "--obs", p("missing.ovl"), "--csv", csv}, 1,
+       "the measured data cannot be read:\n ***** OVERLAY PLOTFILE 1 DOES NOT EXIST: " + p("missing.ovl").substr(0, 15)},
+      {{deck.string(), "--fit", "COXY", "--csv", csv}, 1,
+       "the measured data cannot be read:\n ***** OVERLAY PLOTFILE 1 DOES NOT EXIST: " + p("cobb_river.ovl").substr(0, 15)},
+      {{p("broken.dat"), "--fit", "COXY", "--obs", survey.string(), "--csv", csv}, 1,
+       "the deck does not run without errors: *****"},
+      {{p("none.dat"), "--fit", "COXY", "--csv", csv}, 1, "cannot read the deck: " + p("none.dat") + " DOES NOT EXIST"},
+      {{deck.string(), "--fit", "COXY", "--obs", survey.string(), "--csv", deck.string(), "--force"}, 2,
+       "--csv " + deck.string() + " is an input of the calibration: it is never written over"},
+      {{deck.string(), "--fit", "COXY", "--obs", survey.string(), "--plot", p("g.png"), "--record", "8"}, 1,
+       "the deck does not model record 8: no graph of it"},
+      {{deck.string(), "--fit", "COXY", "--range", "COXY=5:1", "--csv", csv}, 2, "--range 'COXY=5:1': LO must be below HI"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(calibrate(c.args), c.status) << c.error;
+    EXPECT_EQ(err.rfind("halveron calibrate: " + c.error, 0), 0u) << err;
+    EXPECT_FALSE(fs::exists(csv));
+    EXPECT_FALSE(fs::exists(dir / "g.png"));
+  }
+  EXPECT_EQ(read(deck), read(fs::path(HALVERON_SOURCE_DIR) / "examples" / "cobb_river.dat"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+}
+
+}  // namespace
+}  // namespace halveron::cli
