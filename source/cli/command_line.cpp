@@ -14,6 +14,7 @@ namespace {
 const Command kCommands[] = {
     {"run", kRunUsage, "execute a deck: report, summary, plot data files, sensitivity table", run_command},
     {"plot", kPlotUsage, "execute a deck and draw the graph of one plot record into a file", plot_command},
+    {"allocate", kAllocateUsage, "the largest loads for which the DO meets its standard everywhere", allocate_command},
     {"check", kCheckUsage, "report every problem of a deck and its files, without running it", check_command},
     {"calibrate", kCalibrateUsage, "fit sensitivity codes to the measured data by bounded least squares", calibrate_command},
 };

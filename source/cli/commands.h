@@ -27,6 +27,9 @@ int run_command(int argc, char** argv, std::ostream& out, std::ostream& err);
 extern const char* const kPlotUsage;
 int plot_command(int argc, char** argv, std::ostream& out, std::ostream& err);
 
+extern const char* const kAllocateUsage;
+int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err);
+
 extern const char* const kCheckUsage;
 int check_command(int argc, char** argv, std::ostream& out, std::ostream& err);
 

@@ -7,7 +7,9 @@
 #include <limits>
 #include <span>
 
+#include "model/flows.h"
 #include "model/network_data.h"
+#include "model/quality_inputs.h"
 #include "model/run_driver.h"
 #include "model/sensitivity_codes.h"
 #include "records/numbers.h"
@@ -177,7 +179,7 @@ class Classifier {
     c.kind = CardKind::network;
     float down = 0, up = 0, fall = 0;
     std::int32_t sections = 0;
-    if (records::read_internal(layout("(3F10.0,I10)"), records::fixed(c.text, 80), {&down, &up, &fall, &sections}) !=
+    if (records::read_internal(layout(model::kNetworkCardLayout), records::fixed(c.text, 80), {&down, &up, &fall, &sections}) !=
         records::ReadStatus::ok) {
       return unreadable(p, "the network card cannot be read");
     }
@@ -225,7 +227,7 @@ class Classifier {
       std::string code;
       float number = 0;
       c.kind = CardKind::data_code;
-      if (records::read_internal(layout("(A8,2X,F10.0)"), records::fixed(c.text, 80),
+      if (records::read_internal(layout(model::kDataCodeLayout), records::fixed(c.text, 80),
                                  {records::Text{&code, 8}, &number}) != records::ReadStatus::ok) {
         return unreadable(p, "the data code card cannot be read");
       }
@@ -258,7 +260,7 @@ class Classifier {
       c.parent = code_card;
       std::int32_t sequence = 0;
       float mile = 0, value = 0, second = 0;
-      if (records::read_internal(layout("(I5,5X,3F10.0)"), records::fixed(c.text, 80),
+      if (records::read_internal(layout(model::kDataLineLayout), records::fixed(c.text, 80),
                                  {&sequence, &mile, &value, &second}) != records::ReadStatus::ok) {
         return unreadable(p, "the data line cannot be read");
       }
@@ -275,7 +277,7 @@ class Classifier {
       c.code = trimmed_columns(c.text, 10);
       float mile = 0, inflow = 0, outflow = 0;
       std::string code;
-      if (records::read_internal(layout("(A4,6X,3F10.0)"), records::fixed(c.text, 80),
+      if (records::read_internal(layout(model::kFlowCardLayout), records::fixed(c.text, 80),
                                  {records::Text{&code, 4}, &mile, &inflow, &outflow}) != records::ReadStatus::ok) {
         return unreadable(p, "the flow card cannot be read");
       }
@@ -295,7 +297,7 @@ class Classifier {
       c.code = trimmed_columns(c.text, 10);
       float mile = 0, flow = 0, concentration = 0, fixed_value = 0;
       std::string code;
-      if (records::read_internal(layout("(A4,6X,4F10.0)"), records::fixed(c.text, 80),
+      if (records::read_internal(layout(model::kQualityCardLayout), records::fixed(c.text, 80),
                                  {records::Text{&code, 4}, &mile, &flow, &concentration, &fixed_value}) !=
           records::ReadStatus::ok) {
         return unreadable(p, "the quality card cannot be read");
@@ -304,8 +306,8 @@ class Classifier {
         c.kind = CardKind::stop;
         return true;
       }
-      if (code == "SENS") c.kind = CardKind::sens;
-      if (code == "FIXE") c.kind = CardKind::fixed;
+      if (code == model::kIgnoredLabel) c.kind = CardKind::sens;
+      if (code == model::kFixedLabel) c.kind = CardKind::fixed;
     }
   }
 };

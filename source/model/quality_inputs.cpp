@@ -13,7 +13,6 @@ using records::layout;
 
 namespace {
 
-constexpr float kLbPerDayPerCfsMgL = 5.3936f;  // lb/day carried by 1 cfs at 1 mg/L
 constexpr float kMinimumInflow = 0.000001f;      // keeps every mixing division finite
 
 void prepare(ModelState& s) {

@@ -9,6 +9,8 @@
 
 namespace halveron::model {
 
+inline constexpr float kLbPerDayPerCfsMgL = 5.3936f;  // lb/day carried by 1 cfs at 1 mg/L
+
 // A quality card: label, river mile, flow (cfs), concentration and fixed concentration
 // (mg/L). Columns 1-4 decide its kind: the end of the group, an ignored card, a fixed
 // junction, or (any other label) a wasteload.

@@ -1,0 +1,119 @@
+// `halveron allocate` on the example deck: what it prints and writes, what it refuses, and that
+// it writes nothing when it refuses.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct AllocateCommand : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() /
+                 ("allocate_command_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::string out, err;
+
+  void SetUp() override {
+    fs::create_directories(dir);
+    for (const char* ext : {".dat", ".ovl"}) {
+      fs::copy_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / (std::string("cobb_river") + ext),
+                    dir / (std::string("cobb_river") + ext));
+    }
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  int allocate(const std::string& args) {
+    const std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen '" +
+                                HALVERON_BINARY + "' allocate cobb_river.dat " + args + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    out = read_file(dir / "out.txt");
+    err = read_file(dir / "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(AllocateCommand, WritesTheDeckTheTableAndTheGraph) {
+  ASSERT_EQ(allocate("--load LOAD@21,LOAD@8 --mos 10 --out allocated.dat --csv table.csv --plot do.png"), 0) << err;
+  // The deck's own measured-data file gives the standards: 5 mg/L above the fall line.
+  EXPECT_NE(out.find("binding junction 28 at river mile 13.50: DO 5.000 mg/L against the standard 5.00 mg/L"),
+            std::string::npos)
+      << out;
+
+  const std::string csv = read_file(dir / "table.csv");
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "label,group,river_mile,flow_cfs,conc_before,conc_allowed,conc_with_mos,load_before_lb_day,"
+            "load_allowed_lb_day,load_with_mos_lb_day");
+  EXPECT_NE(csv.find("\nLOAD@21,CBOD,21,18,45,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\nLOAD@8,NH3,8,12,6,"), std::string::npos) << csv;
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 5);
+
+  // Only the concentration columns of the four cards differ from the input.
+  std::istringstream a(read_file(dir / "cobb_river.dat")), b(read_file(dir / "allocated.dat"));
+  std::string p, q;
+  int changed = 0;
+  while (std::getline(a, p)) {
+    ASSERT_TRUE(std::getline(b, q));
+    if (p == q) continue;
+    ++changed;
+    EXPECT_EQ(p.substr(0, 30), q.substr(0, 30));
+    EXPECT_EQ(p.substr(40), q.substr(40));
+  }
+  EXPECT_FALSE(std::getline(b, q));
+  EXPECT_EQ(changed, 4);
+  EXPECT_GT(fs::file_size(dir / "do.png"), 1000u);
+}
+
+TEST_F(AllocateCommand, ReplacesOnlyWhenForcedAndNeverTheDeck) {
+  ASSERT_EQ(allocate("--load LOAD@21 --out allocated.dat"), 0) << err;
+  std::ofstream(dir / "allocated.dat") << "mine\n";
+  EXPECT_EQ(allocate("--load LOAD@21 --out allocated.dat"), 2);
+  EXPECT_NE(err.find("allocated.dat exists (--force replaces it)"), std::string::npos) << err;
+  EXPECT_EQ(read_file(dir / "allocated.dat"), "mine\n");
+  EXPECT_EQ(allocate("--load LOAD@21 --out allocated.dat --force"), 0) << err;
+  EXPECT_NE(read_file(dir / "allocated.dat"), "mine\n");
+  const std::string deck = read_file(dir / "cobb_river.dat");
+  EXPECT_EQ(allocate("--load LOAD@21 --out cobb_river.dat --force"), 2);
+  EXPECT_NE(err.find("will not write over the input deck"), std::string::npos) << err;
+  EXPECT_EQ(read_file(dir / "cobb_river.dat"), deck);
+}
+
+TEST_F(AllocateCommand, RefusesWithAMessageAndWritesNothing) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", 2, "--load LABEL[,LABEL...] is required"},
+      {"--load LOAD", 2, "load 'LOAD' is at several river miles (30, 24, 21, 17.5, 13, 8): name one as LOAD@MILE"},
+      {"--load STP1", 2, "no load card is labelled 'STP1'"},
+      {"--load LOAD@21 --groups NBOD", 2, "group 'NBOD' is not in the deck"},
+      {"--load LOAD@21 --rule some", 2, "invalid value 'some' of --rule"},
+      {"--load LOAD@21 --mos x", 2, "invalid value 'x' of --mos"},
+      {"--load LOAD@21 --plot do.gif", 2, "unknown image format of"},
+      {"--load LOAD@21 --obs none.ovl", 2, "the measured-data file"},
+      {"--load LOAD@21 --standard 9", 1, "LOAD@21: the standard is not met even at the minimum factor 0"},
+      {"--load LOAD@21 --max-factor 1.1", 1, "LOAD@21: the standard is met even at the maximum factor 1.1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(allocate(c.args + " --out allocated.dat --csv table.csv"), c.status) << c.args;
+    EXPECT_NE(err.find("halveron allocate: " + c.message), std::string::npos) << c.args << ": " << err;
+    EXPECT_FALSE(fs::exists(dir / "allocated.dat")) << c.args;
+    EXPECT_FALSE(fs::exists(dir / "table.csv")) << c.args;
+  }
+}
+
+}  // namespace
