@@ -4,7 +4,7 @@
 //
 // Input: the plotted record, the number of points, option bits, the start and step of the
 // distances, the points of the plotted record, the saturation record and two sensitivity
-// curves, then the measured-data file.
+// curves, then the measured-data file. Option bit 16 adds overlays drawn from the same profiles.
 
 #include <cmath>
 #include <cstdio>
@@ -113,7 +113,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   opt.sens_curves = (bits & 2) ? 2 : 1;
   opt.lablflag = bits & 4;
   opt.cbarflag = bits & 8;
+  // Overlays from the same profiles: a band between the saturation record and curve 1,
+  // curve 2 dashed, a point at the first distance.
+  graphics::GraphOverlays overlays;
+  if (bits & 16) {
+    const int r = plotpar == 0 ? 5 : plotpar;
+    graphics::OverlayBand band;
+    graphics::OverlayCurve curve;
+    for (int i = 1; i <= n; ++i) {
+      band.lower.push_back(g->plot_data(20, i));
+      band.upper.push_back(g->sens_curve(r, i, 1));
+      curve.values.push_back(g->sens_curve(r, i, 2));
+    }
+    band.caption = "band";
+    curve.style = graphics::LineStyle::dashed;
+    curve.caption = (bits & 32) ? "" : "curve";
+    overlays.bands.push_back(band);
+    overlays.curves.push_back(curve);
+    overlays.points.push_back({start, g->plot_data(r, 1), 0, "point"});
+  }
   CheckingSurface surface;
-  graphics::WINDRAW(plotpar, *g, *obs, opt, surface);
+  graphics::WINDRAW(plotpar, *g, *obs, opt, surface, overlays);
   return 0;
 }

@@ -17,6 +17,8 @@ const Command kCommands[] = {
     {"allocate", kAllocateUsage, "the largest loads for which the DO meets its standard everywhere", allocate_command},
     {"check", kCheckUsage, "report every problem of a deck and its files, without running it", check_command},
     {"calibrate", kCalibrateUsage, "fit sensitivity codes to the measured data by bounded least squares", calibrate_command},
+    {"uncertainty", kUncertaintyUsage, "Monte Carlo, Latin hypercube or first-order uncertainty of a deck's profiles",
+     uncertainty_command},
 };
 
 void usage(std::ostream& out) {

@@ -36,4 +36,7 @@ int check_command(int argc, char** argv, std::ostream& out, std::ostream& err);
 extern const char* const kCalibrateUsage;
 int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& err);
 
+extern const char* const kUncertaintyUsage;
+int uncertainty_command(int argc, char** argv, std::ostream& out, std::ostream& err);
+
 }  // namespace halveron::cli

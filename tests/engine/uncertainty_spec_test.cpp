@@ -1,0 +1,97 @@
+#include "engine/uncertainty_spec.h"
+
+#include <gtest/gtest.h>
+
+
+namespace halveron::engine {
+namespace {
+
+std::vector<std::string> errors_of(const std::string& text) {
+  std::vector<std::string> errors;
+  EXPECT_FALSE(parse_uncertainty_spec(text, "rates.unc", errors).has_value()) << text;
+  return errors;
+}
+
+TEST(UncertaintySpec, ReadsEveryFormWithCommentsBlankLinesAndForwardCorrelations) {
+  std::vector<std::string> errors;
+  const auto spec = parse_uncertainty_spec(
+      "! rates of the example\r\n"
+      "\n"
+      "correlation COXY sedi 0.4   ! before the lines it names\n"
+      "COXY  normal     0  15\n"
+      "  sedi  LogNormal  10 1.3\n"
+      "TEMP  uniform   -1  1\n"
+      "NOXY  triangular -20 0 40\n"
+      "CSET  normal 5 0\n",
+      "rates.unc", errors);
+  ASSERT_TRUE(spec.has_value()) << (errors.empty() ? "" : errors[0]);
+  ASSERT_EQ(spec->parameters.size(), 5u);
+  const UncertainParameter& sedi = spec->parameters[1];
+  EXPECT_EQ(sedi.code, "SEDI");
+  EXPECT_EQ(sedi.distribution, Distribution::lognormal);
+  EXPECT_EQ(sedi.line, 5);
+  EXPECT_EQ(spec->parameters[3].distribution, Distribution::triangular);
+  EXPECT_EQ(spec->parameters[3].c, 40.0);
+  ASSERT_EQ(spec->correlations.size(), 1u);
+  EXPECT_EQ(spec->correlations[0].first, 0u);
+  EXPECT_EQ(spec->correlations[0].second, 1u);
+  EXPECT_EQ(spec->correlations[0].rho, 0.4);
+  EXPECT_EQ(spec->correlations[0].line, 3);
+}
+
+TEST(UncertaintySpec, BadLinesEachGiveFileLineAndWhatIsWrong) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"WIDE normal 0 1\n", "rates.unc:1: unknown parameter code 'WIDE'"},
+      {"XXXXXXXX normal 0 1\n", "rates.unc:1: unknown parameter code 'XXXXXXXX'"},
+      {"COXY gauss 0 1\n", "rates.unc:1: unknown distribution 'gauss' (normal, lognormal, uniform or triangular)"},
+      {"COXY\n", "rates.unc:1: a distribution is missing after COXY"},
+      {"COXY normal 0\n", "rates.unc:1: normal takes 2 values (MEAN SD), not 1"},
+      {"COXY triangular 0 1\n", "rates.unc:1: triangular takes 3 values (LO MODE HI), not 2"},
+      {"COXY normal 0 1x\n", "rates.unc:1: '1x' is not a number"},
+      {"COXY normal 0 nan\n", "rates.unc:1: 'nan' is not a number"},
+      {"COXY normal 0 -2\n", "rates.unc:1: SD must not be negative"},
+      {"COXY uniform 5 -5\n", "rates.unc:1: LO must not exceed HI"},
+      {"COXY uniform -150 0\n", "rates.unc:1: LO below -100 % would make the factor negative"},
+      {"COXY triangular 0 20 10\n", "rates.unc:1: LO <= MODE <= HI is required"},
+      {"COXY lognormal 0 0.5\n", "rates.unc:1: GSD must be at least 1"},
+      {"COXY lognormal 0 101\n", "rates.unc:1: GSD must be at most 100"},
+      {"COXY normal 0 2e6\n", "rates.unc:1: '2e6' lies beyond -1e6 to 1e6"},
+      {"COXY lognormal -100 1.2\n", "rates.unc:1: MEDIAN_PERCENT must be above -100"},
+      {"TEMP lognormal 0 1.2\n", "rates.unc:1: lognormal needs a per-cent code; TEMP is in degrees"},
+      {"COXY normal 0 1\nCOXY normal 0 2\n", "rates.unc:2: COXY is given twice (first on line 1)"},
+      {"COXY normal 0 1\ncorrelation COXY SEDI 0.5\n", "rates.unc:2: correlation of SEDI, which has no parameter line"},
+      {"COXY normal 0 1\ncorrelation COXY COXY 0.5\n", "rates.unc:2: a parameter cannot be correlated with itself"},
+      {"COXY normal 0 1\nSEDI normal 0 1\ncorrelation COXY SEDI 1\n", "rates.unc:3: RHO must lie between -1 and 1 (exclusive)"},
+      {"COXY normal 0 1\nSEDI normal 0 1\ncorrelation COXY SEDI\n", "rates.unc:3: correlation takes CODE1 CODE2 RHO"},
+      {"COXY normal 0 1\nSEDI normal 0 1\ncorrelation COXY SEDI 0.2\ncorrelation SEDI COXY 0.3\n",
+       "rates.unc:4: the correlation of SEDI and COXY is given twice (first on line 3)"},
+      {"COXY normal 0 1\nSEDI normal 0 1\nTEMP normal 0 1\ncorrelation COXY SEDI 0.9\ncorrelation COXY TEMP 0.9\n"
+       "correlation SEDI TEMP -0.9\n",
+       "rates.unc: the correlations cannot hold together (their matrix is not positive definite)"},
+      {"! nothing but a comment\n\n", "rates.unc: no parameters"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> errors = errors_of(c.text);
+    ASSERT_EQ(errors.size(), 1u) << c.text;
+    EXPECT_EQ(errors[0], c.message);
+  }
+}
+
+TEST(UncertaintySpec, EveryBadLineIsReportedAndAMissingFileIsOneMessage) {
+  const std::vector<std::string> errors = errors_of("COXY normal 0 1\nWIDE normal 0 1\nSEDI uniform 3 1\n");
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].substr(0, 12), "rates.unc:2:");
+  EXPECT_EQ(errors[1].substr(0, 12), "rates.unc:3:");
+
+  std::vector<std::string> missing;
+  EXPECT_FALSE(read_uncertainty_spec("/nonexistent/rates.unc", missing).has_value());
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0], "/nonexistent/rates.unc: cannot be read");
+}
+
+}  // namespace
+}  // namespace halveron::engine

@@ -1,0 +1,126 @@
+// `halveron uncertainty` as an engineer calls it: the built program on a copy of the example.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+class UncertaintyCommand : public testing::Test {
+ protected:
+  void SetUp() override {
+    top = fs::weakly_canonical(fs::path(testing::TempDir()) /
+                               (std::string("unc_") + testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(top);
+    fs::create_directories(top);
+    for (const char* ext : {".dat", ".ovl"}) {
+      fs::copy_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / (std::string("cobb_river") + ext),
+                    top / (std::string("cobb_river") + ext));
+    }
+    write_file(top / "rates.unc", "COXY normal 0 15\nSEDI lognormal 0 1.3\ncorrelation COXY SEDI 0.4\n");
+  }
+  void TearDown() override { fs::remove_all(top); }
+
+  int run(const std::string& args) {
+    const std::string command = "cd '" + top.string() + "' && '" HALVERON_BINARY "' uncertainty " + args + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    out = read_file(top / "out.txt");
+    err = read_file(top / "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path top;
+  std::string out, err;
+};
+
+TEST_F(UncertaintyCommand, SameSeedSameFilesByteForByteForOneAndEightJobs) {
+  ASSERT_EQ(run("cobb_river.dat --spec rates.unc --runs 300 --seed 5 --jobs 1 --csv one.csv --samples one_s.csv"), 0) << err;
+  const std::string summary = out;
+  ASSERT_EQ(run("cobb_river.dat --spec rates.unc --runs 300 --seed 5 --jobs 8 --csv eight.csv --samples eight_s.csv"), 0) << err;
+  EXPECT_EQ(out, summary);
+  const std::string csv = read_file(top / "one.csv");
+  EXPECT_EQ(csv, read_file(top / "eight.csv"));
+  EXPECT_EQ(read_file(top / "one_s.csv"), read_file(top / "eight_s.csv"));
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), "junction,river_mile,river_km,quantity,unit,base,mean,sd,p05,p25,p50,p75,p95,p_below_standard");
+  // The summary: runs, DO minimum, both standards of the measured-data file the deck names, ranking.
+  EXPECT_NE(summary.find("Runs: 300 of 300, failed 0"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("seed 5"), std::string::npos);
+  EXPECT_NE(summary.find("5.00 mg/L from mile 30.00 to 12.00: "), std::string::npos);
+  EXPECT_NE(summary.find("4.00 mg/L from mile 12.00 to 0.00: "), std::string::npos);
+  EXPECT_LT(summary.find("  SEDI"), summary.find("  COXY")) << "the sediment demand matters most here";
+
+  ASSERT_EQ(run("cobb_river.dat --spec rates.unc --runs 300 --seed 6 --csv other.csv"), 0);
+  EXPECT_NE(read_file(top / "other.csv"), csv);
+}
+
+TEST_F(UncertaintyCommand, PlotAndFirstOrderAnalysis) {
+  ASSERT_EQ(run("cobb_river.dat --spec rates.unc --runs 100 --plot do.png --size 800x500"), 0) << err;
+  EXPECT_GT(fs::file_size(top / "do.png"), 5000u);
+  write_file(top / "normal.unc", "COXY normal 0 10\nTEMP uniform -1 1\n");
+  ASSERT_EQ(run("cobb_river.dat --spec normal.unc --method foea --csv fo.csv"), 0) << err;
+  EXPECT_NE(out.find("first-order error analysis"), std::string::npos);
+  EXPECT_NE(out.find("Runs: 5 of 5, failed 0"), std::string::npos) << out;
+  EXPECT_NE(out.find(" %   "), std::string::npos) << "variance shares";
+}
+
+TEST_F(UncertaintyCommand, MisuseAndBadSpecFilesRunNothing) {
+  write_file(top / "bad.unc", "COXY normal 0 -1\nWIDE uniform 0 1\n");
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"cobb_river.dat --spec bad.unc --csv t.csv", 2,
+       "/bad.unc:1: SD must not be negative\n" + top.string() + "/bad.unc:2: unknown parameter code 'WIDE'\n"},
+      {"cobb_river.dat", 2, "halveron uncertainty: --spec FILE is required\n"},
+      {"--spec rates.unc", 2, "halveron uncertainty: no deck given\n"},
+      {"cobb_river.dat --spec rates.unc --runs 1", 2, "halveron uncertainty: invalid value '1' of --runs\n"},
+      {"cobb_river.dat --spec rates.unc --method mc", 2, "halveron uncertainty: invalid value 'mc' of --method\n"},
+      {"cobb_river.dat --spec rates.unc --record 6", 2, "halveron uncertainty: --record and --size need --plot FILE\n"},
+      {"cobb_river.dat --spec rates.unc --plot do.gif", 2,
+       "halveron uncertainty: unknown image format of '" + top.string() + "/do.gif' (use .png, .bmp, .pdf or .svg)\n"},
+      {"cobb_river.dat --spec rates.unc --csv cobb_river.dat", 2,
+       "halveron uncertainty: will not write over the input file " + top.string() + "/cobb_river.dat\n"},
+      {"cobb_river.dat --spec rates.unc --csv a.csv --samples a.csv", 2,
+       "halveron uncertainty: two outputs name the same file " + top.string() + "/a.csv\n"},
+      {"cobb_river.dat --spec rates.unc --obs missing.ovl", 2,
+       "halveron uncertainty: cannot use the measured-data file " + top.string() + "/missing.ovl\n"},
+      {"cobb_river.dat --spec rates.unc --frobnicate 1", 2, "halveron uncertainty: unknown option '--frobnicate'\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.args), c.status) << c.args;
+    if (c.message[0] == '/') {
+      EXPECT_EQ(err, top.string() + c.message) << c.args;
+    } else {
+      EXPECT_EQ(err, c.message) << c.args;
+    }
+    EXPECT_FALSE(fs::exists(top / "t.csv")) << c.args;
+    EXPECT_FALSE(fs::exists(top / "a.csv")) << c.args;
+  }
+  EXPECT_EQ(read_file(top / "cobb_river.dat"), read_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / "cobb_river.dat"));
+}
+
+TEST_F(UncertaintyCommand, MostRunsFailingEndsWithErrorsAfterWritingTheSamples) {
+  write_file(top / "wild.unc", "COXY normal -5000 100\n");
+  EXPECT_EQ(run("cobb_river.dat --spec wild.unc --runs 10 --samples s.csv"), 1);
+  EXPECT_NE(out.find(" ***** UNCERTAINTY ANALYSIS ENDED WITH ERRORS: "), std::string::npos) << out;
+  EXPECT_NE(read_file(top / "s.csv").find(",,,0\n"), std::string::npos);
+}
+
+}  // namespace
