@@ -230,6 +230,7 @@ void print_result(const engine::AllocationResult& r, const AllocateOptions& o, s
   out << "  rule " << (q.rule == engine::AllocationRule::equal ? "equal" : "each") << ", groups " << groups
       << ", margin of safety " << fixed_text(q.mos_percent, 1) << " %, factors searched from "
       << shortest(static_cast<float>(q.min_factor)) << " to " << shortest(static_cast<float>(q.max_factor)) << '\n';
+  out << "  the deck as given, closest to the standard: " << binding_line(r.binding_before) << '\n';
   for (const engine::LoadFactor& f : r.factors) {
     out << "  " << f.load << ": factor " << fixed_text(f.factor, 4) << ", with the margin of safety "
         << fixed_text(f.factor_with_mos, 4) << "; " << f.runs << " model runs, " << f.stopped << '\n';

@@ -353,6 +353,7 @@ AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
   if (!result.before.ok) return refuse(AllocationStatus::deck_fails, "the deck does not run: " + first_message(result.before));
   const Standards standards = junction_standards(result.before.profiles, request.standard);
   if (!any_standard(standards)) return refuse(AllocationStatus::bad_request, "no junction lies in a reach with a DO standard");
+  result.binding_before = binding_of(result.before, standards);
 
   for (Search& s : run_searches(cards, loads, standards, request, deck.path(), runs)) {
     if (s.status != AllocationStatus::ok) {

@@ -80,6 +80,7 @@ struct AllocationResult {
   std::string error;                // with any status but ok: what is wrong, in words
   std::vector<std::string> groups;  // the groups scaled
   std::vector<LoadFactor> factors;  // equal: one, named by every load; each: one per load
+  BindingPoint binding_before;      // of the deck as given
   BindingPoint binding;             // of the run with every allowed factor (no margin of safety)
   BindingPoint binding_with_mos;    // of the run of the allocated deck
   std::vector<AllocationRow> rows;  // per load and group, in request order

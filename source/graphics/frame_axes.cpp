@@ -291,20 +291,21 @@ RowBoxes row_boxes(const GraphFrame& f, const RowTexts& row, double shift, doubl
 GraphFrame::Row place_row(const GraphFrame& f, const RowTexts& row, double original_top, TextLayout& band,
                           graphics::DrawingSurface& s) {
   const double limit = band.area().x1;
-  double shift = 0;
-  const RowBoxes first = row_boxes(f, row, 0, original_top, s);
-  if (first.right > limit) shift = std::max(-450 * f.scale, limit - first.right);
-  for (int k = 0; k <= 2000; ++k) {
-    const double top = original_top - k;
-    const RowBoxes r = row_boxes(f, row, shift, top, s);
-    bool clear = true;
-    for (const Box& b : r.boxes) clear = clear && band.is_free(b);
-    if (clear || k == 2000) {
-      for (const Box& b : r.boxes) band.reserve(b);
-      return {shift, top};
+  const RowBoxes at_zero = row_boxes(f, row, 0, 0, s);
+  const double shift = at_zero.right > limit ? std::max(-450 * f.scale, limit - at_zero.right) : 0.0;
+  auto moved = [&](const Box& b, double top) { return Box{b.x0 + shift, b.y0 + top, b.x1 + shift, b.y1 + top}; };
+  double top = original_top;
+  for (int k = 0; k < 500; ++k) {
+    double up = 0;  // the furthest any box of the row must move to clear what it meets
+    for (const Box& b : at_zero.boxes) {
+      const Box here = moved(b, top);
+      if (const Box* hit = band.first_overlap(here)) up = std::max(up, here.y1 - hit->y0);
     }
+    if (up <= 0) break;
+    top -= up;
   }
-  return {shift, original_top};
+  for (const Box& b : at_zero.boxes) band.reserve(moved(b, top));
+  return {shift, top};
 }
 
 // A text that may be shortened to fit the band's width, at its original place or higher.
@@ -312,7 +313,7 @@ std::optional<Anchor> place_upwards(std::string& text, Anchor original, TextLayo
   const double room = band.area().x1 - original.x;
   text = shortened(text, [&](std::string_view t) { return s.text_width(t) <= room; });
   if (text.empty()) return std::nullopt;
-  return band.place(text, stepping(original, 0, -1, 2000));
+  return band.place_moving(text, original, true);
 }
 
 std::vector<RowTexts> sensitivity_rows(const GraphFrame& f, const Inputs& in) {
@@ -337,9 +338,9 @@ void plan_top(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s, int 
   f.mile_end[0] = band.place(end_value(f.xmax / kKmPerMile), stepping({-25 * sc, -25 * sc}, 0, -1, 40));
   f.mile_end[1] = band.place(end_value(f.xmin / kKmPerMile), stepping({x_of(f, f.xmin) - 25 * sc, -25 * sc}, 0, -1, 40));
   f.mile_tick_shown.clear();
-  for (const Tick& t : mile_ticks(f)) {
-    f.mile_tick_shown.push_back(band.place(t.label, {{x_of(f, t.km) - 25 * sc, -15 * sc}}).has_value());
-  }
+  band.begin_sequence();
+  for (const Tick& t : mile_ticks(f)) f.mile_tick_shown.push_back(band.place_in_sequence(t.label, {x_of(f, t.km) - 25 * sc, -15 * sc}));
+  band.end_sequence();
   std::string miles = "River Miles";
   f.river_miles = place_upwards(miles, {std::min(400 * sc, band.area().x1 - s.text_width(miles)), -30 * sc}, band, s);
 
@@ -368,12 +369,12 @@ void plan_bottom(GraphFrame& f, graphics::DrawingSurface& s, int height) {
   f.km_end[0] = band.place(end_value(f.xmax), stepping({-25 * sc, 15 * sc}, 0, 1, 40));
   f.km_end[1] = band.place(end_value(f.xmin), stepping({x_of(f, f.xmin) - 25 * sc, 15 * sc}, 0, 1, 40));
   f.km_tick_shown.clear();
-  for (const Tick& t : kilometre_ticks(f)) {
-    f.km_tick_shown.push_back(band.place(t.label, {{x_of(f, t.km) - 25 * sc, 5 * sc}}).has_value());
-  }
+  band.begin_sequence();
+  for (const Tick& t : kilometre_ticks(f)) f.km_tick_shown.push_back(band.place_in_sequence(t.label, {x_of(f, t.km) - 25 * sc, 5 * sc}));
+  band.end_sequence();
   const std::string km = "River Kilometers";
   const double x = std::min(400 * sc, band.area().x1 - s.text_width(km));
-  f.river_km = band.place(km, stepping({x, 20 * sc}, 0, 1, 2000));
+  f.river_km = band.place_moving(km, {x, 20 * sc}, false);
   double lowest = 0;
   for (const Box& b : band.placed()) lowest = std::max(lowest, b.y1);
   f.margin_bottom = std::max(0.2 / 1.36 * height, lowest + kGap);
@@ -424,13 +425,14 @@ void left_axis(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
 void metric_axis(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   const MetricScale m = metric_scale(f, in.g);
   TextLayout labels(s, {-1.0e9, -1.0e9, 1.0e9, 1.0e9});
+  labels.begin_sequence();
   for (std::int32_t k = 0; k <= m.count; ++k) {
     float w = static_cast<float>(k) * m.step;
     float v = w / m.factor;
     if (k > 0 && k < 10) line(s, -f.xmin, v, -f.xmin - f.dx(10), v);
     const std::string label = left_trimmed(metric_label(m.tm, w));
     const Anchor at{f.frame_width + 4 * f.scale, (f.ytop - (v + f.dy(8))) / f.py};
-    if (labels.place(label, {at})) text_at(s, -f.xmin + f.dx(4), v + f.dy(8), label);
+    if (labels.place_in_sequence(label, at)) text_at(s, -f.xmin + f.dx(4), v + f.dy(8), label);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "graphics/text_layout.h"
 
+#include <cmath>
+
 namespace halveron::graphics::render {
 
 namespace {
@@ -21,14 +23,54 @@ Box TextLayout::box_of(std::string_view text, Anchor at, bool turned) const {
   return {at.x + before, at.y, at.x + before + ink, at.y + h};
 }
 
-bool TextLayout::is_free(const Box& b) const {
+bool TextLayout::is_free(const Box& b, std::size_t count) const {
   if (b.x0 < area_.x0 - kHair || b.x1 > area_.x1 + kHair || b.y0 < area_.y0 - kHair || b.y1 > area_.y1 + kHair) {
     return false;
   }
-  for (const Box& p : placed_) {
-    if (overlaps(b, p)) return false;
+  for (std::size_t k = 0; k < count && k < placed_.size(); ++k) {
+    if (overlaps(b, placed_[k])) return false;
   }
   return true;
+}
+
+const Box* TextLayout::first_overlap(const Box& b) const {
+  for (const Box& p : placed_) {
+    if (overlaps(b, p)) return &p;
+  }
+  return nullptr;
+}
+
+std::optional<Anchor> TextLayout::place_moving(std::string_view text, Anchor start, bool upwards, double reach) {
+  Anchor at = start;
+  while (std::abs(at.y - start.y) <= reach) {
+    const Box b = box_of(text, at);
+    if (b.x0 < area_.x0 - kHair || b.x1 > area_.x1 + kHair) return std::nullopt;
+    const Box* hit = first_overlap(b);
+    if (hit == nullptr) {
+      placed_.push_back(b);
+      return at;
+    }
+    at.y += upwards ? hit->y0 - b.y1 : hit->y1 - b.y0;
+  }
+  return std::nullopt;
+}
+
+void TextLayout::begin_sequence() {
+  sequence_base_ = placed_.size();
+  sequence_.clear();
+}
+
+bool TextLayout::place_in_sequence(std::string_view text, Anchor at, bool turned) {
+  const Box b = box_of(text, at, turned);
+  if (!is_free(b, sequence_base_)) return false;
+  if (!sequence_.empty() && overlaps(b, sequence_.back())) return false;
+  sequence_.push_back(b);
+  return true;
+}
+
+void TextLayout::end_sequence() {
+  placed_.insert(placed_.end(), sequence_.begin(), sequence_.end());
+  sequence_.clear();
 }
 
 std::optional<Anchor> TextLayout::place(std::string_view text, const std::vector<Anchor>& candidates, bool turned) {

@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QImage>
@@ -22,6 +24,30 @@ QString filter_text(const FileFilter& filter) {
   patterns.replace(';', ' ');
   return QString::fromStdString(filter.text) + " (" + patterns + ")";
 }
+
+// Swallows what the user does with mouse, keyboard, wheel or touch.
+class InputDropper : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
 
 class QtDesktopServices : public DesktopServices {
  public:
@@ -48,11 +74,16 @@ class QtDesktopServices : public DesktopServices {
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(QString::fromStdString(program), args);
     if (!process.waitForStarted(-1)) return false;
-    // The windows keep repainting while the editor runs, but take no clicks or keys:
-    // no command may start before this one has ended.
+    // The windows keep repainting while the editor runs, but clicks and keys given to them
+    // meanwhile are dropped, not kept for later: no command may start from them.
     QEventLoop wait;
     QObject::connect(&process, &QProcess::finished, &wait, &QEventLoop::quit);
-    if (process.state() != QProcess::NotRunning) wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (process.state() != QProcess::NotRunning) {
+      InputDropper dropper;
+      QCoreApplication::instance()->installEventFilter(&dropper);
+      wait.exec();
+      QCoreApplication::instance()->removeEventFilter(&dropper);
+    }
     return true;
   }
 

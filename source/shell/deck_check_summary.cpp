@@ -21,6 +21,8 @@ std::string file_name(const std::string& path) {
 std::string show_deck_check(const std::string& deck, model::MessageSink& window, const std::string& folder) {
   std::vector<engine::Finding> findings;
   std::string error;
+  // A deck that cannot be read is Xqt Model's to report; the files it names are the check's.
+  if (!engine::is_regular_file(deck)) return {};
   if (!engine::check_files({deck, "", ""}, findings, error)) {
     window.line("     ..... DECK NOT CHECKED: " + error);
     return {};

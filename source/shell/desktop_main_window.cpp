@@ -1,6 +1,10 @@
 #include "shell/desktop_main_window.h"
 
+#include <QCloseEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
 #include <QMenuBar>
 #include <QMouseEvent>
 
@@ -55,6 +59,38 @@ void FrameWindow::hide_plot(QWidget* plot) {
   stack_->setCurrentWidget(text_);
   menuBar()->setEnabled(true);
   update_frame_title(text_->windowTitle());
+}
+
+namespace {
+
+// The user's settings of the desktop program (on Linux ~/.config/HALVERON/desktop.ini).
+QSettings placement_settings() {
+  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("HALVERON"), QStringLiteral("desktop"));
+}
+
+const QString kGeometryKey = QStringLiteral("frame/geometry");
+
+}  // namespace
+
+void FrameWindow::restore_placement() {
+  const QByteArray saved = placement_settings().value(kGeometryKey).toByteArray();
+  if (!saved.isEmpty() && restoreGeometry(saved)) return;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+  const QSize size(std::min(room.width(), std::max(960, room.width() * 4 / 5)),
+                   std::min(room.height(), std::max(640, room.height() * 4 / 5)));
+  setGeometry(QRect(room.center() - QPoint(size.width() / 2, size.height() / 2), size));
+}
+
+void FrameWindow::save_placement() const {
+  QSettings settings = placement_settings();
+  settings.setValue(kGeometryKey, saveGeometry());
+  settings.sync();
+}
+
+void FrameWindow::closeEvent(QCloseEvent* event) {
+  save_placement();
+  QMainWindow::closeEvent(event);
 }
 
 void FrameWindow::update_frame_title(const QString& child_title) {

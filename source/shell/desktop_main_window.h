@@ -43,6 +43,15 @@ class FrameWindow : public QMainWindow {
   void show_plot(QWidget* plot, const QString& title);
   void hide_plot(QWidget* plot);
 
+  // Size and position as the last session left them; at the first start (or when they no
+  // longer fit a screen) 80 per cent of the screen, at least 960 by 640, centred. They are
+  // kept in the user's settings, not in the INI file, whose lines stay as they are.
+  void restore_placement();
+  void save_placement() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void update_frame_title(const QString& child_title);
   QStackedWidget* stack_;

@@ -61,7 +61,7 @@ void DesktopShell::WINSTART() {
     a.files.datafile = a.preferences.lastfile;
     NAMEFILES(a.files);
   }
-  frame_->setWindowState(Qt::WindowMaximized);
+  frame_->restore_placement();
   GRAPHICSMODE1();
 }
 
@@ -74,6 +74,7 @@ void DesktopShell::LOAD() {
   Application& a = *app_;
   int kind = kDeckFile;
   std::string name = a.files.datafile;
+  if (buffer_.name_of(kDeckFile).empty()) buffer_.name_of(kDeckFile) = a.files.datafile;  // the deck last loaded
   FILEOPEN(desktop_, frame_.get(), buffer_, kind, name, a.preferences.extnflag, kOpenDialog);
   if (kind == 0) return;
   a.files.datafile = name;
@@ -109,11 +110,11 @@ void DesktopShell::OVER() {
 }
 
 void DesktopShell::VIEWOUT() {
-  open_in_editor(desktop_, frame_->text_window(), app_->preferences.editor, app_->files.outfile);
+  view_output(desktop_, frame_->text_window(), app_->preferences.editor, app_->files.outfile, "OUTPUT REPORT");
 }
 
 void DesktopShell::VIEWSEN() {
-  open_in_editor(desktop_, frame_->text_window(), app_->preferences.editor, app_->files.sntfile);
+  view_output(desktop_, frame_->text_window(), app_->preferences.editor, app_->files.sntfile, "SENSITIVITY TABLE");
 }
 
 void DesktopShell::WINSENS() {
@@ -146,7 +147,7 @@ int HALVERON(int argc, char** argv) {
   auto desktop = platform::make_qt_desktop_services();
   DesktopShell shell(*desktop);
   QObject::connect(&shell, &DesktopShell::end_requested, &application, &QApplication::quit, Qt::QueuedConnection);
-  shell.frame().showMaximized();
+  shell.frame().show();
   return QApplication::exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <filesystem>
 
 #include "records/record.h"
 
@@ -22,7 +23,22 @@ void open_in_editor(platform::DesktopServices& desktop, model::MessageSink& wind
   if (!launch.program.empty() && desktop.run_and_wait(launch.program, launch.arguments)) return;
   static const auto& L = records::layout("(' ***** EDITOR COULD NOT BE STARTED: ',A)");
   window.line(records::trimmed(records::write_internal(L, {std::string_view(records::trimmed(editor))}, 300)));
-  desktop.open_with_default_application(std::string(records::trimmed(path)));
+  const std::string file(records::trimmed(path));
+  if (!desktop.open_with_default_application(file)) window.line(" ***** NO PROGRAM COULD OPEN " + file);
+}
+
+void view_output(platform::DesktopServices& desktop, model::MessageSink& window, const std::string& editor,
+                 const std::string& path, std::string_view what) {
+  if (records::trimmed(path).empty()) {
+    window.line("NO FILE HAS BEEN LOADED");
+    return;
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::string(records::trimmed(path)), error)) {
+    window.line(" ***** THERE IS NO " + std::string(what) + " YET: " + std::string(records::trimmed(path)));
+    return;
+  }
+  open_in_editor(desktop, window, editor, path);
 }
 
 }  // namespace halveron::shell

@@ -4,6 +4,7 @@
 // started directly (never through a command interpreter) and waited for.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/run.h"
@@ -19,8 +20,14 @@ struct EditorLaunch {
 EditorLaunch editor_launch(const std::string& editor, const std::string& path);
 
 // Runs the editor on `path` and waits. When it cannot be started, says so in the
-// main window and hands the file to the desktop's default application instead.
+// main window and hands the file to the desktop's default application instead; when that
+// fails too, the main window says so.
 void open_in_editor(platform::DesktopServices& desktop, model::MessageSink& window, const std::string& editor,
                     const std::string& path);
+
+// An output of the execution (`what`: "OUTPUT REPORT", "SENSITIVITY TABLE") in the editor;
+// one that no execution has written yet is only reported.
+void view_output(platform::DesktopServices& desktop, model::MessageSink& window, const std::string& editor,
+                 const std::string& path, std::string_view what);
 
 }  // namespace halveron::shell

@@ -32,7 +32,7 @@ std::string with_default_extension(std::string path) {
 platform::FileDialogRequest file_dialog_request(int kind, int extnflag, int mode, const FileDialogBuffer& buffer) {
   platform::FileDialogRequest request;
   request.save = mode == kSaveDialog;
-  request.initial_name = buffer.name;
+  request.initial_name = buffer.name_of(kind);
   switch (kind) {
     case kOverlayFile:
       request.title = "Choose Overlay File";
@@ -57,8 +57,8 @@ void FILEOPEN(platform::DesktopServices& desktop, QWidget* owner, FileDialogBuff
     kind = 0;
     return;
   }
-  buffer.name = with_default_extension(*chosen);
-  name = buffer.name;
+  buffer.name_of(kind) = with_default_extension(*chosen);
+  name = buffer.name_of(kind);
 }
 
 }  // namespace halveron::shell

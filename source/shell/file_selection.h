@@ -1,7 +1,8 @@
 #pragma once
-// The file dialog shared by Load, Overlays and the sensitivity dialog's Read and
-// Save: one name buffer for all of them, so every dialog opens with the last path.
+// The file dialog of Load, Overlays and the sensitivity dialog's Read and Save. Each kind of
+// file keeps its own last name, so a dialog never offers a file of another kind.
 
+#include <array>
 #include <string>
 
 #include "platform/desktop_services.h"
@@ -14,9 +15,13 @@ inline constexpr int kSensitivityFile = 3;
 inline constexpr int kOpenDialog = 0;
 inline constexpr int kSaveDialog = 1;
 
-// The name buffer: empty at start, then the path of the last accepted dialog.
+// The last accepted path of each kind (1 deck, 2 overlay, 3 sensitivity); empty at start.
 struct FileDialogBuffer {
-  std::string name;
+  std::array<std::string, 4> names;
+  std::string& name_of(int kind) { return names[kind >= 1 && kind <= 3 ? static_cast<std::size_t>(kind) : 0]; }
+  const std::string& name_of(int kind) const {
+    return names[kind >= 1 && kind <= 3 ? static_cast<std::size_t>(kind) : 0];
+  }
 };
 
 // Title, filters and initial name of a dialog of `kind` (1 deck, 2 overlay, 3 sensitivity).

@@ -30,16 +30,11 @@ constexpr CheckBox kCheckBoxes[] = {
 struct ColourList {
   int id;
   std::string Preferences::*colour;
-  const char* reset;  // the text "Reset Colors to Default" puts in
 };
 
-// Measured values and markers reset the other way round from the built-in defaults.
-const ColourList kColourLists[] = {{1090, &Preferences::predcolr, "bright red"},
-                                   {1095, &Preferences::meascolr, "bright red"},
-                                   {1087, &Preferences::markcolr, "bright magenta"},
-                                   {1089, &Preferences::stndcolr, "bright green"},
-                                   {1091, &Preferences::dsatcolr, "bright cyan"},
-                                   {1093, &Preferences::sgmtcolr, "bright blue"}};
+const ColourList kColourLists[] = {{1090, &Preferences::predcolr}, {1095, &Preferences::meascolr},
+                                   {1087, &Preferences::markcolr}, {1089, &Preferences::stndcolr},
+                                   {1091, &Preferences::dsatcolr}, {1093, &Preferences::sgmtcolr}};
 
 constexpr int kRunSensitivity = 1102, kDisplay = 1077, kGraphics = 1132, kReports = 1133, kTable = 1134;
 constexpr int kDecimal = 1106, kExtension[] = {1080, 1081, 1082};
@@ -97,8 +92,12 @@ void PreferencesDialog::SETENABLE(int id) {
   if (table->isChecked() && view && !run) control<QRadioButton>(*this, kGraphics)->setChecked(true);
 }
 
+// The colours a first start has, so measured data and markers keep their own.
 void PreferencesDialog::SETDEFCOL() {
-  for (const ColourList& c : kColourLists) control<QComboBox>(*this, c.id)->setCurrentText(QString::fromLatin1(c.reset));
+  const Preferences defaults;
+  for (const ColourList& c : kColourLists) {
+    control<QComboBox>(*this, c.id)->setCurrentText(QString::fromStdString(defaults.*c.colour));
+  }
 }
 
 Preferences PreferencesDialog::preferences(const Preferences& base) const {

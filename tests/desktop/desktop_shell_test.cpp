@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
 #include <QTest>
 
 #include "desktop_test_registry.h"
@@ -117,9 +120,11 @@ class DesktopShellTest : public QObject {
     shell.LOAD();
     shell.EDIT();
     shell.OVER();
+    const std::string base = shell.app().files.basefile;
+    write_file(QString::fromStdString(base + ".out"), "report\n");
+    write_file(QString::fromStdString(base + ".snt"), "table\n");
     shell.VIEWOUT();
     shell.VIEWSEN();
-    const std::string base = shell.app().files.basefile;
     const std::vector<std::vector<std::string>> expected = {
         {"-x", ""}, {"-x", base + ".dat"}, {"-x", start.filePath("marks.ovl").toStdString()},
         {"-x", base + ".out"}, {"-x", base + ".snt"}};
@@ -129,7 +134,51 @@ class DesktopShellTest : public QObject {
       QCOMPARE(desktop.launches[i].arguments, expected[i]);
     }
     QCOMPARE(desktop.requests[1].title, std::string("Choose Overlay File"));
-    QCOMPARE(desktop.requests[1].initial_name, base + ".dat");  // the shared name buffer
+    QCOMPARE(desktop.requests[1].initial_name, std::string());  // no overlay file chosen before
+  }
+
+  void the_window_opens_large_enough_and_where_it_was_left() {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "HALVERON", "desktop").clear();
+    QTemporaryDir start;
+    InDirectory here(start.path());
+    ScriptedDesktop desktop;
+    QRect left_at;
+    {
+      shell::DesktopShell shell(desktop);
+      shell.frame().show();
+      const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+      QVERIFY(shell.frame().width() >= std::min(room.width(), 960));
+      QVERIFY(shell.frame().height() >= std::min(room.height(), 640));
+      QVERIFY(shell.frame().menuBar()->width() >= shell.frame().menuBar()->sizeHint().width());  // no entry hidden
+      shell.frame().setGeometry(40, 30, 700, 500);
+      left_at = shell.frame().geometry();
+      shell.exit();
+    }
+    QVERIFY(!QFile::exists(start.filePath("halveron.ini")) ||
+            read_file(start.filePath("halveron.ini")).find("geometry") == std::string::npos);
+    shell::DesktopShell again(desktop);
+    again.frame().show();
+    QCOMPARE(again.frame().geometry().size(), left_at.size());
+    QCOMPARE(again.frame().geometry().topLeft(), left_at.topLeft());
+  }
+
+  void viewing_an_output_not_written_yet_says_so() {
+    QTemporaryDir start;
+    InDirectory here(start.path());
+    ScriptedDesktop desktop;
+    shell::DesktopShell shell(desktop);
+    shell.VIEWSEN();
+    QCOMPARE(shell.frame().text_window().toPlainText(), QStringLiteral("NO FILE HAS BEEN LOADED"));
+    desktop.answers = {start.filePath("deck.dat").toStdString()};
+    shell.LOAD();
+    const std::string base = shell.app().files.basefile;
+    shell.VIEWSEN();
+    shell.VIEWOUT();
+    QCOMPARE(shell.frame().text_window().toPlainText().toStdString(),
+             " ***** THERE IS NO SENSITIVITY TABLE YET: " + base + ".snt\n ***** THERE IS NO OUTPUT REPORT YET: " + base +
+                 ".out");
+    QVERIFY(desktop.launches.empty());
+    QVERIFY(desktop.opened.empty());
   }
 
   // Load checks the deck: a summary and the first findings in the main window, the whole list

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "desktop_test_registry.h"
@@ -29,6 +31,9 @@ std::vector<TestFactory>& test_classes() {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The window placement the program remembers goes to a folder of the test run.
+  QTemporaryDir settings;
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
   int failures = 0;
   for (const auto& make : halveron::testing::test_classes()) {
     std::unique_ptr<QObject> test = make();

@@ -29,6 +29,7 @@ class ScriptedDesktop : public platform::DesktopServices {
   std::vector<Launch> launches;
   std::vector<std::string> opened;
   bool programs_start = true;
+  bool default_application_opens = true;
   int prints = 0;
   int abouts = 0;
 
@@ -45,7 +46,7 @@ class ScriptedDesktop : public platform::DesktopServices {
   }
   bool open_with_default_application(const std::string& path) override {
     opened.push_back(path);
-    return true;
+    return default_application_opens;
   }
   void print(QWidget*, const QImage&) override { ++prints; }
   void about(QWidget*, const std::string&, const std::string&) override { ++abouts; }

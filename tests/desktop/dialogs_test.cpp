@@ -154,19 +154,21 @@ class PreferencesDialogTest : public QObject {
     }
   }
 
-  void reset_colours_then_ok_writes_the_swapped_defaults() {
+  void reset_colours_gives_the_colours_of_a_first_start() {
     shell::Preferences p;
+    p.predcolr = "dark blue", p.markcolr = "dark cyan", p.meascolr = "dark green", p.stndcolr = "dark red";
+    p.dsatcolr = "light gray", p.sgmtcolr = "dark gray";
     model::CollectingSink window;
     testing::when_modal([](QWidget& dialog) {
       press(dialog, 1137);
       press(dialog, 1);
     });
     QVERIFY(shell::WINPREF(nullptr, p, ini(), window));
-    QCOMPARE(p.meascolr, std::string("bright red"));
-    QCOMPARE(p.markcolr, std::string("bright magenta"));
-    QCOMPARE(p.predcolr, std::string("bright red"));
+    QCOMPARE(shell::ini_text(p), shell::ini_text(shell::Preferences{}));
+    QCOMPARE(p.meascolr, std::string("bright magenta"));
+    QCOMPARE(p.markcolr, std::string("bright red"));
     const std::string text = read_file(dir_.filePath("halveron.ini"));
-    QVERIFY(text.find("markcolr=bright magenta\nmeascolr=bright red\n") != std::string::npos);
+    QVERIFY(text.find("markcolr=bright red\nmeascolr=bright magenta\n") != std::string::npos);
   }
 
   void cancel_changes_nothing() {

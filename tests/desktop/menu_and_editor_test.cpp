@@ -5,7 +5,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "desktop_test_registry.h"
 #include "desktop_test_support.h"
@@ -72,17 +75,20 @@ class MenuAndEditorTest : public QObject {
     }
   }
 
-  void every_dialog_opens_with_the_last_accepted_path() {
+  // Each kind of file keeps its own last name: reading a parameter file must not make the
+  // next Load offer it as a deck.
+  void each_dialog_opens_with_the_last_path_of_its_own_kind() {
     ScriptedDesktop desktop;
     shell::FileDialogBuffer buffer;
     std::string long_overlay(80, 'x');
     long_overlay.replace(0, 6, "/data/").replace(76, 4, ".ovl");
-    desktop.answers = {std::string("/rivers/bayou"), std::nullopt, long_overlay};
+    desktop.answers = {std::string("/rivers/mysens"), std::nullopt, long_overlay, std::string("/rivers/bayou.txt"),
+                       std::nullopt, std::nullopt};
 
     int kind = shell::kSensitivityFile;
     std::string name = "old";
     shell::FILEOPEN(desktop, nullptr, buffer, kind, name, 1, shell::kSaveDialog);
-    QCOMPARE(name, std::string("/rivers/bayou.dat"));  // typed without extension
+    QCOMPARE(name, std::string("/rivers/mysens.dat"));  // typed without extension
     QCOMPARE(kind, shell::kSensitivityFile);
     QVERIFY(desktop.requests[0].save);
     QCOMPARE(desktop.requests[0].initial_name, std::string());
@@ -90,16 +96,27 @@ class MenuAndEditorTest : public QObject {
     kind = shell::kDeckFile;
     shell::FILEOPEN(desktop, nullptr, buffer, kind, name, 1, shell::kOpenDialog);
     QCOMPARE(kind, 0);  // cancelled: the name stays
-    QCOMPARE(name, std::string("/rivers/bayou.dat"));
-    QCOMPARE(desktop.requests[1].initial_name, std::string("/rivers/bayou.dat"));
+    QCOMPARE(name, std::string("/rivers/mysens.dat"));
+    QCOMPARE(desktop.requests[1].initial_name, std::string());  // no deck chosen yet
     QVERIFY(!desktop.requests[1].save);
 
     kind = shell::kOverlayFile;
     std::string overlay;
     shell::FILEOPEN(desktop, nullptr, buffer, kind, overlay, 1, shell::kOpenDialog);
     QCOMPARE(overlay, long_overlay);  // kept whole
-    QCOMPARE(desktop.requests[2].initial_name, std::string("/rivers/bayou.dat"));
-    QCOMPARE(buffer.name, long_overlay);
+    QCOMPARE(desktop.requests[2].initial_name, std::string());
+
+    kind = shell::kDeckFile;
+    shell::FILEOPEN(desktop, nullptr, buffer, kind, name, 1, shell::kOpenDialog);
+    const struct {
+      int kind;
+      std::string offered;
+    } next[] = {{shell::kDeckFile, "/rivers/bayou.txt"}, {shell::kSensitivityFile, "/rivers/mysens.dat"}};
+    for (const auto& n : next) {
+      kind = n.kind;
+      shell::FILEOPEN(desktop, nullptr, buffer, kind, name, 1, shell::kOpenDialog);
+      QCOMPARE(desktop.requests.back().initial_name, n.offered);
+    }
   }
 
   void editor_text_is_split_and_the_path_is_one_argument() {
@@ -128,10 +145,20 @@ class MenuAndEditorTest : public QObject {
     QCOMPARE(window.text(), std::string(" ***** EDITOR COULD NOT BE STARTED: wordpad\n"));
     QCOMPARE(desktop.opened, std::vector<std::string>{"/r/BAYOU.out"});
 
+    // Neither the editor nor the desktop can open it: the main window says so.
+    window.clear();
+    desktop.default_application_opens = false;
+    shell::open_in_editor(desktop, window, "wordpad", "/r/BAYOU.out");
+    QCOMPARE(window.text(), std::string(" ***** EDITOR COULD NOT BE STARTED: wordpad\n"
+                                        " ***** NO PROGRAM COULD OPEN /r/BAYOU.out\n"));
+    desktop.default_application_opens = true;
+    desktop.opened.clear();
+    window.clear();
+
     desktop.programs_start = true;
     shell::open_in_editor(desktop, window, "wordpad", "/r/BAYOU.out");
-    QCOMPARE(desktop.opened.size(), std::size_t(1));
-    QCOMPARE(desktop.launches.size(), std::size_t(2));
+    QCOMPARE(desktop.opened.size(), std::size_t(0));
+    QCOMPARE(desktop.launches.size(), std::size_t(3));
   }
 
   void a_real_editor_gets_a_hostile_path_as_one_argument() {
@@ -152,6 +179,29 @@ class MenuAndEditorTest : public QObject {
     QCOMPARE(testing::read_file(dir.filePath("args.txt")), "--wait\n" + hostile + "\n");
     QVERIFY(!QFile::exists(dir.filePath("pwned")));
     QVERIFY(!QFile::exists(dir.filePath("pwned2")));
+  }
+
+  // Clicks given to the program's windows while the editor runs are dropped, not replayed.
+  void clicks_while_the_editor_runs_are_ignored() {
+    QPushButton button(QStringLiteral("Execute"));
+    button.show();
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    auto click = [&button] {
+      const QPointF at(5, 5);
+      QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonPress, at, button.mapToGlobal(at),
+                                                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+      QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonRelease, at, button.mapToGlobal(at),
+                                                           Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    };
+    QTimer::singleShot(0, click);  // runs in the first turn of the wait for the editor
+    auto desktop = platform::make_qt_desktop_services();
+    QVERIFY(desktop->run_and_wait("sleep", {"1"}));
+    QCoreApplication::processEvents();
+    QCOMPARE(clicks, 0);
+    click();  // the same click once the editor has ended does count
+    QCoreApplication::processEvents();
+    QCOMPARE(clicks, 1);
   }
 
   void double_click_in_the_main_window_asks_to_end() {

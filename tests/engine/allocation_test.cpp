@@ -113,6 +113,8 @@ TEST(Allocation, EqualRuleScalesBothLoadsByOneFactor) {
   // Together they take less than either alone.
   const AllocationResult east = allocate(Deck::from_text(kReach), request({"WWTP EAST"}));
   EXPECT_LT(f, east.factors[0].factor);
+  EXPECT_GT(r.binding_before.margin(), 0.0f);  // the deck as given has room left
+  EXPECT_EQ(r.binding_before.do_value, r.before.minimum_do.value);
 }
 
 TEST(Allocation, EachRuleFindsEveryLoadsOwnFactorWhateverTheThreads) {

@@ -116,4 +116,29 @@ TEST_F(AllocateCommand, RefusesWithAMessageAndWritesNothing) {
   }
 }
 
+// The worked example of the user's guide is what the program prints.
+TEST_F(AllocateCommand, GuideExampleIsTheProgramsOutput) {
+  const std::string guide = read_file(fs::path(HALVERON_SOURCE_DIR) / "docs" / "allocation.md");
+  const std::size_t start = guide.find("```text\nALLOCATION:");
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t body = guide.find('\n', start) + 1;
+  const std::string printed = guide.substr(body, guide.find("```", body) - body);
+  ASSERT_EQ(allocate("--load LOAD@21,LOAD@8 --mos 10 --out cobb_allocated.dat --csv allocation.csv --plot allocation.png"),
+            0)
+      << err;
+  EXPECT_EQ(out, printed);
+  // And so is the difference of the written deck.
+  std::istringstream lines(guide.substr(guide.find("```text\n<")));
+  std::string line;
+  const std::string written = read_file(dir / "cobb_allocated.dat");
+  std::getline(lines, line);
+  while (std::getline(lines, line) && line != "```") {
+    if (line.rfind("> ", 0) != 0) continue;
+    std::string card = line.substr(2);
+    card.insert(card.begin(), '\n');
+    card.push_back('\n');
+    EXPECT_NE(written.find(card), std::string::npos) << line;
+  }
+}
+
 }  // namespace
