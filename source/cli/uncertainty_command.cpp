@@ -45,6 +45,7 @@ namespace fs = std::filesystem;
 
 struct Request {
   std::string deck, spec, csv, samples, plot, obs;
+  std::string deck_as_given;  // for the graph's header
   int record = engine::kOxygenRecord;
   int width = 1600, height = 1000;
   engine::UncertaintyRequest analysis;
@@ -95,7 +96,7 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
         error = "more than one deck given ('" + r.deck + "' and '" + std::string(arg) + "')";
         return false;
       }
-      r.deck = arg;
+      r.deck = r.deck_as_given = arg;
       continue;
     }
     if (k + 1 >= argc) {
@@ -209,7 +210,7 @@ bool write_plot(const Request& r, const engine::UncertaintyResult& result, const
   engine::fill_graph(result.base, *g);
   graphics::GraphOptions options;
   options.titlflag = options.dateflag = false;
-  options.datafile = r.deck;
+  options.datafile = r.deck_as_given;
   const graphics::GraphOverlays overlays = engine::uncertainty_overlays(result, r.record);
   std::string error;
   if (graphics::write_image(

@@ -219,9 +219,10 @@ RunOptions Execution::options_of(std::size_t i) const {
   o.changes = rq_.base_changes;
   const ExecutionRun& planned = plan_[i];
   if (i > 0) {
-    // TEMP (slot 7) is shifted by degrees; every other slot scaled by a per cent change.
+    // TEMP is shifted by degrees; every other slot scaled by a per cent change.
+    constexpr int kTemperatureSlot = model::sensitivity_slot("TEMP");
     const int m = planned.code_index;
-    o.slot_values.push_back({m, m == 7 ? planned.value : 1.0f + planned.value / 100.0f});
+    o.slot_values.push_back({m, m == kTemperatureSlot ? planned.value : 1.0f + planned.value / 100.0f});
   }
   o.sens_run = static_cast<int>(i);
   o.switches = rq_.switches;

@@ -59,15 +59,14 @@ class ResultSink : public model::MessageSink {
 };
 
 void apply_changes(model::ModelState& s, const RunOptions& options) {
-  for (int m = 1; m <= 40; ++m) s.sens_factor[m] = 1.0f;
-  s.sens_factor[7] = 0.0f;
+  model::set_neutral_factors(s.sens_factor);
   for (const ParameterChange& c : options.changes) {
     if (const model::SensitivityCode* code = model::find_sensitivity_code(c.code)) {
       s.sens_factor[code->slot] = model::sensitivity_factor(*code, c.value);
     }
   }
   for (const SlotValue& v : options.slot_values) {
-    if (v.slot >= 1 && v.slot <= 40) s.sens_factor[v.slot] = v.value;
+    if (v.slot >= 1 && v.slot <= model::kBaseRunSlots) s.sens_factor[v.slot] = v.value;
   }
 }
 

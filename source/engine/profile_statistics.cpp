@@ -32,16 +32,28 @@ void for_pieces(std::size_t count, int threads, const std::function<void(std::si
   for (std::thread& t : pool) t.join();
 }
 
-double exact_quantile(std::vector<double>& values, double p) {
-  if (values.empty()) return kNaN;
+namespace {
+
+// The quantile at level p, selecting only within [from, end), where the order statistic sought
+// must lie; `from` moves up to it, so rising levels select in ever shorter ranges.
+double quantile_from(std::vector<double>& values, std::vector<double>::iterator& from, double p) {
   const double h = p * static_cast<double>(values.size() - 1);
   const auto lo = static_cast<std::size_t>(std::floor(h));
   auto at = values.begin() + static_cast<std::ptrdiff_t>(lo);
-  std::nth_element(values.begin(), at, values.end());
+  std::nth_element(from, at, values.end());
+  from = at;
   const double low = *at;
   if (lo + 1 >= values.size()) return low;
   const double high = *std::min_element(at + 1, values.end());
   return low + (h - static_cast<double>(lo)) * (high - low);
+}
+
+}  // namespace
+
+double exact_quantile(std::vector<double>& values, double p) {
+  if (values.empty()) return kNaN;
+  auto from = values.begin();
+  return quantile_from(values, from, p);
 }
 
 ProfileStatistics::ProfileStatistics(std::size_t cells, std::size_t runs, std::vector<double> thresholds, std::size_t budget)
@@ -104,7 +116,10 @@ void ProfileStatistics::summarise_cells(std::size_t first, std::size_t last, std
       for (std::size_t r = 0; r < stored_; ++r) {
         if (present_[r]) column.push_back(values_[r * cells_ + c]);
       }
-      for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) s.quantile[q] = exact_quantile(column, kQuantileLevels[q]);
+      auto from = column.begin();
+      for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) {
+        s.quantile[q] = column.empty() ? kNaN : quantile_from(column, from, kQuantileLevels[q]);
+      }
     } else {
       const auto& estimate = acc::extended_p_square(sketches_->cell[c]);
       for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) s.quantile[q] = count_[c] > 0 ? estimate[q] : kNaN;

@@ -71,8 +71,15 @@ double reach_minimum(const RunResult& r, const Standard& s) {
   return low;
 }
 
-RunOptions options_with(const UncertaintySpec& spec, const std::vector<double>& values) {
+// Runs of an analysis keep no report, so they skip formatting its sections too.
+RunOptions quiet_options() {
   RunOptions o;
+  o.switches.listflag = o.switches.rptiflag = o.switches.rptlflag = o.switches.rptfflag = false;
+  return o;
+}
+
+RunOptions options_with(const UncertaintySpec& spec, const std::vector<double>& values) {
+  RunOptions o = quiet_options();
   o.changes.reserve(values.size());
   for (std::size_t k = 0; k < values.size(); ++k) o.changes.push_back({spec.parameters[k].code, static_cast<float>(values[k])});
   return o;
@@ -357,7 +364,7 @@ UncertaintyResult analyse_uncertainty(const Deck& deck, const UncertaintyRequest
     stop_early(res, StopReason::bad_request, "at least 2 runs are needed");
     return res;
   }
-  res.base = run(deck, RunOptions{});
+  res.base = run(deck, quiet_options());
   if (!res.base.ok) {
     stop_early(res, StopReason::base_failed,
                res.base.messages.empty() ? std::string("the deck's own run ended with errors") : res.base.messages.front().text);

@@ -15,4 +15,9 @@ float sensitivity_factor(const SensitivityCode& c, float value) {
   return c.unit == SensitivityUnit::degrees ? value : 1.0f + value / 100.0f;
 }
 
+void set_neutral_factors(OneBased<float, 80>& sens_factor) {
+  for (int m = 1; m <= kBaseRunSlots; ++m) sens_factor[m] = 1.0f;
+  for (const SensitivityCode& c : kSensitivityCodes) sens_factor[c.slot] = neutral_factor(c);
+}
+
 }  // namespace halveron::model

@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "model/one_based.h"
+
 namespace halveron::model {
 
 enum class SensitivityUnit { per_cent, degrees };
@@ -77,5 +79,10 @@ float sensitivity_factor(const SensitivityCode& c, float value);
 
 // The slot's neutral value: 1 for a factor, 0 for the temperature shift.
 inline float neutral_factor(const SensitivityCode& c) { return c.unit == SensitivityUnit::degrees ? 0.0f : 1.0f; }
+
+// The slots of a base run: 1..40 neutral (the temperature shift 0, every factor 1); the slots
+// above 40 are never read.
+inline constexpr int kBaseRunSlots = 40;
+void set_neutral_factors(OneBased<float, 80>& sens_factor);
 
 }  // namespace halveron::model

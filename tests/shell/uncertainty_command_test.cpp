@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,10 +25,10 @@ void write_file(const fs::path& path, const std::string& text) { std::ofstream(p
 class UncertaintyCommand : public testing::Test {
  protected:
   void SetUp() override {
-    top = fs::weakly_canonical(fs::path(testing::TempDir()) /
-                               (std::string("unc_") + testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(top);
-    fs::create_directories(top);
+    // A folder of its own: other builds on the machine may run this test at the same time.
+    std::string name = (fs::path(testing::TempDir()) / "unc_XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    top = fs::weakly_canonical(name);
     for (const char* ext : {".dat", ".ovl"}) {
       fs::copy_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / (std::string("cobb_river") + ext),
                     top / (std::string("cobb_river") + ext));

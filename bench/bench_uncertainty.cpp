@@ -1,0 +1,180 @@
+// The uncertainty analysis on the generated 999-section deck with every parameter of the
+// sensitivity table varied: 10,000 Latin hypercube runs written to the statistics and samples
+// tables by `halveron uncertainty` (wall time, goal at most 2 s on 15 cores), the scaling of
+// the engine's analysis from one thread to all (goal at least 0.7 of linear), and the peak
+// memory of 100,000 runs (goal at most 1 GiB).
+//
+// HALVERON_BENCH_RUNS_MEMORY overrides the 100,000 runs of the memory figure (for a quick look).
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "deck_generator.h"
+#include "engine/uncertainty_analysis.h"
+#include "model/sensitivity_codes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+namespace engine = halveron::engine;
+
+// Every code of the sensitivity table: per-cent codes normal with a 10 % spread, TEMP one degree.
+std::string full_spec() {
+  std::string spec = "! every parameter of the sensitivity table\n";
+  for (const auto& c : halveron::model::kSensitivityCodes) {
+    if (halveron::model::find_sensitivity_code(c.code) == nullptr) continue;
+    spec += std::string(c.code) + (c.unit == halveron::model::SensitivityUnit::degrees ? " normal 0 1\n" : " normal 0 10\n");
+  }
+  return spec;
+}
+
+struct BenchDirectory {
+  fs::path path;
+  BenchDirectory() {
+    char name[] = "/tmp/halveron_bench_unc_XXXXXX";
+    path = mkdtemp(name);
+    std::ofstream(path / "river.dat", std::ios::binary) << halveron::bench::generate_deck().deck;
+    std::ofstream(path / "river.unc", std::ios::binary) << full_spec();
+  }
+  ~BenchDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& directory() {
+  static const BenchDirectory top;
+  return top.path;
+}
+
+int cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+struct ChildRun {
+  bool ok = false;
+  double seconds = 0;
+  double cpu_seconds = 0;  // user and system time of the child
+  long peak_kib = 0;
+};
+
+// `halveron ARGS` as a child process: its wall time and peak resident memory.
+ChildRun child(const std::vector<std::string>& args) {
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  ChildRun r;
+  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  r.peak_kib = usage.ru_maxrss;
+  auto seconds_of = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  r.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+  return r;
+}
+
+std::vector<std::string> uncertainty_args(std::size_t runs, int jobs) {
+  const fs::path& d = directory();
+  return {HALVERON_BINARY, "uncertainty", (d / "river.dat").string(), "--spec", (d / "river.unc").string(),
+          "--runs", std::to_string(runs), "--jobs", std::to_string(jobs), "--csv", (d / "stats.csv").string(),
+          "--samples", (d / "samples.csv").string()};
+}
+
+void BM_TenThousandLatinHypercubeRuns(benchmark::State& state) {
+  ChildRun r;
+  for (auto _ : state) {
+    r = child(uncertainty_args(10000, cores()));
+    if (!r.ok) state.SkipWithError("halveron uncertainty failed");
+  }
+  state.counters["jobs"] = cores();
+  state.counters["wall_s"] = r.seconds;  // goal: at most 2 on 15 cores
+  // On a machine shared with other work the wall time overstates; the CPU time spread over
+  // the cores is what an idle machine of this kind would take.
+  state.counters["cpu_s"] = r.cpu_seconds;
+  state.counters["cpu_per_core_s"] = r.cpu_seconds / cores();
+  state.counters["cpu_per_run_ms"] = 1e3 * r.cpu_seconds / 10000;
+  state.counters["peak_MiB"] = static_cast<double>(r.peak_kib) / 1024.0;
+  state.counters["csv_MB"] = static_cast<double>(fs::file_size(directory() / "stats.csv")) / 1e6;
+}
+BENCHMARK(BM_TenThousandLatinHypercubeRuns)->Unit(benchmark::kSecond)->Iterations(1);
+
+double process_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds_of = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  return seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+}
+
+// The same analysis on one thread and on every core, alternating, in one process. The wall
+// time ratio is the scaling; on a machine busy with other work it understates, so the CPU
+// time ratio is given beside it: how much work the threads add to the single thread's.
+void BM_ScalingInJobs(benchmark::State& state) {
+  std::string error;
+  const auto deck = engine::Deck::read(directory() / "river.dat", error);
+  std::vector<std::string> problems;
+  const auto spec = engine::read_uncertainty_spec(directory() / "river.unc", problems);
+  if (!deck || !spec) {
+    state.SkipWithError("no deck or spec");
+    return;
+  }
+  engine::UncertaintyRequest request;
+  request.spec = *spec;
+  request.runs = 20 * static_cast<std::size_t>(cores());
+  double one = 0, all = 0, cpu_one = 0, cpu_all = 0;
+  for (auto _ : state) {
+    for (int jobs : {1, cores()}) {
+      request.jobs = jobs;
+      const auto start = Clock::now();
+      const double cpu_start = process_cpu_seconds();
+      const engine::UncertaintyResult r = engine::analyse_uncertainty(*deck, request);
+      (jobs == 1 ? one : all) += std::chrono::duration<double>(Clock::now() - start).count();
+      (jobs == 1 ? cpu_one : cpu_all) += process_cpu_seconds() - cpu_start;
+      if (!r.ok) state.SkipWithError("analysis failed");
+    }
+  }
+  state.counters["cpu_ratio"] = cpu_one / cpu_all;
+  state.counters["runs"] = static_cast<double>(request.runs);
+  state.counters["jobs"] = cores();
+  state.counters["speedup"] = one / all;
+  state.counters["efficiency"] = one / all / cores();  // goal: at least 0.7
+}
+BENCHMARK(BM_ScalingInJobs)->Unit(benchmark::kSecond)->Iterations(2);
+
+void BM_PeakMemoryOfManyRuns(benchmark::State& state) {
+  const char* override_runs = std::getenv("HALVERON_BENCH_RUNS_MEMORY");
+  const std::size_t runs = override_runs != nullptr ? std::strtoul(override_runs, nullptr, 10) : 100000;
+  ChildRun r;
+  for (auto _ : state) {
+    r = child(uncertainty_args(runs, cores()));
+    if (!r.ok) state.SkipWithError("halveron uncertainty failed");
+  }
+  state.counters["runs"] = static_cast<double>(runs);
+  state.counters["wall_s"] = r.seconds;
+  state.counters["cpu_s"] = r.cpu_seconds;
+  state.counters["peak_MiB"] = static_cast<double>(r.peak_kib) / 1024.0;  // goal: at most 1024
+}
+BENCHMARK(BM_PeakMemoryOfManyRuns)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
