@@ -1,44 +1,46 @@
-// Whole executions of the generated 999-section deck: one run against the floor of reading
-// the deck and writing its report, the 168-run sensitivity analysis against single runs,
-// and the peak resident memory of `halveron run`.
+// Executions of the generated 999-section deck (every group and report section):
+// - a whole `halveron run` process with every file on, against a plain program writing as many
+//   bytes to the same files (the I/O floor), alternating in one benchmark run;
+// - the 169-run sensitivity analysis in one process, against writing its files' bytes once
+//   from one thread;
+// - model runs without files, the deck read once: one core, then every core;
+// - the peak resident memory of `halveron run`.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "deck_generator.h"
-#include "shell/execute.h"
+#include "engine/execution.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using namespace halveron;
 
-class DiscardingSink : public halveron::model::MessageSink {
- public:
-  void line(std::string_view) override {}
-};
-
-// The generated deck and its parameter file, once in each of two directories, so that the
-// 330 MB report of an analysis is never what a single run has to replace.
-// The directory goes when the program ends.
+// The generated deck and its parameter file, in two folders (single runs, the analysis), so
+// that the 300 MB report of an analysis is never what a single run replaces. Removed at exit.
 struct BenchDirectory {
   fs::path path;
+  std::string deck_text;
   BenchDirectory() {
     char name[] = "/tmp/halveron_bench_XXXXXX";
     path = mkdtemp(name);
-    const auto generated = halveron::bench::generate_deck();
-    for (const char* sub : {"single", "analysis"}) {
+    const auto generated = bench::generate_deck();
+    deck_text = generated.deck;
+    for (const char* sub : {"single", "analysis", "floor"}) {
       fs::create_directory(path / sub);
       std::ofstream(path / sub / "river.dat", std::ios::binary) << generated.deck;
       std::ofstream(path / sub / "river.sen", std::ios::binary) << generated.sensitivity;
@@ -50,91 +52,18 @@ struct BenchDirectory {
   }
 };
 
-fs::path bench_directory(bool sensitivity) {
+const BenchDirectory& bench_directory() {
   static const BenchDirectory top;
-  return top.path / (sensitivity ? "analysis" : "single");
+  return top;
 }
 
-std::unique_ptr<halveron::shell::Application> loaded(bool sensitivity) {
-  auto app = std::make_unique<halveron::shell::Application>();
-  app->preferences.sensflag = sensitivity;
-  app->files.datafile = (bench_directory(sensitivity) / "river.dat").string();
-  halveron::shell::NAMEFILES(app->files);
-  return app;
-}
-
-double execute_seconds(halveron::shell::Application& app) {
-  DiscardingSink window;
-  halveron::shell::Views views;
+// Wall time of a child process; -1 when it did not exit with 0.
+double child_seconds(const std::vector<std::string>& args, long* peak_kib = nullptr) {
   const auto start = Clock::now();
-  const bool ok = halveron::shell::XQT(app, window, views);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!ok) std::fprintf(stderr, "the generated deck did not execute normally\n");
-  return seconds;
-}
-
-// Reading the deck's bytes and writing as many bytes as the report has, one call each.
-double floor_seconds(std::size_t report_bytes) {
-  const fs::path deck = bench_directory(false) / "river.dat";
-  const fs::path out = bench_directory(false) / "floor.out";
-  std::vector<char> deck_bytes(fs::file_size(deck));
-  const std::vector<char> report(report_bytes, 'x');
-  const auto start = Clock::now();
-  std::FILE* in = std::fopen(deck.c_str(), "rb");
-  const std::size_t got = std::fread(deck_bytes.data(), 1, deck_bytes.size(), in);
-  std::fclose(in);
-  std::FILE* file = std::fopen(out.c_str(), "wb");
-  const std::size_t put = std::fwrite(report.data(), 1, report.size(), file);
-  std::fclose(file);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  benchmark::DoNotOptimize(got + put);
-  return seconds;
-}
-
-void BM_FullRun(benchmark::State& state) {
-  auto app = loaded(false);
-  double run_total = 0.0;
-  double floor_total = 0.0;
-  for (auto _ : state) {
-    run_total += execute_seconds(*app);
-    state.PauseTiming();
-    floor_total += floor_seconds(fs::file_size(app->files.outfile));
-    state.ResumeTiming();
-  }
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["report_MB"] = static_cast<double>(fs::file_size(app->files.outfile)) / 1e6;
-  state.counters["run_ms"] = 1e3 * run_total / n;
-  state.counters["floor_ms"] = 1e3 * floor_total / n;
-  state.counters["ratio_to_floor"] = run_total / floor_total;  // goal: at most 3
-}
-BENCHMARK(BM_FullRun)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BM_SensitivityAnalysis(benchmark::State& state) {
-  auto base = loaded(false);
-  auto sensitivity = loaded(true);
-  double analysis_total = 0.0;
-  double base_total = 0.0;
-  constexpr int kBaseRepeats = 10;
-  for (auto _ : state) {
-    analysis_total += execute_seconds(*sensitivity);
-    state.PauseTiming();
-    for (int k = 0; k < kBaseRepeats; ++k) base_total += execute_seconds(*base) / kBaseRepeats;
-    state.ResumeTiming();
-  }
-  const auto n = static_cast<double>(state.iterations());
-  const double runs = 1 + sensitivity->parameters.nsenrun;
-  state.counters["runs"] = runs;
-  state.counters["per_run_ms"] = 1e3 * analysis_total / n / runs;
-  state.counters["base_run_ms"] = 1e3 * base_total / n;
-  state.counters["ratio_to_base_run"] = (analysis_total / runs) / base_total;  // goal: at most 1.1
-}
-BENCHMARK(BM_SensitivityAnalysis)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Peak resident memory of the program itself, measured on a child process.
-long child_peak_kib(const std::vector<std::string>& args) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -144,18 +73,120 @@ long child_peak_kib(const std::vector<std::string>& args) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (peak_kib != nullptr) *peak_kib = usage.ru_maxrss;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
 }
 
+void BM_WholeProcessRun(benchmark::State& state) {
+  const fs::path dir = bench_directory().path / "single";
+  const std::string deck = (dir / "river.dat").string();
+  const std::vector<std::string> run = {HALVERON_BINARY, "run",         deck, "--set", "plotflag=T",
+                                        "--profiles",    (dir / "river.csv").string()};
+  if (child_seconds(run) < 0) state.SkipWithError("the generated deck did not execute normally");
+  // The floor writes as many bytes to the same names as the run left.
+  std::vector<std::string> floor = {HALVERON_IO_FLOOR, deck, (bench_directory().path / "floor").string()};
+  for (const char* name : {"river.out", "river.pb1", "temp.txt", "river.csv"}) {
+    floor.push_back(std::string(name) + "=" + std::to_string(fs::file_size(dir / name)));
+  }
+  double run_total = 0.0, floor_total = 0.0;
+  for (auto _ : state) {
+    run_total += child_seconds(run);
+    floor_total += child_seconds(floor);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["run_ms"] = 1e3 * run_total / n;      // goal: at most 8.5
+  state.counters["floor_ms"] = 1e3 * floor_total / n;
+  state.counters["ratio_to_floor"] = run_total / floor_total;  // goal: at most 2
+}
+BENCHMARK(BM_WholeProcessRun)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+std::string file_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Writing `files` (name, bytes) into `dir` as new files from one thread.
+double write_seconds(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+  const auto start = Clock::now();
+  for (const auto& [name, bytes] : files) {
+    const std::string out = (dir / name).string();
+    ::unlink(out.c_str());
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(put);
+    ::close(fd);
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_SensitivityAnalysis(benchmark::State& state) {
+  const fs::path dir = bench_directory().path / "analysis";
+  engine::ExecutionRequest rq;
+  rq.deck_path = (dir / "river.dat").string();
+  rq.sensitivity = true;
+  rq.write.plot_files = true;
+  rq.jobs = static_cast<int>(state.range(0));
+  double analysis_total = 0.0, floor_total = 0.0;
+  std::size_t runs = 0, bytes = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const engine::ExecutionResult x = engine::execute(rq);
+    analysis_total += std::chrono::duration<double>(Clock::now() - start).count();
+    if (!x.normal) state.SkipWithError("the analysis did not end normally");
+    runs = x.runs.size();
+    state.PauseTiming();
+    std::vector<std::pair<std::string, std::string>> files;
+    bytes = 0;
+    for (const char* name : {"river.out", "river.snt", "river.pb1", "river.ps1", "temp.txt"}) {
+      files.emplace_back(name, file_bytes(dir / name));
+      bytes += files.back().second.size();
+    }
+    floor_total += write_seconds(bench_directory().path / "floor", files);
+    state.ResumeTiming();
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["runs"] = static_cast<double>(runs);
+  state.counters["MB_written"] = static_cast<double>(bytes) / 1e6;
+  state.counters["analysis_ms"] = 1e3 * analysis_total / n;
+  state.counters["floor_ms"] = 1e3 * floor_total / n;
+  state.counters["ratio_to_floor"] = analysis_total / floor_total;  // goal: at most 1.5 on 15 cores
+}
+BENCHMARK(BM_SensitivityAnalysis)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Model runs without any file or report, the deck read once, on `threads` workers.
+void BM_ModelRuns(benchmark::State& state) {
+  const engine::Deck deck = engine::Deck::from_text(bench_directory().deck_text, "river.dat");
+  const int threads = static_cast<int>(state.range(0));
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int workers = threads == 0 ? cores : threads;
+  const std::size_t count = 8 * static_cast<std::size_t>(workers);
+  const engine::RunOptions options;
+  std::size_t made = 0;
+  for (auto _ : state) {
+    made += engine::run_parallel(
+        deck, count, workers, [&](std::size_t) { return options; },
+        [](std::size_t, engine::RunResult& r) { benchmark::DoNotOptimize(r.ok); });
+  }
+  state.counters["workers"] = workers;
+  state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kIsRate);
+  // Seconds of one run on one worker: linear scaling keeps it at the one-worker figure.
+  state.counters["s_per_run_per_worker"] =
+      benchmark::Counter(static_cast<double>(made) / workers, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ModelRuns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
 void BM_PeakMemoryOfHalveronRun(benchmark::State& state) {
-  const std::string deck = (bench_directory(true) / "river.dat").string();
+  const std::string deck = (bench_directory().path / "single" / "river.dat").string();
   long base = 0, analysis = 0;
   for (auto _ : state) {
-    base = child_peak_kib({HALVERON_BINARY, "run", deck});
-    analysis = child_peak_kib({HALVERON_BINARY, "run", deck, "--set", "sensflag=T"});
+    child_seconds({HALVERON_BINARY, "run", deck, "--set", "plotflag=T"}, &base);
+    child_seconds({HALVERON_BINARY, "run", deck, "--set", "sensflag=T", "--jobs", "1"}, &analysis);
   }
-  state.counters["base_run_MiB"] = static_cast<double>(base) / 1024.0;
-  state.counters["sensitivity_MiB"] = static_cast<double>(analysis) / 1024.0;  // goal: at most 32
+  state.counters["base_run_MiB"] = static_cast<double>(base) / 1024.0;  // goal: at most 8
+  state.counters["analysis_one_job_MiB"] = static_cast<double>(analysis) / 1024.0;
 }
 BENCHMARK(BM_PeakMemoryOfHalveronRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 

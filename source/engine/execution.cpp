@@ -159,7 +159,9 @@ class Execution {
   }
   std::optional<std::string> overwritten_input() const;
   RunOptions options_of(std::size_t i) const;
-  bool emit(std::size_t i, RunResult& r);
+  void begin_run(std::size_t i);
+  bool emit(std::size_t i, RunResult& r, bool streamed);
+  bool commit_report();
   bool run_all();
   bool write_report(std::string_view text);
   void write_trace();
@@ -184,6 +186,7 @@ class Execution {
   std::vector<ExecutionRun> plan_;
   std::string folder_;
   ScratchFile report_;
+  model::Report stream_;  // the report's lines into report_
   bool report_open_ = false;
   ScratchFile base_plot_, sens_plot_;
   std::string trace_;
@@ -238,23 +241,36 @@ RunOptions Execution::options_of(std::size_t i) const {
 
 bool Execution::write_report(std::string_view text) {
   if (!report_open_) return true;
-  return report_.write(text);
+  stream_.write_text(text);
+  return !stream_.failed();
+}
+
+bool Execution::commit_report() {
+  report_open_ = false;
+  const bool flushed = stream_.close();
+  return report_.commit(out_.files.outfile) && flushed;
+}
+
+// The line that opens sensitivity run i, in the report and the window.
+void Execution::begin_run(std::size_t i) {
+  if (i == 0) return;
+  static const auto& L = layout("(5X,'..... BEGIN SENSITIVITY RUN',I3,' ON PARAMETER SET',I3,' AND COLUMN',I3)");
+  const int n = static_cast<int>(i);
+  const ExecutionRun& run = plan_[i];
+  std::string text;
+  records::write(L, {n, run.set, run.column}, text);
+  write_report(text);
+  say(L, {n, run.set, run.column});
 }
 
 // The run's report, lines, plot data and bookkeeping, in the order of the sequential analysis.
 // False when the run ended the execution.
-bool Execution::emit(std::size_t i, RunResult& r) {
+// `streamed`: the run wrote its report straight into the file, after begin_run.
+bool Execution::emit(std::size_t i, RunResult& r, bool streamed) {
   ExecutionRun run = plan_[i];
-  if (i > 0) {
-    static const auto& L = layout("(5X,'..... BEGIN SENSITIVITY RUN',I3,' ON PARAMETER SET',I3,' AND COLUMN',I3)");
-    const int n = static_cast<int>(i);
-    std::string text;
-    records::write(L, {n, run.set, run.column}, text);
-    write_report(text);
-    say(L, {n, run.set, run.column});
-  }
+  if (!streamed) begin_run(i);
   const std::string_view report(r.report);
-  const bool written = write_report(report.substr(0, r.summary_text_from));
+  const bool written = streamed ? !stream_.failed() : write_report(report.substr(0, r.summary_text_from));
   std::size_t m = 0;
   auto take_lines = [&](std::size_t from, std::size_t to) {
     for (std::size_t k = from; k < to; ++k) {
@@ -274,14 +290,14 @@ bool Execution::emit(std::size_t i, RunResult& r) {
   if (!written) cannot_write(out_.files.outfile);
   out_.errors += r.errors;
   if (out_.errors > 0) {
-    r.report.clear();
+    std::string().swap(r.report);
     run.result = std::move(r);
     out_.runs.push_back(std::move(run));
     return false;
   }
-  write_report(report.substr(r.summary_text_from));
+  if (!streamed) write_report(report.substr(r.summary_text_from));
   take_lines(r.summary_lines_from, r.window_lines.size());
-  r.report.clear();
+  std::string().swap(r.report);  // its memory too: an analysis keeps every run's profiles
   run.result = std::move(r);
   if (plot_data()) {
     if (rq_.write.plot_files) {
@@ -325,10 +341,14 @@ bool Execution::run_all() {
   const std::size_t count = plan_.size();
   const int workers = count <= 1 ? 1 : worker_count(rq_.jobs, count);
   if (workers <= 1) {
+    // One by one, each run's report straight into the file: no report is held in memory.
     Runner runner;
     for (std::size_t i = 0; i < count; ++i) {
-      RunResult r = runner.run(*deck_, options_of(i));
-      if (!emit(i, r)) return false;
+      begin_run(i);
+      RunOptions o = options_of(i);
+      if (report_open_) o.report_to = &stream_;
+      RunResult r = runner.run(*deck_, o);
+      if (!emit(i, r, report_open_)) return false;
     }
     return true;
   }
@@ -370,7 +390,7 @@ bool Execution::run_all() {
       emitted = i + 1;
       room.notify_all();
     }
-    ok = emit(i, r);
+    ok = emit(i, r, false);
   }
   {
     std::lock_guard lock(mu);
@@ -496,6 +516,7 @@ ExecutionResult Execution::run() {
     if (!std::filesystem::is_directory(out_.files.outfile, ec)) {
       report_open_ = report_.create(folder_, "." + out_.files.namepart + ".out.", "");
     }
+    if (report_open_) stream_.open_stream(report_.file());
     if (!report_open_) {
       cannot_write(out_.files.outfile);
       say(kWithErrors);
@@ -507,17 +528,14 @@ ExecutionResult Execution::run() {
   write_trace();
   if (ok && rq_.sensitivity) ok = write_table();
   if (ok) ok = write_csv();
-  if (ok && report_open_) {
-    report_open_ = false;
-    if (!report_.commit(out_.files.outfile)) {
-      cannot_write(out_.files.outfile);
-      ok = false;
-    }
+  if (ok && report_open_ && !commit_report()) {
+    cannot_write(out_.files.outfile);
+    ok = false;
   }
   say(ok ? kNormally : kWithErrors);
   // A run that ended with errors: the report with its message reaches its name only now, and a
   // failure must still be told.
-  if (report_open_ && !report_.commit(out_.files.outfile)) cannot_write(out_.files.outfile);
+  if (report_open_ && !commit_report()) cannot_write(out_.files.outfile);
   commit_plot_files();
   out_.normal = ok;
   return std::move(out_);

@@ -158,9 +158,10 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   model::Run run;
   run.deck = &lines;
   run.window = &window;
+  model::Report* out = options.report_to != nullptr ? options.report_to : &report;
   if (options.report) {
-    report.open_in_memory();
-    run.report = &report;
+    if (options.report_to == nullptr) report.open_in_memory();
+    run.report = out;
   }
   run.datafile = deck.path();
   run.trace_path = options.trace_path;
@@ -183,10 +184,11 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   result.summary_text_from = report.text().size();
   result.summary_lines_from = result.window_lines.size();
   if (result.ok) {
-    if (options.report && options.summary) model::SUMMARY(s, run);
+    // A report that could not be written gets no summary: the run ends there with the message.
+    if (options.report && options.summary && !out->failed()) model::SUMMARY(s, run);
     collect_profiles(s, result);
   }
-  if (options.report) result.report = report.take_text();
+  if (options.report && options.report_to == nullptr) result.report = report.take_text();
   return result;
 }
 

@@ -64,6 +64,7 @@ struct RunOptions {
   int sens_run = 0;                      // the run's number in an analysis; 0: the base run
   model::RunSwitches switches;           // report sections, when the report is kept
   bool report = false;                   // format the report and keep its text
+  model::Report* report_to = nullptr;    // with `report`: written there instead of kept
   bool summary = true;                   // with `report`: the summary table at its end
   std::string trace_path;                // the flow trace; empty: not written
   bool keep_trace = false;               // the flow trace kept in RunResult::trace instead

@@ -36,7 +36,8 @@ namespace {
 
 // The quantile at level p, selecting only within [from, end), where the order statistic sought
 // must lie; `from` moves up to it, so rising levels select in ever shorter ranges.
-double quantile_from(std::vector<double>& values, std::vector<double>::iterator& from, double p) {
+template <typename T>
+double quantile_from(std::vector<T>& values, typename std::vector<T>::iterator& from, double p) {
   const double h = p * static_cast<double>(values.size() - 1);
   const auto lo = static_cast<std::size_t>(std::floor(h));
   auto at = values.begin() + static_cast<std::ptrdiff_t>(lo);
@@ -44,7 +45,7 @@ double quantile_from(std::vector<double>& values, std::vector<double>::iterator&
   from = at;
   const double low = *at;
   if (lo + 1 >= values.size()) return low;
-  const double high = *std::min_element(at + 1, values.end());
+  const double high = static_cast<double>(*std::min_element(at + 1, values.end()));
   return low + (h - static_cast<double>(lo)) * (high - low);
 }
 
@@ -104,26 +105,37 @@ void ProfileStatistics::take_block(std::size_t used, int threads) {
 }
 
 void ProfileStatistics::summarise_cells(std::size_t first, std::size_t last, std::vector<CellSummary>& out) const {
-  std::vector<double> column;
-  for (std::size_t c = first; c < last; ++c) {
-    CellSummary& s = out[c];
-    s.count = count_[c];
-    s.mean = count_[c] > 0 ? mean_[c] : kNaN;
-    s.sd = count_[c] > 1 ? std::sqrt(m2_[c] / static_cast<double>(count_[c] - 1)) : (count_[c] == 1 ? 0.0 : kNaN);
-    s.below = std::isnan(thresholds_[c]) || count_[c] == 0 ? kNaN : static_cast<double>(below_[c]) / static_cast<double>(count_[c]);
+  // The stored runs are rows of every cell; a few cells' columns are gathered at a time, so
+  // each row is read in short contiguous pieces instead of once per cell.
+  constexpr std::size_t kGathered = 32;
+  std::vector<std::vector<float>> columns(kGathered);
+  for (std::size_t c0 = first; c0 < last; c0 += kGathered) {
+    const std::size_t c1 = std::min(last, c0 + kGathered);
     if (exact_) {
-      column.clear();
+      for (auto& column : columns) column.clear();
       for (std::size_t r = 0; r < stored_; ++r) {
-        if (present_[r]) column.push_back(values_[r * cells_ + c]);
+        if (!present_[r]) continue;
+        const float* row = values_.data() + r * cells_;
+        for (std::size_t c = c0; c < c1; ++c) columns[c - c0].push_back(row[c]);
       }
-      auto from = column.begin();
-      for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) {
-        s.quantile[q] = column.empty() ? kNaN : quantile_from(column, from, kQuantileLevels[q]);
-      }
-    } else {
-      const auto& estimate = acc::extended_p_square(sketches_->cell[c]);
-      for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) s.quantile[q] = count_[c] > 0 ? estimate[q] : kNaN;
     }
+    for (std::size_t c = c0; c < c1; ++c) summarise_cell(c, columns[c - c0], out[c]);
+  }
+}
+
+void ProfileStatistics::summarise_cell(std::size_t c, std::vector<float>& column, CellSummary& s) const {
+  s.count = count_[c];
+  s.mean = count_[c] > 0 ? mean_[c] : kNaN;
+  s.sd = count_[c] > 1 ? std::sqrt(m2_[c] / static_cast<double>(count_[c] - 1)) : (count_[c] == 1 ? 0.0 : kNaN);
+  s.below = std::isnan(thresholds_[c]) || count_[c] == 0 ? kNaN : static_cast<double>(below_[c]) / static_cast<double>(count_[c]);
+  if (exact_) {
+    auto from = column.begin();
+    for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) {
+      s.quantile[q] = column.empty() ? kNaN : quantile_from(column, from, kQuantileLevels[q]);
+    }
+  } else {
+    const auto& estimate = acc::extended_p_square(sketches_->cell[c]);
+    for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) s.quantile[q] = count_[c] > 0 ? estimate[q] : kNaN;
   }
 }
 

@@ -65,6 +65,7 @@ class ProfileStatistics {
   struct Sketches;
   void take_cells(std::size_t first, std::size_t last, std::size_t used);
   void summarise_cells(std::size_t first, std::size_t last, std::vector<CellSummary>& out) const;
+  void summarise_cell(std::size_t c, std::vector<float>& column, CellSummary& s) const;
 
   std::size_t cells_, block_runs_;
   bool exact_;

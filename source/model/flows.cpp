@@ -23,7 +23,10 @@ constexpr int kDepthSlot = sensitivity_slot("DEPTH");
 // The diagnostic trace "temp.txt": collected while the flows are computed, written as a whole.
 struct Trace {
   std::string text;
-  void line(std::initializer_list<records::Value> values) { records::write_free(values, text); }
+  bool wanted = true;  // a run that keeps no trace formats none
+  void line(std::initializer_list<records::Value> values) {
+    if (wanted) records::write_free(values, text);
+  }
   void save(const std::string& path) const {
     if (path.empty()) return;
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -234,6 +237,7 @@ void FLOWS(ModelState& s, Run& run, int& nerror) {
   if (!read_flow_cards(s, run, nerror)) return;
 
   Trace trace;
+  trace.wanted = run.trace_text != nullptr || !run.trace_path.empty();
   trace.line({s.n_channels + 1, s.channel_flow[s.n_channels + 1]});
   accumulate_channel_flows(s, trace);
   FLOCMP(s, run, nerror, trace.text);
@@ -259,6 +263,7 @@ void FLOCMP(ModelState& s, Run& run, int& nerror) {
 
 void FLOCMP(ModelState& s, Run& run, int& nerror, std::string& trace_text) {
   Trace trace;
+  trace.wanted = run.trace_text != nullptr || !run.trace_path.empty();
   trace.text.swap(trace_text);
   channel_geometry(s, run, nerror);
   volumes_and_surfaces(s);

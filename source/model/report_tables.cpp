@@ -105,6 +105,7 @@ void write_repeated(Run& run, Form form, float vmax) {
 
 void OUTGO(const ModelState& s, Run& run, std::string_view label, int count, const RealArray& positions,
            const RealArray& values) {
+  if (run.report == nullptr) return;  // a run without a report formats no table
   const int n = std::clamp(count, 0, kCapacity);
   const float vmax = largest_magnitude(n, values);
   const Form form = table_form(s, vmax);

@@ -20,9 +20,20 @@ bool Report::open(const std::string& path) {
   buffer_.clear();
   failed_ = false;
   in_memory_ = false;
+  owned_ = true;
   file_ = std::fopen(path.c_str(), "wb");
   buffer_.reserve(kFlushAt + 4096);  // one allocation, not a string doubling up to the flush
   return file_ != nullptr;
+}
+
+void Report::open_stream(std::FILE* file) {
+  close();
+  buffer_.clear();
+  failed_ = false;
+  in_memory_ = false;
+  owned_ = false;
+  file_ = file;
+  buffer_.reserve(kFlushAt + 4096);
 }
 
 void Report::open_in_memory() {
@@ -38,7 +49,7 @@ bool Report::close() {
       failed_ = true;
     }
     buffer_.clear();
-    if (std::fclose(file_) != 0) failed_ = true;
+    if (owned_ ? std::fclose(file_) != 0 : std::fflush(file_) != 0) failed_ = true;
     file_ = nullptr;
   }
   in_memory_ = false;
@@ -59,6 +70,12 @@ void Report::write(const records::Layout& layout, std::span<const records::Value
 
 void Report::write_text(std::string_view lines) {
   if (!is_open()) return;
+  if (file_ != nullptr && lines.size() >= kFlushAt) {  // a whole run's report: no copy into the buffer
+    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
+    buffer_.clear();
+    if (std::fwrite(lines.data(), 1, lines.size(), file_) != lines.size()) failed_ = true;
+    return;
+  }
   buffer_.append(lines);
   flush_if_full();
 }

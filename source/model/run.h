@@ -45,6 +45,7 @@ class Report {
   Report& operator=(const Report&) = delete;
 
   bool open(const std::string& path);  // create or replace; false when that fails
+  void open_stream(std::FILE* file);   // into a file the caller keeps open and closes
   void open_in_memory();
   bool close();                        // false when any write or the close failed
   bool is_open() const { return file_ != nullptr || in_memory_; }
@@ -59,6 +60,7 @@ class Report {
  private:
   void flush_if_full();
   std::FILE* file_ = nullptr;
+  bool owned_ = true;
   bool in_memory_ = false;
   bool failed_ = false;
   std::string buffer_;

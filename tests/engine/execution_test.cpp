@@ -5,6 +5,7 @@
 #include "engine/execution.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -32,7 +33,7 @@ std::string example_text(const char* ext) {
 struct Folder {
   explicit Folder(const std::string& name)
       : path(fs::weakly_canonical(fs::path(testing::TempDir()) /
-                                  ("execution_" + name + "_" +
+                                  ("execution_" + std::to_string(::getpid()) + "_" + name + "_" +
                                    testing::UnitTest::GetInstance()->current_test_info()->name()))) {
     fs::remove_all(path);
     fs::create_directories(path);

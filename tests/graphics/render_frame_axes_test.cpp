@@ -135,6 +135,33 @@ TEST(RenderFrameAxes, FlowTitlesInBothUnits) {
   EXPECT_TRUE(near(right->a, -sc.xmin() + 43 * sc.px()) && right->rotation == 900);
 }
 
+// Both turned titles name the quantity and its unit, those the label table left blank or
+// gave a placeholder unit too.
+TEST(RenderFrameAxes, EveryAxisNamesItsQuantityAndUnit) {
+  const std::pair<int, const char*> titles[] = {
+      {12, "Chloride (mg/L)"}, {13, "Sulfate (mg/L)"}, {3, "Total Dissolved Solids (mg/L)"},
+      {4, "Conservative Substance (mg/L)"}, {2, "Salinity (ppt)"}, {8, "Nitrogenous BOD (mg/L)"},
+      {37, "Cross-Sectional Area (sq ft)"}, {23, "CBOD Settling Rate (per day)"}};
+  for (const auto& [r, title] : titles) {
+    Scene sc;
+    sc.river(0.0f, 20.0f, 3);
+    sc.values(r, {1.0f, 2.0f, 3.0f});
+    set_conservative_unit(*sc.g, "CONS");  // what a run with a CONS group leaves
+    sc.draw(r);
+    std::vector<std::string> turned;
+    for (const DrawCall& t : sc.texts_where([](const DrawCall& c) { return c.rotation == 900; })) {
+      turned.push_back(std::string(records::trimmed(t.text.substr(t.text.find_first_not_of(' ')))));
+    }
+    ASSERT_EQ(turned.size(), 2u) << r;
+    EXPECT_EQ(turned[0], title) << r;
+    if (r != 37) {
+      EXPECT_EQ(turned[1], title) << r;
+    } else {
+      EXPECT_EQ(turned[1], "Cross-Sectional Area (sq m)");
+    }
+  }
+}
+
 TEST(RenderFrameAxes, UnitWithoutMetricRepeatsLeftLabelsOnTheRight) {
   Scene sc;
   sc.river(0.0f, 20.0f, 3);

@@ -26,4 +26,17 @@ TEST(CommandLine, VersionHelpAndUnknown) {
   EXPECT_NE(err.find("unknown command"), std::string::npos);
 }
 
+TEST(CommandLine, EachCommandHasItsOwnHelp) {
+  std::string out, err;
+  ASSERT_EQ(run({"halveron", "--help"}, out, err), 0);
+  for (const char* command : {"run", "plot"}) {
+    SCOPED_TRACE(command);
+    EXPECT_NE(out.find(std::string("\n  ") + command + " "), std::string::npos) << "listed as a command: " << out;
+    std::string own;
+    ASSERT_EQ(run({"halveron", command, "--help"}, own, err), 0);
+    EXPECT_EQ(own.rfind(std::string("usage: halveron ") + command + " DECK", 0), 0u) << own;
+    EXPECT_EQ(err, "");
+  }
+}
+
 }  // namespace

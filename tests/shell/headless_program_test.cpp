@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +27,7 @@ class HeadlessProgram : public testing::Test {
  protected:
   void SetUp() override {
     dir = fs::weakly_canonical(fs::path(testing::TempDir()) /
-                               (std::string("headless_") + testing::UnitTest::GetInstance()->current_test_info()->name()));
+                               (std::string("headless_") + std::to_string(::getpid()) + "_" + testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     for (const char* ext : {".dat", ".sen", ".ovl"}) {

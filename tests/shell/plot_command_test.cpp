@@ -7,6 +7,7 @@
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "platform/painter_surface.h"
@@ -86,7 +87,14 @@ TEST_F(ExampleDeck, SensitivitySetAndDocumentFormats) {
   EXPECT_GT(columns_with(image, kBrightBlue), (kRight - kLeft) * 9 / 10);
   EXPECT_GT(columns_with(image, kBrightGreen), (kRight - kLeft) * 9 / 10);
 
+  // A set beyond the parameter file's is refused as soon as the file is read: nothing runs.
+  fs::remove(dir / "cobb_river.out");
   EXPECT_EQ(plot("--set sensflag=T --sens-set 4 --out sens.png"), 2) << "the parameter file has 3 sets";
+  std::ifstream log(dir / "plot.log");
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_EQ(text.str(), "halveron plot: sensitivity set 4 does not exist (the parameter file has 3)\n");
+  EXPECT_FALSE(fs::exists(dir / "cobb_river.out"));
   EXPECT_EQ(plot("--record 1 --size 800x600 --out t.svg"), 0);
   EXPECT_GT(fs::file_size(dir / "t.svg"), 1000u);
   EXPECT_EQ(plot("--out sub/none.pdf"), 1) << "no such directory";
@@ -101,17 +109,23 @@ TEST(PlotCommand, RefusedArguments) {
       {{"deck.dat", "--out", "do.gif"}, "unknown image format"},
       {{"deck.dat", "--out", "do"}, "unknown image format"},
       {{"deck.dat"}, "--out FILE is required"},
-      {{"deck.dat", "--record", "41", "--out", "do.png"}, "invalid value '41' of --record"},
+      {{"deck.dat", "--record", "41", "--out", "do.png"}, "invalid value '41' of --record (a plot record from 1 to 40)"},
       {{"deck.dat", "--record", "0", "--out", "do.png"}, "invalid value '0' of --record"},
       {{"deck.dat", "--record", "5x", "--out", "do.png"}, "invalid value '5x' of --record"},
       {{"deck.dat", "--sens-set", "0", "--out", "do.png"}, "invalid value '0' of --sens-set"},
       {{"deck.dat", "--size", "1600", "--out", "do.png"}, "invalid value '1600' of --size"},
-      {{"deck.dat", "--size", "10x10", "--out", "do.png"}, "invalid value '10x10' of --size"},
+      {{"deck.dat", "--size", "10x10", "--out", "do.png"},
+       "invalid value '10x10' of --size (WxH, each from 100 to 20000 pixels)"},
+      {{"deck.dat", "--sens-set", "2", "--out", "do.png"}, "--sens-set needs the sensitivity analysis on"},
+      {{"deck.dat", "--set", "predcolr=purple", "--out", "do.png"},
+       "bad value 'purple' for predcolr (expected one of: black, bright blue,"},
+      {{"deck.dat", "--jobs", "0", "--out", "do.png"}, "invalid value '0' of --jobs"},
       {{"deck.dat", "--out"}, "--out needs a value"},
       {{"deck.dat", "--profiles", "p.csv", "--out", "do.png"}, "unknown option '--profiles'"},
       {{"deck.dat", "--frobnicate", "--out", "do.png"}, "unknown option '--frobnicate'"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
     std::vector<char*> argv = {const_cast<char*>("halveron"), const_cast<char*>("plot")};
     for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
     std::ostringstream out, err;
