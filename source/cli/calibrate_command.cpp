@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 const char* const kCalibrateUsage =
     "usage: halveron calibrate DECK --fit CODE[,CODE...] [--obs FILE] [--range CODE=LO:HI]...\n"
     "                          [--quantities R[,R...]] [--weights R=W,...] [--method local|global]\n"
-    "                          [--seed S] [--jobs J] [--csv FILE] [--plot FILE [--record R]] [--force]\n"
+    "                          [--seed S] [--jobs J] [--out FILE.dat] [--csv FILE] [--plot FILE [--record R]]\n"
+    "                          [--force]\n"
     "  Fits the sensitivity codes (per cent changes; degrees for TEMP) at once to the station\n"
     "  means of the measured data by bounded least squares, and prints the goodness of fit\n"
     "  before and after, the fitted values with standard errors, 95 % intervals and\n"
@@ -35,6 +36,8 @@ const char* const kCalibrateUsage =
     "                        global: a seeded random search of the ranges, then the local fit\n"
     "    --seed S            the global search's seed (default 1)\n"
     "    --jobs J            model runs at once (default 0: one per core); the result is the same\n"
+    "    --out FILE.dat      the calibrated deck: the fitted codes' data cards changed in their own\n"
+    "                        columns, every other byte as it was, a comment at the top\n"
     "    --csv FILE          parameter,initial,fitted,stderr,lower95,upper95,at_bound\n"
     "    --plot FILE         the graph of record R (--record, default 5) with the measured data,\n"
     "                        before calibration dashed and calibrated solid (.png .bmp .pdf .svg)\n"
@@ -104,8 +107,19 @@ bool read_measured_data(const fs::path& path, graphics::MeasuredData& data, std:
   return false;
 }
 
-bool write_outputs(const CalibrateArguments& a, const Inputs& in, const engine::CalibrationResult& result,
-                   const graphics::MeasuredData& data, std::string& error) {
+bool write_outputs(const CalibrateArguments& a, const Inputs& in, const engine::Deck& deck,
+                   const engine::CalibrationResult& result, const graphics::MeasuredData& data, std::ostream& out,
+                   std::string& error) {
+  if (!a.out.empty()) {
+    std::string text;
+    std::vector<std::string> notes;
+    if (!engine::calibrated_deck(deck, result, in.obs.filename().string(), text, notes, error) ||
+        !engine::write_new_file(a.out, text, a.force, error)) {
+      return false;
+    }
+    out << "\nCalibrated deck: " << a.out << '\n';
+    for (const std::string& note : notes) out << "  note: " << note << '\n';
+  }
   if (!a.csv.empty() && !engine::write_new_file(a.csv, calibration_csv(result), a.force, error)) return false;
   if (!a.plot.empty()) {
     CalibrationPlot plot;
@@ -144,10 +158,12 @@ int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& er
     return fail(err, "the deck does not run without errors: " + first, 1);
   }
   if (!obs_path(a, base, in.deck, in.obs, error)) return fail(err, error, 1);
-  if (!check_output("--csv", a.csv, in, a.force, error) || !check_output("--plot", a.plot, in, a.force, error)) {
+  if (!check_output("--out", a.out, in, a.force, error) || !check_output("--csv", a.csv, in, a.force, error) ||
+      !check_output("--plot", a.plot, in, a.force, error)) {
     return fail(err, error, 2);
   }
   if (!a.plot.empty() && !can_plot(base, a.record, error)) return fail(err, error, 1);
+  if (!a.out.empty() && !engine::can_write_changes(*deck, a.request.parameters, error)) return fail(err, error, 1);
   graphics::MeasuredData data;
   if (!read_measured_data(in.obs, data, error)) return fail(err, error, 1);
 
@@ -165,7 +181,7 @@ int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& er
     heading.labels[static_cast<std::size_t>(r)] = std::string(graphics::plot_record_row(r).caption);
   }
   out << calibration_report(heading, result);
-  if (!write_outputs(a, in, result, data, error)) return fail(err, error, 1);
+  if (!write_outputs(a, in, *deck, result, data, out, error)) return fail(err, error, 1);
   return 0;
 }
 

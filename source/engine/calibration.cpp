@@ -250,14 +250,21 @@ CalibrationResult calibrate(const Deck& deck, const graphics::MeasuredData& data
   std::vector<std::string> names;
   for (const FitParameter& f : request.parameters) names.push_back(f.code);
   const bool cancelled = request.progress.cancel != nullptr && request.progress.cancel->load();
+  std::vector<double> x = fit.x;
   if (!cancelled && jacobian_at(problem, fit.x, jacobian)) {
-    const FitStatistics st = fit_statistics(jacobian, fit.residuals, fit.x, problem.lower, problem.upper, names);
+    // The data say nothing of a code without effect: it keeps the deck's value, wherever the
+    // search left it.
+    const std::vector<bool> none = without_effect(jacobian);
+    for (std::size_t j = 0; j < n; ++j) {
+      if (none[j]) x[j] = problem.start[j];
+    }
+    const FitStatistics st = fit_statistics(jacobian, fit.residuals, x, problem.lower, problem.upper, names);
     result.correlation = st.correlation;
     result.warnings = st.warnings;
     result.degrees_of_freedom = st.degrees_of_freedom;
     for (std::size_t j = 0; j < n; ++j) {
       const FitParameter& f = request.parameters[j];
-      result.parameters.push_back({f.code, f.lower, f.upper, problem.start[j], fit.x[j], st.parameters[j]});
+      result.parameters.push_back({f.code, f.lower, f.upper, problem.start[j], x[j], st.parameters[j]});
     }
   } else {
     ParameterStatistics unknown;
@@ -268,7 +275,7 @@ CalibrationResult calibrate(const Deck& deck, const graphics::MeasuredData& data
     }
     if (!cancelled) result.warnings.push_back("the model runs around the fitted values failed: no standard errors");
   }
-  result.after = evaluator.run_at(fit.x);
+  result.after = evaluator.run_at(x);
   result.quantities = quantity_fits(result.observations, result.before, result.after);
   result.model_runs = evaluator.runs();
   result.status = fit.reason == StopReason::failed || !result.after.ok ? CalibrationStatus::failed : CalibrationStatus::ok;

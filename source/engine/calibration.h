@@ -107,4 +107,16 @@ bool check_request(const CalibrationRequest& request, std::string& error);
 // Fits the request's codes to the measured data. The result is the same for any `jobs`.
 CalibrationResult calibrate(const Deck& deck, const graphics::MeasuredData& data, const CalibrationRequest& request);
 
+// The deck with the fitted changes written into the cards of each code's data (in their own
+// columns; every other byte as it was) and comment lines at the top saying what was fitted
+// to `data_name`. False, with the reason, when a change cannot be written as cards (the
+// reaeration rates the deck computes); `notes` tell of codes without cards and of values
+// rounded to fit their columns.
+bool calibrated_deck(const Deck& deck, const CalibrationResult& result, const std::string& data_name, std::string& text,
+                     std::vector<std::string>& notes, std::string& error);
+
+// False, with the reason calibrated_deck would give, when a change of one of the codes
+// cannot be written into the deck's cards; so that a fit is not made for nothing.
+bool can_write_changes(const Deck& deck, const std::vector<FitParameter>& parameters, std::string& error);
+
 }  // namespace halveron::engine

@@ -23,15 +23,6 @@ std::string number(double v) {
   return text;
 }
 
-// Parameters whose Jacobian column is zero, or negligible beside the largest.
-std::vector<bool> without_effect(const Eigen::MatrixXd& J) {
-  std::vector<bool> none(static_cast<std::size_t>(J.cols()), false);
-  double largest = 0.0;
-  for (Eigen::Index j = 0; j < J.cols(); ++j) largest = std::max(largest, J.col(j).norm());
-  for (Eigen::Index j = 0; j < J.cols(); ++j) none[static_cast<std::size_t>(j)] = J.col(j).norm() <= 1e-10 * largest || largest == 0.0;
-  return none;
-}
-
 // The covariance of the parameters that have an effect (unit residual variance), with
 // infinite variance for those that lie in a direction the data do not constrain.
 Eigen::MatrixXd unit_covariance(const Eigen::MatrixXd& J, const std::vector<bool>& none) {
@@ -86,6 +77,16 @@ Bound bound_of(double x, double lower, double upper) {
 }
 
 }  // namespace
+
+std::vector<bool> without_effect(const Eigen::MatrixXd& J) {
+  std::vector<bool> none(static_cast<std::size_t>(J.cols()), false);
+  double largest = 0.0;
+  for (Eigen::Index j = 0; j < J.cols(); ++j) largest = std::max(largest, J.col(j).norm());
+  for (Eigen::Index j = 0; j < J.cols(); ++j) {
+    none[static_cast<std::size_t>(j)] = largest == 0.0 || J.col(j).norm() <= 1e-10 * largest;
+  }
+  return none;
+}
 
 FitStatistics fit_statistics(const Eigen::MatrixXd& jacobian, const std::vector<double>& residuals,
                              const std::vector<double>& x, const std::vector<double>& lower,

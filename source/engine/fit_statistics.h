@@ -30,6 +30,10 @@ struct FitStatistics {
 
 inline constexpr double kStrongCorrelation = 0.95;
 
+// The parameters whose Jacobian column is zero, or negligible beside the largest: the
+// residuals do not depend on them.
+std::vector<bool> without_effect(const Eigen::MatrixXd& jacobian);
+
 // `jacobian` is residuals x parameters at `x`, `residuals` the residuals there; `names` label
 // the warnings. An interval wider than the parameter's range, a correlation above 0.95 in
 // size, or no effect at all make a parameter not identifiable.

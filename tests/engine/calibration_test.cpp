@@ -89,6 +89,61 @@ TEST(Calibration, RecoversTheRatesThatMadeTheObservations) {
   }
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The calibrated deck is the deck with the fitted changes in its cards: run as it stands it
+// gives the fitted profile, and only the changed data lines and the comment at the top differ.
+TEST(Calibration, TheCalibratedDeckRunsToTheFittedProfile) {
+  const Deck deck = example();
+  RunOptions changed;
+  changed.changes = {{"COXY", 30.0f}, {"TEMP", -1.0f}};
+  const graphics::MeasuredData data = stations_from(run(deck, changed), {1, 5, 6}, 3);
+  const CalibrationResult r = calibrate(deck, data, fit_of({"COXY", "TEMP", "NONPOXY"}));
+  ASSERT_EQ(r.status, CalibrationStatus::ok) << r.error;
+  std::string text, error;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(calibrated_deck(deck, r, "survey.ovl", text, notes, error)) << error;
+  EXPECT_TRUE(notes.empty());  // NONPOXY stayed at 0: its missing cards are not looked for
+
+  const RunResult again = run(Deck::from_text(text), {});
+  ASSERT_TRUE(again.ok);
+  for (int record : {1, 5, 6}) {
+    for (int j = 1; j <= again.profiles.points; ++j) {
+      EXPECT_NEAR(again.profiles.value(record, j), r.after.profiles.value(record, j), 2e-4) << record << " at " << j;
+    }
+  }
+  const std::vector<std::string> before = lines_of(deck.text());
+  const std::vector<std::string> after = lines_of(text);
+  ASSERT_EQ(after.size(), before.size() + 2);
+  EXPECT_EQ(after[0], "! Calibrated by halveron calibrate against survey.ovl:");
+  EXPECT_EQ(after[1].rfind("!  COXY +", 0), 0u) << after[1];
+  EXPECT_NE(after[1].find(", TEMP -"), std::string::npos) << after[1];
+  std::vector<std::string> differing;
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    if (after[k + 2] != before[k]) differing.push_back(before[k].substr(0, 14));
+    EXPECT_EQ(after[k + 2].size(), before[k].size());
+  }
+  // The three data lines of CDECAY and of TEMP, whose values sit in columns 21-30.
+  EXPECT_EQ(differing, (std::vector<std::string>{"    1         ", "    2         ", "    3         ",
+                                                   "    1         ", "    2         ", "    3         "}));
+
+  // A change the cards cannot hold: the reaeration rates this deck computes.
+  CalibrationResult reaer = r;
+  reaer.parameters[0].code = "REAER";
+  EXPECT_FALSE(calibrated_deck(deck, reaer, "survey.ovl", text, notes, error));
+  EXPECT_EQ(error.rfind("the calibrated deck cannot hold the change of REAER: ", 0), 0u) << error;
+}
+
 TEST(Calibration, SameResultForAnyNumberOfJobsAndTheSameSeed) {
   const Deck deck = example();
   RunOptions changed;
@@ -118,17 +173,22 @@ TEST(Calibration, ACodeThatActsOnNothingIsNotIdentifiable) {
   RunOptions changed;
   changed.changes = {{"COXY", 30.0f}};
   const graphics::MeasuredData data = stations_from(run(deck, changed), {5}, 2);
-  const CalibrationResult r = calibrate(deck, data, fit_of({"COXY", "NONPOXY"}));
-  ASSERT_EQ(r.status, CalibrationStatus::ok) << r.error;
-  EXPECT_NEAR(named(r, "COXY").fitted, 30.0, 0.5);
-  const FittedParameter& idle = named(r, "NONPOXY");
-  EXPECT_TRUE(idle.statistics.no_effect);
-  EXPECT_FALSE(idle.statistics.identifiable);
-  EXPECT_TRUE(std::isinf(idle.statistics.stderr_));
-  EXPECT_EQ(idle.fitted, 0.0);
-  EXPECT_TRUE(std::isnan(r.correlation[0][1]));
-  ASSERT_FALSE(r.warnings.empty());
-  EXPECT_EQ(r.warnings[0], "NONPOXY is not identifiable: the fitted observations do not depend on it");
+  // The global search leaves the idle code anywhere in its range; it keeps the deck's value.
+  for (FitMethod method : {FitMethod::local, FitMethod::global}) {
+    CalibrationRequest request = fit_of({"COXY", "NONPOXY"});
+    request.method = method;
+    request.global_points = 150;
+    const CalibrationResult r = calibrate(deck, data, request);
+    ASSERT_EQ(r.status, CalibrationStatus::ok) << r.error;
+    EXPECT_NEAR(named(r, "COXY").fitted, 30.0, 0.5);
+    const FittedParameter& idle = named(r, "NONPOXY");
+    EXPECT_TRUE(idle.statistics.no_effect);
+    EXPECT_FALSE(idle.statistics.identifiable);
+    EXPECT_TRUE(std::isinf(idle.statistics.stderr_));
+    EXPECT_EQ(idle.fitted, 0.0);
+    EXPECT_TRUE(std::isnan(r.correlation[0][1]));
+    EXPECT_EQ(r.warnings, std::vector<std::string>{"NONPOXY is not identifiable: the fitted observations do not depend on it"});
+  }
 }
 
 TEST(Calibration, AFitOnItsBoundSaysSo) {

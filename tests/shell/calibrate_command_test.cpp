@@ -134,13 +134,15 @@ std::string read(const fs::path& path) {
 
 TEST_F(Calibrate, TheSurveyIsFittedAndEveryOutputWritten) {
   ASSERT_EQ(calibrate({deck.string(), "--fit", "COXY,SEDI", "--obs", survey.string(), "--csv", p("fit.csv"), "--plot",
-                       p("fit.png"), "--jobs", "3"}),
+                       p("fit.png"), "--out", p("fitted.dat"), "--jobs", "3"}),
             0)
       << err;
   EXPECT_EQ(err, "");
-  for (const char* part : {"Observations: 26 station means: 13 of record 5 Dissolved Oxygen, 13 of record 6 Carbonaceous BODu",
-                           "Goodness of fit", "Fitted parameters", "Correlation of the fitted parameters",
-                           "Warnings: none", "Model runs: ", "Stopped: converged"}) {
+  const std::vector<std::string> parts = {
+      "Observations: 26 station means: 13 of record 5 Dissolved Oxygen, 13 of record 6 Carbonaceous BODu",
+      "Goodness of fit", "Fitted parameters", "Correlation of the fitted parameters", "Warnings: none",
+      "Model runs: ", "Stopped: converged", "Calibrated deck: " + p("fitted.dat")};
+  for (const std::string& part : parts) {
     EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
   }
   const std::string csv = read(dir / "fit.csv");
@@ -150,8 +152,10 @@ TEST_F(Calibrate, TheSurveyIsFittedAndEveryOutputWritten) {
   QImage image(QString::fromStdString(p("fit.png")));
   EXPECT_EQ(image.width(), 1600);
   EXPECT_EQ(image.height(), 1000);
-  // Only the two outputs: no temporary file is left beside them.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+  const std::string fitted = read(dir / "fitted.dat");
+  EXPECT_EQ(fitted.rfind("! Calibrated by halveron calibrate against survey.ovl:\n!  COXY +", 0), 0u) << fitted;
+  // Only the three outputs: no temporary file is left beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
 
   // Again without --force: refused before any fit, the files as they were.
   fs::last_write_time(dir / "fit.csv", fs::file_time_type::clock::now() - std::chrono::hours(1));
@@ -192,12 +196,17 @@ TEST_F(Calibrate, FailuresWriteNothing) {
       {{p("none.dat"), "--fit", "COXY", "--csv", csv}, 1, "cannot read the deck: " + p("none.dat") + " DOES NOT EXIST"},
       {{deck.string(), "--fit", "COXY", "--obs", survey.string(), "--csv", deck.string(), "--force"}, 2,
        "--csv " + deck.string() + " is an input of the calibration: it is never written over"},
+      {{deck.string(), "--fit", "COXY", "--obs", survey.string(), "--out", survey.string(), "--force"}, 2,
+       "--out " + survey.string() + " is an input of the calibration: it is never written over"},
+      {{deck.string(), "--fit", "COXY,REAER", "--obs", survey.string(), "--out", csv}, 1,
+       "the calibrated deck cannot hold the change of REAER: "},
       {{deck.string(), "--fit", "COXY", "--obs", survey.string(), "--plot", p("g.png"), "--record", "8"}, 1,
        "the deck does not model record 8: no graph of it"},
       {{deck.string(), "--fit", "COXY", "--range", "COXY=5:1", "--csv", csv}, 2, "--range 'COXY=5:1': LO must be below HI"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(calibrate(c.args), c.status) << c.error;
+    EXPECT_EQ(out, "") << c.error;  // refused before the fit
     EXPECT_EQ(err.rfind("halveron calibrate: " + c.error, 0), 0u) << err;
     EXPECT_FALSE(fs::exists(csv));
     EXPECT_FALSE(fs::exists(dir / "g.png"));

@@ -1,0 +1,66 @@
+// Calibration of four codes (CBOD decay, SOD, NBOD decay, temperature) on the example deck
+// against the example survey, by the local fit and by the global search with its polish, on
+// every core. Goals: under 1 s local, under 10 s global on a 15-core machine. The counters
+// give the model runs a fit used and its time against its goal.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "engine/calibration.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using halveron::engine::FitMethod;
+
+const fs::path kExamples = fs::path(HALVERON_SOURCE_DIR) / "examples";
+
+struct Inputs {
+  halveron::engine::Deck deck = halveron::engine::Deck::from_text("");
+  halveron::graphics::MeasuredData data;
+  Inputs() {
+    std::string error;
+    deck = *halveron::engine::Deck::read(kExamples / "cobb_river.dat", error);
+    halveron::graphics::ObsSource source;
+    source.overlay_file = (kExamples / "cobb_river_survey.ovl").string();
+    int nerror = 0;
+    halveron::graphics::RDOBS(data, source, nerror);
+  }
+};
+
+void calibrate(benchmark::State& state, FitMethod method, double goal_seconds) {
+  static const Inputs in;
+  halveron::engine::CalibrationRequest request;
+  for (const char* code : {"COXY", "SEDI", "NOXY", "TEMP"}) {
+    halveron::engine::FitParameter f;
+    halveron::engine::default_range(code, f);
+    request.parameters.push_back(f);
+  }
+  request.method = method;
+  request.jobs = static_cast<int>(state.range(0));
+  std::size_t runs = 0;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const halveron::engine::CalibrationResult r = halveron::engine::calibrate(in.deck, in.data, request);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (r.status != halveron::engine::CalibrationStatus::ok) state.SkipWithError(r.error.c_str());
+    runs = r.model_runs;
+  }
+  state.counters["model_runs"] = static_cast<double>(runs);
+  state.counters["of_goal"] = seconds / static_cast<double>(state.iterations()) / goal_seconds;
+}
+
+void BM_CalibrateLocal(benchmark::State& state) { calibrate(state, FitMethod::local, 1.0); }
+void BM_CalibrateGlobal(benchmark::State& state) { calibrate(state, FitMethod::global, 10.0); }
+
+// 0: one job per core; 1: every model run one after the other.
+BENCHMARK(BM_CalibrateLocal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CalibrateGlobal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
