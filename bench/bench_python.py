@@ -7,7 +7,10 @@
    (called from C++ in the same process, results kept alike), in interleaved chunks, so
    that the ratio is taken under the same load. Goal: at most 1.2.
 2. All cores: run_many over --runs runs against one thread; scaling = speed-up / cores.
-   Goal: at least 0.7.
+   Goal: at least 0.7. On a machine others share, the speed-up is capped by the cores the
+   process actually gets, so the CPU time per run is printed too: CPU efficiency = CPU time
+   per run on one thread / CPU time per run on all threads (the figure that shows what the
+   threads cost each other), and the cores obtained = CPU time / wall time.
 3. Dask: halveron.dask.run_many on a LocalCluster of one single-threaded worker process per
    core against run_many on the same cores. Goal: at least 0.5 of its throughput.
 No file is read or written by the runs. The machine may be shared: the figures are ratios
@@ -15,6 +18,8 @@ of measurements made side by side, and the medians of several.
 """
 
 import argparse
+import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -50,6 +55,18 @@ def seconds(call):
     return time.perf_counter() - start, out
 
 
+def cpu_seconds():
+    usage = resource.getrusage(resource.RUSAGE_SELF)
+    return usage.ru_utime + usage.ru_stime
+
+
+def timed(call):
+    """(wall seconds, CPU seconds of this process, result)"""
+    cpu = cpu_seconds()
+    wall, out = seconds(call)
+    return wall, cpu_seconds() - cpu, out
+
+
 def one_thread(deck, sets, chunk=100, rounds=5):
     ratios, per_run = [], []
     for k in range(rounds):
@@ -65,12 +82,13 @@ def one_thread(deck, sets, chunk=100, rounds=5):
 
 
 def scaling(deck, sets, cores, single_runs):
-    single, _ = seconds(lambda: halveron.run_many(deck, sets[:single_runs], threads=1))
-    parallel, results = seconds(lambda: halveron.run_many(deck, sets, threads=cores))
+    single, single_cpu, _ = timed(lambda: halveron.run_many(deck, sets[:single_runs], threads=1))
+    parallel, parallel_cpu, results = timed(lambda: halveron.run_many(deck, sets, threads=cores))
     assert len(results) == len(sets) and all(r.ok for r in results)
     single_rate = single_runs / single
     parallel_rate = len(sets) / parallel
-    return single_rate, parallel_rate, parallel_rate / single_rate / cores, results
+    cpu_efficiency = (single_cpu / single_runs) / (parallel_cpu / len(sets))
+    return single_rate, parallel_rate, parallel_rate / single_rate / cores, cpu_efficiency, parallel_cpu / parallel, results
 
 
 def dask_throughput(deck, sets, cores, reference):
@@ -107,9 +125,11 @@ def main():
           flush=True)
 
     single_runs = min(len(sets), 1000)
-    single_rate, parallel_rate, efficiency, results = scaling(deck, sets, args.cores, single_runs)
+    single_rate, parallel_rate, efficiency, cpu_efficiency, obtained, results = scaling(
+        deck, sets, args.cores, single_runs)
     print(f"scaling: 1 thread {single_rate:.1f} runs/s, {args.cores} threads {parallel_rate:.1f} runs/s, "
-          f"{efficiency:.2f} of linear (goal >= 0.7)", flush=True)
+          f"{efficiency:.2f} of linear (goal >= 0.7); CPU efficiency {cpu_efficiency:.2f}, "
+          f"{obtained:.1f} cores obtained; load average {os.getloadavg()[0]:.0f}", flush=True)
 
     if not args.no_dask:
         rate = dask_throughput(deck, sets, args.cores, results)

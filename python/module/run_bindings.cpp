@@ -1,19 +1,16 @@
 // Decks, single runs and parallel runs of the engine as Python objects. The model runs with
 // the interpreter lock released; results stay C++ values until Python asks for a part.
 
-#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
-#include <cmath>
-#include <cstring>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bindings.h"
@@ -145,7 +142,12 @@ std::vector<RunOptions> options_of_sets(const py::sequence& sets, bool report, c
   return all;
 }
 
+// More threads than this cannot help on any machine, and a pool that cannot start them all
+// must not be asked to.
+constexpr int kMaxThreads = 1024;
+
 py::list run_many(const DeckHandle& deck, const py::sequence& sets, int threads, bool report, const py::dict& settings) {
+  if (threads < 0 || threads > kMaxThreads) raise_error("threads must be 1 to " + std::to_string(kMaxThreads));
   const std::vector<RunOptions> all = options_of_sets(sets, report, settings);
   const engine::Deck shared = deck.deck();
   std::vector<RunResult> results;

@@ -55,4 +55,6 @@ def test_a_bad_set_raises_before_any_run_naming_the_set(deck):
         halveron.run_many(deck, [{}, {"COXY": 1.0}, {"COXX": 1.0}])
     with pytest.raises(halveron.Error, match="threads must be at least 1"):
         halveron.run_many(deck, [{}], threads=0)
+    with pytest.raises(halveron.Error, match="threads must be 1 to 1024"):
+        halveron.run_many(deck, [{}] * 2000, threads=2000)
     assert halveron.run_many(deck, []) == []

@@ -13,6 +13,7 @@
 #include "model/model_state.h"
 #include "model/run.h"
 #include "model/run_driver.h"
+#include "model/sensitivity_codes.h"
 #include "model/state_arrays.h"
 #include "records/record.h"
 
@@ -36,8 +37,7 @@ struct Outcome {
 Outcome run_on(ModelState& s, const std::string& deck) {
   s.modelled.fill(false);
   s.sens_run = 0;
-  for (int m = 1; m <= 40; ++m) s.sens_factor[m] = 1.0f;
-  s.sens_factor[7] = 0.0f;
+  set_neutral_factors(s.sens_factor);
   records::StringLines lines(deck);
   Report report;
   report.open_in_memory();
