@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "records/record.h"
 #include "render_scene.h"
 
 namespace halveron::graphics::test {
@@ -71,6 +72,27 @@ void example_like(Scene& sc) {
   sc.opt.version = "HALVERON Version 1.15";
   sc.opt.runstamp = "09:41 03/14/2026";
   sc.opt.datafile = "/home/engineer/projects/cobb river study/decks/summer low flow/cobb_river.dat";
+  // Stations close together, one at the top of the axis, and markers and boundaries near them.
+  MeasuredData& o = sc.obs;
+  const float km[] = {2.0f, 3.0f, 4.0f, 20.0f, 47.5f};
+  for (float at : km) {
+    const int k = ++o.n_stations;
+    o.station_label[k] = records::fixed("STATION" + std::to_string(k), 30);
+    o.station_km[k] = at;
+    for (int r : {1, 5, 24, 31, 37, 38}) {
+      o.meas_present(r, k) = 1;
+      o.meas_mean(r, k) = sc.g->plot_data(r, 1 + static_cast<int>(at / 48.27f * 60.0f));
+      o.meas_min(r, k) = o.meas_mean(r, k) * 0.9f;
+      o.meas_max(r, k) = o.meas_mean(r, k) * (k == 5 ? 1.4f : 1.1f);
+    }
+  }
+  o.n_markers = 2;
+  o.marker_km[1] = 3.5f;
+  o.marker_label[1] = records::fixed("Port Cobb Sewage Treatment Plant", 40);
+  o.marker_km[2] = 19.0f;
+  o.marker_label[2] = records::fixed("Ashford STP", 40);
+  o.n_boundaries = 1;
+  o.boundary_km[1] = 3.9f;
 }
 
 TEST(RenderTextLayout, NoTextCoversAnotherAtAnySize) {
@@ -87,6 +109,13 @@ TEST(RenderTextLayout, NoTextCoversAnotherAtAnySize) {
       SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " record " << r);
       const std::vector<PixelBox> boxes = text_boxes(sc.surface, size.width, size.height);
       ASSERT_GT(boxes.size(), 40u);
+      int stations = 0, markers = 0;
+      for (const PixelBox& b : boxes) {
+        stations += b.text.starts_with("STATION");
+        markers += b.text.starts_with("Ashford") || b.text.starts_with("Port Cobb");
+      }
+      EXPECT_GE(stations, size.width >= 1920 ? 2 : 1) << "labels that fit are drawn";
+      EXPECT_GE(markers, 1);
       for (std::size_t a = 0; a < boxes.size(); ++a) {
         const PixelBox& b = boxes[a];
         EXPECT_TRUE(b.x0 >= -0.01 && b.y0 >= -0.01 && b.x1 <= size.width - 0.99 && b.y1 <= size.height - 0.99)
