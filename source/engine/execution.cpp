@@ -11,6 +11,7 @@
 #include "engine/profiles.h"
 #include "graphics/plot_files.h"
 #include "graphics/units.h"
+#include "model/messages.h"
 #include "model/sensitivity_codes.h"
 #include "model/sensitivity_table.h"
 #include "records/record.h"
@@ -462,7 +463,7 @@ ExecutionResult Execution::run() {
   }
   if (rq_.window != nullptr) rq_.window->clear();
   if (auto clash = overwritten_input()) {
-    say(layout("(' ***** INPUT FILE WOULD BE OVERWRITTEN: ',A)"), {*clash});
+    say(model::messages::input_would_be_overwritten(), {*clash});
     out_.errors = 1;
     say(kWithErrors);
     return std::move(out_);  // nothing is written, renamed or deleted
