@@ -1,12 +1,16 @@
 // No text of a graph covers another, nor leaves the window, at any size from 800 x 500 to
-// 3840 x 2160: boxes measured with the recording surface's own font metrics.
+// 3840 x 2160: boxes measured with the surface's own font metrics, the recording surface's
+// and the painter's.
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "platform/painter_surface.h"
 #include "records/record.h"
 #include "render_scene.h"
 
@@ -18,11 +22,11 @@ struct PixelBox {
   std::string text;
 };
 
-// The box of every text drawn, in pixels (y down), without leading and trailing blanks.
-std::vector<PixelBox> text_boxes(const RecordingSurface& drawn, int width, int height) {
+// The box of every text drawn, in pixels (y down), without leading and trailing blanks,
+// measured by `metrics` in the font of each call.
+std::vector<PixelBox> text_boxes(const RecordingSurface& drawn, int width, int height, DrawingSurface& metrics) {
   const DrawCall w = drawn.of(DrawOp::set_window).at(0);
   const double sx = (width - 1) / (w.c - w.a), sy = (height - 1) / (w.d - w.b);
-  RecordingSurface metrics(width, height);
   std::vector<PixelBox> boxes;
   for (const DrawCall& c : drawn.of(DrawOp::draw_text)) {
     const std::size_t first = c.text.find_first_not_of(' ');
@@ -95,35 +99,75 @@ void example_like(Scene& sc) {
   o.boundary_km[1] = 3.9f;
 }
 
+// Records the calls, but measures texts with the fonts a painter draws them in.
+class PainterMeasuredRecorder : public RecordingSurface {
+ public:
+  PainterMeasuredRecorder(int width, int height, platform::PainterSurface& painter)
+      : RecordingSurface(width, height), painter_(painter) {}
+  void set_font(std::string_view face, int height, bool bold) override {
+    RecordingSurface::set_font(face, height, bold);
+    painter_.set_font(face, height, bold);
+  }
+  double font_cell_height() const override { return painter_.font_cell_height(); }
+  double text_width(std::string_view text) const override { return painter_.text_width(text); }
+
+ private:
+  platform::PainterSurface& painter_;
+};
+
+struct Size {
+  int width, height;
+};
+const Size kSizes[] = {{800, 500}, {1024, 768}, {1200, 600}, {1400, 900}, {1920, 1080}, {3840, 2160}, {800, 2160}};
+
+// No two boxes intersect, each lies in the window, and captions that fit are drawn.
+void expect_clear_layout(const std::vector<PixelBox>& boxes, const Size& size) {
+  ASSERT_GT(boxes.size(), 40u);
+  int stations = 0, markers = 0;
+  for (const PixelBox& b : boxes) {
+    stations += b.text.starts_with("STATION");
+    markers += b.text.starts_with("Ashford") || b.text.starts_with("Port Cobb");
+  }
+  EXPECT_GE(stations, size.width >= 1920 ? 2 : 1) << "labels that fit are drawn";
+  EXPECT_GE(markers, 1);
+  for (std::size_t a = 0; a < boxes.size(); ++a) {
+    const PixelBox& b = boxes[a];
+    EXPECT_TRUE(b.x0 >= -0.01 && b.y0 >= -0.01 && b.x1 <= size.width - 0.99 && b.y1 <= size.height - 0.99)
+        << "'" << b.text << "' leaves the window: " << b.x0 << "," << b.y0 << " " << b.x1 << "," << b.y1;
+    for (std::size_t k = a + 1; k < boxes.size(); ++k) {
+      EXPECT_FALSE(overlap(b, boxes[k])) << "'" << b.text << "' and '" << boxes[k].text << "'";
+    }
+  }
+}
+
 TEST(RenderTextLayout, NoTextCoversAnotherAtAnySize) {
-  struct Size {
-    int width, height;
-  };
-  const Size sizes[] = {{800, 500}, {1024, 768}, {1200, 600}, {1400, 900}, {1920, 1080}, {3840, 2160}, {800, 2160}};
-  for (const Size& size : sizes) {
+  for (const Size& size : kSizes) {
     for (int r : {5, 37, 31, 24, 38, 1}) {
       Scene sc;
       sc.surface = RecordingSurface(size.width, size.height);
       example_like(sc);
       sc.draw(r);
       SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " record " << r);
-      const std::vector<PixelBox> boxes = text_boxes(sc.surface, size.width, size.height);
-      ASSERT_GT(boxes.size(), 40u);
-      int stations = 0, markers = 0;
-      for (const PixelBox& b : boxes) {
-        stations += b.text.starts_with("STATION");
-        markers += b.text.starts_with("Ashford") || b.text.starts_with("Port Cobb");
-      }
-      EXPECT_GE(stations, size.width >= 1920 ? 2 : 1) << "labels that fit are drawn";
-      EXPECT_GE(markers, 1);
-      for (std::size_t a = 0; a < boxes.size(); ++a) {
-        const PixelBox& b = boxes[a];
-        EXPECT_TRUE(b.x0 >= -0.01 && b.y0 >= -0.01 && b.x1 <= size.width - 0.99 && b.y1 <= size.height - 0.99)
-            << "'" << b.text << "' leaves the window: " << b.x0 << "," << b.y0 << " " << b.x1 << "," << b.y1;
-        for (std::size_t k = a + 1; k < boxes.size(); ++k) {
-          EXPECT_FALSE(overlap(b, boxes[k])) << "'" << b.text << "' and '" << boxes[k].text << "'";
-        }
-      }
+      RecordingSurface metrics(size.width, size.height);
+      expect_clear_layout(text_boxes(sc.surface, size.width, size.height, metrics), size);
+    }
+  }
+}
+
+// The same with the widths and heights of the fonts the images are drawn in.
+TEST(RenderTextLayout, NoTextCoversAnotherInThePaintersFonts) {
+  platform::GuiSession gui;
+  QImage image(16, 16, QImage::Format_RGB32);
+  QPainter painter(&image);
+  platform::PainterSurface fonts(painter, 16, 16);
+  for (const Size& size : kSizes) {
+    for (int r : {5, 37}) {
+      Scene sc;
+      example_like(sc);
+      PainterMeasuredRecorder drawn(size.width, size.height, fonts);
+      WINDRAW(r, *sc.g, sc.obs, sc.opt, drawn);
+      SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " record " << r);
+      expect_clear_layout(text_boxes(drawn, size.width, size.height, fonts), size);
     }
   }
 }
