@@ -371,7 +371,9 @@ std::function<void(const engine::Progress&)> CalibrationDialog::prepare(std::str
   auto deck = std::make_shared<engine::Deck>();
   if (auto read = engine::Deck::read(context_.deck, error)) *deck = std::move(*read);
   else return {};
+  deck_ = deck;
   deck_text_ = deck->text();
+  if (!out.empty() && !engine::can_write_changes(*deck, f.request.parameters, error)) return {};
   if (engine::measured_data_name(deck_text_).empty()) {
     error = "the deck names no measured-data file after HALT: there is nothing to calibrate against";
     return {};
@@ -396,14 +398,16 @@ bool CalibrationDialog::finish(std::string& message) {
     return false;
   }
   std::string csv = "parameter,initial,fitted,stderr,lower95,upper95\n";
-  engine::DeckCards cards = engine::DeckCards::parse(deck_text_);
   for (const engine::FittedParameter& p : r.parameters) {
     csv += p.code + "," + csv_number(p.initial) + "," + csv_number(p.fitted) + "," + csv_number(p.statistics.stderr_) +
            "," + csv_number(p.statistics.lower95) + "," + csv_number(p.statistics.upper95) + "\n";
-    cards.apply_change({p.code, static_cast<float>(p.fitted)});
   }
-  cards.add_comment("calibrated: the fitted values written into the cards");
-  if (!write_output(resolved(context_.deck, running_.out), cards.text(), message) ||
+  std::string deck_text;
+  std::vector<std::string> notes;
+  if (!running_.out.empty() &&
+      !engine::calibrated_deck(*deck_, r, engine::measured_data_name(deck_text_), deck_text, notes, message))
+    return false;
+  if (!write_output(resolved(context_.deck, running_.out), deck_text, message) ||
       !write_output(resolved(context_.deck, running_.csv), csv, message))
     return false;
   message = "fitted in " + std::to_string(r.model_runs) + " model runs: " + r.stopped;

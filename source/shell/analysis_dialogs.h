@@ -125,6 +125,7 @@ class CalibrationDialog : public AnalysisDialog {
  private:
   std::unique_ptr<Ui::CalibrationDialog> ui_;
   CalibrationForm running_;
+  std::shared_ptr<const engine::Deck> deck_;
   std::string deck_text_;
   std::shared_ptr<engine::CalibrationResult> result_;
   std::shared_ptr<graphics::MeasuredData> obs_;

@@ -6,6 +6,7 @@
 
 #include "engine/uncertainty_report.h"
 #include "graphics/graph_renderer.h"
+#include "shell/plot_readout.h"
 
 namespace halveron::shell {
 
@@ -56,10 +57,16 @@ PlotSource uncertainty_plot(std::shared_ptr<const engine::UncertaintyResult> res
   PlotSource source;
   source.modelled = result->base.modelled;
   auto g = graph_of(result->base);
-  source.draw = [result, obs, g, options = options_for(deck)](graphics::DrawingSurface& surface, int plotpar) {
+  auto overlays_of = [result](int plotpar) {
     graphics::GraphOverlays overlays = engine::uncertainty_overlays(*result, plotpar);
     if (plotpar == engine::kOxygenRecord) add_standard_lines(*result, overlays);
-    graphics::WINDRAW(plotpar, *g, *obs, options, surface, overlays);
+    return overlays;
+  };
+  source.draw = [obs, g, overlays_of, options = options_for(deck)](graphics::DrawingSurface& surface, int plotpar) {
+    graphics::WINDRAW(plotpar, *g, *obs, options, surface, overlays_of(plotpar));
+  };
+  source.readout = [obs, g, overlays_of](int plotpar, double km, double tolerance) {
+    return readout_text(*g, plotpar, *obs, overlays_of(plotpar), km, tolerance);
   };
   return source;
 }
@@ -69,7 +76,7 @@ PlotSource calibration_plot(std::shared_ptr<const engine::CalibrationResult> res
   PlotSource source;
   source.modelled = result->after.modelled;
   auto g = graph_of(result->after);
-  source.draw = [result, obs, g, options = options_for(deck)](graphics::DrawingSurface& surface, int plotpar) {
+  auto overlays_of = [result](int plotpar) {
     graphics::GraphOverlays overlays;
     const engine::Profiles& before = result->before.profiles;
     if (before.points == result->after.profiles.points && plotpar >= 0 && plotpar <= graphics::kPlotRecords) {
@@ -80,7 +87,13 @@ PlotSource calibration_plot(std::shared_ptr<const engine::CalibrationResult> res
       curve.caption = "before calibration";
       overlays.curves.push_back(std::move(curve));
     }
-    graphics::WINDRAW(plotpar, *g, *obs, options, surface, overlays);
+    return overlays;
+  };
+  source.draw = [obs, g, overlays_of, options = options_for(deck)](graphics::DrawingSurface& surface, int plotpar) {
+    graphics::WINDRAW(plotpar, *g, *obs, options, surface, overlays_of(plotpar));
+  };
+  source.readout = [obs, g, overlays_of](int plotpar, double km, double tolerance) {
+    return readout_text(*g, plotpar, *obs, overlays_of(plotpar), km, tolerance);
   };
   source.table.header = {"Parameter", "Fitted", "Lower 95 %", "Upper 95 %", "Range"};
   for (const engine::FittedParameter& p : result->parameters) {
@@ -104,6 +117,15 @@ PlotSource allocation_plot(std::shared_ptr<const engine::AllocationResult> resul
   source.draw = [result, standard, obs, g, options = options_for(deck)](graphics::DrawingSurface& surface, int plotpar) {
     if (plotpar == engine::kOxygenRecord) engine::draw_allocation(*result, standard, surface);
     else graphics::WINDRAW(plotpar, *g, *obs, options, surface);
+  };
+  source.readout = [result, obs, g](int plotpar, double km, double tolerance) {
+    graphics::GraphOverlays before;
+    if (result->before.profiles.points == result->allocated.profiles.points && plotpar >= 0 &&
+        plotpar <= graphics::kPlotRecords) {
+      before.curves.push_back({result->before.profiles.record[static_cast<std::size_t>(plotpar)], 0,
+                               graphics::LineStyle::dashed, "before allocation"});
+    }
+    return readout_text(*g, plotpar, *obs, before, km, tolerance);
   };
   return source;
 }

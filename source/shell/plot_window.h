@@ -13,11 +13,13 @@
 
 #include "platform/desktop_services.h"
 #include "graphics/drawing_surface.h"
+#include "shell/plot_readout.h"
 
 namespace Ui {
 class ButtonBar;
 }
 class QPushButton;
+class QLabel;
 class QTableWidget;
 
 namespace halveron::shell {
@@ -36,6 +38,9 @@ struct PlotSource {
   std::string capture_path = "image.bmp";  // where Capture writes the picture (the deck's folder)
   bool sensflag = false;
   int nparset = 0;
+  // The hover read-out of record `plotpar` at `km`, a station counted within `tolerance_km`;
+  // none: no read-out.
+  std::function<std::string(int plotpar, double km, double tolerance_km)> readout;
   // A small table shown under the graph (an analysis's fitted values); none when no rows.
   struct Table {
     std::vector<std::string> header;
@@ -60,12 +65,23 @@ class PlotWindow : public QWidget {
   void CHECK(int id);
   // Draws the current record again at the window's present size.
   void redraw();
+  // The graph shown, drawn at width x height into `path` (.png, .svg or .pdf). False, with
+  // the reason, for another extension or a file that cannot be written.
+  bool export_graph(const std::string& path, int width, int height, std::string& error) const;
+  // The Export button: the file from a save dialog, then the size.
+  void export_chosen();
+  // The read-out at a point of the window (the mouse over it): empty outside the frame.
+  QString readout_at(QPoint at);
+  const PlotGeometry& geometry() const { return geometry_; }  // of the graph below the bar
+  QRect graph_rect() const { return graph_area(); }
+  QString status_text() const;
 
  signals:
   void closed();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -79,7 +95,10 @@ class PlotWindow : public QWidget {
   PlotSource source_;
   std::unique_ptr<Ui::ButtonBar> bar_;
   QWidget* bar_widget_;
-  QTableWidget* table_ = nullptr;  // the source's table, when it has one
+  QTableWidget* table_ = nullptr;
+  QPushButton* export_ = nullptr;
+  QLabel* status_ = nullptr;  // the read-out, right of the bar
+  PlotGeometry geometry_;  // beside the bar, not in it: the bar keeps its controls  // the source's table, when it has one
   QImage picture_;
   int plotpar_ = 5;
   int senscurv_ = 1;

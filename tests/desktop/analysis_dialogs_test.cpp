@@ -310,7 +310,9 @@ class AnalysisDialogsTest : public QObject {
     QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
     const std::string csv = read_file(example.path("fitted.csv"));
     QVERIFY(csv.starts_with("parameter,initial,fitted,stderr,lower95,upper95\nCOXY,"));
-    QVERIFY(read_file(example.path("fitted.dat")).starts_with("!calibrated"));
+    const std::string fitted_deck = read_file(example.path("fitted.dat"));
+    QVERIFY(fitted_deck.starts_with("!") && fitted_deck.find("COXY") != std::string::npos);
+    QVERIFY(fitted_deck != read_file(example.path("cobb_river.dat")));
 
     shell::PlotSource source = shell::calibration_plot(dialog.result(), dialog.measured(), example.deck);
     QVERIFY(any_contains(texts_drawn(source, 5), "before calibration"));
