@@ -52,10 +52,15 @@ def run_many(client, deck, parameter_sets, batch=None, report=False, summary=Tru
         client.submit(_run_batch, shared, sets[i : i + batch], report, settings, pure=False)
         for i in range(0, len(sets), batch)
     ]
-    results = []
-    for part in client.gather(futures):
-        results.extend(part)
-    return results
+    # Each batch's results are fetched as soon as it finishes, while the others still run.
+    from distributed import as_completed
+
+    position = {future.key: k for k, future in enumerate(futures)}
+    parts = [None] * len(futures)
+    for future, part in as_completed(futures, with_results=True):
+        parts[position[future.key]] = part
+        future.release()
+    return [result for part in parts for result in part]
 
 
 def _check_sets(sets):
