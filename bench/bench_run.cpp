@@ -58,7 +58,7 @@ const BenchDirectory& bench_directory() {
 }
 
 // Wall time of a child process; -1 when it did not exit with 0.
-double child_seconds(const std::vector<std::string>& args, long* peak_kib = nullptr) {
+double child_seconds(const std::vector<std::string>& args) {
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -74,7 +74,6 @@ double child_seconds(const std::vector<std::string>& args, long* peak_kib = null
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (peak_kib != nullptr) *peak_kib = usage.ru_maxrss;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
 }
 
@@ -178,12 +177,22 @@ void BM_ModelRuns(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelRuns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
+// Peak resident memory of `halveron ARGS` in KiB, through the small probe program.
+long peak_kib(const std::string& args) {
+  const std::string command = std::string("'") + HALVERON_PEAK_RSS + "' '" + HALVERON_BINARY + "' " + args;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  long kib = -1;
+  if (pipe == nullptr || std::fscanf(pipe, "%ld", &kib) != 1) kib = -1;
+  if (pipe != nullptr) ::pclose(pipe);
+  return kib;
+}
+
 void BM_PeakMemoryOfHalveronRun(benchmark::State& state) {
   const std::string deck = (bench_directory().path / "single" / "river.dat").string();
   long base = 0, analysis = 0;
   for (auto _ : state) {
-    child_seconds({HALVERON_BINARY, "run", deck, "--set", "plotflag=T"}, &base);
-    child_seconds({HALVERON_BINARY, "run", deck, "--set", "sensflag=T", "--jobs", "1"}, &analysis);
+    base = peak_kib("run '" + deck + "' --set plotflag=T");
+    analysis = peak_kib("run '" + deck + "' --set sensflag=T --jobs 1");
   }
   state.counters["base_run_MiB"] = static_cast<double>(base) / 1024.0;  // goal: at most 8
   state.counters["analysis_one_job_MiB"] = static_cast<double>(analysis) / 1024.0;

@@ -24,7 +24,7 @@ const char* const kUncertaintyUsage =
     "usage: halveron uncertainty DECK --spec FILE [--runs N] [--method lhs|random|foea] [--seed S]\n"
     "                            [--jobs J] [--csv FILE] [--samples FILE] [--obs FILE]\n"
     "                            [--plot FILE [--record R] [--size WxH]] [--memory-mib M]\n"
-    "  Runs DECK N times (2 or more, default 1000) with every parameter of the spec file FILE\n"
+    "  Runs DECK N times (2 to 1,000,000, default 1000) with every parameter of the spec file FILE\n"
     "  changed at once, drawn by Latin hypercube (lhs, the default) or at random from seed S\n"
     "  (default 20261222), on J threads (default one per core; the results do not depend on\n"
     "  it); or, with foea, the first-order error analysis from central differences. Prints\n"
@@ -66,7 +66,7 @@ bool take_option(std::string_view name, const std::string& value, Request& r, st
   else if (name == "--samples") r.samples = value;
   else if (name == "--plot") r.plot = value;
   else if (name == "--obs") r.obs = value;
-  else if (name == "--runs") ok = whole_number(value, n, 2, 100000000) && ((r.analysis.runs = n), true);
+  else if (name == "--runs") ok = whole_number(value, n, 2, 1000000) && ((r.analysis.runs = n), true);
   else if (name == "--seed") ok = whole_number(value, n, 0, ~0ull) && ((r.analysis.seed = n), true);
   else if (name == "--jobs") ok = whole_number(value, n, 0, 1024) && ((r.analysis.jobs = static_cast<int>(n)), true);
   else if (name == "--memory-mib") ok = whole_number(value, n, 1, 1 << 20) && ((r.analysis.memory_budget = n << 20), true);

@@ -136,6 +136,39 @@ BoxProblem box_problem(const CalibrationRequest& request, std::size_t residuals,
   return p;
 }
 
+// The fitted values with their statistics from the Jacobian at the optimum, the correlations
+// and the warnings into `result`; returns the fitted values, in which a code without effect
+// keeps the deck's value wherever the search left it (the data say nothing of it).
+std::vector<double> describe_fit(const CalibrationRequest& request, const BoxProblem& problem, const FitOutcome& fit,
+                                 CalibrationResult& result) {
+  const std::size_t n = request.parameters.size();
+  std::vector<double> x = fit.x;
+  std::vector<ParameterStatistics> statistics(n);
+  for (ParameterStatistics& p : statistics) p.stderr_ = p.lower95 = p.upper95 = std::numeric_limits<double>::quiet_NaN();
+  const bool cancelled = request.progress.cancel != nullptr && request.progress.cancel->load();
+  Eigen::MatrixXd jacobian;
+  if (!cancelled && jacobian_at(problem, fit.x, jacobian)) {
+    const std::vector<bool> none = without_effect(jacobian);
+    for (std::size_t j = 0; j < n; ++j) {
+      if (none[j]) x[j] = problem.start[j];
+    }
+    std::vector<std::string> names;
+    for (const FitParameter& f : request.parameters) names.push_back(f.code);
+    const FitStatistics st = fit_statistics(jacobian, fit.residuals, x, problem.lower, problem.upper, names);
+    result.correlation = st.correlation;
+    result.warnings = st.warnings;
+    result.degrees_of_freedom = st.degrees_of_freedom;
+    statistics = st.parameters;
+  } else if (!cancelled) {
+    result.warnings.push_back("the model runs around the fitted values failed: no standard errors");
+  }
+  for (std::size_t j = 0; j < n; ++j) {
+    const FitParameter& f = request.parameters[j];
+    result.parameters.push_back({f.code, f.lower, f.upper, problem.start[j], x[j], statistics[j]});
+  }
+  return x;
+}
+
 CalibrationResult failure(CalibrationStatus status, std::string error) {
   CalibrationResult r;
   r.status = status;
@@ -246,40 +279,15 @@ CalibrationResult calibrate(const Deck& deck, const graphics::MeasuredData& data
   result.stopped = fit.detail;
   result.cost_after = fit.cost;
 
-  Eigen::MatrixXd jacobian;
-  std::vector<std::string> names;
-  for (const FitParameter& f : request.parameters) names.push_back(f.code);
-  const bool cancelled = request.progress.cancel != nullptr && request.progress.cancel->load();
-  std::vector<double> x = fit.x;
-  if (!cancelled && jacobian_at(problem, fit.x, jacobian)) {
-    // The data say nothing of a code without effect: it keeps the deck's value, wherever the
-    // search left it.
-    const std::vector<bool> none = without_effect(jacobian);
-    for (std::size_t j = 0; j < n; ++j) {
-      if (none[j]) x[j] = problem.start[j];
-    }
-    const FitStatistics st = fit_statistics(jacobian, fit.residuals, x, problem.lower, problem.upper, names);
-    result.correlation = st.correlation;
-    result.warnings = st.warnings;
-    result.degrees_of_freedom = st.degrees_of_freedom;
-    for (std::size_t j = 0; j < n; ++j) {
-      const FitParameter& f = request.parameters[j];
-      result.parameters.push_back({f.code, f.lower, f.upper, problem.start[j], x[j], st.parameters[j]});
-    }
-  } else {
-    ParameterStatistics unknown;
-    unknown.stderr_ = unknown.lower95 = unknown.upper95 = std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t j = 0; j < n; ++j) {
-      const FitParameter& f = request.parameters[j];
-      result.parameters.push_back({f.code, f.lower, f.upper, problem.start[j], fit.x[j], unknown});
-    }
-    if (!cancelled) result.warnings.push_back("the model runs around the fitted values failed: no standard errors");
-  }
+  const std::vector<double> x = describe_fit(request, problem, fit, result);
   result.after = evaluator.run_at(x);
   result.quantities = quantity_fits(result.observations, result.before, result.after);
   result.model_runs = evaluator.runs();
   result.status = fit.reason == StopReason::failed || !result.after.ok ? CalibrationStatus::failed : CalibrationStatus::ok;
-  if (result.status == CalibrationStatus::failed) result.error = fit.detail;
+  if (fit.reason == StopReason::failed) result.error = fit.detail;
+  if (fit.reason != StopReason::failed && !result.after.ok) {
+    result.error = "the run with the fitted values failed: " + first_message(result.after);
+  }
   return result;
 }
 

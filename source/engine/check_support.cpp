@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include "records/layout.h"
 #include "records/numbers.h"
@@ -31,6 +33,8 @@ void Findings::add(Severity severity, const Line& line, int column, int length, 
                   std::move(message), line.text});
 }
 
+std::vector<Field> walk_layout(std::string_view layout_text, int offset);
+
 std::string Findings::unreadable(const Line& line) const {
   std::string text = unreadable_;
   const auto hash = text.find('#');
@@ -39,6 +43,14 @@ std::string Findings::unreadable(const Line& line) const {
 }
 
 std::vector<Field> fields_of(std::string_view layout_text, int offset) {
+  // The few layouts of the files, each walked once per thread.
+  thread_local std::map<std::pair<std::string, int>, std::vector<Field>, std::less<>> known;
+  const auto key = std::make_pair(std::string(layout_text), offset);
+  if (const auto found = known.find(key); found != known.end()) return found->second;
+  return known[key] = walk_layout(layout_text, offset);
+}
+
+std::vector<Field> walk_layout(std::string_view layout_text, int offset) {
   std::vector<Field> fields;
   const records::CompiledLayout* compiled = records::layout(layout_text).compiled();
   if (compiled == nullptr) return fields;
@@ -72,11 +84,10 @@ std::vector<Field> fields_of(std::string_view layout_text, int offset) {
 }
 
 std::string columns(const std::string& text, int first, int last) {
-  std::string out;
-  for (int c = first; c <= last; ++c) {
-    const auto i = static_cast<std::size_t>(c - 1);
-    out += i < text.size() ? text[i] : ' ';
-  }
+  if (first < 1 || last < first) return {};
+  std::string out(static_cast<std::size_t>(last - first + 1), ' ');
+  const auto begin = static_cast<std::size_t>(first - 1);
+  if (begin < text.size()) out.replace(0, std::min(out.size(), text.size() - begin), text, begin, out.size());
   return out;
 }
 

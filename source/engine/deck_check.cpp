@@ -3,6 +3,7 @@
 
 #include "engine/deck_check.h"
 
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <set>
@@ -315,6 +316,8 @@ bool is_group_line(const Line& line) {
 }
 
 bool DeckChecker::is_code_card(const Line& line) {
+  // Every code starts with a letter; a data line with blanks or its sequence number.
+  if (line.text.empty() || !std::isalpha(static_cast<unsigned char>(line.text[0]))) return false;
   DataCodeInfo info;
   return model::find_data_code(columns(line.text, 1, 8), info) || model::constituent_flag(columns(line.text, 1, 4)) > 0 ||
          columns(line.text, 1, 4) == "FLOW" || columns(line.text, 1, 4) == "HALT" || columns(line.text, 1, 4) == "DATA";

@@ -1,7 +1,6 @@
 #include "engine/execution.h"
 
 #include <algorithm>
-#include <bit>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +9,9 @@
 
 #include "engine/files.h"
 #include "engine/profiles.h"
+#include "graphics/plot_files.h"
 #include "graphics/units.h"
+#include "model/messages.h"
 #include "model/sensitivity_codes.h"
 #include "model/sensitivity_table.h"
 #include "records/record.h"
@@ -27,51 +28,27 @@ constexpr const char* kTraceName = "temp.txt";
 
 // ---- the plot data files, written as each run is emitted ----
 
-void put_u32(std::string& out, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-}
-
-// One record framed as a sequential unformatted file: its byte count before and after.
-void put_record(std::string& out, const std::string& bytes) {
-  put_u32(out, static_cast<std::uint32_t>(bytes.size()));
-  out += bytes;
-  put_u32(out, static_cast<std::uint32_t>(bytes.size()));
-}
-
-std::string reals(const std::vector<float>& values) {
-  std::string bytes;
-  bytes.reserve(4 * values.size());
-  for (float v : values) put_u32(bytes, std::bit_cast<std::uint32_t>(v));
-  return bytes;
-}
-
 std::string value_records(const Profiles& p) {
   std::string out;
-  for (int r = 1; r <= kRecords; ++r) put_record(out, reals(p.record[static_cast<std::size_t>(r)]));
+  for (int r = 1; r <= kRecords; ++r) graphics::append_reals_record(out, p.record[static_cast<std::size_t>(r)]);
   return out;
 }
 
 std::string base_plot_bytes(const Profiles& p) {
-  std::string head;
-  put_u32(head, static_cast<std::uint32_t>(p.points));
-  head += reals(p.record[0]);
   std::string out;
-  put_record(out, head);
+  graphics::append_distance_record(out, p.record[0]);
   return out + value_records(p);
 }
 
 std::string count_record(int count) {
-  std::string bytes, out;
-  put_u32(bytes, static_cast<std::uint32_t>(count));
-  put_record(out, bytes);
+  std::string out;
+  graphics::append_count_record(out, count);
   return out;
 }
 
 std::string sens_plot_bytes(const ExecutionRun& run) {
-  std::string header, out;
-  put_u32(header, static_cast<std::uint32_t>(run.code_index));
-  put_u32(header, std::bit_cast<std::uint32_t>(run.value));
-  put_record(out, header);
+  std::string out;
+  graphics::append_header_record(out, run.code_index, run.value);
   return out + value_records(run.result.profiles);
 }
 
@@ -486,7 +463,7 @@ ExecutionResult Execution::run() {
   }
   if (rq_.window != nullptr) rq_.window->clear();
   if (auto clash = overwritten_input()) {
-    say(layout("(' ***** INPUT FILE WOULD BE OVERWRITTEN: ',A)"), {*clash});
+    say(model::messages::input_would_be_overwritten(), {*clash});
     out_.errors = 1;
     say(kWithErrors);
     return std::move(out_);  // nothing is written, renamed or deleted

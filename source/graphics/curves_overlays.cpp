@@ -117,30 +117,40 @@ void standards(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& 
   }
 }
 
+// A text of the measured data where it is clear of every text drawn before; otherwise it is
+// left out (the point, range or line it names stays).
+void caption_at(const GraphFrame& f, TextLayout& texts, double u, double v, std::string_view caption, bool turned,
+                graphics::DrawingSurface& s) {
+  const Anchor at{(u + f.xmax) / f.px, (f.ytop - v) / f.py};
+  if (texts.place(records::trimmed(caption), {at}, turned)) text_at(s, u, v, caption);
+}
+
 // A vertical line across the frame with a turned caption, for boundaries and markers.
-void upright(const GraphFrame& f, float d, std::string_view caption, graphics::DrawingSurface& s) {
+void upright(const GraphFrame& f, float d, std::string_view caption, TextLayout& texts, graphics::DrawingSurface& s) {
   if (!(d > f.xmin && d < f.xmax)) return;
   line(s, -d, f.ytop, -d, 0.0);
   s.set_font(kFace, 10, false);
   s.set_text_rotation(900);
   // 350 pixels down, or just above the bottom of a frame lower than that.
-  text_at(s, -d - f.dx(10), f.v_of_px(std::min(350 * f.scale, f.frame_height - 2)), caption);
+  caption_at(f, texts, -d - f.dx(10), f.v_of_px(std::min(350 * f.scale, f.frame_height - 2)), caption, true, s);
   s.set_text_rotation(0);
 }
 
-void boundaries_and_markers(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
+void boundaries_and_markers(const GraphFrame& f, const Inputs& in, TextLayout& texts, graphics::DrawingSurface& s) {
   const MeasuredData& obs = in.obs;
   if (in.opt.sgmtflag) {
     s.set_rgb_colour(colour_named(in.opt.sgmtcolr));
-    for (int k = 1; k <= std::min(obs.n_boundaries, kMaxBoundaries); ++k) upright(f, obs.boundary_km[k], "Segment Boundary", s);
+    for (int k = 1; k <= std::min(obs.n_boundaries, kMaxBoundaries); ++k) {
+      upright(f, obs.boundary_km[k], "Segment Boundary", texts, s);
+    }
   }
   if (in.opt.markflag) {
     s.set_rgb_colour(colour_named(in.opt.markcolr));
-    for (int k = 1; k <= std::min(obs.n_markers, kMaxMarkers); ++k) upright(f, obs.marker_km[k], obs.marker_label[k], s);
+    for (int k = 1; k <= std::min(obs.n_markers, kMaxMarkers); ++k) upright(f, obs.marker_km[k], obs.marker_label[k], texts, s);
   }
 }
 
-void measured(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
+void measured(const GraphFrame& f, const Inputs& in, TextLayout& texts, graphics::DrawingSurface& s) {
   if (!in.opt.overflag || f.r < 1) return;
   const MeasuredData& obs = in.obs;
   const GraphOptions& opt = in.opt;
@@ -154,7 +164,7 @@ void measured(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s
     if (!(d >= f.xmin) || obs.meas_present(f.r, k) == 0 || !(lo > 0.0f || hi > 0.0f)) continue;
     ranged[k] = true;
     line(s, -d, lo, -d, hi);
-    if (opt.lablflag) text_at(s, -d - f.dx(12), std::max(lo, hi) + f.dy(14), obs.station_label[k]);
+    if (opt.lablflag) caption_at(f, texts, -d - f.dx(12), std::max(lo, hi) + f.dy(14), obs.station_label[k], false, s);
     if (opt.cbarflag) {
       line(s, -d + f.dx(4), lo, -d - f.dx(4), lo);
       line(s, -d + f.dx(4), hi, -d - f.dx(4), hi);
@@ -165,7 +175,7 @@ void measured(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s
     float d = obs.station_km[k], m = obs.meas_mean(f.r, k);
     if (!(m >= obs.meas_min(f.r, k)) || !(d >= f.xmin) || obs.meas_present(f.r, k) == 0) continue;
     s.filled_ellipse(-d + f.dx(3), m + f.dy(3), -d - f.dx(3), m - f.dy(3));
-    if (opt.lablflag && !ranged[k]) text_at(s, -d - f.dx(12), m + f.dy(17), obs.station_label[k]);
+    if (opt.lablflag && !ranged[k]) caption_at(f, texts, -d - f.dx(12), m + f.dy(17), obs.station_label[k], false, s);
   }
 }
 
@@ -178,8 +188,10 @@ void draw_curves_and_overlays(const GraphFrame& f, const Inputs& in, graphics::D
   predicted(f, in, s);
   draw_overlay_curves(f, in, s);
   standards(f, in, s);
-  boundaries_and_markers(f, in, s);
-  measured(f, in, s);
+  TextLayout texts(s, {-f.margin_left, -f.margin_top, f.frame_width + f.margin_right, f.frame_height + f.margin_bottom});
+  for (const Box& b : f.text_boxes) texts.reserve(b);
+  boundaries_and_markers(f, in, texts, s);
+  measured(f, in, texts, s);
   draw_overlay_points(f, in, s);
   draw_overlay_legend(f, in, s);
 }

@@ -356,6 +356,7 @@ void plan_top(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s, int 
 
   double highest = 0;
   for (const Box& b : band.placed()) highest = std::min(highest, b.y0);
+  f.text_boxes.assign(band.placed().begin(), band.placed().end());
   f.margin_top = std::max(0.16 / 1.36 * height, -highest + kGap);
 }
 
@@ -378,6 +379,7 @@ void plan_bottom(GraphFrame& f, graphics::DrawingSurface& s, int height) {
   double lowest = 0;
   for (const Box& b : band.placed()) lowest = std::max(lowest, b.y1);
   f.margin_bottom = std::max(0.2 / 1.36 * height, lowest + kGap);
+  f.bottom_boxes.assign(band.placed().begin(), band.placed().end());
 }
 
 // ---- drawing ----
@@ -416,13 +418,20 @@ void left_axis(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
     s.set_rgb_colour(0);
     s.move_to(-f.xmax - f.dx(64), v + f.dy(8));
     s.draw_text(labels[static_cast<std::size_t>(k)]);
+    TextLayout measure(s, {});
+    const double y = (f.ytop - v) / f.py - 8 * f.scale;
+    f.text_boxes.push_back(measure.box_of(labels[static_cast<std::size_t>(k)], {-64 * f.scale, y}));
     // Without a metric scale on the right, the values are repeated there.
-    if (unit > kLargestMetricUnit) text_at(s, -f.xmin + f.dx(4), v + f.dy(8), left_trimmed(labels[static_cast<std::size_t>(k)]));
+    if (unit > kLargestMetricUnit) {
+      const std::string right = left_trimmed(labels[static_cast<std::size_t>(k)]);
+      text_at(s, -f.xmin + f.dx(4), v + f.dy(8), right);
+      f.text_boxes.push_back(measure.box_of(right, {f.frame_width + 4 * f.scale, y}));
+    }
   }
 }
 
 // Metric labels closer together than the font allows are left out; their ticks stay.
-void metric_axis(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
+void metric_axis(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   const MetricScale m = metric_scale(f, in.g);
   TextLayout labels(s, {-1.0e9, -1.0e9, 1.0e9, 1.0e9});
   labels.begin_sequence();
@@ -434,11 +443,13 @@ void metric_axis(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface
     const Anchor at{f.frame_width + 4 * f.scale, (f.ytop - (v + f.dy(8))) / f.py};
     if (labels.place_in_sequence(label, at)) text_at(s, -f.xmin + f.dx(4), v + f.dy(8), label);
   }
+  labels.end_sequence();
+  f.text_boxes.insert(f.text_boxes.end(), labels.placed().begin(), labels.placed().end());
 }
 
 // A turned title beside the frame: at its original height when it lies along the frame,
 // otherwise centred on the frame, shortened if the window is too low for it.
-void turned_title(const GraphFrame& f, graphics::DrawingSurface& s, double x_px, std::string title, double u) {
+void turned_title(GraphFrame& f, graphics::DrawingSurface& s, double x_px, std::string title, double u) {
   const double sc = f.scale;
   const double room = f.frame_height + f.margin_top + f.margin_bottom - 4;
   TextLayout measure(s, {});
@@ -450,6 +461,7 @@ void turned_title(const GraphFrame& f, graphics::DrawingSurface& s, double x_px,
     anchor = std::clamp(f.frame_height / 2 + ink / 2, -f.margin_top + 2 + ink, f.frame_height + f.margin_bottom - 2);
   }
   text_at(s, u, f.v_of_px(anchor), title);
+  f.text_boxes.push_back(measure.box_of(title, {x_px, anchor}, true));
 }
 
 std::string axis_title(int r, int system) {
@@ -458,7 +470,7 @@ std::string axis_title(int r, int system) {
   return title;
 }
 
-void axis_titles(const GraphFrame& f, graphics::DrawingSurface& s) {
+void axis_titles(GraphFrame& f, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   s.set_text_rotation(900);
   turned_title(f, s, f.left_title_x, axis_title(f.r, 1), f.u_of_px(f.left_title_x));
@@ -561,6 +573,11 @@ void draw_frame_and_axes(GraphFrame& f, const Inputs& in, graphics::DrawingSurfa
   axis_titles(f, s);
   kilometre_axis(f, s);
   mile_axis(f, s);
+  for (Box b : f.bottom_boxes) {
+    b.y0 += f.frame_height;
+    b.y1 += f.frame_height;
+    f.text_boxes.push_back(b);
+  }
 }
 
 }  // namespace halveron::graphics::render

@@ -43,6 +43,8 @@ struct GraphFrame {
     double top = 0;    // top of its texts
   };
   std::array<Row, 3> rows{};  // the base profile's extremes and legend entry, then curves 1, 2
+  std::vector<Box> text_boxes;    // every text the first half drew, from the frame's top-left corner
+  std::vector<Box> bottom_boxes;  // those below the frame, from its bottom-left corner
 
   double u_of_px(double x) const { return -xmax + x * px; }
   double v_of_px(double y) const { return ytop - y * py; }

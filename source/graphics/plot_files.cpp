@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "graphics/plot_records.h"
 #include "records/record.h"
@@ -176,6 +177,46 @@ bool PlotFile::skip_record() {
   if (std::fseek(file_, static_cast<long>(size), SEEK_CUR) != 0) return false;
   unsigned char trailer[4];
   return std::fread(trailer, 1, 4, file_) == 4 && get_u32(trailer) == size;
+}
+
+// ---- records in memory ----
+
+namespace {
+
+void append_framed(std::string& out, const unsigned char* bytes, std::size_t size) {
+  unsigned char length[4];
+  put_u32(length, static_cast<std::uint32_t>(size));
+  out.append(reinterpret_cast<const char*>(length), 4);
+  out.append(reinterpret_cast<const char*>(bytes), size);
+  out.append(reinterpret_cast<const char*>(length), 4);
+}
+
+}  // namespace
+
+void append_count_record(std::string& out, std::int32_t count) {
+  unsigned char bytes[4];
+  put_u32(bytes, static_cast<std::uint32_t>(count));
+  append_framed(out, bytes, 4);
+}
+
+void append_header_record(std::string& out, std::int32_t code_index, float value) {
+  unsigned char bytes[8];
+  put_u32(bytes, static_cast<std::uint32_t>(code_index));
+  put_u32(bytes + 4, std::bit_cast<std::uint32_t>(value));
+  append_framed(out, bytes, 8);
+}
+
+void append_distance_record(std::string& out, std::span<const float> km) {
+  std::vector<unsigned char> bytes(4 + 4 * km.size());
+  put_u32(bytes.data(), static_cast<std::uint32_t>(km.size()));
+  put_reals(bytes.data() + 4, km);
+  append_framed(out, bytes.data(), bytes.size());
+}
+
+void append_reals_record(std::string& out, std::span<const float> values) {
+  std::vector<unsigned char> bytes(4 * values.size());
+  put_reals(bytes.data(), values);
+  append_framed(out, bytes.data(), bytes.size());
 }
 
 // ---- the set of files ----

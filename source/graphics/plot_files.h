@@ -64,6 +64,12 @@ struct PlotFiles {
   bool close_all();  // false when any file failed
 };
 
+// The same records as bytes appended to `out`, for a writer that builds a file in memory.
+void append_count_record(std::string& out, std::int32_t count);
+void append_header_record(std::string& out, std::int32_t code_index, float value);
+void append_distance_record(std::string& out, std::span<const float> km);  // the count N, then N reals
+void append_reals_record(std::string& out, std::span<const float> values);
+
 std::string base_plot_name(int n);  // "plotfile.pb" followed by the digit n
 std::string sens_plot_name(int n);  // "plotfile.ps" followed by the digit n
 

@@ -64,11 +64,16 @@ bool ordered(const MileTable& t) {
   return true;
 }
 
-// TABU on an ordered table, the bracket found by binary search; the same value to the bit.
-float tabu_ordered(const RealArray& mile, const RealArray& value, float x, int n) {
+// TABU on an ordered table: the bracket is entry i = k - 1 for the first k >= 2 with
+// mile[k] >= x, the one TABU's walk finds; the same value to the bit. `k` is kept from the
+// previous point, so points in order (the junctions are) cost one or two steps each instead
+// of a search.
+float tabu_ordered(const RealArray& mile, const RealArray& value, float x, int n, int& k) {
   if (n <= 1 || !(x > mile[1] && x < mile[n])) return TABU(mile, value, x, n);
-  const float* first = mile.data() + 1;  // mile[2]
-  const int i = static_cast<int>(std::lower_bound(first, mile.data() + n, x) - first) + 1;
+  k = std::clamp(k, 2, n);
+  while (k < n && mile[k] < x) ++k;
+  while (k > 2 && mile[k - 1] >= x) --k;
+  const int i = k - 1;
   float f = (x - mile[i]) / (mile[i + 1] - mile[i]);
   return (value[i + 1] - value[i]) * f + value[i];
 }
@@ -101,7 +106,8 @@ void INTER(RealArray& result, int m, MileTable& table, const RealArray& points, 
   const RealArray& values = column == TableColumn::value ? table.value : table.second;
   m = std::clamp(m, 0, kCapacity);
   if (in_order) {
-    for (int j = 1; j <= m; ++j) result[j] = tabu_ordered(table.mile, values, points[j], table.n);
+    int k = 2;
+    for (int j = 1; j <= m; ++j) result[j] = tabu_ordered(table.mile, values, points[j], table.n, k);
     return;
   }
   for (int j = 1; j <= m; ++j) result[j] = TABU(table.mile, values, points[j], table.n);

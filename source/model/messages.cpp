@@ -97,4 +97,8 @@ void table_incomplete(Report& table, MessageSink* window) {
   to_window(window, L);
 }
 
+const records::Layout& input_would_be_overwritten() {
+  return layout("(' ***** INPUT FILE WOULD BE OVERWRITTEN: ',A)");
+}
+
 }  // namespace halveron::model::messages

@@ -50,4 +50,8 @@ void progress(MessageSink* window, std::string_view text);
 void cannot_write_file(MessageSink* window, std::string_view path);
 void table_incomplete(Report& table, MessageSink* window);  // table, then window
 
+// The layout of the refusal to write over the input deck, for the execution and the dialog
+// that each send it their own way: " ***** INPUT FILE WOULD BE OVERWRITTEN: <path>".
+const records::Layout& input_would_be_overwritten();
+
 }  // namespace halveron::model::messages

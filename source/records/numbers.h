@@ -22,4 +22,11 @@ bool parse_integer(std::string_view field, std::int32_t& value);
 bool parse_real(std::string_view field, int decimals, int scale, float& value);
 bool parse_logical(std::string_view field, bool& value);
 
+// The same conversions without the fast paths of fast_paths.h, which must give exactly these.
+namespace plain {
+void format_fixed(float value, int width, int decimals, int scale, char* out);
+void format_exponent(float value, int width, int decimals, int scale, char* out);
+bool parse_real(std::string_view field, int decimals, int scale, float& value);
+}  // namespace plain
+
 }  // namespace halveron::records

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QMenuBar>
 
+#include <filesystem>
+
 #include "engine/files.h"
+#include "shell/deck_check_summary.h"
 #include "shell/desktop_views.h"
 #include "shell/editor_commands.h"
 #include "shell/execute.h"
@@ -38,12 +41,14 @@ DesktopShell::DesktopShell(platform::DesktopServices& desktop)
   INITIALSETTINGS(*frame_->menuBar(),
                   {[this] { LOAD(); }, [this] { EDIT(); }, [this] { OVER(); }, [this] { WINSENS(); },
                    [this] { XQT(); }, [this] { VIEWOUT(); }, [this] { VIEWSEN(); }, [this] { WINPREF(); },
-                   [this] { about(); }, [this] { exit(); }});
+                   [this] { about(); }, [this] { exit(); }, [this] { VIEWCHECK(); }});
   connect(&frame_->text_window(), &TextWindow::double_clicked, this, &DesktopShell::exit);
   WINSTART();
 }
 
-DesktopShell::~DesktopShell() = default;
+DesktopShell::~DesktopShell() {
+  if (!check_file_.empty()) engine::delete_file(check_file_);
+}
 
 void DesktopShell::WINSTART() {
   Application& a = *app_;
@@ -77,6 +82,19 @@ void DesktopShell::LOAD() {
   a.preferences.lastfile = a.files.datafile;
   GRAPHICSMODE1();
   save_preferences(a.preferences, a.inifile, frame_->text_window());
+  // The check only reports: Xqt Model stays available whatever it finds.
+  if (!check_file_.empty()) engine::delete_file(check_file_);
+  std::error_code code;
+  const std::string folder = std::filesystem::temp_directory_path(code).string();
+  check_file_ = show_deck_check(a.files.datafile, frame_->text_window(), code ? a.files.curdir : folder);
+}
+
+void DesktopShell::VIEWCHECK() {
+  if (check_file_.empty()) {
+    frame_->text_window().line("     ..... NO CHECK FINDINGS TO SHOW: Load checks the deck");
+    return;
+  }
+  open_in_editor(desktop_, frame_->text_window(), app_->preferences.editor, check_file_);
 }
 
 void DesktopShell::EDIT() {

@@ -34,6 +34,7 @@ class DesktopShell : public QObject {
   void OVER();
   void VIEWOUT();
   void VIEWSEN();
+  void VIEWCHECK();  // the full list of the findings of the check made at Load
   void WINSENS();
   void XQT();
   void WINPREF();
@@ -53,6 +54,7 @@ class DesktopShell : public QObject {
   std::unique_ptr<FrameWindow> frame_;
   FileDialogBuffer buffer_;
   bool ended_ = false;
+  std::string check_file_;  // the findings of the last Load's check, a file of the program's own
 };
 
 // The main program of the desktop: runs until the program is to end; returns the exit status.

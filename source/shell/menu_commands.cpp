@@ -32,6 +32,7 @@ void INITIALSETTINGS(QMenuBar& bar, const MenuCommands& commands) {
   QMenu* view = bar.addMenu(QStringLiteral("View"));
   add_item(*view, "Output Reports", commands.view_output);
   add_item(*view, "Sensitivity Table", commands.view_table);
+  add_item(*view, "Check Findings", commands.view_check);
   add_command(bar, "Preferences", commands.preferences);
   add_command(bar, "About", commands.about);
   add_command(bar, "Exit", commands.exit);

@@ -11,6 +11,7 @@ namespace halveron::shell {
 struct MenuCommands {
   std::function<void()> load, edit_input, overlays, sensitivity, execute;
   std::function<void()> view_output, view_table, preferences, about, exit;
+  std::function<void()> view_check;  // the findings of the check made at Load
 };
 
 // Builds the menu bar; each entry calls its command when chosen.

@@ -6,6 +6,7 @@
 #include <QValidator>
 
 #include "graphics/units.h"
+#include "model/messages.h"
 #include "model/sensitivity_table.h"
 #include "engine/files.h"
 #include "records/record.h"
@@ -41,7 +42,7 @@ std::string text_of(const QLineEdit* box) { return box->text().toStdString(); }
 
 bool may_write_parameter_file(const std::string& path, const SensitivityContext& context) {
   if (context.datafile.empty() || !engine::same_file(path, context.datafile)) return true;
-  static const auto& L = records::layout("(' ***** INPUT FILE WOULD BE OVERWRITTEN: ',A)");
+  const auto& L = model::messages::input_would_be_overwritten();
   context.window.line(records::trimmed(records::write_internal(L, {std::string_view(path)}, 260 + int(path.size()))));
   return false;
 }

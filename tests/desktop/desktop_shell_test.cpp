@@ -181,6 +181,41 @@ class DesktopShellTest : public QObject {
     QVERIFY(desktop.opened.empty());
   }
 
+  // Load checks the deck: a summary and the first findings in the main window, the whole list
+  // in a file of the program's own (never in the deck's folder), shown by View > Check Findings.
+  void load_shows_the_checks_findings() {
+    QTemporaryDir start;
+    copy_example(QDir(start.path()));
+    std::string deck = read_file(start.filePath("cobb_river.dat"));
+    deck.replace(deck.find("C-REAER "), 8, "C-REAR  ");
+    deck.replace(deck.find("FIXE    "), 4, "fixe");
+    write_file(start.filePath("cobb_river.dat"), deck);
+    const QStringList before = QDir(start.path()).entryList(QDir::Files);
+    InDirectory here(start.path());
+    ScriptedDesktop desktop;
+    std::string findings_file;
+    {
+      shell::DesktopShell shell(desktop);
+      shell.VIEWCHECK();  // nothing checked yet
+      QVERIFY(shell.frame().text_window().toPlainText().contains("NO CHECK FINDINGS TO SHOW"));
+      desktop.answers = {start.filePath("cobb_river.dat").toStdString()};
+      shell.LOAD();
+      const QString text = shell.frame().text_window().toPlainText();
+      QVERIFY2(text.contains("..... DECK CHECKED: 1 ERROR, 1 WARNING (Xqt Model will stop at the first error)"), qPrintable(text));
+      QVERIFY2(text.contains("cobb_river.dat:86:1: error: the data code 'C-REAR' is not known"), qPrintable(text));
+      QVERIFY2(text.contains("cobb_river.dat:137:1: warning: 'fixe' is FIXE in lower case"), qPrintable(text));
+      shell.VIEWCHECK();
+      QCOMPARE(desktop.launches.size(), std::size_t(1));
+      findings_file = desktop.launches[0].arguments.back();
+      QVERIFY(QFileInfo(QString::fromStdString(findings_file)).fileName().startsWith("halveron-check-"));
+      const std::string listed = read_file(QString::fromStdString(findings_file));
+      QVERIFY(listed.find("^~~~~~\n") != std::string::npos);
+      QVERIFY(listed.find(": 1 error, 1 warning\n") != std::string::npos);
+      QCOMPARE(QDir(start.path()).entryList(QDir::Files), before + QStringList{"halveron.ini"});
+    }
+    QVERIFY(!QFile::exists(QString::fromStdString(findings_file)));  // removed with the program
+  }
+
   void execution_opens_the_plot_window_and_keeps_or_deletes_plot_files() {
     for (const bool plotflag : {false, true}) {
       QTemporaryDir start;

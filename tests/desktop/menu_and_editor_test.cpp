@@ -29,7 +29,8 @@ class MenuAndEditorTest : public QObject {
     QStringList ran;
     auto note = [&ran](const char* name) { return [&ran, name] { ran << name; }; };
     shell::MenuCommands commands{note("load"),   note("edit"),  note("over"),  note("sens"), note("xqt"),
-                                 note("vout"),   note("vsen"),  note("pref"),  note("about"), note("exit")};
+                                 note("vout"),   note("vsen"),  note("pref"),  note("about"), note("exit"),
+                                 note("vchk")};
     shell::INITIALSETTINGS(bar, commands);
 
     QStringList titles;
@@ -45,11 +46,12 @@ class MenuAndEditorTest : public QObject {
 
     ran.clear();
     QMenu* view = bar.actions()[5]->menu();
-    QCOMPARE(view->actions().size(), 2);
+    QCOMPARE(view->actions().size(), 3);
     QCOMPARE(view->actions()[0]->text(), QString("Output Reports"));
     QCOMPARE(view->actions()[1]->text(), QString("Sensitivity Table"));
+    QCOMPARE(view->actions()[2]->text(), QString("Check Findings"));
     for (QAction* a : view->actions()) a->trigger();
-    QCOMPARE(ran, (QStringList{"vout", "vsen"}));
+    QCOMPARE(ran, (QStringList{"vout", "vsen", "vchk"}));
   }
 
   void file_dialog_kinds_offer_their_titles_and_filters() {

@@ -52,6 +52,45 @@ const FittedParameter& named(const CalibrationResult& r, const std::string& code
   return r.parameters.front();
 }
 
+// Stations between junctions, off the river, with and without a range: where each lies, what
+// the model gives there and what its misfit is divided by.
+TEST(Calibration, ObservationsArePlacedOnTheRiverAndScaled) {
+  const RunResult base = run(example(), {});
+  ASSERT_TRUE(base.ok);
+  graphics::MeasuredData data;
+  const struct {
+    float mile;
+    float min, mean, max;
+  } stations[] = {{10.25f, 5.0f, 5.5f, 6.5f}, {31.0f, 7.0f, 7.5f, 8.0f}, {2.0f, 6.0f, 6.0f, 6.0f}, {20.0f, 7.0f, 7.0f, 7.0f}};
+  for (const auto& st : stations) {
+    const int k = ++data.n_stations;
+    data.station_label[k] = "S" + std::to_string(k);
+    data.station_km[k] = st.mile * 1.609f;
+    data.meas_present(5, k) = 1;
+    data.meas_min(5, k) = st.min;
+    data.meas_mean(5, k) = st.mean;
+    data.meas_max(5, k) = st.max;
+  }
+  std::vector<Observation> obs;
+  std::vector<std::string> notes;
+  std::string error;
+  ASSERT_TRUE(build_observations(data, base, {}, {{5, 2.0}}, obs, notes, error)) << error;
+  ASSERT_EQ(obs.size(), 3u);
+  EXPECT_EQ(notes, std::vector<std::string>{"station S2 at mile 31.00 lies off the river: its record 5 (Dissolved Oxygen) is not fitted"});
+  // Mile 10.25 lies half way between the junctions at miles 10.0 and 10.5.
+  const Observation& between = obs[0];
+  EXPECT_EQ(between.mile, 10.25);
+  EXPECT_EQ(base.profiles.mile[static_cast<std::size_t>(between.junction - 1)], 10.0f);
+  EXPECT_DOUBLE_EQ(between.fraction, 0.5);
+  EXPECT_NEAR(modelled_at(base.profiles, between),
+              0.5 * (base.profiles.value(5, between.junction) + base.profiles.value(5, between.junction + 1)), 1e-6);
+  EXPECT_EQ(between.spread, 1.5);  // its own range
+  EXPECT_EQ(between.weight, 2.0);
+  // Without a range: the standard deviation of the three means on the river, 5.5, 6 and 7.
+  EXPECT_NEAR(obs[1].spread, std::sqrt(((5.5 - 6.1667) * (5.5 - 6.1667) + (6 - 6.1667) * (6 - 6.1667) + (7 - 6.1667) * (7 - 6.1667)) / 2), 1e-3);
+  EXPECT_EQ(obs[2].spread, obs[1].spread);
+}
+
 // Observations from the deck run with CBOD decay +30 % and SOD -25 %: fitting both codes
 // from the deck's values finds them again, locally and globally.
 TEST(Calibration, RecoversTheRatesThatMadeTheObservations) {

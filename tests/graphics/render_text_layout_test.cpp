@@ -1,12 +1,17 @@
 // No text of a graph covers another, nor leaves the window, at any size from 800 x 500 to
-// 3840 x 2160: boxes measured with the recording surface's own font metrics.
+// 3840 x 2160: boxes measured with the surface's own font metrics, the recording surface's
+// and the painter's.
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "platform/painter_surface.h"
+#include "records/record.h"
 #include "render_scene.h"
 
 namespace halveron::graphics::test {
@@ -17,11 +22,11 @@ struct PixelBox {
   std::string text;
 };
 
-// The box of every text drawn, in pixels (y down), without leading and trailing blanks.
-std::vector<PixelBox> text_boxes(const RecordingSurface& drawn, int width, int height) {
+// The box of every text drawn, in pixels (y down), without leading and trailing blanks,
+// measured by `metrics` in the font of each call.
+std::vector<PixelBox> text_boxes(const RecordingSurface& drawn, int width, int height, DrawingSurface& metrics) {
   const DrawCall w = drawn.of(DrawOp::set_window).at(0);
   const double sx = (width - 1) / (w.c - w.a), sy = (height - 1) / (w.d - w.b);
-  RecordingSurface metrics(width, height);
   std::vector<PixelBox> boxes;
   for (const DrawCall& c : drawn.of(DrawOp::draw_text)) {
     const std::size_t first = c.text.find_first_not_of(' ');
@@ -71,30 +76,98 @@ void example_like(Scene& sc) {
   sc.opt.version = "HALVERON Version 1.15";
   sc.opt.runstamp = "09:41 03/14/2026";
   sc.opt.datafile = "/home/engineer/projects/cobb river study/decks/summer low flow/cobb_river.dat";
+  // Stations close together, one at the top of the axis, and markers and boundaries near them.
+  MeasuredData& o = sc.obs;
+  const float km[] = {2.0f, 3.0f, 4.0f, 20.0f, 47.5f};
+  for (float at : km) {
+    const int k = ++o.n_stations;
+    o.station_label[k] = records::fixed("STATION" + std::to_string(k), 30);
+    o.station_km[k] = at;
+    for (int r : {1, 5, 24, 31, 37, 38}) {
+      o.meas_present(r, k) = 1;
+      o.meas_mean(r, k) = sc.g->plot_data(r, 1 + static_cast<int>(at / 48.27f * 60.0f));
+      o.meas_min(r, k) = o.meas_mean(r, k) * 0.9f;
+      o.meas_max(r, k) = o.meas_mean(r, k) * (k == 5 ? 1.4f : 1.1f);
+    }
+  }
+  o.n_markers = 2;
+  o.marker_km[1] = 3.5f;
+  o.marker_label[1] = records::fixed("Port Cobb Sewage Treatment Plant", 40);
+  o.marker_km[2] = 19.0f;
+  o.marker_label[2] = records::fixed("Ashford STP", 40);
+  o.n_boundaries = 1;
+  o.boundary_km[1] = 3.9f;
+}
+
+// Records the calls, but measures texts with the fonts a painter draws them in.
+class PainterMeasuredRecorder : public RecordingSurface {
+ public:
+  PainterMeasuredRecorder(int width, int height, platform::PainterSurface& painter)
+      : RecordingSurface(width, height), painter_(painter) {}
+  void set_font(std::string_view face, int height, bool bold) override {
+    RecordingSurface::set_font(face, height, bold);
+    painter_.set_font(face, height, bold);
+  }
+  double font_cell_height() const override { return painter_.font_cell_height(); }
+  double text_width(std::string_view text) const override { return painter_.text_width(text); }
+
+ private:
+  platform::PainterSurface& painter_;
+};
+
+struct Size {
+  int width, height;
+};
+const Size kSizes[] = {{800, 500}, {1024, 768}, {1200, 600}, {1400, 900}, {1920, 1080}, {3840, 2160}, {800, 2160}};
+
+// No two boxes intersect, each lies in the window, and captions that fit are drawn.
+void expect_clear_layout(const std::vector<PixelBox>& boxes, const Size& size) {
+  ASSERT_GT(boxes.size(), 40u);
+  int stations = 0, markers = 0;
+  for (const PixelBox& b : boxes) {
+    stations += b.text.starts_with("STATION");
+    markers += b.text.starts_with("Ashford") || b.text.starts_with("Port Cobb");
+  }
+  EXPECT_GE(stations, size.width >= 1920 ? 2 : 1) << "labels that fit are drawn";
+  EXPECT_GE(markers, 1);
+  for (std::size_t a = 0; a < boxes.size(); ++a) {
+    const PixelBox& b = boxes[a];
+    EXPECT_TRUE(b.x0 >= -0.01 && b.y0 >= -0.01 && b.x1 <= size.width - 0.99 && b.y1 <= size.height - 0.99)
+        << "'" << b.text << "' leaves the window: " << b.x0 << "," << b.y0 << " " << b.x1 << "," << b.y1;
+    for (std::size_t k = a + 1; k < boxes.size(); ++k) {
+      EXPECT_FALSE(overlap(b, boxes[k])) << "'" << b.text << "' and '" << boxes[k].text << "'";
+    }
+  }
 }
 
 TEST(RenderTextLayout, NoTextCoversAnotherAtAnySize) {
-  struct Size {
-    int width, height;
-  };
-  const Size sizes[] = {{800, 500}, {1024, 768}, {1200, 600}, {1400, 900}, {1920, 1080}, {3840, 2160}, {800, 2160}};
-  for (const Size& size : sizes) {
+  for (const Size& size : kSizes) {
     for (int r : {5, 37, 31, 24, 38, 1}) {
       Scene sc;
       sc.surface = RecordingSurface(size.width, size.height);
       example_like(sc);
       sc.draw(r);
       SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " record " << r);
-      const std::vector<PixelBox> boxes = text_boxes(sc.surface, size.width, size.height);
-      ASSERT_GT(boxes.size(), 40u);
-      for (std::size_t a = 0; a < boxes.size(); ++a) {
-        const PixelBox& b = boxes[a];
-        EXPECT_TRUE(b.x0 >= -0.01 && b.y0 >= -0.01 && b.x1 <= size.width - 0.99 && b.y1 <= size.height - 0.99)
-            << "'" << b.text << "' leaves the window: " << b.x0 << "," << b.y0 << " " << b.x1 << "," << b.y1;
-        for (std::size_t k = a + 1; k < boxes.size(); ++k) {
-          EXPECT_FALSE(overlap(b, boxes[k])) << "'" << b.text << "' and '" << boxes[k].text << "'";
-        }
-      }
+      RecordingSurface metrics(size.width, size.height);
+      expect_clear_layout(text_boxes(sc.surface, size.width, size.height, metrics), size);
+    }
+  }
+}
+
+// The same with the widths and heights of the fonts the images are drawn in.
+TEST(RenderTextLayout, NoTextCoversAnotherInThePaintersFonts) {
+  platform::GuiSession gui;
+  QImage image(16, 16, QImage::Format_RGB32);
+  QPainter painter(&image);
+  platform::PainterSurface fonts(painter, 16, 16);
+  for (const Size& size : kSizes) {
+    for (int r : {5, 37}) {
+      Scene sc;
+      example_like(sc);
+      PainterMeasuredRecorder drawn(size.width, size.height, fonts);
+      WINDRAW(r, *sc.g, sc.obs, sc.opt, drawn);
+      SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " record " << r);
+      expect_clear_layout(text_boxes(drawn, size.width, size.height, fonts), size);
     }
   }
 }

@@ -84,14 +84,17 @@ TEST(Interpolation, SecondValuesStayWithTheirOwnMile) {
   EXPECT_EQ(interpolate(t, {0, 10}, TableColumn::second), (std::vector<float>{6, 5}));
 }
 
-// INTER finds brackets by binary search in an ordered table; the values must be TABU's own,
-// bit for bit, also on the miles themselves, on shared miles and beyond the ends.
+// INTER finds brackets in an ordered table from the previous point's; the values must be
+// TABU's own, bit for bit, for points upwards, downwards and in any order, on the miles
+// themselves, on shared miles and beyond the ends.
 TEST(Interpolation, EveryPointMatchesTheWalkingLookupExactly) {
   MileTable t = table_of({{0, 1, 0}, {0.3f, 2, 0}, {0.3f, 5, 0}, {1.7f, -4, 0}, {2.2f, 8, 0},
                           {2.2f, 9, 0}, {2.2f, 3, 0}, {6.1f, 0.5f, 0}, {9.9f, 7, 0}, {9.9f, 2, 0}});
   std::vector<float> xs;
   for (int k = -20; k <= 220; ++k) xs.push_back(0.05f * static_cast<float>(k));
   for (int i = 1; i <= t.n; ++i) xs.push_back(t.mile[i]);
+  for (int k = 220; k >= -20; --k) xs.push_back(0.05f * static_cast<float>(k));
+  for (int k = 0; k < 200; ++k) xs.push_back(0.05f * static_cast<float>((k * 37) % 211));
   const std::vector<float> got = interpolate(t, xs);
   for (std::size_t k = 0; k < xs.size(); ++k)
     EXPECT_EQ(got[k], TABU(t.mile, t.value, xs[k], t.n)) << "x = " << xs[k];

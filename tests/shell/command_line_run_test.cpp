@@ -1,6 +1,7 @@
 // `halveron run` as an engineer calls it: the built program in a directory of its own.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -37,7 +38,7 @@ class RunCommand : public testing::Test {
  protected:
   void SetUp() override {
     top = fs::weakly_canonical(fs::path(testing::TempDir()) /
-                               (std::string("run_") + testing::UnitTest::GetInstance()->current_test_info()->name()));
+                               (std::string("run_") + std::to_string(::getpid()) + "_" + testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(top);
     fs::create_directories(top / "work");
     for (const char* ext : {".dat", ".sen", ".ovl"}) {

@@ -1,6 +1,7 @@
 #include "shell/execute.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,7 +46,7 @@ class ExecuteTest : public testing::Test {
   void SetUp() override {
     start = fs::current_path();
     dir = fs::weakly_canonical(fs::path(testing::TempDir()) /
-                               (std::string("execute_") + testing::UnitTest::GetInstance()->current_test_info()->name()));
+                               (std::string("execute_") + std::to_string(::getpid()) + "_" + testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     deck_text = read_file(fs::path(HALVERON_FIXTURES) / "shell" / "small_river.dat");

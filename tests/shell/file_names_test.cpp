@@ -3,6 +3,7 @@
 #include "shell/application.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -17,7 +18,7 @@ class FileNamesTest : public testing::Test {
   void SetUp() override {
     start = fs::current_path();
     dir = fs::weakly_canonical(fs::path(testing::TempDir()) /
-                               (std::string("file_names_") + testing::UnitTest::GetInstance()->current_test_info()->name()));
+                               (std::string("file_names_") + std::to_string(::getpid()) + "_" + testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir / "rivers");
   }
   void TearDown() override {

@@ -92,6 +92,7 @@ TEST_F(UncertaintyCommand, MisuseAndBadSpecFilesRunNothing) {
       {"cobb_river.dat", 2, "halveron uncertainty: --spec FILE is required\n"},
       {"--spec rates.unc", 2, "halveron uncertainty: no deck given\n"},
       {"cobb_river.dat --spec rates.unc --runs 1", 2, "halveron uncertainty: invalid value '1' of --runs\n"},
+      {"cobb_river.dat --spec rates.unc --runs 1000001", 2, "halveron uncertainty: invalid value '1000001' of --runs\n"},
       {"cobb_river.dat --spec rates.unc --method mc", 2, "halveron uncertainty: invalid value 'mc' of --method\n"},
       {"cobb_river.dat --spec rates.unc --record 6", 2, "halveron uncertainty: --record and --size need --plot FILE\n"},
       {"cobb_river.dat --spec rates.unc --plot do.gif", 2,
