@@ -3,7 +3,9 @@
 #include <QBuffer>
 #include <QEventLoop>
 #include <QPainter>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "engine/files.h"
 #include "platform/painter_surface.h"
@@ -51,7 +53,23 @@ PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QW
   QPalette colours = palette();
   colours.setColor(QPalette::Window, Qt::white);
   setPalette(colours);
+  make_table();
   PLTQUAL();
+}
+
+void PlotWindow::make_table() {
+  const PlotSource::Table& t = source_.table;
+  if (t.rows.empty()) return;
+  table_ = new QTableWidget(static_cast<int>(t.rows.size()), static_cast<int>(t.header.size()), this);
+  QStringList header;
+  for (const std::string& h : t.header) header << QString::fromStdString(h);
+  table_->setHorizontalHeaderLabels(header);
+  table_->verticalHeader()->setVisible(false);
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (std::size_t r = 0; r < t.rows.size(); ++r)
+    for (std::size_t c = 0; c < t.rows[r].size() && c < t.header.size(); ++c)
+      table_->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(t.rows[r][c])));
 }
 
 PlotWindow::~PlotWindow() = default;
@@ -108,7 +126,13 @@ void PlotWindow::capture() {
 // The graph takes the window below the bar, so the bar never hides its header.
 QRect PlotWindow::graph_area() const {
   const int top = bar_widget_->height();
-  return QRect(0, top, std::max(width(), 1), std::max(height() - top, 1));
+  const int below = table_ != nullptr ? table_height() : 0;
+  return QRect(0, top, std::max(width(), 1), std::max(height() - top - below, 1));
+}
+
+int PlotWindow::table_height() const {
+  const int rows = table_->rowCount() + 1;
+  return std::min(height() / 3, rows * table_->verticalHeader()->defaultSectionSize() + 4);
 }
 
 void PlotWindow::redraw() {
@@ -131,6 +155,7 @@ void PlotWindow::paintEvent(QPaintEvent*) {
 
 void PlotWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (table_ != nullptr) table_->setGeometry(0, height() - table_height(), width(), table_height());
   redraw();
 }
 

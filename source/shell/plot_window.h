@@ -7,7 +7,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/desktop_services.h"
 #include "graphics/drawing_surface.h"
@@ -16,6 +18,7 @@ namespace Ui {
 class ButtonBar;
 }
 class QPushButton;
+class QTableWidget;
 
 namespace halveron::shell {
 
@@ -33,6 +36,11 @@ struct PlotSource {
   std::string capture_path = "image.bmp";  // where Capture writes the picture (the deck's folder)
   bool sensflag = false;
   int nparset = 0;
+  // A small table shown under the graph (an analysis's fitted values); none when no rows.
+  struct Table {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+  } table;
 };
 
 class PlotWindow : public QWidget {
@@ -46,6 +54,7 @@ class PlotWindow : public QWidget {
   bool open() const { return plotopen_; }
   QPushButton* button(int id) const;  // by the control id of the bar
   const QImage& picture() const { return picture_; }
+  QTableWidget* table() const { return table_; }
 
   // Called with the control id of every pressed button.
   void CHECK(int id);
@@ -63,11 +72,14 @@ class PlotWindow : public QWidget {
   void PLTQUAL();
   void capture();
   QRect graph_area() const;
+  void make_table();
+  int table_height() const;
 
   platform::DesktopServices& desktop_;
   PlotSource source_;
   std::unique_ptr<Ui::ButtonBar> bar_;
   QWidget* bar_widget_;
+  QTableWidget* table_ = nullptr;  // the source's table, when it has one
   QImage picture_;
   int plotpar_ = 5;
   int senscurv_ = 1;
