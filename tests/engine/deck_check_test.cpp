@@ -95,9 +95,11 @@ std::string describe(const std::vector<Finding>& findings) {
 }
 
 TEST(DeckCheck, BaseDeckIsCleanAndRuns) {
-  const std::string deck = deck_with(0, "");
-  EXPECT_EQ(describe(check_text(deck)), "");
-  EXPECT_TRUE(run(Deck::from_text(deck, "deck.dat"), {}).ok);
+  // With a byte-order mark before a first comment line too, which the deck reader drops.
+  for (const std::string& deck : {deck_with(0, ""), "\xEF\xBB\xBF! written by an editor that marks UTF-8\n" + deck_with(0, "")}) {
+    EXPECT_EQ(describe(check_text(deck)), "");
+    EXPECT_TRUE(run(Deck::from_text(deck, "deck.dat"), {}).ok);
+  }
 }
 
 TEST(DeckCheck, EachFaultAtItsLineAndColumn) {
