@@ -151,6 +151,7 @@ class DeckChecker {
 
   void data_group(const Line& opening);
   void data_card(const Line& line, const DataCodeInfo* info, const std::string& code, float number, bool number_ok);
+  void unknown_data_code(const Line& line, const std::string& code, float value);
   void data_lines(const Line& code_line, const DataCodeInfo* info, const std::string& code, int count, bool strict);
   void data_line(const Line& line, const DataCodeInfo* info);
   bool looks_like_data_line(const Line& line);
@@ -315,6 +316,13 @@ void DeckChecker::outside_reach(const Line& line, float mile, const std::string&
 
 // --- DATA group -------------------------------------------------------------------------
 
+// What columns 11-20 of a code card hold, for messages.
+std::string_view number_name(const DataCodeInfo* info) {
+  if (info != nullptr && info->kind == DataCodeKind::equation) return "equation";
+  if (info != nullptr && info->kind == DataCodeKind::minimum_kl) return "value";
+  return "count";
+}
+
 // A group-code line: DATA, FLOW, HALT or a constituent in columns 1-4 and nothing else.
 bool is_group_line(const Line& line) {
   const std::string code = columns(line.text, 1, 4);
@@ -361,7 +369,7 @@ void DeckChecker::data_group(const Line& opening) {
       --next_;  // the check reads on with this line as the group code it is
       return;
     }
-    const auto v = decode(findings_, *line, model::kDataCodeLayout, {"code", known && info.kind == DataCodeKind::equation ? "equation" : known && info.kind == DataCodeKind::minimum_kl ? "value" : "count"});
+    const auto v = decode(findings_, *line, model::kDataCodeLayout, {"code", number_name(known ? &info : nullptr)});
     data_card(*line, known ? &info : nullptr, code, v[1].real, v[1].ok);
   }
 }
@@ -369,18 +377,8 @@ void DeckChecker::data_group(const Line& opening) {
 void DeckChecker::data_card(const Line& line, const DataCodeInfo* info, const std::string& code, float number_in,
                             bool number_ok) {
   const float value = number_ok ? number_in : 0.0f;
-  DataCodeInfo guess;
   if (info == nullptr) {
-    const std::string near = nearest(code, model::data_code_names());
-    findings_.error(line, 1, std::max(1, static_cast<int>(trim(code).size())),
-                    "the data code " + quoted(trim(code)) + " is not known: the run stops (DATA CODE ... DOES NOT "
-                    "EXIST)" + (near.empty() ? std::string() : "; did you mean " + near + "?"));
-    // Read on as the nearest code would be read, when it is one of one kind.
-    if (!near.empty() && near.find(',') == std::string::npos && near.find(" or ") == std::string::npos &&
-        model::find_data_code(near, guess) && (guess.kind == DataCodeKind::equation || guess.kind == DataCodeKind::minimum_kl))
-      return;
-    if (!number_ok) return;
-    data_lines(line, nullptr, code, value >= 1.0f && value < 1001.0f ? static_cast<int>(value) : 0, false);
+    unknown_data_code(line, code, number_ok ? value : 0.0f);
     return;
   }
   const std::string name(info->name);
@@ -425,6 +423,20 @@ void DeckChecker::data_card(const Line& line, const DataCodeInfo* info, const st
     return;
   }
   data_lines(line, info, code, count, true);
+}
+
+void DeckChecker::unknown_data_code(const Line& line, const std::string& code, float value) {
+  const std::string near = nearest(code, model::data_code_names());
+  findings_.error(line, 1, std::max(1, static_cast<int>(trim(code).size())),
+                  "the data code " + quoted(trim(code)) + " is not known: the run stops (DATA CODE ... DOES NOT "
+                  "EXIST)" + (near.empty() ? std::string() : "; did you mean " + near + "?"));
+  // Read on as the one nearest code would be read: a value code has no data lines.
+  DataCodeInfo guess;
+  const bool one = !near.empty() && near.find(',') == std::string::npos && near.find(" or ") == std::string::npos;
+  if (one && model::find_data_code(near, guess) &&
+      (guess.kind == DataCodeKind::equation || guess.kind == DataCodeKind::minimum_kl))
+    return;
+  data_lines(line, nullptr, code, value >= 1.0f && value < 1001.0f ? static_cast<int>(value) : 0, false);
 }
 
 // Reads the announced data lines, stopping early at a line that is plainly a code card, and
