@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "engine/check_support.h"
 #include "model/deck.h"
@@ -122,6 +123,8 @@ class DeckChecker {
   std::vector<float> point_inflow_;  // per junction, 1-based, as the flow cards add it
   std::vector<FlowCard> flow_cards_;
   bool ended_inside_group_ = false;
+  std::vector<std::pair<const Line*, std::string>> groups_;  // constituent groups in deck order
+  void group_order();
   std::set<std::tuple<int, float, float>> reported_mismatches_;  // junction, quality flow, flow cards
 
   // The next line that is not a comment; nullptr at the end of the deck.
@@ -242,6 +245,7 @@ void DeckChecker::groups() {
     const std::string code = columns(line->text, 1, 4);
     if (code == "HALT") {
       findings_.hush_warnings(false);
+      group_order();
       after_halt();
       return;
     }
@@ -253,6 +257,7 @@ void DeckChecker::groups() {
       flow_group(*line);
     } else if (const int flag = model::constituent_flag(code); flag > 0) {
       facts_.modelled.insert(flag);
+      groups_.push_back({line, trim(code)});
       quality_group(*line, trim(code));
     } else if (!unknown_group(*line, code)) {
       return;
@@ -281,6 +286,41 @@ bool DeckChecker::unknown_group(const Line& line, const std::string& code) {
     if (columns(card->text, 1, 4) == "STOP") return true;
   }
   return false;
+}
+
+// A group that uses what another computes, given before it: the run takes zeros instead.
+struct Needs {
+  std::string_view group;
+  std::string_view before;
+  std::string_view without;
+};
+constexpr Needs kGroupOrder[] = {
+    {"DO", "SALI", "computes the oxygen saturation without salinity"},
+    {"DO", "CBOD", "leaves out the oxygen demand of CBOD"},
+    {"DO", "NBOD", "leaves out the oxygen demand of NBOD"},
+    {"DO", "NH3", "leaves out the oxygen demand of ammonia"},
+    {"NO3", "NH3", "makes no nitrate from the decay of ammonia"},
+    {"NO3", "NBOD", "makes no nitrate from the decay of NBOD"},
+};
+
+void DeckChecker::group_order() {
+  for (std::size_t k = 0; k < groups_.size(); ++k) {
+    for (const Needs& n : kGroupOrder) {
+      if (groups_[k].second != n.group) continue;
+      bool earlier = false;
+      const Line* later = nullptr;
+      for (std::size_t i = 0; i < groups_.size(); ++i) {
+        if (groups_[i].second != n.before) continue;
+        if (i < k) earlier = true;
+        if (i > k && later == nullptr) later = groups_[i].first;
+      }
+      if (earlier || later == nullptr) continue;
+      findings_.warning(*groups_[k].first, 1, static_cast<int>(n.group.size()),
+                        "the " + std::string(n.group) + " group comes before the " + std::string(n.before) +
+                            " group (line " + std::to_string(later->number) + "): the run " + std::string(n.without) +
+                            "; give the " + std::string(n.before) + " group first");
+    }
+  }
 }
 
 void DeckChecker::after_halt() {
