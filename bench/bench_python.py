@@ -4,8 +4,8 @@
     PYTHONPATH=build/release/python /usr/bin/python3 bench/bench_python.py [--runs 10000] [--no-dask]
 
 1. One thread: the cost per run of halveron.run_many against the engine's own run_many
-   (called from C++ in the same process, results kept alike), in interleaved chunks, so
-   that the ratio is taken under the same load. Goal: at most 1.2.
+   (called from C++ in the same process, results kept alike), in 15 interleaved chunks of
+   100 runs, so that each ratio is taken under the same load; the median. Goal: at most 1.2.
 2. All cores: run_many over --runs runs against one thread; scaling = speed-up / cores.
    Goal: at least 0.7. On a machine others share, the speed-up is capped by the cores the
    process actually gets, so the CPU time per run is printed too: CPU efficiency = CPU time
@@ -67,7 +67,7 @@ def timed(call):
     return wall, cpu_seconds() - cpu, out
 
 
-def one_thread(deck, sets, chunk=100, rounds=5):
+def one_thread(deck, sets, chunk=100, rounds=15):
     ratios, per_run = [], []
     for k in range(rounds):
         part = sets[k * chunk : (k + 1) * chunk]

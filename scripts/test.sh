@@ -11,11 +11,17 @@ for flavour in release asan; do
   "$top/scripts/build.sh" "$flavour"
   echo "== tests ($flavour)"
   ctest --test-dir "$top/build/$flavour" --output-on-failure -j "$jobs"
-  if [ "$flavour" = release ] && [ -d "$top/build/release/python/halveron" ]; then
-    echo "== python tests (release)"
-    # Debian's interpreter, which has numpy, pandas and dask; pytest's 5 means no tests found.
-    status=0
-    PYTHONPATH="$top/build/release/python" /usr/bin/python3 -m pytest -q -p no:cacheprovider "$top/python/tests" || status=$?
+  if [ -d "$top/build/$flavour/python/halveron" ]; then
+    echo "== python tests ($flavour)"
+    # Debian's interpreter, which has numpy, pandas and dask. The sanitizer build's module
+    # needs the sanitizer runtimes loaded first; the interpreter's own leaks are not ours.
+    run=(env "PYTHONPATH=$top/build/$flavour/python")
+    if [ "$flavour" = asan ]; then
+      run+=("LD_PRELOAD=$(c++ -print-file-name=libasan.so):$(c++ -print-file-name=libubsan.so)"
+            "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+    fi
+    status=0  # pytest's 5 means no tests were found
+    "${run[@]}" /usr/bin/python3 -m pytest -q -p no:cacheprovider "$top/python/tests" || status=$?
     if [ "$status" -ne 0 ] && [ "$status" -ne 5 ]; then exit "$status"; fi
   fi
 done

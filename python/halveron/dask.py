@@ -27,9 +27,11 @@ def _worker_threads(client):
 def run_many(client, deck, parameter_sets, batch=None, report=False, summary=True, stamp=None, **switches):
     """`halveron.run_many` over the workers of a `dask.distributed.Client`; results in input order.
 
-    `report`, `summary`, `stamp` and the switches are those of `Deck.run`. The deck is sent once to every worker (scattered with broadcast); the parameter sets go
-    out in tasks of `batch` runs each (default: about four tasks per worker thread, so that
-    a slow worker does not hold up the end). The package must be importable on every worker.
+    `report`, `summary`, `stamp` and the switches are those of `Deck.run`. The deck is sent
+    once to every worker (scattered with broadcast, under a key of its own for each call);
+    the parameter sets go out in tasks of `batch` runs each (default: about four tasks per
+    worker thread, so that a slow worker does not hold up the end). The package must be
+    importable on every worker.
     Raises `halveron.Error` for a set with an unknown code or a value that is not a number,
     before anything is sent; a run that fails gives a Result with `ok` False.
     """
@@ -45,15 +47,20 @@ def run_many(client, deck, parameter_sets, batch=None, report=False, summary=Tru
         raise Error("batch must be at least 1")
     batch = int(batch)
     settings = settings_of(summary, stamp, switches)
-    shared = client.scatter(deck, broadcast=True)
+    shared = client.scatter(deck, broadcast=True, hash=False)
     futures = [
         client.submit(_run_batch, shared, sets[i : i + batch], report, settings, pure=False)
         for i in range(0, len(sets), batch)
     ]
-    results = []
-    for part in client.gather(futures):
-        results.extend(part)
-    return results
+    # Each batch's results are fetched as soon as it finishes, while the others still run.
+    from distributed import as_completed
+
+    position = {future.key: k for k, future in enumerate(futures)}
+    parts = [None] * len(futures)
+    for future, part in as_completed(futures, with_results=True):
+        parts[position[future.key]] = part
+        future.release()
+    return [result for part in parts for result in part]
 
 
 def _check_sets(sets):

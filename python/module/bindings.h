@@ -14,10 +14,13 @@ namespace halveron::python {
 
 namespace py = pybind11;
 
-// One run's result as the engine gave it; Python reads its parts on demand.
+// One run's result as the engine gave it; Python reads its parts on demand. A result that
+// came from another process keeps its records in the array they arrived in (`records`),
+// not copied again into the engine's profiles.
 struct RunRecord {
   std::shared_ptr<const engine::RunResult> result;
   bool has_report = false;
+  py::object records = py::none();  // float32 (41, points), read-only; none: in `result`
 };
 
 class DeckHandle {

@@ -31,14 +31,17 @@ py::list messages_of(const RunResult& r) {
   return out;
 }
 
-// Records 0..40 at junctions 1..points, record 0 being the distance in km.
-py::array_t<float> records_of(const RunResult& r) {
+// Records 0..40 at junctions 1..points, record 0 being the distance in km, read-only.
+py::object records_of(const RunRecord& rec) {
+  if (!rec.records.is_none()) return rec.records;
+  const RunResult& r = *rec.result;
   const auto n = static_cast<py::ssize_t>(r.profiles.points);
   py::array_t<float> out({static_cast<py::ssize_t>(engine::kRecords + 1), n});
   for (int k = 0; k <= engine::kRecords; ++k) {
     const auto& values = r.profiles.record[static_cast<std::size_t>(k)];
     if (n > 0) std::memcpy(out.mutable_data(k, 0), values.data(), sizeof(float) * static_cast<std::size_t>(n));
   }
+  out.attr("flags").attr("writeable") = false;
   return out;
 }
 
@@ -75,7 +78,7 @@ py::tuple state_of(const RunRecord& rec) {
   return py::make_tuple(r.ok, r.errors, str_list(r.window_lines), messages_of(r), to_str(r.title), to_str(r.cons_code),
                         rec.has_report ? py::object(to_str(r.report)) : py::object(py::none()), modelled_of(r),
                         py::make_tuple(r.minimum_do.value, r.minimum_do.junction, r.minimum_do.mile),
-                        floats(r.profiles.mile), records_of(r));
+                        floats(r.profiles.mile), records_of(rec));
 }
 
 RunRecord record_of(const py::tuple& t) {
@@ -98,16 +101,13 @@ RunRecord record_of(const py::tuple& t) {
   r->minimum_do = {minimum[0].cast<float>(), minimum[1].cast<int>(), minimum[2].cast<float>()};
   r->profiles.mile = float_vector(t[9].cast<py::array_t<float, py::array::c_style | py::array::forcecast>>());
   r->profiles.points = static_cast<int>(r->profiles.mile.size());
-  const auto records = t[10].cast<py::array_t<float, py::array::c_style | py::array::forcecast>>();
-  const auto points = static_cast<std::size_t>(r->profiles.points);
-  if (records.size() != static_cast<py::ssize_t>((engine::kRecords + 1) * points)) {
+  auto records = t[10].cast<py::array_t<float, py::array::c_style | py::array::forcecast>>();
+  const auto points = static_cast<py::ssize_t>(r->profiles.points);
+  if (records.ndim() != 2 || records.shape(0) != engine::kRecords + 1 || records.shape(1) != points) {
     throw std::runtime_error("not the state of a run result");
   }
-  for (std::size_t k = 0; k <= engine::kRecords; ++k) {
-    const float* row = records.data() + k * points;
-    r->profiles.record[k].assign(row, row + points);
-  }
-  return RunRecord{std::move(r), has_report};
+  records.attr("flags").attr("writeable") = false;
+  return RunRecord{std::move(r), has_report, std::move(records)};
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ void bind_results(py::module_& m) {
       .def_property_readonly("minimum_do", [](const RunRecord& r) { return minimum_do_of(*r.result); })
       .def_property_readonly("points", [](const RunRecord& r) { return r.result->profiles.points; })
       .def_property_readonly("mile", [](const RunRecord& r) { return floats(r.result->profiles.mile); })
-      .def_property_readonly("records", [](const RunRecord& r) { return records_of(*r.result); })
+      .def_property_readonly("records", &records_of)
       .def(py::pickle(&state_of, &record_of));
 }
 

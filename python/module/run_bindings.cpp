@@ -112,9 +112,11 @@ void run_interruptibly(Work work, std::atomic<bool>& cancel) {
     }
     if (PyErr_CheckSignals() != 0) {
       cancel = true;
-      py::gil_scoped_release unlocked;
-      done.wait();
-      throw py::error_already_set();
+      {
+        py::gil_scoped_release unlocked;
+        done.wait();
+      }
+      throw py::error_already_set();  // takes the pending exception: needs the lock
     }
   }
   done.get();

@@ -67,6 +67,7 @@ def test_results_and_decks_pickle_whole(deck):
     result = deck.run({"TEMP": 1.0}, report=True)
     copy = pickle.loads(pickle.dumps(result))
     assert copy.records.tobytes() == result.records.tobytes()
+    assert not copy.records.flags.writeable and not result.records.flags.writeable
     assert (copy.report, copy.messages, copy.window_lines, copy.minimum_do) == (
         result.report, result.messages, result.window_lines, result.minimum_do)
     assert copy.profiles.equals(result.profiles)

@@ -1,5 +1,9 @@
 """Parallel runs in one process: the same results as runs one by one, in input order."""
 
+import _thread
+import threading
+import time
+
 import numpy as np
 import pandas as pd
 import pytest
@@ -58,3 +62,21 @@ def test_a_bad_set_raises_before_any_run_naming_the_set(deck):
     with pytest.raises(halveron.Error, match="threads must be 1 to 1024"):
         halveron.run_many(deck, [{}] * 2000, threads=2000)
     assert halveron.run_many(deck, []) == []
+
+
+def test_ctrl_c_stops_a_long_batch_soon_and_leaves_the_interpreter_working(deck):
+    count = 40_000  # several seconds of runs on two threads
+    start = time.monotonic()
+    timer = threading.Timer(0.3, _thread.interrupt_main)
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            halveron.run_many(deck, [{"COXY": 1.0}] * count, threads=2)
+    finally:
+        timer.cancel()
+    elapsed = time.monotonic() - start
+    sample = time.monotonic()
+    halveron.run_many(deck, [{"COXY": 1.0}] * 200, threads=2)
+    full = (time.monotonic() - sample) * count / 200
+    assert elapsed < full / 2
+    assert deck.run().ok

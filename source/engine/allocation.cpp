@@ -103,8 +103,9 @@ void write_factor(DeckCards& cards, const std::vector<Target>& targets, double f
 class Trials {
  public:
   Trials(const DeckCards& cards, std::vector<Target> targets, const Standards& standards, const std::string& path,
-         std::atomic<int>& runs)
-      : cards_(cards), targets_(std::move(targets)), standards_(standards), path_(path), runs_(runs) {}
+         std::atomic<int>& runs, const Progress& progress)
+      : cards_(cards), targets_(std::move(targets)), standards_(standards), path_(path), runs_(runs),
+        progress_(progress) {}
 
   struct Outcome {
     bool ok = false;
@@ -116,11 +117,17 @@ class Trials {
   const Outcome& at(double factor) {
     auto found = outcomes_.find(factor);
     if (found != outcomes_.end()) return found->second;
+    Outcome o;
+    if (progress_.cancel != nullptr && progress_.cancel->load()) {
+      o.message = "cancelled";  // not kept: a cancelled search is not resumed
+      cancelled_ = o;
+      return cancelled_;
+    }
     write_factor(cards_, targets_, factor);
     const RunResult r = runner_.run(Deck::from_text(cards_.text(), path_), {});
-    ++runs_;
+    const int made = ++runs_;
     ++own_runs_;
-    Outcome o;
+    if (progress_.on_progress) progress_.on_progress(static_cast<std::size_t>(made), 0);
     o.ok = r.ok;
     if (r.ok) o.binding = binding_of(r, standards_);
     else o.message = first_message(r);
@@ -135,6 +142,8 @@ class Trials {
   const Standards& standards_;
   const std::string& path_;
   std::atomic<int>& runs_;
+  const Progress& progress_;
+  Outcome cancelled_;
   Runner runner_;
   std::map<double, Outcome> outcomes_;
   int own_runs_ = 0;
@@ -273,14 +282,14 @@ std::string joined_names(const std::vector<Load>& loads) {
 std::vector<Search> run_searches(const DeckCards& cards, const std::vector<Load>& loads, const Standards& standards,
                                  const AllocationRequest& q, const std::string& path, std::atomic<int>& runs) {
   if (q.rule == AllocationRule::equal) {
-    Trials trials(cards, all_targets(loads), standards, path, runs);
+    Trials trials(cards, all_targets(loads), standards, path, runs, q.progress);
     return {search(trials, q, joined_names(loads))};
   }
   std::vector<Search> searches(loads.size());
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t k = next++; k < loads.size(); k = next++) {
-      Trials trials(cards, loads[k].targets, standards, path, runs);
+      Trials trials(cards, loads[k].targets, standards, path, runs, q.progress);
       searches[k] = search(trials, q, loads[k].name);
     }
   };
@@ -355,7 +364,13 @@ AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
   if (!any_standard(standards)) return refuse(AllocationStatus::bad_request, "no junction lies in a reach with a DO standard");
   result.binding_before = binding_of(result.before, standards);
 
-  for (Search& s : run_searches(cards, loads, standards, request, deck.path(), runs)) {
+  std::vector<Search> searches = run_searches(cards, loads, standards, request, deck.path(), runs);
+  if (request.progress.cancel != nullptr && request.progress.cancel->load()) {
+    AllocationResult cancelled = refuse(AllocationStatus::cancelled, "the allocation was cancelled");
+    cancelled.model_runs = runs;
+    return cancelled;
+  }
+  for (Search& s : searches) {
     if (s.status != AllocationStatus::ok) {
       AllocationResult failed = refuse(s.status, s.error);
       failed.model_runs = runs;

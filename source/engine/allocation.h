@@ -37,6 +37,7 @@ struct AllocationRequest {
   double min_factor = 0.0;
   double max_factor = 100.0;
   int jobs = 0;  // threads for the `each` rule; 0: one per core
+  Progress progress;  // on_progress(model runs made, 0: their number is not known); cancel stops the searches
 };
 
 // Where the DO comes closest to (or goes furthest below) its standard in one run.
@@ -73,6 +74,7 @@ enum class AllocationStatus {
   deck_fails,        // the deck does not run as it stands
   fails_at_minimum,  // the standard is not met even at the smallest factor
   holds_at_maximum,  // the standard is met even at the largest factor: no limit in the range
+  cancelled,         // the request's cancel flag was set: no allocation
 };
 
 struct AllocationResult {

@@ -283,9 +283,9 @@ CalibrationResult calibrate(const Deck& deck, const graphics::MeasuredData& data
   result.after = evaluator.run_at(x);
   result.quantities = quantity_fits(result.observations, result.before, result.after);
   result.model_runs = evaluator.runs();
-  result.status = fit.reason == StopReason::failed || !result.after.ok ? CalibrationStatus::failed : CalibrationStatus::ok;
-  if (fit.reason == StopReason::failed) result.error = fit.detail;
-  if (fit.reason != StopReason::failed && !result.after.ok) {
+  result.status = fit.reason == FitStop::failed || !result.after.ok ? CalibrationStatus::failed : CalibrationStatus::ok;
+  if (fit.reason == FitStop::failed) result.error = fit.detail;
+  if (fit.reason != FitStop::failed && !result.after.ok) {
     result.error = "the run with the fitted values failed: " + first_message(result.after);
   }
   return result;

@@ -95,7 +95,7 @@ struct CalibrationResult {
   double cost_before = 0.0, cost_after = 0.0;  // half the sum of squared weighted residuals
   int degrees_of_freedom = 0;
   std::size_t model_runs = 0;
-  StopReason stop = StopReason::failed;
+  FitStop stop = FitStop::failed;
   std::string stopped;  // why, in words
   RunResult before, after;  // the deck's run and the fitted run
 };

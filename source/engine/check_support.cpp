@@ -33,7 +33,7 @@ void Findings::add(Severity severity, const Line& line, int column, int length, 
                   std::move(message), line.text});
 }
 
-std::vector<Field> walk_layout(std::string_view layout_text, int offset);
+static std::vector<Field> walk_layout(std::string_view layout_text, int offset);
 
 std::string Findings::unreadable(const Line& line) const {
   std::string text = unreadable_;
@@ -50,7 +50,7 @@ std::vector<Field> fields_of(std::string_view layout_text, int offset) {
   return known[key] = walk_layout(layout_text, offset);
 }
 
-std::vector<Field> walk_layout(std::string_view layout_text, int offset) {
+static std::vector<Field> walk_layout(std::string_view layout_text, int offset) {
   std::vector<Field> fields;
   const records::CompiledLayout* compiled = records::layout(layout_text).compiled();
   if (compiled == nullptr) return fields;

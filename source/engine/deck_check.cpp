@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "engine/check_support.h"
 #include "model/deck.h"
@@ -83,6 +84,13 @@ std::string equation_numbers() {
 
 bool is_nonpoint_load(std::string_view code) { return code.substr(0, 4) == "NONP" && code != "NONPFLOW"; }
 
+// The deck's lines; a byte-order mark before the first card is dropped, as the deck reader does.
+std::vector<Line> deck_lines(const std::string& text) {
+  std::vector<Line> lines = split_lines(text);
+  if (!lines.empty() && lines[0].text.starts_with("\xEF\xBB\xBF")) lines[0].text.erase(0, 3);
+  return lines;
+}
+
 struct FlowCard {
   int line;
   std::string label;
@@ -100,7 +108,7 @@ struct QualityCard {
 class DeckChecker {
  public:
   DeckChecker(const CheckedText& deck, std::vector<Finding>& out, DeckFacts& facts)
-      : lines_(split_lines(deck.text)), findings_(out, deck.name, "the run stops with FORMAT ERROR AT LINE NUMBER #"), facts_(facts) {}
+      : lines_(deck_lines(deck.text)), findings_(out, deck.name, "the run stops with FORMAT ERROR AT LINE NUMBER #"), facts_(facts) {}
 
   void run();
 
@@ -115,6 +123,8 @@ class DeckChecker {
   std::vector<float> point_inflow_;  // per junction, 1-based, as the flow cards add it
   std::vector<FlowCard> flow_cards_;
   bool ended_inside_group_ = false;
+  std::vector<std::pair<const Line*, std::string>> groups_;  // constituent groups in deck order
+  void group_order();
   std::set<std::tuple<int, float, float>> reported_mismatches_;  // junction, quality flow, flow cards
 
   // The next line that is not a comment; nullptr at the end of the deck.
@@ -144,6 +154,7 @@ class DeckChecker {
 
   void data_group(const Line& opening);
   void data_card(const Line& line, const DataCodeInfo* info, const std::string& code, float number, bool number_ok);
+  void unknown_data_code(const Line& line, const std::string& code, float value);
   void data_lines(const Line& code_line, const DataCodeInfo* info, const std::string& code, int count, bool strict);
   void data_line(const Line& line, const DataCodeInfo* info);
   bool looks_like_data_line(const Line& line);
@@ -234,6 +245,7 @@ void DeckChecker::groups() {
     const std::string code = columns(line->text, 1, 4);
     if (code == "HALT") {
       findings_.hush_warnings(false);
+      group_order();
       after_halt();
       return;
     }
@@ -245,6 +257,7 @@ void DeckChecker::groups() {
       flow_group(*line);
     } else if (const int flag = model::constituent_flag(code); flag > 0) {
       facts_.modelled.insert(flag);
+      groups_.push_back({line, trim(code)});
       quality_group(*line, trim(code));
     } else if (!unknown_group(*line, code)) {
       return;
@@ -273,6 +286,41 @@ bool DeckChecker::unknown_group(const Line& line, const std::string& code) {
     if (columns(card->text, 1, 4) == "STOP") return true;
   }
   return false;
+}
+
+// A group that uses what another computes, given before it: the run takes zeros instead.
+struct Needs {
+  std::string_view group;
+  std::string_view before;
+  std::string_view without;
+};
+constexpr Needs kGroupOrder[] = {
+    {"DO", "SALI", "computes the oxygen saturation without salinity"},
+    {"DO", "CBOD", "leaves out the oxygen demand of CBOD"},
+    {"DO", "NBOD", "leaves out the oxygen demand of NBOD"},
+    {"DO", "NH3", "leaves out the oxygen demand of ammonia"},
+    {"NO3", "NH3", "makes no nitrate from the decay of ammonia"},
+    {"NO3", "NBOD", "makes no nitrate from the decay of NBOD"},
+};
+
+void DeckChecker::group_order() {
+  for (std::size_t k = 0; k < groups_.size(); ++k) {
+    for (const Needs& n : kGroupOrder) {
+      if (groups_[k].second != n.group) continue;
+      bool earlier = false;
+      const Line* later = nullptr;
+      for (std::size_t i = 0; i < groups_.size(); ++i) {
+        if (groups_[i].second != n.before) continue;
+        if (i < k) earlier = true;
+        if (i > k && later == nullptr) later = groups_[i].first;
+      }
+      if (earlier || later == nullptr) continue;
+      findings_.warning(*groups_[k].first, 1, static_cast<int>(n.group.size()),
+                        "the " + std::string(n.group) + " group comes before the " + std::string(n.before) +
+                            " group (line " + std::to_string(later->number) + "): the run " + std::string(n.without) +
+                            "; give the " + std::string(n.before) + " group first");
+    }
+  }
 }
 
 void DeckChecker::after_halt() {
@@ -307,6 +355,13 @@ void DeckChecker::outside_reach(const Line& line, float mile, const std::string&
 
 
 // --- DATA group -------------------------------------------------------------------------
+
+// What columns 11-20 of a code card hold, for messages.
+std::string_view number_name(const DataCodeInfo* info) {
+  if (info != nullptr && info->kind == DataCodeKind::equation) return "equation";
+  if (info != nullptr && info->kind == DataCodeKind::minimum_kl) return "value";
+  return "count";
+}
 
 // A group-code line: DATA, FLOW, HALT or a constituent in columns 1-4 and nothing else.
 bool is_group_line(const Line& line) {
@@ -354,7 +409,7 @@ void DeckChecker::data_group(const Line& opening) {
       --next_;  // the check reads on with this line as the group code it is
       return;
     }
-    const auto v = decode(findings_, *line, model::kDataCodeLayout, {"code", known && info.kind == DataCodeKind::equation ? "equation" : known && info.kind == DataCodeKind::minimum_kl ? "value" : "count"});
+    const auto v = decode(findings_, *line, model::kDataCodeLayout, {"code", number_name(known ? &info : nullptr)});
     data_card(*line, known ? &info : nullptr, code, v[1].real, v[1].ok);
   }
 }
@@ -362,18 +417,8 @@ void DeckChecker::data_group(const Line& opening) {
 void DeckChecker::data_card(const Line& line, const DataCodeInfo* info, const std::string& code, float number_in,
                             bool number_ok) {
   const float value = number_ok ? number_in : 0.0f;
-  DataCodeInfo guess;
   if (info == nullptr) {
-    const std::string near = nearest(code, model::data_code_names());
-    findings_.error(line, 1, std::max(1, static_cast<int>(trim(code).size())),
-                    "the data code " + quoted(trim(code)) + " is not known: the run stops (DATA CODE ... DOES NOT "
-                    "EXIST)" + (near.empty() ? std::string() : "; did you mean " + near + "?"));
-    // Read on as the nearest code would be read, when it is one of one kind.
-    if (!near.empty() && near.find(',') == std::string::npos && near.find(" or ") == std::string::npos &&
-        model::find_data_code(near, guess) && (guess.kind == DataCodeKind::equation || guess.kind == DataCodeKind::minimum_kl))
-      return;
-    if (!number_ok) return;
-    data_lines(line, nullptr, code, value >= 1.0f && value < 1001.0f ? static_cast<int>(value) : 0, false);
+    unknown_data_code(line, code, number_ok ? value : 0.0f);
     return;
   }
   const std::string name(info->name);
@@ -418,6 +463,20 @@ void DeckChecker::data_card(const Line& line, const DataCodeInfo* info, const st
     return;
   }
   data_lines(line, info, code, count, true);
+}
+
+void DeckChecker::unknown_data_code(const Line& line, const std::string& code, float value) {
+  const std::string near = nearest(code, model::data_code_names());
+  findings_.error(line, 1, std::max(1, static_cast<int>(trim(code).size())),
+                  "the data code " + quoted(trim(code)) + " is not known: the run stops (DATA CODE ... DOES NOT "
+                  "EXIST)" + (near.empty() ? std::string() : "; did you mean " + near + "?"));
+  // Read on as the one nearest code would be read: a value code has no data lines.
+  DataCodeInfo guess;
+  const bool one = !near.empty() && near.find(',') == std::string::npos && near.find(" or ") == std::string::npos;
+  if (one && model::find_data_code(near, guess) &&
+      (guess.kind == DataCodeKind::equation || guess.kind == DataCodeKind::minimum_kl))
+    return;
+  data_lines(line, nullptr, code, value >= 1.0f && value < 1001.0f ? static_cast<int>(value) : 0, false);
 }
 
 // Reads the announced data lines, stopping early at a line that is plainly a code card, and

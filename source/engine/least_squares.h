@@ -30,13 +30,13 @@ struct BoxProblem {
   const std::atomic<bool>* cancel = nullptr;  // set: the fit stops at the next iteration
 };
 
-enum class StopReason { converged, iteration_limit, evaluation_limit, cancelled, failed };
+enum class FitStop { converged, iteration_limit, evaluation_limit, cancelled, failed };
 
 struct FitOutcome {
   std::vector<double> x;            // the best point found
   std::vector<double> residuals;    // at x
   double cost = 0.0;                // half the sum of squared residuals at x
-  StopReason reason = StopReason::failed;
+  FitStop reason = FitStop::failed;
   std::string detail;               // why it stopped, in words
   int iterations = 0;
 };

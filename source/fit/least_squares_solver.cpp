@@ -114,12 +114,12 @@ class CancelCallback final : public ceres::IterationCallback {
   const std::atomic<bool>* cancel_;
 };
 
-StopReason reason_of(const ceres::Solver::Summary& s, bool cancelled) {
-  if (cancelled) return StopReason::cancelled;
+FitStop reason_of(const ceres::Solver::Summary& s, bool cancelled) {
+  if (cancelled) return FitStop::cancelled;
   switch (s.termination_type) {
-    case ceres::CONVERGENCE: return StopReason::converged;
-    case ceres::NO_CONVERGENCE: return StopReason::iteration_limit;
-    default: return StopReason::failed;
+    case ceres::CONVERGENCE: return FitStop::converged;
+    case ceres::NO_CONVERGENCE: return FitStop::iteration_limit;
+    default: return FitStop::failed;
   }
 }
 
@@ -175,7 +175,7 @@ FitOutcome fit_local(const BoxProblem& problem, int max_iterations) {
   out.detail = detail_of(summary, cancelled, max_iterations);
   out.iterations = std::max(0, static_cast<int>(summary.iterations.size()) - 1);
   out.x = x;
-  if (cancelled || out.reason == StopReason::failed) out.x = cost.best().empty() ? problem.start : cost.best();
+  if (cancelled || out.reason == FitStop::failed) out.x = cost.best().empty() ? problem.start : cost.best();
   out.residuals = cost.residuals_at(out.x);
   out.cost = out.residuals.size() == problem.residuals ? half_sum_of_squares(out.residuals)
                                                        : std::numeric_limits<double>::infinity();
@@ -237,7 +237,7 @@ FitOutcome fit_global(const BoxProblem& problem, std::uint64_t seed, int max_eva
     out.x = polish.start;
     out.residuals = problem.evaluate({out.x})[0];
     out.cost = half_sum_of_squares(out.residuals);
-    out.reason = StopReason::cancelled;
+    out.reason = FitStop::cancelled;
     out.detail = "cancelled during the global search";
     return out;
   }

@@ -37,7 +37,7 @@ engine::FitOutcome not_loaded(const engine::BoxProblem& problem, const std::stri
   out.x = problem.start;
   out.residuals = problem.evaluate({out.x})[0];
   for (double r : out.residuals) out.cost += 0.5 * r * r;
-  out.reason = engine::StopReason::failed;
+  out.reason = engine::FitStop::failed;
   out.detail = "the fit cannot start: " + error;
   return out;
 }

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "engine/files.h"
+#include "shell/analysis_dialogs.h"
+#include "shell/analysis_plots.h"
 #include "shell/deck_check_summary.h"
 #include "shell/desktop_views.h"
 #include "shell/editor_commands.h"
@@ -41,7 +43,8 @@ DesktopShell::DesktopShell(platform::DesktopServices& desktop)
   INITIALSETTINGS(*frame_->menuBar(),
                   {[this] { LOAD(); }, [this] { EDIT(); }, [this] { OVER(); }, [this] { WINSENS(); },
                    [this] { XQT(); }, [this] { VIEWOUT(); }, [this] { VIEWSEN(); }, [this] { WINPREF(); },
-                   [this] { about(); }, [this] { exit(); }, [this] { VIEWCHECK(); }});
+                   [this] { about(); }, [this] { exit(); }, [this] { VIEWCHECK(); }, [this] { uncertainty(); },
+                   [this] { calibrate(); }, [this] { allocate(); }, [this] { check_deck(); }});
   connect(&frame_->text_window(), &TextWindow::double_clicked, this, &DesktopShell::exit);
   WINSTART();
 }
@@ -139,6 +142,58 @@ void DesktopShell::exit() {
   ended_ = true;
   frame_->close();
   emit end_requested();
+}
+
+bool DesktopShell::deck_loaded() {
+  if (!records::trimmed(app_->files.datafile).empty()) return true;
+  frame_->text_window().line("NO FILE HAS BEEN LOADED");
+  return false;
+}
+
+AnalysisContext DesktopShell::analysis_context() {
+  return {&desktop_, &frame_->text_window(), std::string(records::trimmed(app_->files.datafile)), app_->preferences.editor};
+}
+
+void DesktopShell::show_result(PlotSource source) {
+  source.capture_path = engine::joined(app_->files.curdir, "image.bmp");
+  source.message = [this](std::string_view line) { frame_->text_window().line(line); };
+  WINPLOT(*frame_, desktop_, std::move(source), QString::fromStdString(app_->files.filetitl));
+}
+
+namespace {
+
+// Runs the dialog; true when a run completed, which closes it.
+bool completed_run(AnalysisDialog& dialog) {
+  QObject::connect(&dialog, &AnalysisDialog::run_finished, &dialog, [&dialog](bool completed) {
+    if (completed) dialog.accept();
+  });
+  return dialog.exec() == QDialog::Accepted && dialog.completed();
+}
+
+}  // namespace
+
+void DesktopShell::uncertainty() {
+  if (!deck_loaded()) return;
+  UncertaintyDialog dialog(analysis_context(), frame_.get());
+  if (completed_run(dialog)) show_result(uncertainty_plot(dialog.result(), dialog.measured(), app_->files.datafile));
+}
+
+void DesktopShell::calibrate() {
+  if (!deck_loaded()) return;
+  CalibrationDialog dialog(analysis_context(), frame_.get());
+  if (completed_run(dialog)) show_result(calibration_plot(dialog.result(), dialog.measured(), app_->files.datafile));
+}
+
+void DesktopShell::allocate() {
+  if (!deck_loaded()) return;
+  AllocationDialog dialog(analysis_context(), frame_.get());
+  if (completed_run(dialog)) show_result(allocation_plot(dialog.result(), dialog.standard(), app_->files.datafile));
+}
+
+void DesktopShell::check_deck() {
+  if (!deck_loaded()) return;
+  CheckDialog dialog(analysis_context(), frame_.get());
+  dialog.exec();
 }
 
 int HALVERON(int argc, char** argv) {

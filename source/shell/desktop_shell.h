@@ -13,6 +13,9 @@
 
 namespace halveron::shell {
 
+struct AnalysisContext;
+struct PlotSource;
+
 // The About text: lines separated by a carriage return and one blank.
 std::string about_text();
 
@@ -40,6 +43,12 @@ class DesktopShell : public QObject {
   void WINPREF();
   void about();
   void exit();
+  // The "Analyses" menu: each dialog runs its analysis; a completed run's result opens in
+  // the plot window.
+  void uncertainty();
+  void calibrate();
+  void allocate();
+  void check_deck();
 
  signals:
   // The program is to end: "Exit", or a left double click in the main window.
@@ -48,6 +57,9 @@ class DesktopShell : public QObject {
  private:
   void WINSTART();
   void GRAPHICSMODE1();
+  bool deck_loaded();
+  AnalysisContext analysis_context();
+  void show_result(PlotSource source);
 
   platform::DesktopServices& desktop_;
   std::unique_ptr<Application> app_;

@@ -7,6 +7,7 @@
 #include "graphics/measured_data.h"
 #include "shell/desktop_main_window.h"
 #include "shell/editor_commands.h"
+#include "shell/plot_readout.h"
 #include "shell/plot_view.h"
 
 namespace halveron::shell {
@@ -24,6 +25,9 @@ bool plot_source(Application& app, model::MessageSink& window, PlotSource& sourc
   // Another set: its sensitivity curves and the measured data are read again.
   source.select_set = [&app, obs, &window](int senscurv) { read_graph_data(app, senscurv, *obs, window); };
   source.message = [&window](std::string_view line) { window.line(line); };
+  source.readout = [&app, obs](int plotpar, double km, double tolerance_km) {
+    return readout_text(*app.graphics, plotpar, *obs, {}, km, tolerance_km);
+  };
   return true;
 }
 

@@ -36,6 +36,11 @@ void INITIALSETTINGS(QMenuBar& bar, const MenuCommands& commands) {
   add_command(bar, "Preferences", commands.preferences);
   add_command(bar, "About", commands.about);
   add_command(bar, "Exit", commands.exit);
+  QMenu* analyses = bar.addMenu(QStringLiteral("Analyses"));
+  add_item(*analyses, "Uncertainty...", commands.uncertainty);
+  add_item(*analyses, "Calibrate...", commands.calibrate);
+  add_item(*analyses, "Allocate Loads...", commands.allocate);
+  add_item(*analyses, "Check Deck", commands.check_deck);
 }
 
 }  // namespace halveron::shell

@@ -1,6 +1,6 @@
 #pragma once
-// The menu bar: nine entries in a fixed order. Every entry but "View" is a command
-// on the bar itself; "View" only drops down its two viewers.
+// The menu bar: ten entries in a fixed order. Every entry but "View" and "Analyses" is a
+// command on the bar itself; "View" drops down its two viewers, "Analyses" the analyses.
 
 #include <functional>
 
@@ -12,6 +12,7 @@ struct MenuCommands {
   std::function<void()> load, edit_input, overlays, sensitivity, execute;
   std::function<void()> view_output, view_table, preferences, about, exit;
   std::function<void()> view_check;  // the findings of the check made at Load
+  std::function<void()> uncertainty, calibrate, allocate, check_deck;
 };
 
 // Builds the menu bar; each entry calls its command when chosen.

@@ -1,11 +1,18 @@
 #include "shell/plot_window.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QPainter>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "engine/files.h"
+#include "graphics/image_output.h"
+#include "shell/plot_export.h"
 #include "platform/painter_surface.h"
 #include "shell/desktop_main_window.h"
 #include "ui_button_bar.h"
@@ -51,7 +58,62 @@ PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QW
   QPalette colours = palette();
   colours.setColor(QPalette::Window, Qt::white);
   setPalette(colours);
+  make_table();
+  export_ = new QPushButton(QStringLiteral("Export..."), this);
+  export_->setObjectName(QStringLiteral("export"));
+  export_->move(bar_widget_->width() + 4, 2);
+  connect(export_, &QPushButton::clicked, this, &PlotWindow::export_chosen);
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("readout"));
+  status_->move(bar_widget_->width() + 4, export_->sizeHint().height() + 6);
+  status_->resize(600, bar_widget_->height() - export_->sizeHint().height() - 8);
+  status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  status_->setWordWrap(true);
+  setMouseTracking(true);
   PLTQUAL();
+}
+
+bool PlotWindow::export_graph(const std::string& path, int width, int height, std::string& error) const {
+  const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
+  if (suffix != "png" && suffix != "svg" && suffix != "pdf") {
+    error = "unknown image format of " + path + " (use .png, .svg or .pdf)";
+    return false;
+  }
+  const int record = plotpar_;
+  const auto& draw = source_.draw;
+  return graphics::write_image(path, width, height, [&](graphics::DrawingSurface& s) { if (draw) draw(s, record); },
+                               error);
+}
+
+void PlotWindow::export_chosen() {
+  platform::FileDialogRequest request;
+  request.title = "Export Graph";
+  request.filters = {{"PNG pictures", "*.png"}, {"SVG drawings", "*.svg"}, {"PDF documents", "*.pdf"}};
+  request.initial_name = "graph.png";
+  request.save = true;
+  const std::optional<std::string> path = desktop_.choose_file(this, request);
+  if (!path) return;
+  ExportSizeDialog size(graph_area().size(), this);
+  if (size.exec() != QDialog::Accepted) return;
+  std::string error;
+  if (!export_graph(*path, size.chosen().width(), size.chosen().height(), error) && source_.message) {
+    source_.message(" ***** " + error);
+  }
+}
+
+void PlotWindow::make_table() {
+  const PlotSource::Table& t = source_.table;
+  if (t.rows.empty()) return;
+  table_ = new QTableWidget(static_cast<int>(t.rows.size()), static_cast<int>(t.header.size()), this);
+  QStringList header;
+  for (const std::string& h : t.header) header << QString::fromStdString(h);
+  table_->setHorizontalHeaderLabels(header);
+  table_->verticalHeader()->setVisible(false);
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (std::size_t r = 0; r < t.rows.size(); ++r)
+    for (std::size_t c = 0; c < t.rows[r].size() && c < t.header.size(); ++c)
+      table_->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(t.rows[r][c])));
 }
 
 PlotWindow::~PlotWindow() = default;
@@ -108,7 +170,13 @@ void PlotWindow::capture() {
 // The graph takes the window below the bar, so the bar never hides its header.
 QRect PlotWindow::graph_area() const {
   const int top = bar_widget_->height();
-  return QRect(0, top, std::max(width(), 1), std::max(height() - top, 1));
+  const int below = table_ != nullptr ? table_height() : 0;
+  return QRect(0, top, std::max(width(), 1), std::max(height() - top - below, 1));
+}
+
+int PlotWindow::table_height() const {
+  const int rows = table_->rowCount() + 1;
+  return std::min(height() / 3, rows * table_->verticalHeader()->defaultSectionSize() + 4);
 }
 
 void PlotWindow::redraw() {
@@ -119,9 +187,31 @@ void PlotWindow::redraw() {
     QPainter painter(&picture_);
     painter.setRenderHint(QPainter::Antialiasing, false);
     platform::PainterSurface surface(painter, picture_.width(), picture_.height());
-    source_.draw(surface, plotpar_);
+    GeometryTap tap(surface);
+    source_.draw(tap, plotpar_);
+    geometry_ = tap.geometry();
   }
   update();
+}
+
+QString PlotWindow::readout_at(QPoint at) {
+  const QPoint p = at - graph_area().topLeft();
+  QString text;
+  if (source_.readout && geometry_.inside_frame(p.x(), p.y())) {
+    const double km = geometry_.km_of(p.x());
+    const double per_pixel = std::fabs(geometry_.km_of(p.x() + 1) - km);
+    text = QString::fromStdString(source_.readout(plotpar_, km, 6 * per_pixel));
+  }
+  status_->setText(text);
+  setToolTip(text);
+  return text;
+}
+
+QString PlotWindow::status_text() const { return status_->text(); }
+
+void PlotWindow::mouseMoveEvent(QMouseEvent* event) {
+  readout_at(event->position().toPoint());
+  QWidget::mouseMoveEvent(event);
 }
 
 void PlotWindow::paintEvent(QPaintEvent*) {
@@ -131,6 +221,8 @@ void PlotWindow::paintEvent(QPaintEvent*) {
 
 void PlotWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  status_->resize(std::max(width() - status_->x() - 4, 100), status_->height());
+  if (table_ != nullptr) table_->setGeometry(0, height() - table_height(), width(), table_height());
   redraw();
 }
 

@@ -7,15 +7,20 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/desktop_services.h"
 #include "graphics/drawing_surface.h"
+#include "shell/plot_readout.h"
 
 namespace Ui {
 class ButtonBar;
 }
 class QPushButton;
+class QLabel;
+class QTableWidget;
 
 namespace halveron::shell {
 
@@ -33,6 +38,14 @@ struct PlotSource {
   std::string capture_path = "image.bmp";  // where Capture writes the picture (the deck's folder)
   bool sensflag = false;
   int nparset = 0;
+  // The hover read-out of record `plotpar` at `km`, a station counted within `tolerance_km`;
+  // none: no read-out.
+  std::function<std::string(int plotpar, double km, double tolerance_km)> readout;
+  // A small table shown under the graph (an analysis's fitted values); none when no rows.
+  struct Table {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+  } table;
 };
 
 class PlotWindow : public QWidget {
@@ -46,28 +59,46 @@ class PlotWindow : public QWidget {
   bool open() const { return plotopen_; }
   QPushButton* button(int id) const;  // by the control id of the bar
   const QImage& picture() const { return picture_; }
+  QTableWidget* table() const { return table_; }
 
   // Called with the control id of every pressed button.
   void CHECK(int id);
   // Draws the current record again at the window's present size.
   void redraw();
+  // The graph shown, drawn at width x height into `path` (.png, .svg or .pdf). False, with
+  // the reason, for another extension or a file that cannot be written.
+  bool export_graph(const std::string& path, int width, int height, std::string& error) const;
+  // The Export button: the file from a save dialog, then the size.
+  void export_chosen();
+  // The read-out at a point of the window (the mouse over it): empty outside the frame.
+  QString readout_at(QPoint at);
+  const PlotGeometry& geometry() const { return geometry_; }  // of the graph below the bar
+  QRect graph_rect() const { return graph_area(); }
+  QString status_text() const;
 
  signals:
   void closed();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void PLTQUAL();
   void capture();
   QRect graph_area() const;
+  void make_table();
+  int table_height() const;
 
   platform::DesktopServices& desktop_;
   PlotSource source_;
   std::unique_ptr<Ui::ButtonBar> bar_;
   QWidget* bar_widget_;
+  QTableWidget* table_ = nullptr;
+  QPushButton* export_ = nullptr;
+  QLabel* status_ = nullptr;  // the read-out, right of the bar
+  PlotGeometry geometry_;  // beside the bar, not in it: the bar keeps its controls  // the source's table, when it has one
   QImage picture_;
   int plotpar_ = 5;
   int senscurv_ = 1;

@@ -67,7 +67,7 @@ class DesktopShellTest : public QObject {
     QCOMPARE(read_file(start.filePath("halveron.ini")), std::string());
     QCOMPARE(shell.frame().main_title(), QString());
     QVERIFY(shell.frame().findChild<QStatusBar*>() == nullptr);
-    QCOMPARE(shell.frame().menuBar()->actions().size(), 9);
+    QCOMPARE(shell.frame().menuBar()->actions().size(), 10);
   }
 
   void load_of_a_deck_in_another_folder_then_restart() {

@@ -24,22 +24,22 @@ using halveron::testing::ScriptedDesktop;
 class MenuAndEditorTest : public QObject {
   Q_OBJECT
  private slots:
-  void menu_has_nine_entries_and_only_view_drops_down() {
+  void menu_has_ten_entries_and_view_and_analyses_drop_down() {
     QMenuBar bar;
     QStringList ran;
     auto note = [&ran](const char* name) { return [&ran, name] { ran << name; }; };
     shell::MenuCommands commands{note("load"),   note("edit"),  note("over"),  note("sens"), note("xqt"),
                                  note("vout"),   note("vsen"),  note("pref"),  note("about"), note("exit"),
-                                 note("vchk")};
+                                 note("vchk"),   note("unc"),   note("cal"),   note("alloc"), note("check")};
     shell::INITIALSETTINGS(bar, commands);
 
     QStringList titles;
     for (QAction* a : bar.actions()) titles << a->text();
     QCOMPARE(titles, (QStringList{"Load", "Edit Input", "Overlays", "Sensitivity", "Xqt Model", "View",
-                                  "Preferences", "About", "Exit"}));
+                                  "Preferences", "About", "Exit", "Analyses"}));
     for (QAction* a : bar.actions()) {
       QVERIFY(a->isEnabled());
-      QCOMPARE(a->menu() != nullptr, a->text() == "View");
+      QCOMPARE(a->menu() != nullptr, a->text() == "View" || a->text() == "Analyses");
       a->trigger();
     }
     QCOMPARE(ran, (QStringList{"load", "edit", "over", "sens", "xqt", "pref", "about", "exit"}));
@@ -52,6 +52,16 @@ class MenuAndEditorTest : public QObject {
     QCOMPARE(view->actions()[2]->text(), QString("Check Findings"));
     for (QAction* a : view->actions()) a->trigger();
     QCOMPARE(ran, (QStringList{"vout", "vsen", "vchk"}));
+
+    ran.clear();
+    QMenu* analyses = bar.actions()[9]->menu();
+    QStringList items;
+    for (QAction* a : analyses->actions()) {
+      items << a->text();
+      a->trigger();
+    }
+    QCOMPARE(items, (QStringList{"Uncertainty...", "Calibrate...", "Allocate Loads...", "Check Deck"}));
+    QCOMPARE(ran, (QStringList{"unc", "cal", "alloc", "check"}));
   }
 
   void file_dialog_kinds_offer_their_titles_and_filters() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -239,6 +240,23 @@ TEST(Allocation, GraphMarksTheBindingPoint) {
   std::ostringstream texts;
   for (const graphics::DrawCall& t : surface.of(graphics::DrawOp::draw_text)) texts << t.text << "\n";
   EXPECT_NE(texts.str().find("DO before allocation"), std::string::npos);
+}
+
+TEST(Allocation, ProgressCountsTheRunsAndCancelStopsTheSearch) {
+  std::atomic<std::size_t> reported{0};
+  AllocationRequest q = request({"WWTP EAST"});
+  q.progress.on_progress = [&](std::size_t done, std::size_t) { reported = std::max<std::size_t>(reported, done); };
+  const AllocationResult done = allocate(Deck::from_text(kReach), q);
+  ASSERT_EQ(done.status, AllocationStatus::ok) << done.error;
+  EXPECT_EQ(reported.load() + 2, static_cast<std::size_t>(done.model_runs));  // the searches' runs
+
+  std::atomic<bool> cancel{false};
+  q.progress.cancel = &cancel;
+  q.progress.on_progress = [&](std::size_t done_runs, std::size_t) { if (done_runs >= 3) cancel = true; };
+  const AllocationResult stopped = allocate(Deck::from_text(kReach), q);
+  EXPECT_EQ(stopped.status, AllocationStatus::cancelled);
+  EXPECT_TRUE(stopped.deck_text.empty());
+  EXPECT_LT(stopped.model_runs, done.model_runs);
 }
 
 }  // namespace

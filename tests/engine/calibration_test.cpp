@@ -124,7 +124,7 @@ TEST(Calibration, RecoversTheRatesThatMadeTheObservations) {
       EXPECT_EQ(p.statistics.at_bound, Bound::none);
     }
     EXPECT_GT(r.model_runs, 5u);
-    EXPECT_EQ(r.stop, StopReason::converged) << r.stopped;
+    EXPECT_EQ(r.stop, FitStop::converged) << r.stopped;
   }
 }
 
@@ -311,7 +311,7 @@ TEST(Calibration, CancelStopsTheFitAndKeepsWhatItFound) {
     if (done >= 8) cancel = true;
   };
   const CalibrationResult r = calibrate(deck, data, request);
-  EXPECT_EQ(r.stop, StopReason::cancelled);
+  EXPECT_EQ(r.stop, FitStop::cancelled);
   EXPECT_LT(r.model_runs, 30u);
   EXPECT_EQ(seen, r.model_runs);
   EXPECT_TRUE(r.after.ok);

@@ -95,9 +95,11 @@ std::string describe(const std::vector<Finding>& findings) {
 }
 
 TEST(DeckCheck, BaseDeckIsCleanAndRuns) {
-  const std::string deck = deck_with(0, "");
-  EXPECT_EQ(describe(check_text(deck)), "");
-  EXPECT_TRUE(run(Deck::from_text(deck, "deck.dat"), {}).ok);
+  // With a byte-order mark before a first comment line too, which the deck reader drops.
+  for (const std::string& deck : {deck_with(0, ""), "\xEF\xBB\xBF! written by an editor that marks UTF-8\n" + deck_with(0, "")}) {
+    EXPECT_EQ(describe(check_text(deck)), "");
+    EXPECT_TRUE(run(Deck::from_text(deck, "deck.dat"), {}).ok);
+  }
 }
 
 TEST(DeckCheck, EachFaultAtItsLineAndColumn) {
@@ -206,6 +208,21 @@ TEST(DeckCheck, MistypedStopIsNamedBeforeWhatItCauses) {
   EXPECT_EQ(findings[1].severity, Severity::error);
   EXPECT_EQ(findings[1].line, 25);  // the DO cards now disagree with the doubled flows
   EXPECT_NE(findings[1].message.find("(lines 17, 21)"), std::string::npos) << findings[1].message;
+}
+
+// A group that uses what a later group computes: DO before CBOD runs on without the demand.
+TEST(DeckCheck, GroupOrder) {
+  std::string deck = deck_with(0, "");
+  const std::string cbod = "CBOD\nLOAD           10.00    100.00     2.000\nLOAD            4.00     10.00    30.000\nSTOP\n";
+  deck.erase(deck.find(cbod), cbod.size());
+  deck.insert(deck.find("HALT"), cbod);
+  const auto findings = check_text(deck);
+  ASSERT_EQ(findings.size(), 1u) << describe(findings);
+  EXPECT_EQ(findings[0].line, 20);
+  EXPECT_EQ(findings[0].severity, Severity::warning);
+  EXPECT_EQ(findings[0].message, "the DO group comes before the CBOD group (line 25): the run leaves out the oxygen demand "
+                                 "of CBOD; give the CBOD group first");
+  EXPECT_TRUE(run(Deck::from_text(deck, "deck.dat"), {}).ok);
 }
 
 // Several faults in one deck are all reported, in line order.

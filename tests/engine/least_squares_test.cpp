@@ -38,7 +38,7 @@ TEST(LeastSquares, LocalAndGlobalFindTheTrueParametersInsideTheBox) {
   std::size_t points = 0;
   const BoxProblem p = decay(3.0, 0.4, {0.0, 0.0}, {10.0, 2.0}, &points);
   const FitOutcome local = fit_local(p);
-  EXPECT_EQ(local.reason, StopReason::converged) << local.detail;
+  EXPECT_EQ(local.reason, FitStop::converged) << local.detail;
   EXPECT_NEAR(local.x[0], 3.0, 1e-6);
   EXPECT_NEAR(local.x[1], 0.4, 1e-6);
   EXPECT_GT(points, 5u);

@@ -1,0 +1,148 @@
+#include "shell/analysis_forms.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace halveron::shell {
+
+namespace {
+
+std::string method_name(engine::UncertaintyMethod m) {
+  return m == engine::UncertaintyMethod::random ? "random" : m == engine::UncertaintyMethod::foea ? "foea" : "lhs";
+}
+
+std::optional<std::uint64_t> whole_of(const std::string& text) {
+  unsigned long long value = 0;
+  char tail = 0;
+  if (text.empty() || text[0] == '-' || std::sscanf(text.c_str(), "%llu%c", &value, &tail) != 1) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// Words with one blank between them (appended, not concatenated: GCC 12 warns falsely on that).
+std::string joined_words(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& w : words) {
+    if (!line.empty()) line.push_back(' ');
+    line.append(w);
+  }
+  return line;
+}
+
+void take_number(const AnalysisSettings& s, std::string_view key, double& field) {
+  if (const auto v = number_of(s.value(key))) field = *v;
+}
+
+}  // namespace
+
+std::string parameter_line(const engine::UncertainParameter& p) {
+  std::vector<std::string> words = {p.code, std::string(engine::distribution_name(p.distribution)), number_text(p.a),
+                                    number_text(p.b)};
+  if (p.distribution == engine::Distribution::triangular) words.push_back(number_text(p.c));
+  return joined_words(words);
+}
+
+std::optional<engine::UncertaintySpec> spec_of(const std::vector<std::string>& lines, std::vector<std::string>& errors) {
+  std::string text;
+  for (const std::string& l : lines) {
+    text.append(l);
+    text.push_back('\n');
+  }
+  return engine::parse_uncertainty_spec(text, "parameters", errors);
+}
+
+void store(const UncertaintyForm& form, AnalysisSettings& s) {
+  std::vector<std::string> lines;
+  for (const engine::UncertainParameter& p : form.request.spec.parameters) lines.push_back(parameter_line(p));
+  s.set_all("uncertainty.parameter", lines);
+  s.set("uncertainty.method", method_name(form.request.method));
+  s.set("uncertainty.runs", std::to_string(form.request.runs));
+  s.set("uncertainty.seed", std::to_string(form.request.seed));
+  s.set("uncertainty.csv", form.csv);
+  s.set("uncertainty.samples", form.samples);
+}
+
+void load(const AnalysisSettings& s, UncertaintyForm& form) {
+  std::vector<std::string> errors;
+  if (const auto spec = spec_of(s.values("uncertainty.parameter"), errors)) form.request.spec.parameters = spec->parameters;
+  const std::string method = s.value("uncertainty.method");
+  for (auto m : {engine::UncertaintyMethod::lhs, engine::UncertaintyMethod::random, engine::UncertaintyMethod::foea})
+    if (method == method_name(m)) form.request.method = m;
+  if (const auto n = whole_of(s.value("uncertainty.runs")); n && *n >= 2) form.request.runs = *n;
+  if (const auto n = whole_of(s.value("uncertainty.seed"))) form.request.seed = *n;
+  form.csv = s.value("uncertainty.csv", form.csv);
+  form.samples = s.value("uncertainty.samples", form.samples);
+}
+
+void store(const CalibrationForm& form, AnalysisSettings& s) {
+  std::vector<std::string> lines;
+  for (const engine::FitParameter& p : form.request.parameters)
+    lines.push_back(joined_words({p.code, number_text(p.lower), number_text(p.upper)}));
+  s.set_all("calibrate.parameter", lines);
+  s.set("calibrate.method", form.request.method == engine::FitMethod::global ? "global" : "local");
+  s.set("calibrate.seed", std::to_string(form.request.seed));
+  s.set("calibrate.out", form.out);
+  s.set("calibrate.csv", form.csv);
+}
+
+void load(const AnalysisSettings& s, CalibrationForm& form) {
+  std::vector<engine::FitParameter> parameters;
+  for (const std::string& line : s.values("calibrate.parameter")) {
+    const std::vector<std::string> w = words_of(line);
+    const auto lo = w.size() == 3 ? number_of(w[1]) : std::nullopt;
+    const auto hi = w.size() == 3 ? number_of(w[2]) : std::nullopt;
+    if (lo && hi) parameters.push_back({w[0], *lo, *hi});
+  }
+  if (!parameters.empty()) form.request.parameters = parameters;
+  const std::string method = s.value("calibrate.method");
+  if (method == "global") form.request.method = engine::FitMethod::global;
+  if (method == "local") form.request.method = engine::FitMethod::local;
+  if (const auto n = whole_of(s.value("calibrate.seed"))) form.request.seed = *n;
+  form.out = s.value("calibrate.out", form.out);
+  form.csv = s.value("calibrate.csv", form.csv);
+}
+
+void store(const AllocationForm& form, AnalysisSettings& s) {
+  const engine::AllocationRequest& q = form.request;
+  s.set_all("allocate.load", q.loads);
+  s.set_all("allocate.group", q.groups);
+  s.set("allocate.rule", q.rule == engine::AllocationRule::each ? "each" : "equal");
+  s.set("allocate.standard", form.file_standards || !q.standard.everywhere
+                                 ? std::string("file")
+                                 : number_text(static_cast<double>(*q.standard.everywhere)));
+  s.set("allocate.mos", number_text(q.mos_percent));
+  s.set("allocate.min_factor", number_text(q.min_factor));
+  s.set("allocate.max_factor", number_text(q.max_factor));
+  s.set("allocate.out", form.out);
+  s.set("allocate.csv", form.csv);
+}
+
+void load(const AnalysisSettings& s, AllocationForm& form) {
+  engine::AllocationRequest& q = form.request;
+  if (const auto loads = s.values("allocate.load"); !loads.empty()) q.loads = loads;
+  if (const auto groups = s.values("allocate.group"); !groups.empty()) q.groups = groups;
+  const std::string rule = s.value("allocate.rule");
+  if (rule == "each") q.rule = engine::AllocationRule::each;
+  if (rule == "equal") q.rule = engine::AllocationRule::equal;
+  const std::string standard = s.value("allocate.standard");
+  if (standard == "file") {
+    form.file_standards = true;
+    q.standard.everywhere.reset();
+  } else if (const auto v = number_of(standard)) {
+    form.file_standards = false;
+    q.standard.everywhere = static_cast<float>(*v);
+  }
+  take_number(s, "allocate.mos", q.mos_percent);
+  take_number(s, "allocate.min_factor", q.min_factor);
+  take_number(s, "allocate.max_factor", q.max_factor);
+  form.out = s.value("allocate.out", form.out);
+  form.csv = s.value("allocate.csv", form.csv);
+}
+
+}  // namespace halveron::shell

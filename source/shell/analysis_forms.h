@@ -1,0 +1,46 @@
+#pragma once
+// What the analysis dialogs edit: the engine's request of each analysis and the files its
+// results go to, as plain data, and their lines in the deck's settings file.
+
+#include <string>
+#include <vector>
+
+#include "engine/allocation.h"
+#include "engine/calibration.h"
+#include "engine/uncertainty_analysis.h"
+#include "shell/analysis_settings.h"
+
+namespace halveron::shell {
+
+struct UncertaintyForm {
+  engine::UncertaintyRequest request;  // the spec's parameters, method, runs, seed
+  std::string csv, samples;            // the statistics and samples tables; empty: not written
+};
+
+struct CalibrationForm {
+  engine::CalibrationRequest request;  // the codes with their ranges, method, seed
+  std::string out, csv;                // the calibrated deck and the table of fitted values
+};
+
+struct AllocationForm {
+  engine::AllocationRequest request;  // loads, rule, margin of safety, factor range; standard
+  bool file_standards = false;         // the DO standards of the measured-data file, not one value
+  std::string out, csv;                // the allocated deck and the table of loads
+};
+
+// One line of an uncertainty parameter as the spec file writes it: "CODE DIST A B [C]".
+std::string parameter_line(const engine::UncertainParameter& p);
+
+void store(const UncertaintyForm& form, AnalysisSettings& s);
+void store(const CalibrationForm& form, AnalysisSettings& s);
+void store(const AllocationForm& form, AnalysisSettings& s);
+
+// The form's fields from the settings; a field with no line, or a bad one, keeps its value.
+void load(const AnalysisSettings& s, UncertaintyForm& form);
+void load(const AnalysisSettings& s, CalibrationForm& form);
+void load(const AnalysisSettings& s, AllocationForm& form);
+
+// The parameters of spec lines; nullopt, with the messages, for a bad line.
+std::optional<engine::UncertaintySpec> spec_of(const std::vector<std::string>& lines, std::vector<std::string>& errors);
+
+}  // namespace halveron::shell

@@ -1,0 +1,133 @@
+#include "shell/analysis_plots.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "engine/uncertainty_report.h"
+#include "graphics/graph_renderer.h"
+#include "shell/plot_readout.h"
+
+namespace halveron::shell {
+
+namespace {
+
+graphics::GraphOptions options_for(const std::string& deck) {
+  graphics::GraphOptions options;
+  options.dateflag = false;  // an analysis, not one dated run
+  options.titlflag = false;
+  options.datafile = deck;
+  return options;
+}
+
+std::shared_ptr<graphics::GraphicsState> graph_of(const engine::RunResult& run) {
+  auto g = std::make_shared<graphics::GraphicsState>();
+  engine::fill_graph(run, *g);
+  return g;
+}
+
+std::string fixed(double v, int decimals) {
+  if (std::isnan(v)) return "-";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+// Each DO standard as a line over its reach, its legend line giving how often the lowest DO
+// there falls below it.
+void add_standard_lines(const engine::UncertaintyResult& r, graphics::GraphOverlays& o) {
+  const engine::Profiles& p = r.base.profiles;
+  for (const engine::StandardOutcome& s : r.standards) {
+    graphics::OverlayCurve line;
+    for (int i = 1; i <= p.points; ++i) {
+      const bool inside = s.standard.covers(p.value(0, i));
+      line.values.push_back(inside ? static_cast<float>(s.standard.value) : std::numeric_limits<float>::quiet_NaN());
+    }
+    line.colour = graphics::rgb(0, 128, 0);
+    line.caption = "DO standard " + fixed(s.standard.value, 1) + ": P(below) " + fixed(s.probability, 3);
+    o.curves.push_back(std::move(line));
+  }
+}
+
+}  // namespace
+
+PlotSource uncertainty_plot(std::shared_ptr<const engine::UncertaintyResult> result,
+                            std::shared_ptr<const graphics::MeasuredData> obs, const std::string& deck) {
+  PlotSource source;
+  source.modelled = result->base.modelled;
+  auto g = graph_of(result->base);
+  auto overlays_of = [result](int plotpar) {
+    graphics::GraphOverlays overlays = engine::uncertainty_overlays(*result, plotpar);
+    if (plotpar == engine::kOxygenRecord) add_standard_lines(*result, overlays);
+    return overlays;
+  };
+  source.draw = [obs, g, overlays_of, options = options_for(deck)](graphics::DrawingSurface& surface, int plotpar) {
+    graphics::WINDRAW(plotpar, *g, *obs, options, surface, overlays_of(plotpar));
+  };
+  source.readout = [obs, g, overlays_of](int plotpar, double km, double tolerance) {
+    return readout_text(*g, plotpar, *obs, overlays_of(plotpar), km, tolerance);
+  };
+  return source;
+}
+
+PlotSource calibration_plot(std::shared_ptr<const engine::CalibrationResult> result,
+                            std::shared_ptr<const graphics::MeasuredData> obs, const std::string& deck) {
+  PlotSource source;
+  source.modelled = result->after.modelled;
+  auto g = graph_of(result->after);
+  auto overlays_of = [result](int plotpar) {
+    graphics::GraphOverlays overlays;
+    const engine::Profiles& before = result->before.profiles;
+    if (before.points == result->after.profiles.points && plotpar >= 0 && plotpar <= graphics::kPlotRecords) {
+      graphics::OverlayCurve curve;
+      curve.values = before.record[static_cast<std::size_t>(plotpar)];
+      curve.colour = graphics::rgb(90, 90, 90);
+      curve.style = graphics::LineStyle::dashed;
+      curve.caption = "before calibration";
+      overlays.curves.push_back(std::move(curve));
+    }
+    return overlays;
+  };
+  source.draw = [obs, g, overlays_of, options = options_for(deck)](graphics::DrawingSurface& surface, int plotpar) {
+    graphics::WINDRAW(plotpar, *g, *obs, options, surface, overlays_of(plotpar));
+  };
+  source.readout = [obs, g, overlays_of](int plotpar, double km, double tolerance) {
+    return readout_text(*g, plotpar, *obs, overlays_of(plotpar), km, tolerance);
+  };
+  source.table.header = {"Parameter", "Fitted", "Lower 95 %", "Upper 95 %", "Range"};
+  for (const engine::FittedParameter& p : result->parameters) {
+    source.table.rows.push_back({p.code, fixed(p.fitted, 2), fixed(p.statistics.lower95, 2),
+                                 fixed(p.statistics.upper95, 2), fixed(p.lower, 0) + " to " + fixed(p.upper, 0)});
+  }
+  for (const engine::QuantityFit& q : result->quantities) {
+    source.table.rows.push_back({"record " + std::to_string(q.record) + " RMSE", fixed(q.after.rmse, 3),
+                                 "before " + fixed(q.before.rmse, 3), "NSE " + fixed(q.after.nse, 3),
+                                 "bias " + fixed(q.after.bias, 3)});
+  }
+  return source;
+}
+
+PlotSource allocation_plot(std::shared_ptr<const engine::AllocationResult> result, const engine::DoStandard& standard,
+                           const std::string& deck) {
+  PlotSource source;
+  source.modelled = result->allocated.modelled;
+  auto g = graph_of(result->allocated);
+  auto obs = standard.measured ? standard.measured : std::make_shared<const graphics::MeasuredData>();
+  source.draw = [result, standard, obs, g, options = options_for(deck)](graphics::DrawingSurface& surface, int plotpar) {
+    if (plotpar == engine::kOxygenRecord) engine::draw_allocation(*result, standard, surface);
+    else graphics::WINDRAW(plotpar, *g, *obs, options, surface);
+  };
+  source.readout = [result, obs, g](int plotpar, double km, double tolerance) {
+    graphics::GraphOverlays before;
+    if (result->before.profiles.points == result->allocated.profiles.points && plotpar >= 0 &&
+        plotpar <= graphics::kPlotRecords) {
+      before.curves.push_back({result->before.profiles.record[static_cast<std::size_t>(plotpar)], 0,
+                               graphics::LineStyle::dashed, "before allocation"});
+    }
+    return readout_text(*g, plotpar, *obs, before, km, tolerance);
+  };
+  return source;
+}
+
+}  // namespace halveron::shell

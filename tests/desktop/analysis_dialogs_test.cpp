@@ -1,0 +1,386 @@
+// The dialogs of the Analyses menu: their fields against the engine's requests, the settings
+// file beside the deck, runs on the worker thread with their results in the plot window,
+// cancelling, and the findings of Check Deck opening the editor.
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "desktop_test_registry.h"
+#include "desktop_test_support.h"
+#include "graphics/recording_surface.h"
+#include "shell/analysis_dialogs.h"
+#include "shell/analysis_plots.h"
+
+using namespace halveron;
+using testing::read_file;
+using testing::write_file;
+
+namespace {
+
+// The example deck and its measured data in a folder of their own.
+struct ExampleDeck {
+  QTemporaryDir dir;
+  std::string deck;
+  ExampleDeck() {
+    for (const char* name : {"cobb_river.dat", "cobb_river.ovl"}) {
+      QFile::copy(QStringLiteral(HALVERON_SOURCE_DIR "/examples/") + name, dir.filePath(name));
+    }
+    deck = dir.filePath("cobb_river.dat").toStdString();
+  }
+  QString path(const char* name) const { return dir.filePath(name); }
+};
+
+class LinesSink : public model::MessageSink {
+ public:
+  std::vector<std::string> lines;
+  void line(std::string_view text) override { lines.emplace_back(text); }
+  void clear() override { lines.clear(); }
+};
+
+engine::UncertainParameter parameter(const char* code, engine::Distribution d, double a, double b, double c = 0) {
+  engine::UncertainParameter p;
+  p.code = code;
+  p.distribution = d;
+  p.a = a;
+  p.b = b;
+  p.c = c;
+  return p;
+}
+
+bool finished_within(shell::AnalysisDialog& dialog, int ms) {
+  QSignalSpy spy(&dialog, &shell::AnalysisDialog::run_finished);
+  return spy.wait(ms);
+}
+
+// How many pixels of the picture have this colour.
+int pixels_of(const QImage& picture, QRgb colour) {
+  int n = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) n += (picture.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
+  return n;
+}
+
+std::vector<std::string> texts_drawn(const shell::PlotSource& source, int record) {
+  graphics::RecordingSurface surface(1200, 800);
+  source.draw(surface, record);
+  std::vector<std::string> texts;
+  for (const graphics::DrawCall& c : surface.calls())
+    if (c.op == graphics::DrawOp::draw_text) texts.push_back(c.text);
+  return texts;
+}
+
+bool any_contains(const std::vector<std::string>& texts, const std::string& part) {
+  return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+}  // namespace
+
+class AnalysisDialogsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void settings_file_reads_back_and_refuses_what_it_did_not_write() {
+    shell::AnalysisSettings s;
+    s.set_all("uncertainty.parameter", {"COXY normal 0 10", "TEMP uniform -1 1"});
+    s.set("uncertainty.csv", "out put.csv");
+    s.set("note", "a\nb");  // a line end in a value may not start a line of its own
+    std::vector<std::string> errors;
+    const auto back = shell::AnalysisSettings::parse(s.text(), "x", errors);
+    QVERIFY(back.has_value());
+    QCOMPARE(back->values("uncertainty.parameter"), (std::vector<std::string>{"COXY normal 0 10", "TEMP uniform -1 1"}));
+    QCOMPARE(back->value("uncertainty.csv"), std::string("out put.csv"));
+    QCOMPARE(back->value("note"), std::string("ab"));
+
+    const std::string header = std::string(shell::kSettingsHeader) + "\n";
+    struct Bad {
+      std::string text, message;
+    } bad[] = {
+        {"", "x:1: not a settings file of the desktop program (its first line differs)"},
+        {"key value\n", "x:1: not a settings file of the desktop program (its first line differs)"},
+        {header + "Key value\n", "x:2: a line starts with a key of a-z, 0-9, '.' or '_'"},
+        {header + "\n! note\nkey\tvalue\n", "x:4: a blank must follow the key"},
+        {header + "key " + std::string(5000, 'v') + "\n", "x:2: line longer than 4096 characters"},
+        {header + std::string("key a\0b\n", 8), "x:2: a NUL character in the line"},
+    };
+    for (const Bad& b : bad) {
+      errors.clear();
+      QVERIFY(!shell::AnalysisSettings::parse(b.text, "x", errors));
+      QCOMPARE(errors, std::vector<std::string>{b.message});
+    }
+
+    ExampleDeck example;
+    std::string error;
+    QVERIFY(shell::write_settings(example.deck, s, error));
+    QCOMPARE(shell::read_settings(example.deck, error).value("uncertainty.csv"), std::string("out put.csv"));
+    write_file(example.path("cobb_river.dat.analyses"), "the user's own notes\n");
+    QVERIFY(!shell::write_settings(example.deck, s, error));
+    QVERIFY(error.find("did not create it") != std::string::npos);
+    QCOMPARE(read_file(example.path("cobb_river.dat.analyses")), std::string("the user's own notes\n"));
+  }
+
+  void dialog_fields_round_trip_into_the_requests() {
+    ExampleDeck example;
+    const shell::AnalysisContext context{nullptr, nullptr, example.deck, "vim"};
+
+    shell::UncertaintyForm u;
+    u.request.spec.parameters = {parameter("COXY", engine::Distribution::lognormal, 0, 1.25),
+                                 parameter("TEMP", engine::Distribution::triangular, -1.5, 0, 2)};
+    u.request.method = engine::UncertaintyMethod::random;
+    u.request.runs = 64;
+    u.request.seed = 18446744073709551615ull;
+    u.csv = "stats.csv";
+    u.samples = "/tmp/samples.csv";
+    shell::UncertaintyDialog ud(context);
+    ud.set_form(u);
+    shell::UncertaintyForm u2;
+    std::vector<std::string> errors;
+    QVERIFY(ud.form(u2, errors));
+    QCOMPARE(u2.request.spec.parameters.size(), std::size_t{2});
+    for (std::size_t k = 0; k < 2; ++k) {
+      QCOMPARE(shell::parameter_line(u2.request.spec.parameters[k]), shell::parameter_line(u.request.spec.parameters[k]));
+    }
+    QCOMPARE(u2.request.method, u.request.method);
+    QCOMPARE(u2.request.runs, u.request.runs);
+    QCOMPARE(u2.request.seed, u.request.seed);
+    QCOMPARE(u2.csv, u.csv);
+    QCOMPARE(u2.samples, u.samples);
+
+    shell::CalibrationForm c;
+    c.request.parameters = {{"COXY", -50, 200}, {"TEMP", -2.5, 2.5}};
+    c.request.method = engine::FitMethod::global;
+    c.request.seed = 7;
+    c.out = "fitted.dat";
+    c.csv = "fitted.csv";
+    shell::CalibrationDialog cd(context);
+    cd.set_form(c);
+    shell::CalibrationForm c2;
+    QVERIFY(cd.form(c2, errors));
+    QCOMPARE(c2.request.parameters.size(), std::size_t{2});
+    QCOMPARE(c2.request.parameters[1].code, std::string("TEMP"));
+    QCOMPARE(c2.request.parameters[1].lower, -2.5);
+    QCOMPARE(c2.request.parameters[0].upper, 200.0);
+    QCOMPARE(c2.request.method, c.request.method);
+    QCOMPARE(c2.request.seed, c.request.seed);
+    QCOMPARE(c2.out, c.out);
+    QCOMPARE(c2.csv, c.csv);
+
+    shell::AllocationDialog ad(context);
+    QStringList offered;
+    for (int k = 0; k < ad.findChild<QListWidget*>("loads")->count(); ++k) offered << ad.findChild<QListWidget*>("loads")->item(k)->text();
+    QVERIFY(offered.contains("LOAD@21") && offered.contains("LOAD@8"));  // a repeated label with its mile
+    shell::AllocationForm a;
+    a.request.loads = {"LOAD@21", "LOAD@8"};
+    a.request.rule = engine::AllocationRule::each;
+    a.request.standard.everywhere = 4.5f;
+    a.request.mos_percent = 10;
+    a.request.min_factor = 0.5;
+    a.request.max_factor = 20;
+    a.out = "allocated.dat";
+    ad.set_form(a);
+    shell::AllocationForm a2;
+    QVERIFY(ad.form(a2, errors));
+    QCOMPARE(a2.request.loads, a.request.loads);
+    QCOMPARE(a2.request.rule, a.request.rule);
+    QCOMPARE(a2.request.standard.everywhere.value_or(0), 4.5f);
+    QCOMPARE(a2.request.mos_percent, 10.0);
+    QCOMPARE(a2.request.min_factor, 0.5);
+    QCOMPARE(a2.request.max_factor, 20.0);
+    QCOMPARE(a2.out, a.out);
+
+    // What the dialogs refuse, each with its reason.
+    ud.findChild<QTableWidget*>("parameters")->setItem(0, 3, new QTableWidgetItem("-1"));  // a negative GSD
+    ud.findChild<QLineEdit*>("seed")->setText("-3");
+    errors.clear();
+    QVERIFY(!ud.form(u2, errors));
+    QCOMPARE(errors.size(), std::size_t{2});
+    QVERIFY(errors.back().find("seed") != std::string::npos);
+    cd.findChild<QTableWidget*>("parameters")->setItem(0, 1, new QTableWidgetItem("300"));  // lower above upper
+    errors.clear();
+    QVERIFY(!cd.form(c2, errors));
+    QCOMPARE(errors.size(), std::size_t{1});
+    ad.findChild<QLineEdit*>("standard")->setText("none");
+    errors.clear();
+    QVERIFY(!ad.form(a2, errors));
+    QCOMPARE(errors, std::vector<std::string>{"the DO standard is a number of mg/L above 0"});
+  }
+
+  void uncertainty_run_shows_bands_and_is_remembered() {
+    ExampleDeck example;
+    LinesSink window;
+    const shell::AnalysisContext context{nullptr, &window, example.deck, ""};
+    shell::UncertaintyForm u;
+    u.request.spec.parameters = {parameter("COXY", engine::Distribution::normal, 0, 20)};
+    u.request.runs = 12;
+    u.csv = "stats.csv";
+    {
+      shell::UncertaintyDialog dialog(context);
+      dialog.set_form(u);
+      QVERIFY(dialog.run());
+      QVERIFY(finished_within(dialog, 60000));
+      QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
+      QCOMPARE(dialog.result()->runs_made, std::size_t{12});
+      QVERIFY(read_file(example.path("stats.csv")).starts_with("junction,"));
+
+      shell::PlotSource source = shell::uncertainty_plot(dialog.result(), dialog.measured(), example.deck);
+      testing::ScriptedDesktop desktop;
+      shell::PlotWindow plot(desktop, std::move(source));
+      plot.resize(1200, 900);
+      plot.redraw();
+      QVERIFY(pixels_of(plot.picture(), qRgb(255, 215, 215)) > 100);  // the 5-95 % band of DO
+      const shell::PlotSource again = shell::uncertainty_plot(dialog.result(), dialog.measured(), example.deck);
+      const std::vector<std::string> legend = texts_drawn(again, 5);
+      QVERIFY(any_contains(legend, "5-95 %") && any_contains(legend, "median"));
+      QVERIFY(any_contains(legend, "DO standard 5.0: P(below)"));
+      QVERIFY(any_contains(legend, "DO standard 4.0: P(below)"));
+      QVERIFY(any_contains(texts_drawn(again, 1), "5-95 %"));    // temperature: summarised too
+      QVERIFY(!any_contains(texts_drawn(again, 31), "5-95 %"));  // a record it did not summarise
+    }
+    // The next dialog on the deck starts from the values of the last run; a file of that name
+    // that it wrote may be written again.
+    shell::UncertaintyDialog again(context);
+    shell::UncertaintyForm back;
+    std::vector<std::string> errors;
+    QVERIFY(again.form(back, errors));
+    QCOMPARE(back.request.runs, std::size_t{12});
+    QCOMPARE(shell::parameter_line(back.request.spec.parameters.at(0)), std::string("COXY normal 0 20"));
+    QCOMPARE(back.csv, std::string("stats.csv"));
+    QVERIFY(again.run());
+    QVERIFY(finished_within(again, 60000));
+    QVERIFY2(again.completed(), qPrintable(again.status()));
+  }
+
+  void outputs_never_replace_files_the_program_did_not_write() {
+    ExampleDeck example;
+    const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
+    write_file(example.path("mine.csv"), "keep\n");
+    shell::UncertaintyForm u;
+    u.request.spec.parameters = {parameter("COXY", engine::Distribution::normal, 0, 20)};
+    u.request.runs = 4;
+    for (const char* output : {"mine.csv", "cobb_river.dat", "cobb_river.dat.analyses"}) {
+      u.csv = output;
+      shell::UncertaintyDialog dialog(context);
+      dialog.set_form(u);
+      QVERIFY(!dialog.run());
+      QVERIFY(!dialog.task().running());
+    }
+    QCOMPARE(read_file(example.path("mine.csv")), std::string("keep\n"));
+  }
+
+  void cancel_during_a_long_run_leaves_no_output() {
+    ExampleDeck example;
+    const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
+    shell::UncertaintyForm u;
+    u.request.spec.parameters = {parameter("COXY", engine::Distribution::normal, 0, 20)};
+    u.request.runs = 1000000;
+    u.csv = "stats.csv";
+    u.samples = "samples.csv";
+    shell::UncertaintyDialog dialog(context);
+    dialog.set_form(u);
+    QVERIFY(dialog.run());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.task().done() > 0, 30000);
+    QVERIFY(!dialog.findChild<QPushButton*>("run")->isEnabled() && dialog.findChild<QPushButton*>("cancel_run")->isEnabled());
+    dialog.findChild<QPushButton*>("cancel_run")->click();
+    QVERIFY(finished_within(dialog, 60000));
+    QVERIFY(!dialog.completed());
+    QCOMPARE(dialog.status(), QString("Cancelled: no file written"));
+    QVERIFY(dialog.task().done() < 1000000);
+    QVERIFY(!QFile::exists(example.path("stats.csv")) && !QFile::exists(example.path("samples.csv")));
+    QCOMPARE(QDir(example.dir.path()).entryList(QDir::Files).size(), 3);  // deck, data, settings
+  }
+
+  void calibration_run_shows_before_and_after_with_the_fitted_values() {
+    ExampleDeck example;
+    const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
+    shell::CalibrationForm c;
+    c.request.parameters = {{"COXY", -90, 500}};
+    c.out = "fitted.dat";
+    c.csv = "fitted.csv";
+    shell::CalibrationDialog dialog(context);
+    dialog.set_form(c);
+    QVERIFY(dialog.run());
+    QVERIFY(finished_within(dialog, 120000));
+    QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
+    const std::string csv = read_file(example.path("fitted.csv"));
+    QVERIFY(csv.starts_with("parameter,initial,fitted,stderr,lower95,upper95\nCOXY,"));
+    const std::string fitted_deck = read_file(example.path("fitted.dat"));
+    QVERIFY(fitted_deck.starts_with("!") && fitted_deck.find("COXY") != std::string::npos);
+    QVERIFY(fitted_deck != read_file(example.path("cobb_river.dat")));
+
+    shell::PlotSource source = shell::calibration_plot(dialog.result(), dialog.measured(), example.deck);
+    QVERIFY(any_contains(texts_drawn(source, 5), "before calibration"));
+    testing::ScriptedDesktop desktop;
+    shell::PlotWindow plot(desktop, std::move(source));
+    QVERIFY(plot.table() != nullptr);
+    QCOMPARE(plot.table()->item(0, 0)->text(), QString("COXY"));
+    const double fitted = dialog.result()->parameters.at(0).fitted;
+    QCOMPARE(plot.table()->item(0, 1)->text(), QString::number(fitted, 'f', 2));
+  }
+
+  void allocation_run_marks_the_binding_point() {
+    ExampleDeck example;
+    const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
+    shell::AllocationForm a;
+    a.request.loads = {"LOAD@21"};
+    a.file_standards = true;
+    a.out = "allocated.dat";
+    shell::AllocationDialog dialog(context);
+    dialog.set_form(a);
+    QVERIFY(dialog.run());
+    QVERIFY(finished_within(dialog, 120000));
+    QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
+    QCOMPARE(read_file(example.path("allocated.dat")), dialog.result()->deck_text);
+    const std::vector<std::string> texts =
+        texts_drawn(shell::allocation_plot(dialog.result(), dialog.standard(), example.deck), 5);
+    QVERIFY(any_contains(texts, "binding: mile"));
+    QVERIFY(any_contains(texts, "DO before allocation"));
+  }
+
+  void check_deck_lists_findings_and_opens_the_editor_at_the_line() {
+    ExampleDeck example;
+    std::string text = read_file(example.path("cobb_river.dat"));
+    const std::size_t at = text.find("CDECAY");
+    QVERIFY(at != std::string::npos);
+    text.replace(at, 6, "CDECAX");  // an unknown data code
+    write_file(example.path("cobb_river.dat"), text);
+    ScriptedDesktopHolder holder;
+    LinesSink window;
+    const shell::AnalysisContext context{&holder.desktop, &window, example.deck, "vim -p"};
+    shell::CheckDialog dialog(context);
+    QVERIFY(!dialog.findings().empty());
+    auto* list = dialog.findChild<QListWidget*>("findings");
+    QCOMPARE(list->count(), static_cast<int>(dialog.findings().size()));
+    QVERIFY(list->item(0)->text().startsWith(QString("cobb_river.dat:%1:").arg(dialog.findings()[0].line)));
+    dialog.open_finding(0);
+    QCOMPARE(holder.desktop.launches.size(), std::size_t{1});
+    QCOMPARE(holder.desktop.launches[0].program, std::string("vim"));
+    QCOMPARE(holder.desktop.launches[0].arguments,
+             (std::vector<std::string>{"-p", "+" + std::to_string(dialog.findings()[0].line), example.deck}));
+
+    struct Case {
+      const char* editor;
+      std::vector<std::string> arguments;
+    } cases[] = {
+        {"/usr/bin/nano", {"+12", "f.dat"}},
+        {"emacsclient -n", {"-n", "+12", "f.dat"}},
+        {"kate", {"--line", "12", "f.dat"}},
+        {"notepad.exe", {"f.dat"}},  // an editor not known to take a line: the file only
+    };
+    for (const Case& c : cases) QCOMPARE(shell::editor_at_line(c.editor, "f.dat", 12).arguments, c.arguments);
+  }
+
+ private:
+  struct ScriptedDesktopHolder {
+    testing::ScriptedDesktop desktop;
+  };
+};
+
+HALVERON_DESKTOP_TEST(AnalysisDialogsTest)
+#include "analysis_dialogs_test.moc"
