@@ -1,6 +1,7 @@
 // Takes the README's pictures: loads the deck given on the command line into the
 // desktop program, executes it, and saves the main window, the plot window with its
-// bar, and the Preferences and Sensitivity dialogs as PNG files in the given folder.
+// bar, and the Preferences and Sensitivity dialogs as PNG files in the given folder; then
+// each dialog of the Analyses menu, and the plot window with the result of its run.
 // Usage: halveron_screenshots DECK OUTPUT_FOLDER
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <functional>
 #include <iostream>
 
+#include "engine/uncertainty_spec.h"
+#include "shell/analysis_dialogs.h"
 #include "shell/desktop_shell.h"
 #include "shell/plot_window.h"
 
@@ -47,6 +50,81 @@ void when_dialog_up(const QString& path) {
   });
 }
 
+// Once the plot window of an analysis is up: the mouse over the middle of its graph, the
+// picture saved, and the window left.
+void when_plot_up(halveron::shell::FrameWindow& frame, const QString& path) {
+  QTimer::singleShot(200, [&frame, path] {
+    auto* plot = frame.findChild<halveron::shell::PlotWindow*>();
+    if (plot == nullptr || !plot->isVisible()) {
+      when_plot_up(frame, path);
+      return;
+    }
+    plot->readout_at(plot->graph_rect().center());
+    save(frame, path);
+    plot->button(1027)->click();
+  });
+}
+
+// Fills the analysis dialog once it is up, saves it, and runs it; its result is saved next.
+template <class Dialog>
+void run_dialog(halveron::shell::FrameWindow& frame, const QString& dialog_path, const QString& plot_path,
+                std::function<void(Dialog&)> fill) {
+  QTimer::singleShot(300, [&frame, dialog_path, plot_path, fill] {
+    auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    fill(*dialog);
+    save(*dialog, dialog_path);
+    when_plot_up(frame, plot_path);
+    dialog->template findChild<QPushButton*>("run")->click();
+  });
+}
+
+std::vector<halveron::engine::UncertainParameter> example_parameters() {
+  std::vector<std::string> errors;
+  auto spec = halveron::engine::parse_uncertainty_spec(
+      "COXY lognormal 0 1.25\nCSET uniform -50 50\nSEDI lognormal 0 1.4\nREAER triangular -30 0 20\nTEMP normal 0 0.5\n",
+      "example", errors);
+  return spec ? spec->parameters : std::vector<halveron::engine::UncertainParameter>{};
+}
+
+void tour_analyses(halveron::shell::DesktopShell& shell, const QString& out) {
+  namespace sh = halveron::shell;
+  run_dialog<sh::UncertaintyDialog>(shell.frame(), out + "/uncertainty_dialog.png", out + "/uncertainty_plot_window.png",
+                                    [](sh::UncertaintyDialog& d) {
+                                      sh::UncertaintyForm f;
+                                      f.request.spec.parameters = example_parameters();
+                                      f.request.runs = 300;
+                                      f.csv = "cobb_river_uncertainty.csv";
+                                      d.set_form(f);
+                                    });
+  shell.uncertainty();
+  run_dialog<sh::CalibrationDialog>(shell.frame(), out + "/calibration_dialog.png", out + "/calibration_plot_window.png",
+                                    [](sh::CalibrationDialog& d) {
+                                      sh::CalibrationForm f;
+                                      f.request.parameters = {{"COXY", -90, 500}, {"SEDI", -90, 500}};
+                                      f.out = "cobb_river_calibrated.dat";
+                                      d.set_form(f);
+                                    });
+  shell.calibrate();
+  run_dialog<sh::AllocationDialog>(shell.frame(), out + "/allocation_dialog.png", out + "/allocation_plot_window.png",
+                                   [](sh::AllocationDialog& d) {
+                                     sh::AllocationForm f;
+                                     f.request.loads = {"LOAD@21", "LOAD@8"};
+                                     f.file_standards = true;
+                                     f.request.mos_percent = 10;
+                                     f.out = "cobb_river_allocated.dat";
+                                     d.set_form(f);
+                                   });
+  shell.allocate();
+  QTimer::singleShot(300, [out] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr) return;
+    save(*dialog, out + "/check_dialog.png");
+    if (auto* close = dialog->findChild<QPushButton*>("close")) close->click();
+  });
+  shell.check_deck();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +153,7 @@ int main(int argc, char** argv) {
     shell.WINPREF();
     when_dialog_up(out + "/sensitivity_dialog.png");
     shell.WINSENS();
+    tour_analyses(shell, out);
     QApplication::quit();
   });
   return QApplication::exec();

@@ -101,9 +101,11 @@ PlotSource calibration_plot(std::shared_ptr<const engine::CalibrationResult> res
                                  fixed(p.statistics.upper95, 2), fixed(p.lower, 0) + " to " + fixed(p.upper, 0)});
   }
   for (const engine::QuantityFit& q : result->quantities) {
-    source.table.rows.push_back({"record " + std::to_string(q.record) + " RMSE", fixed(q.after.rmse, 3),
-                                 "before " + fixed(q.before.rmse, 3), "NSE " + fixed(q.after.nse, 3),
-                                 "bias " + fixed(q.after.bias, 3)});
+    source.table.rows.push_back({engine::quantity_name(q.record) + ": RMSE after / before",
+                                 fixed(q.after.rmse, 3) + " / " + fixed(q.before.rmse, 3),
+                                 "NSE " + fixed(q.after.nse, 3) + " / " + fixed(q.before.nse, 3),
+                                 "KGE " + fixed(q.after.kge, 3) + " / " + fixed(q.before.kge, 3),
+                                 "bias " + fixed(q.after.bias, 3) + " / " + fixed(q.before.bias, 3)});
   }
   return source;
 }

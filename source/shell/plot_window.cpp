@@ -65,8 +65,8 @@ PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QW
   connect(export_, &QPushButton::clicked, this, &PlotWindow::export_chosen);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("readout"));
-  status_->move(bar_widget_->width() + 4, export_->sizeHint().height() + 6);
-  status_->resize(600, bar_widget_->height() - export_->sizeHint().height() - 8);
+  status_->move(bar_widget_->width() + export_->sizeHint().width() + 12, 0);
+  status_->resize(400, bar_widget_->height());
   status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   status_->setWordWrap(true);
   setMouseTracking(true);
