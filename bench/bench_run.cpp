@@ -4,6 +4,7 @@
 // - the 169-run sensitivity analysis in one process, against writing its files' bytes once
 //   from one thread;
 // - model runs without files, the deck read once: one core, then every core;
+// - the start-up of the program (`halveron --version`) against a plain program;
 // - the peak resident memory of `halveron run`.
 
 #include <benchmark/benchmark.h>
@@ -57,8 +58,9 @@ const BenchDirectory& bench_directory() {
   return top;
 }
 
-// Wall time of a child process; -1 when it did not exit with 0.
-double child_seconds(const std::vector<std::string>& args) {
+// Wall time of a child process; -1 when it did not exit with 0. Its CPU time (user and
+// system) is added to `cpu`, which the machine's load inflates less than the wall time.
+double child_seconds(const std::vector<std::string>& args, double* cpu = nullptr) {
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -74,6 +76,10 @@ double child_seconds(const std::vector<std::string>& args) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (cpu != nullptr) {
+    *cpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
 }
 
@@ -88,17 +94,40 @@ void BM_WholeProcessRun(benchmark::State& state) {
   for (const char* name : {"river.out", "river.pb1", "temp.txt", "river.csv"}) {
     floor.push_back(std::string(name) + "=" + std::to_string(fs::file_size(dir / name)));
   }
-  double run_total = 0.0, floor_total = 0.0;
+  double run_total = 0.0, floor_total = 0.0, run_cpu = 0.0, floor_cpu = 0.0;
   for (auto _ : state) {
-    run_total += child_seconds(run);
-    floor_total += child_seconds(floor);
+    run_total += child_seconds(run, &run_cpu);
+    floor_total += child_seconds(floor, &floor_cpu);
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["run_ms"] = 1e3 * run_total / n;      // goal: at most 8.5
   state.counters["floor_ms"] = 1e3 * floor_total / n;
   state.counters["ratio_to_floor"] = run_total / floor_total;  // goal: at most 2
+  state.counters["run_cpu_ms"] = 1e3 * run_cpu / n;
+  state.counters["floor_cpu_ms"] = 1e3 * floor_cpu / n;
+  state.counters["cpu_ratio_to_floor"] = run_cpu / floor_cpu;
 }
 BENCHMARK(BM_WholeProcessRun)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The start-up of the program: `halveron --version` against the plain floor program reading
+// the deck and writing nothing, alternating; CPU time of each child.
+void BM_StartUp(benchmark::State& state) {
+  const std::string deck = (bench_directory().path / "single" / "river.dat").string();
+  const std::vector<std::string> version = {HALVERON_BINARY, "--version"};
+  const std::vector<std::string> floor = {HALVERON_IO_FLOOR, deck, (bench_directory().path / "floor").string()};
+  double version_cpu = 0.0, floor_cpu = 0.0;
+  for (auto _ : state) {
+    if (child_seconds(version, &version_cpu) < 0 || child_seconds(floor, &floor_cpu) < 0) {
+      state.SkipWithError("a child did not exit normally");
+      break;
+    }
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["version_cpu_ms"] = 1e3 * version_cpu / n;
+  state.counters["floor_cpu_ms"] = 1e3 * floor_cpu / n;
+  state.counters["cpu_ratio"] = version_cpu / floor_cpu;
+}
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 std::string file_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -189,11 +218,13 @@ long peak_kib(const std::string& args) {
 
 void BM_PeakMemoryOfHalveronRun(benchmark::State& state) {
   const std::string deck = (bench_directory().path / "single" / "river.dat").string();
-  long base = 0, analysis = 0;
+  long base = 0, analysis = 0, version = 0;
   for (auto _ : state) {
     base = peak_kib("run '" + deck + "' --set plotflag=T");
     analysis = peak_kib("run '" + deck + "' --set sensflag=T --jobs 1");
+    version = peak_kib("--version");
   }
+  state.counters["version_MiB"] = static_cast<double>(version) / 1024.0;
   state.counters["base_run_MiB"] = static_cast<double>(base) / 1024.0;  // goal: at most 8
   state.counters["analysis_one_job_MiB"] = static_cast<double>(analysis) / 1024.0;
 }

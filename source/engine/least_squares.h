@@ -4,11 +4,13 @@
 // seeded global search polished by that fit. Points are handed to the caller in batches, so
 // the runs of one iteration (the columns of a finite-difference Jacobian) can run in parallel.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <Eigen/Core>
@@ -39,6 +41,10 @@ struct FitOutcome {
   int iterations = 0;
 };
 
+// The two fits are not in the engine library: a program links either the solver library
+// (halveron_fit) or the loader of the fit plugin (plugin_loader/fit_plugin.h), so that the
+// command line starts without the numerical libraries.
+
 // Levenberg-Marquardt in the box from `problem.start`.
 FitOutcome fit_local(const BoxProblem& problem, int max_iterations = 100);
 
@@ -49,5 +55,10 @@ FitOutcome fit_global(const BoxProblem& problem, std::uint64_t seed, int max_eva
 // The central-difference Jacobian (residuals x parameters) at `x` from one batch of 2n points;
 // a step that would leave the box is shortened to the bound. False when a point fails.
 bool jacobian_at(const BoxProblem& problem, const std::vector<double>& x, Eigen::MatrixXd& jacobian);
+
+// The two points of parameter j's central difference around x, each kept inside the box.
+inline std::pair<double, double> difference_points(const BoxProblem& p, const std::vector<double>& x, std::size_t j) {
+  return {std::max(p.lower[j], x[j] - p.step[j]), std::min(p.upper[j], x[j] + p.step[j])};
+}
 
 }  // namespace halveron::engine

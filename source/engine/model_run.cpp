@@ -1,4 +1,5 @@
 #include "engine/model_run.h"
+#include "engine/worker_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,8 +209,8 @@ std::size_t run_parallel(const Deck& deck, std::size_t count, int threads,
                          const std::function<void(std::size_t, RunResult&)>& consume, const Progress& progress) {
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> done{0};
-  auto work = [&] {
-    Runner runner;
+  // Which worker makes run i does not matter: every run starts from a fresh state.
+  const std::function<void(Runner&)> work = [&](Runner& runner) {
     for (;;) {
       if (progress.cancel != nullptr && progress.cancel->load()) return;
       const std::size_t i = next.fetch_add(1);
@@ -220,15 +221,8 @@ std::size_t run_parallel(const Deck& deck, std::size_t count, int threads,
       if (progress.on_progress) progress.on_progress(d, count);
     }
   };
-  const int n = worker_count(threads, count);
-  if (n <= 1) {
-    work();
-  } else {
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) pool.emplace_back(work);
-    for (std::thread& t : pool) t.join();
-  }
+  Runner own;
+  run_on_pool(worker_count(threads, count) - 1, own, work);
   return done.load();
 }
 

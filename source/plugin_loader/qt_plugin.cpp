@@ -1,27 +1,14 @@
 #include "plugin_loader/qt_plugin.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <iostream>
 #include <mutex>
 
 #include "graphics/image_output.h"
+#include "plugin_loader/plugin_file.h"
 
 namespace halveron::plugin {
 
 namespace {
-
-// The folder of the running program, so the plugin is the one installed with it and never one
-// found through a search path.
-std::string program_folder() {
-  std::string path(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return {};
-  path.resize(static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 struct Loaded {
   const QtPluginEntry* entry = nullptr;
@@ -30,18 +17,9 @@ struct Loaded {
 
 Loaded load() {
   Loaded l;
-  const std::string path = program_folder() + "/" + kQtPluginFile;
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = ::dlerror();
-    l.error = "cannot load " + path + (why != nullptr ? std::string(": ") + why : std::string());
-    return l;
-  }
-  using Get = const QtPluginEntry* (*)();
-  auto get = reinterpret_cast<Get>(::dlsym(handle, kQtPluginSymbol));
-  const QtPluginEntry* entry = get != nullptr ? get() : nullptr;
-  if (entry == nullptr || entry->abi != kQtPluginAbi) {
-    l.error = path + " is not the plugin of this program";
+  const auto* entry = static_cast<const QtPluginEntry*>(open_plugin(kQtPluginFile, kQtPluginSymbol, l.error));
+  if (entry != nullptr && entry->abi != kQtPluginAbi) {
+    l.error = std::string(kQtPluginFile) + " beside the program is not the plugin of this program";
     return l;
   }
   l.entry = entry;

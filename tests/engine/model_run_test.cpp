@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace halveron::engine {
 namespace {
@@ -92,6 +94,42 @@ TEST(ModelRun, ManyRunsInThreadsEqualTheSameRunsOneByOne) {
   }
   EXPECT_FALSE(parallel[7].ok);
   EXPECT_TRUE(parallel[8].ok);
+}
+
+// The kept worker threads serve batches from several threads at once, and a batch started from
+// inside another batch's consumer; every batch gives what its runs give one by one.
+TEST(ModelRun, ConcurrentAndNestedBatchesGiveTheRunsOneByOne) {
+  const Deck deck = example();
+  std::vector<RunOptions> options;
+  for (int k = 0; k < 6; ++k) options.push_back(changed({{"COXY", -30.0f + 12.0f * static_cast<float>(k)}}));
+  options[2].changes = {{"SATD", -100.0f}, {"DEPTH", -100.0f}};  // fails; its worker goes on
+  std::vector<RunResult> alone;
+  for (const RunOptions& o : options) alone.push_back(run(deck, o));
+  auto same = [&](const std::vector<RunResult>& got) {
+    if (got.size() != alone.size()) return false;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      if (got[k].ok != alone[k].ok || got[k].window_lines != alone[k].window_lines ||
+          got[k].profiles.record[5] != alone[k].profiles.record[5]) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::atomic<int> concurrent_same{0};
+  std::vector<std::thread> callers;
+  for (int c = 0; c < 3; ++c) {
+    callers.emplace_back([&] {
+      for (int round = 0; round < 4; ++round) concurrent_same += same(run_many(deck, options, 4)) ? 1 : 0;
+    });
+  }
+  std::vector<std::vector<RunResult>> nested(options.size());
+  const std::size_t made = run_parallel(
+      deck, options.size(), 3, [&](std::size_t i) { return options[i]; },
+      [&](std::size_t i, RunResult&) { nested[i] = run_many(deck, options, 3); });
+  for (std::thread& t : callers) t.join();
+  EXPECT_EQ(made, options.size());
+  EXPECT_EQ(concurrent_same.load(), 12);
+  for (std::size_t i = 0; i < nested.size(); ++i) EXPECT_TRUE(same(nested[i])) << i;
 }
 
 TEST(ModelRun, ReportInMemoryIsStampedAndRepeatable) {

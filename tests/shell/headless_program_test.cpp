@@ -11,6 +11,10 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
 
 namespace {
 
@@ -73,6 +77,34 @@ TEST_F(HeadlessProgram, LinksNoQt) {
   ASSERT_EQ(shell("ldd " + kProgram), 0);
   EXPECT_NE(out.find("libc.so"), std::string::npos) << out;
   EXPECT_EQ(out.find("libQt"), std::string::npos) << out;
+}
+
+// The calibration's numerical libraries are a plugin loaded on the first fit: the program
+// starts without them, and its fit through the plugin is the fit of this process, which links them.
+TEST_F(HeadlessProgram, LoadsTheNumericalLibrariesOnlyForAFit) {
+  ASSERT_EQ(shell("ldd " + kProgram), 0);
+  for (const char* library : {"libceres", "libnlopt", "libglog", "liblapack", "libblas", "libgfortran"}) {
+    EXPECT_EQ(out.find(library), std::string::npos) << library << "\n" << out;
+  }
+  fs::copy_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / "cobb_river_survey.ovl", dir / "survey.ovl");
+  const std::string args = " calibrate '" + (dir / "cobb_river.dat").string() + "' --fit COXY,SEDI --obs '" +
+                           (dir / "survey.ovl").string() + "' --jobs 2 --out '" + (dir / "fitted.dat").string() + "'";
+  ASSERT_EQ(shell(kProgram + args), 0) << err;
+  const std::string program_out = out;
+  const std::string program_deck = read_file(dir / "fitted.dat");
+  fs::remove(dir / "fitted.dat");
+  EXPECT_NE(program_out.find("Stopped: converged"), std::string::npos) << program_out;
+
+  std::vector<std::string> words;
+  std::istringstream split(args);
+  for (std::string w; split >> w;) words.push_back(w.front() == '\'' ? w.substr(1, w.size() - 2) : w);
+  words.insert(words.begin(), "halveron");
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  std::ostringstream o, e;
+  ASSERT_EQ(halveron::cli::command_line(static_cast<int>(argv.size()), argv.data(), o, e), 0) << e.str();
+  EXPECT_EQ(program_out, o.str());
+  EXPECT_EQ(program_deck, read_file(dir / "fitted.dat"));
 }
 
 TEST_F(HeadlessProgram, AClosedOutputPipeLeavesACompleteReport) {
