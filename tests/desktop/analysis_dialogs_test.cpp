@@ -3,7 +3,10 @@
 // cancelling, and the findings of Check Deck opening the editor.
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QMenuBar>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +22,7 @@
 #include "graphics/recording_surface.h"
 #include "shell/analysis_dialogs.h"
 #include "shell/analysis_plots.h"
+#include "shell/desktop_shell.h"
 
 using namespace halveron;
 using testing::read_file;
@@ -341,6 +345,49 @@ class AnalysisDialogsTest : public QObject {
         texts_drawn(shell::allocation_plot(dialog.result(), dialog.standard(), example.deck), 5);
     QVERIFY(any_contains(texts, "binding: mile"));
     QVERIFY(any_contains(texts, "DO before allocation"));
+  }
+
+  void the_menu_command_runs_the_dialog_and_opens_its_result() {
+    ExampleDeck example;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(example.dir.path());
+    {
+      testing::ScriptedDesktop desktop;
+      shell::DesktopShell shell(desktop);
+      shell.uncertainty();  // no deck loaded: only said
+      QCOMPARE(shell.frame().text_window().toPlainText(), QString("NO FILE HAS BEEN LOADED"));
+      desktop.answers = {example.deck};
+      shell.LOAD();
+      QString shown;
+      testing::when_modal([&shell, &shown](QWidget& modal) {
+        auto& dialog = dynamic_cast<shell::UncertaintyDialog&>(modal);
+        shell::UncertaintyForm f;
+        f.request.spec.parameters = {parameter("SEDI", engine::Distribution::lognormal, 0, 1.4)};
+        f.request.runs = 10;
+        dialog.set_form(f);
+        // When the dialog has closed on the finished run, the plot window shows the result.
+        auto wait_for_plot = std::make_shared<std::function<void()>>();
+        *wait_for_plot = [&shell, &shown, wait = std::weak_ptr(wait_for_plot)] {
+          auto* plot = shell.frame().findChild<shell::PlotWindow*>();
+          if (plot == nullptr || QApplication::activeModalWidget() != nullptr) {
+            QTimer::singleShot(20, [again = wait.lock()] { (*again)(); });
+            return;
+          }
+          plot->resize(1200, 900);
+          plot->redraw();
+          shown = pixels_of(plot->picture(), qRgb(255, 215, 215)) > 100 ? "bands" : "no bands";
+          plot->button(1027)->click();
+        };
+        QTimer::singleShot(0, [wait_for_plot] { (*wait_for_plot)(); });
+        dialog.findChild<QPushButton*>("run")->click();
+      });
+      shell.uncertainty();
+      QCOMPARE(shown, QString("bands"));
+      QVERIFY(shell.frame().menuBar()->isEnabled());  // back in the main window
+    }
+    QDir::setCurrent(old);
+    QVERIFY(read_file(example.path("cobb_river.dat.analyses")).find("uncertainty.parameter SEDI lognormal 0 1.4") !=
+            std::string::npos);
   }
 
   void check_deck_lists_findings_and_opens_the_editor_at_the_line() {
