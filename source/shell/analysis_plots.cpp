@@ -7,6 +7,7 @@
 #include "engine/uncertainty_report.h"
 #include "graphics/graph_renderer.h"
 #include "shell/plot_readout.h"
+#include "shell/plot_zoom.h"
 
 namespace halveron::shell {
 
@@ -68,6 +69,12 @@ PlotSource uncertainty_plot(std::shared_ptr<const engine::UncertaintyResult> res
   source.readout = [obs, g, overlays_of](int plotpar, double km, double tolerance) {
     return readout_text(*g, plotpar, *obs, overlays_of(plotpar), km, tolerance);
   };
+  source.draw_reach = [obs, g, overlays_of, options = options_for(deck)](graphics::DrawingSurface& surface, int plotpar,
+                                                                         double low, double high) {
+    ReachSlice reach;
+    if (slice_reach(*g, *obs, overlays_of(plotpar), low, high, reach))
+      graphics::WINDRAW(plotpar, *reach.g, reach.obs, options, surface, reach.overlays);
+  };
   return source;
 }
 
@@ -94,6 +101,12 @@ PlotSource calibration_plot(std::shared_ptr<const engine::CalibrationResult> res
   };
   source.readout = [obs, g, overlays_of](int plotpar, double km, double tolerance) {
     return readout_text(*g, plotpar, *obs, overlays_of(plotpar), km, tolerance);
+  };
+  source.draw_reach = [obs, g, overlays_of, options = options_for(deck)](graphics::DrawingSurface& surface, int plotpar,
+                                                                         double low, double high) {
+    ReachSlice reach;
+    if (slice_reach(*g, *obs, overlays_of(plotpar), low, high, reach))
+      graphics::WINDRAW(plotpar, *reach.g, reach.obs, options, surface, reach.overlays);
   };
   source.table.header = {"Parameter", "Fitted", "Lower 95 %", "Upper 95 %", "Range"};
   for (const engine::FittedParameter& p : result->parameters) {

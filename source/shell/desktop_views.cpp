@@ -9,6 +9,7 @@
 #include "shell/editor_commands.h"
 #include "shell/plot_readout.h"
 #include "shell/plot_view.h"
+#include "shell/plot_zoom.h"
 
 namespace halveron::shell {
 
@@ -25,6 +26,11 @@ bool plot_source(Application& app, model::MessageSink& window, PlotSource& sourc
   // Another set: its sensitivity curves and the measured data are read again.
   source.select_set = [&app, obs, &window](int senscurv) { read_graph_data(app, senscurv, *obs, window); };
   source.message = [&window](std::string_view line) { window.line(line); };
+  source.draw_reach = [&app, obs](graphics::DrawingSurface& surface, int plotpar, double low, double high) {
+    ReachSlice reach;
+    if (slice_reach(*app.graphics, *obs, {}, low, high, reach))
+      graphics::WINDRAW(plotpar, *reach.g, reach.obs, graph_options(app, app.graphics->senscurv), surface);
+  };
   source.readout = [&app, obs](int plotpar, double km, double tolerance_km) {
     return readout_text(*app.graphics, plotpar, *obs, {}, km, tolerance_km);
   };

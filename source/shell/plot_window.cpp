@@ -6,7 +6,11 @@
 #include <QPainter>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRubberBand>
+#include <QWheelEvent>
+#include <cmath>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -70,6 +74,7 @@ PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QW
   status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   status_->setWordWrap(true);
   setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);  // Escape reaches the window
   PLTQUAL();
 }
 
@@ -80,9 +85,10 @@ bool PlotWindow::export_graph(const std::string& path, int width, int height, st
     return false;
   }
   const int record = plotpar_;
-  const auto& draw = source_.draw;
-  return graphics::write_image(path, width, height, [&](graphics::DrawingSurface& s) { if (draw) draw(s, record); },
-                               error);
+  return graphics::write_image(path, width, height, [&](graphics::DrawingSurface& s) {
+    if (zoom_ && source_.draw_reach) source_.draw_reach(s, record, zoom_->first, zoom_->second);
+    else if (source_.draw) source_.draw(s, record);
+  }, error);
 }
 
 void PlotWindow::export_chosen() {
@@ -188,8 +194,13 @@ void PlotWindow::redraw() {
     painter.setRenderHint(QPainter::Antialiasing, false);
     platform::PainterSurface surface(painter, picture_.width(), picture_.height());
     GeometryTap tap(surface);
-    source_.draw(tap, plotpar_);
+    if (zoom_ && source_.draw_reach) source_.draw_reach(tap, plotpar_, zoom_->first, zoom_->second);
+    else source_.draw(tap, plotpar_);
     geometry_ = tap.geometry();
+    if (!zoom_ && geometry_.valid) {
+      const double a = -geometry_.frame_u1, b = -geometry_.frame_u2;
+      full_ = std::make_pair(std::min(a, b), std::max(a, b));
+    }
   }
   update();
 }
@@ -212,6 +223,67 @@ QString PlotWindow::status_text() const { return status_->text(); }
 void PlotWindow::mouseMoveEvent(QMouseEvent* event) {
   readout_at(event->position().toPoint());
   QWidget::mouseMoveEvent(event);
+}
+
+void PlotWindow::zoom_to(double km_low, double km_high) {
+  if (!source_.draw_reach || !(std::fabs(km_high - km_low) > 0)) return;
+  zoom_ = std::make_pair(std::min(km_low, km_high), std::max(km_low, km_high));
+  redraw();
+}
+
+void PlotWindow::zoom_out() {
+  if (!zoom_) return;
+  zoom_.reset();
+  redraw();
+}
+
+void PlotWindow::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint() - graph_area().topLeft();
+  if (event->button() == Qt::LeftButton && source_.draw_reach && geometry_.inside_frame(p.x(), p.y())) {
+    drag_from_ = event->position().toPoint();
+    if (band_ == nullptr) band_ = new QRubberBand(QRubberBand::Rectangle, this);
+    band_->setGeometry(QRect(*drag_from_, QSize()));
+    band_->show();
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void PlotWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (drag_from_ && event->button() == Qt::LeftButton) {
+    band_->hide();
+    const QPoint origin = graph_area().topLeft();
+    const int x1 = drag_from_->x() - origin.x(), x2 = event->position().toPoint().x() - origin.x();
+    drag_from_.reset();
+    if (std::abs(x2 - x1) >= 5) zoom_to(geometry_.km_of(x1), geometry_.km_of(x2));
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+void PlotWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) zoom_out();
+  QWidget::mouseDoubleClickEvent(event);
+}
+
+// Each step of the wheel shows 80 % (or 125 %) of the reach, the cursor's distance staying
+// under it; a reach wider than the river is the whole river again.
+void PlotWindow::wheelEvent(QWheelEvent* event) {
+  const QPoint p = event->position().toPoint() - graph_area().topLeft();
+  if (!source_.draw_reach || !geometry_.inside_frame(p.x(), p.y()) || event->angleDelta().y() == 0) return;
+  const double a = -geometry_.frame_u1, b = -geometry_.frame_u2;
+  const double low = std::min(a, b), high = std::max(a, b), at = geometry_.km_of(p.x());
+  const double factor = event->angleDelta().y() > 0 ? 0.8 : 1.25;
+  if (factor > 1 && !zoom_) return;
+  zoom_to(at - (at - low) * factor, at + (high - at) * factor);
+  if (factor > 1 && full_ && zoom_->first <= full_->first && zoom_->second >= full_->second) zoom_out();
+  event->accept();
+}
+
+void PlotWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    zoom_out();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void PlotWindow::paintEvent(QPaintEvent*) {

@@ -7,6 +7,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,7 @@ class ButtonBar;
 }
 class QPushButton;
 class QLabel;
+class QRubberBand;
 class QTableWidget;
 
 namespace halveron::shell {
@@ -38,6 +41,9 @@ struct PlotSource {
   std::string capture_path = "image.bmp";  // where Capture writes the picture (the deck's folder)
   bool sensflag = false;
   int nparset = 0;
+  // Draws record `plotpar` of the reach between two distances (km) as a graph of its own;
+  // none: the window does not zoom.
+  std::function<void(graphics::DrawingSurface&, int plotpar, double km_low, double km_high)> draw_reach;
   // The hover read-out of record `plotpar` at `km`, a station counted within `tolerance_km`;
   // none: no read-out.
   std::function<std::string(int plotpar, double km, double tolerance_km)> readout;
@@ -74,6 +80,13 @@ class PlotWindow : public QWidget {
   QString readout_at(QPoint at);
   const PlotGeometry& geometry() const { return geometry_; }  // of the graph below the bar
   QRect graph_rect() const { return graph_area(); }
+
+  // Zoom: to the reach between two distances; back to the whole river. A drag of the left
+  // button over the graph zooms to the reach it spans, the wheel zooms about the cursor, a
+  // double click or Escape returns to the whole river.
+  void zoom_to(double km_low, double km_high);
+  void zoom_out();
+  bool zoomed() const { return zoom_.has_value(); }
   QString status_text() const;
 
  signals:
@@ -82,6 +95,11 @@ class PlotWindow : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -98,7 +116,11 @@ class PlotWindow : public QWidget {
   QTableWidget* table_ = nullptr;
   QPushButton* export_ = nullptr;
   QLabel* status_ = nullptr;  // the read-out, right of the bar
-  PlotGeometry geometry_;  // beside the bar, not in it: the bar keeps its controls  // the source's table, when it has one
+  PlotGeometry geometry_;
+  std::optional<std::pair<double, double>> zoom_;  // the reach shown, km
+  std::optional<std::pair<double, double>> full_;  // the whole river, km, as last drawn
+  std::optional<QPoint> drag_from_;
+  QRubberBand* band_ = nullptr;  // beside the bar, not in it: the bar keeps its controls  // the source's table, when it has one
   QImage picture_;
   int plotpar_ = 5;
   int senscurv_ = 1;

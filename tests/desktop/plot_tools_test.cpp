@@ -9,6 +9,7 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <cstdio>
 
 #include "desktop_test_registry.h"
@@ -19,6 +20,7 @@
 #include "graphics/measured_data.h"
 #include "shell/plot_readout.h"
 #include "shell/plot_window.h"
+#include "shell/plot_zoom.h"
 
 using namespace halveron;
 
@@ -43,6 +45,11 @@ struct ExampleGraph {
     s.modelled.fill(true);
     s.draw = [g = g, obs = obs](graphics::DrawingSurface& surface, int plotpar) {
       graphics::WINDRAW(plotpar, *g, *obs, graphics::GraphOptions{}, surface);
+    };
+    s.draw_reach = [g = g, obs = obs](graphics::DrawingSurface& surface, int plotpar, double low, double high) {
+      shell::ReachSlice reach;
+      if (shell::slice_reach(*g, *obs, {}, low, high, reach))
+        graphics::WINDRAW(plotpar, *reach.g, reach.obs, graphics::GraphOptions{}, surface);
     };
     s.readout = [g = g, obs = obs](int plotpar, double km, double tolerance) {
       return shell::readout_text(*g, plotpar, *obs, {}, km, tolerance);
@@ -95,6 +102,59 @@ class PlotToolsTest : public QObject {
     // Above the bar, or beside the frame, there is nothing to read.
     QVERIFY(plot.readout_at(QPoint(2, plot.graph_rect().top() + 2)).isEmpty());
     QVERIFY(plot.status_text().isEmpty());
+  }
+
+  void zoom_by_drag_wheel_and_back_with_escape_or_double_click() {
+    const ExampleGraph example;
+    testing::ScriptedDesktop desktop;
+    shell::PlotWindow plot(desktop, example.source());
+    plot.resize(1300, 900);
+    plot.redraw();
+    const shell::PlotGeometry whole = plot.geometry();
+    const QImage whole_picture = plot.picture();
+    const auto reach = [&plot] {
+      const shell::PlotGeometry& g = plot.geometry();
+      return std::make_pair(std::min(-g.frame_u1, -g.frame_u2), std::max(-g.frame_u1, -g.frame_u2));
+    };
+    const auto [low0, high0] = reach();
+
+    QTest::mousePress(&plot, Qt::LeftButton, {}, point_at_km(plot, 40));
+    QTest::mouseMove(&plot, point_at_km(plot, 20));
+    QTest::mouseRelease(&plot, Qt::LeftButton, {}, point_at_km(plot, 20));
+    QVERIFY(plot.zoomed());
+    const auto [low, high] = reach();  // the axes of the junctions between km 20 and 40
+    QVERIFY2(low >= 19.5 && low <= 21 && high >= 39 && high <= 40.5, qPrintable(QString("%1 %2").arg(low).arg(high)));
+    QVERIFY(plot.picture() != whole_picture);
+    int nearest = 1;  // the read-out follows the zoomed axes
+    for (int i = 2; i <= example.g->plot_npoints; ++i)
+      if (std::fabs(example.g->plot_data(0, i) - 30) < std::fabs(example.g->plot_data(0, nearest) - 30)) nearest = i;
+    const QString zoomed_text = plot.readout_at(point_at_km(plot, 30));
+    QVERIFY2(zoomed_text.startsWith(QString("Junction %1 ").arg(nearest)), qPrintable(zoomed_text));
+
+    QTest::keyClick(&plot, Qt::Key_Escape);
+    QVERIFY(!plot.zoomed());
+    QCOMPARE(reach(), std::make_pair(low0, high0));
+    QCOMPARE(plot.geometry().v_top, whole.v_top);
+    QVERIFY(plot.picture() == whole_picture);
+
+    const QPointF centre = point_at_km(plot, 24);
+    const auto wheel = [&](int delta) {
+      QWheelEvent event(centre, plot.mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(&plot, &event);
+    };
+    wheel(120);
+    QVERIFY(plot.zoomed());
+    QVERIFY(reach().second - reach().first < 0.85 * (high0 - low0));
+    QVERIFY(reach().first < 24 && reach().second > 24);  // about the cursor
+    wheel(120);
+    QTest::mouseDClick(&plot, Qt::LeftButton, {}, point_at_km(plot, 24));
+    QVERIFY(!plot.zoomed());
+    wheel(120);
+    wheel(-120);
+    wheel(-120);  // wider than the river: the whole river again
+    QVERIFY(!plot.zoomed());
+    QVERIFY(plot.picture() == whole_picture);
   }
 
   void export_writes_a_readable_file_of_each_kind() {
