@@ -5,13 +5,15 @@
 namespace halveron::model {
 
 bool read_card(ModelState& s, Run& run, std::string& into) {
-  std::string line;
+  // The line buffer and `into` keep their capacity from card to card: no allocation per card.
+  thread_local std::string line;
   while (run.deck != nullptr && run.deck->next(line)) {
     ++s.line_no;
     // A byte-order mark that an editor put before the first card is not part of the card.
     if (s.line_no == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     if (!line.empty() && line[0] == '!') continue;
-    into = records::fixed(line, 80);
+    into.assign(std::string_view(line).substr(0, 80));
+    into.resize(80, ' ');
     return true;
   }
   return false;

@@ -134,7 +134,11 @@ constexpr auto kTableCards = all_table_cards();
 
 constexpr std::string_view kOutflowHeading = "NONPOINT SOURCE OUTFLOWS (CFS/MILE)";
 
-bool is_code(std::string_view code, std::string_view name) { return code == records::fixed(name, 8); }
+// code == fixed(name, 8), without building the padded name.
+bool is_code(std::string_view code, std::string_view name) {
+  name = name.substr(0, std::min<std::size_t>(name.size(), 8));
+  return code.size() == 8 && code.starts_with(name) && code.find_first_not_of(' ', name.size()) == std::string_view::npos;
+}
 
 bool is_any(std::string_view code, const std::array<std::string_view, 3>& names) {
   for (std::string_view name : names) {

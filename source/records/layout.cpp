@@ -3,6 +3,7 @@
 #include "records/layout.h"
 
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
@@ -324,14 +325,35 @@ std::shared_ptr<const CompiledLayout> compile(std::string_view text) {
 
 bool Layout::valid() const { return compiled_ != nullptr && compiled_->error.empty(); }
 
-const Layout& layout(std::string_view text) {
+namespace {
+
+struct CachedLayout {
+  const char* address = nullptr;      // of the text last looked up in this slot
+  const std::string* text = nullptr;  // its key in the shared cache, which never moves
+  const Layout* layout = nullptr;
+};
+
+const std::unordered_map<std::string, Layout, TextHash, std::equal_to<>>::value_type& shared_layout(std::string_view text) {
   static std::mutex guard;
   static std::unordered_map<std::string, Layout, TextHash, std::equal_to<>> cache;
   std::lock_guard<std::mutex> lock(guard);
   auto found = cache.find(text);
-  if (found != cache.end()) return found->second;
+  if (found != cache.end()) return *found;
   // Map nodes never move, so the reference stays valid while the cache grows.
-  return cache.emplace(std::string(text), Layout(compile(text))).first->second;
+  return *cache.emplace(std::string(text), Layout(compile(text))).first;
+}
+
+}  // namespace
+
+const Layout& layout(std::string_view text) {
+  // Layouts are nearly always literals at fixed addresses: a small cache of this thread, by
+  // address and checked by text, spares the lock and the hash of the shared cache.
+  thread_local CachedLayout recent[64];
+  CachedLayout& slot = recent[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3) % 64];
+  if (slot.address == text.data() && slot.text != nullptr && *slot.text == text) return *slot.layout;
+  const auto& entry = shared_layout(text);
+  slot = {text.data(), &entry.first, &entry.second};
+  return entry.second;
 }
 
 std::string layout_error(std::string_view text) { return compile(text)->error; }
