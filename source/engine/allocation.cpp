@@ -397,9 +397,11 @@ AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
   return result;
 }
 
-void draw_allocation(const AllocationResult& result, const DoStandard& standard, graphics::DrawingSurface& surface) {
+AllocationGraph allocation_graph(const AllocationResult& result, const DoStandard& standard) {
   const Profiles& p = result.allocated.profiles;
-  auto g = std::make_unique<graphics::GraphicsState>();
+  AllocationGraph graph;
+  graph.g = std::make_unique<graphics::GraphicsState>();
+  graphics::GraphicsState* g = graph.g.get();
   graphics::UNITS(*g);
   graphics::set_conservative_unit(*g, result.allocated.cons_code);
   g->plot_npoints = std::min(p.points, graphics::kPlotPoints);
@@ -408,7 +410,8 @@ void draw_allocation(const AllocationResult& result, const DoStandard& standard,
   }
   g->plot_title = records::fixed(result.allocated.title, 80);
 
-  auto obs = std::make_unique<graphics::MeasuredData>();
+  graph.obs = std::make_unique<graphics::MeasuredData>();
+  graphics::MeasuredData* obs = graph.obs.get();
   if (standard.measured) *obs = *standard.measured;
   if (standard.everywhere && p.points > 0) {
     // One standard line over the whole river in place of the file's DO standards.
@@ -428,7 +431,7 @@ void draw_allocation(const AllocationResult& result, const DoStandard& standard,
     obs->std_km_upper[obs->n_standards] = p.record[0].back();
   }
 
-  graphics::GraphOverlays overlays;
+  graphics::GraphOverlays& overlays = graph.overlays;
   if (result.before.profiles.points == p.points) {
     graphics::OverlayCurve before;
     before.values = result.before.profiles.record[kDoRecord];
@@ -446,10 +449,14 @@ void draw_allocation(const AllocationResult& result, const DoStandard& standard,
     point.caption = "binding: mile " + mile_text(b.mile);
     overlays.points.push_back(std::move(point));
   }
-  graphics::GraphOptions options;
-  options.dateflag = false;  // the graph shows an analysis, not one dated run
-  options.datafile = result.path;
-  graphics::WINDRAW(kDoRecord, *g, *obs, options, surface, overlays);
+  graph.options.dateflag = false;  // the graph shows an analysis, not one dated run
+  graph.options.datafile = result.path;
+  return graph;
+}
+
+void draw_allocation(const AllocationResult& result, const DoStandard& standard, graphics::DrawingSurface& surface) {
+  const AllocationGraph graph = allocation_graph(result, standard);
+  graphics::WINDRAW(kDoRecord, *graph.g, *graph.obs, graph.options, surface, graph.overlays);
 }
 
 }  // namespace halveron::engine

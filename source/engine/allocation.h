@@ -12,6 +12,7 @@
 #include "engine/model_run.h"
 #include "graphics/measured_data.h"
 #include "graphics/drawing_surface.h"
+#include "graphics/graph_renderer.h"
 
 namespace halveron::engine {
 
@@ -96,8 +97,18 @@ struct AllocationResult {
 // Runs the whole analysis; never throws. Every error comes back in the result.
 AllocationResult allocate(const Deck& deck, const AllocationRequest& request);
 
-// The DO graph of the allocated deck: its profile, the deck's profile before allocation
-// dashed, the standards and the binding point marked.
+// What the DO graph of the allocated deck is drawn from: its profiles, the standards (one
+// line over the whole river for a single value), the deck's DO before allocation dashed and
+// the binding point marked.
+struct AllocationGraph {
+  std::unique_ptr<graphics::GraphicsState> g;
+  std::unique_ptr<graphics::MeasuredData> obs;
+  graphics::GraphOverlays overlays;
+  graphics::GraphOptions options;
+};
+AllocationGraph allocation_graph(const AllocationResult& result, const DoStandard& standard);
+
+// The DO graph of the allocated deck, as allocation_graph gives it.
 void draw_allocation(const AllocationResult& result, const DoStandard& standard, graphics::DrawingSurface& surface);
 
 }  // namespace halveron::engine

@@ -124,23 +124,24 @@ PlotSource calibration_plot(std::shared_ptr<const engine::CalibrationResult> res
 }
 
 PlotSource allocation_plot(std::shared_ptr<const engine::AllocationResult> result, const engine::DoStandard& standard,
-                           const std::string& deck) {
+                           const std::string&) {
   PlotSource source;
   source.modelled = result->allocated.modelled;
-  auto g = graph_of(result->allocated);
-  auto obs = standard.measured ? standard.measured : std::make_shared<const graphics::MeasuredData>();
-  source.draw = [result, standard, obs, g, options = options_for(deck)](graphics::DrawingSurface& surface, int plotpar) {
-    if (plotpar == engine::kOxygenRecord) engine::draw_allocation(*result, standard, surface);
-    else graphics::WINDRAW(plotpar, *g, *obs, options, surface);
+  auto graph = std::make_shared<engine::AllocationGraph>(engine::allocation_graph(*result, standard));
+  // The allocation's overlays belong to the DO graph; the other quantities show the allocated run.
+  auto overlays_of = [graph](int plotpar) {
+    return plotpar == engine::kOxygenRecord ? graph->overlays : graphics::GraphOverlays{};
   };
-  source.readout = [result, obs, g](int plotpar, double km, double tolerance) {
-    graphics::GraphOverlays before;
-    if (result->before.profiles.points == result->allocated.profiles.points && plotpar >= 0 &&
-        plotpar <= graphics::kPlotRecords) {
-      before.curves.push_back({result->before.profiles.record[static_cast<std::size_t>(plotpar)], 0,
-                               graphics::LineStyle::dashed, "before allocation"});
-    }
-    return readout_text(*g, plotpar, *obs, before, km, tolerance);
+  source.draw = [graph, overlays_of](graphics::DrawingSurface& surface, int plotpar) {
+    graphics::WINDRAW(plotpar, *graph->g, *graph->obs, graph->options, surface, overlays_of(plotpar));
+  };
+  source.draw_reach = [graph, overlays_of](graphics::DrawingSurface& surface, int plotpar, double low, double high) {
+    ReachSlice reach;
+    if (slice_reach(*graph->g, *graph->obs, overlays_of(plotpar), low, high, reach))
+      graphics::WINDRAW(plotpar, *reach.g, reach.obs, graph->options, surface, reach.overlays);
+  };
+  source.readout = [graph, overlays_of](int plotpar, double km, double tolerance) {
+    return readout_text(*graph->g, plotpar, *graph->obs, overlays_of(plotpar), km, tolerance);
   };
   return source;
 }

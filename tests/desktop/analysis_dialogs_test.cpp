@@ -345,6 +345,19 @@ class AnalysisDialogsTest : public QObject {
         texts_drawn(shell::allocation_plot(dialog.result(), dialog.standard(), example.deck), 5);
     QVERIFY(any_contains(texts, "binding: mile"));
     QVERIFY(any_contains(texts, "DO before allocation"));
+    // Zoomed to the reach of the binding point, it is still marked; zoomed away from it, not.
+    const shell::PlotSource source = shell::allocation_plot(dialog.result(), dialog.standard(), example.deck);
+    const double binding_km = dialog.result()->binding_with_mos.mile * 1.609;
+    const auto zoomed_texts = [&source](double low, double high) {
+      graphics::RecordingSurface surface(1200, 800);
+      source.draw_reach(surface, 5, low, high);
+      std::vector<std::string> drawn;
+      for (const graphics::DrawCall& c : surface.calls())
+        if (c.op == graphics::DrawOp::draw_text) drawn.push_back(c.text);
+      return drawn;
+    };
+    QVERIFY(any_contains(zoomed_texts(binding_km - 5, binding_km + 5), "binding: mile"));
+    QVERIFY(!any_contains(zoomed_texts(binding_km + 8, binding_km + 15), "binding: mile"));
   }
 
   void the_menu_command_runs_the_dialog_and_opens_its_result() {
