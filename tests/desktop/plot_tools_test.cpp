@@ -1,5 +1,6 @@
 // The plot window's tools over a graph of a real run: the hover read-out and Export.
 
+#include <QDir>
 #include <QFile>
 #include <QDialog>
 #include <QImage>
@@ -184,6 +185,9 @@ class PlotToolsTest : public QObject {
     QVERIFY(!plot.export_graph(dir.filePath("graph.gif").toStdString(), 900, 600, error));
     QVERIFY(error.find("unknown image format") != std::string::npos);
     QVERIFY(!QFile::exists(dir.filePath("graph.gif")));
+    // A folder that does not exist: refused, nothing left behind.
+    QVERIFY(!plot.export_graph(dir.filePath("no/graph.png").toStdString(), 900, 600, error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // png, svg, pdf
 
     // The button asks for the file, then the size.
     desktop.answers.push_back(dir.filePath("chosen.png").toStdString());
