@@ -14,6 +14,7 @@
 
 #include "cli/commands.h"
 #include "engine/allocation.h"
+#include "engine/analysis_tables.h"
 #include "engine/deck_cards.h"
 #include "engine/files.h"
 #include "graphics/image_output.h"
@@ -256,26 +257,6 @@ void print_result(const engine::AllocationResult& r, const AllocateOptions& o, s
   }
 }
 
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
-std::string csv_text(const engine::AllocationResult& r) {
-  std::string text =
-      "label,group,river_mile,flow_cfs,conc_before,conc_allowed,conc_with_mos,load_before_lb_day,load_allowed_lb_day,"
-      "load_with_mos_lb_day\n";
-  for (const engine::AllocationRow& row : r.rows) {
-    text += csv_field(row.load) + "," + row.group + "," + shortest(row.river_mile) + "," + shortest(row.flow_cfs) +
-            "," + shortest(row.conc_before) + "," + shortest(row.conc_allowed) + "," + shortest(row.conc_with_mos) +
-            "," + fixed_text(row.load_before, 4) + "," + fixed_text(row.load_allowed, 4) + "," +
-            fixed_text(row.load_with_mos, 4) + "\n";
-  }
-  return text;
-}
-
 // The graph into a new file beside the target, then renamed over it.
 bool write_plot(const std::string& path, const engine::AllocationResult& r, const engine::DoStandard& standard,
                 std::string& error) {
@@ -302,7 +283,7 @@ bool write_outputs(const AllocateOptions& o, const engine::AllocationResult& r, 
     error = "cannot write " + o.out;
     return false;
   }
-  if (!o.csv.empty() && !engine::replace_file(o.csv, csv_text(r))) {
+  if (!o.csv.empty() && !engine::replace_file(o.csv, engine::allocation_csv(r))) {
     error = "cannot write " + o.csv;
     return false;
   }

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "engine/analysis_tables.h"
 #include "engine/calibration.h"
 #include "engine/new_file.h"
 #include "graphics/plot_records.h"
@@ -120,7 +121,7 @@ bool write_outputs(const CalibrateArguments& a, const Inputs& in, const engine::
     out << "\nCalibrated deck: " << a.out << '\n';
     for (const std::string& note : notes) out << "  note: " << note << '\n';
   }
-  if (!a.csv.empty() && !engine::write_new_file(a.csv, calibration_csv(result), a.force, error)) return false;
+  if (!a.csv.empty() && !engine::write_new_file(a.csv, engine::calibration_csv(result), a.force, error)) return false;
   if (!a.plot.empty()) {
     CalibrationPlot plot;
     plot.path = a.plot;

@@ -97,20 +97,6 @@ std::string warnings(const engine::CalibrationResult& r) {
   return text;
 }
 
-std::string csv_number(double v) {
-  if (std::isnan(v)) return "";
-  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-  return format("%.10g", v);
-}
-
-const char* bound_name(engine::Bound b) {
-  switch (b) {
-    case engine::Bound::lower: return "lower";
-    case engine::Bound::upper: return "upper";
-    default: return "none";
-  }
-}
-
 }  // namespace
 
 std::string calibration_report(const CalibrationHeading& h, const engine::CalibrationResult& r) {
@@ -128,16 +114,6 @@ std::string calibration_report(const CalibrationHeading& h, const engine::Calibr
   const int workers = engine::worker_count(h.jobs, std::size_t(-1));
   text += format("Model runs: %zu (up to %d at a time)\n", r.model_runs, workers);
   text += "Stopped: " + r.stopped + "\n";
-  return text;
-}
-
-std::string calibration_csv(const engine::CalibrationResult& r) {
-  std::string text = "parameter,initial,fitted,stderr,lower95,upper95,at_bound\n";
-  for (const engine::FittedParameter& p : r.parameters) {
-    const engine::ParameterStatistics& s = p.statistics;
-    text += p.code + "," + csv_number(p.initial) + "," + csv_number(p.fitted) + "," + csv_number(s.stderr_) + "," +
-            csv_number(s.lower95) + "," + csv_number(s.upper95) + "," + bound_name(s.at_bound) + "\n";
-  }
   return text;
 }
 

@@ -22,8 +22,4 @@ struct CalibrationHeading {
 // correlations, warnings, the model runs and why the fit stopped.
 std::string calibration_report(const CalibrationHeading& heading, const engine::CalibrationResult& result);
 
-// parameter,initial,fitted,stderr,lower95,upper95,at_bound: one row per fitted code.
-// An infinite error or bound is written inf; one that could not be had is left empty.
-std::string calibration_csv(const engine::CalibrationResult& result);
-
 }  // namespace halveron::cli

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/analysis_tables.h"
 #include "engine/deck_cards.h"
 #include "engine/files.h"
 #include "engine/uncertainty_report.h"
@@ -79,8 +80,6 @@ int read_measured(const std::string& deck, const std::string& text, model::Messa
   graphics::RDOBS(obs, source, nerror);
   return nerror;
 }
-
-std::string csv_number(double v) { return std::isfinite(v) ? number_text(v) : std::isnan(v) ? "" : "inf"; }
 
 }  // namespace
 
@@ -397,11 +396,7 @@ bool CalibrationDialog::finish(std::string& message) {
     message = r.error;
     return false;
   }
-  std::string csv = "parameter,initial,fitted,stderr,lower95,upper95\n";
-  for (const engine::FittedParameter& p : r.parameters) {
-    csv += p.code + "," + csv_number(p.initial) + "," + csv_number(p.fitted) + "," + csv_number(p.statistics.stderr_) +
-           "," + csv_number(p.statistics.lower95) + "," + csv_number(p.statistics.upper95) + "\n";
-  }
+  const std::string csv = engine::calibration_csv(r);
   std::string deck_text;
   std::vector<std::string> notes;
   if (!running_.out.empty() &&
@@ -538,11 +533,7 @@ bool AllocationDialog::finish(std::string& message) {
     message = r.error;
     return false;
   }
-  std::string csv = "label,group,river_mile,flow_cfs,conc_before,conc_allowed,conc_with_mos\n";
-  for (const engine::AllocationRow& row : r.rows) {
-    csv += row.load + "," + row.group + "," + number_text(row.river_mile) + "," + number_text(row.flow_cfs) + "," +
-           number_text(row.conc_before) + "," + number_text(row.conc_allowed) + "," + number_text(row.conc_with_mos) + "\n";
-  }
+  const std::string csv = engine::allocation_csv(r);
   if (!write_output(resolved(context_.deck, running_.out), r.deck_text, message) ||
       !write_output(resolved(context_.deck, running_.csv), csv, message))
     return false;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,18 @@ struct ExampleDeck {
   }
   QString path(const char* name) const { return dir.filePath(name); }
 };
+
+// The CSV table the command line writes for the same request, into a file of its own.
+std::string command_csv(const ExampleDeck& example, QStringList arguments) {
+  const QString csv = example.path("from_command.csv");
+  QFile::remove(csv);
+  QProcess program;
+  program.setWorkingDirectory(example.dir.path());
+  program.start(HALVERON_BINARY, arguments << "--csv" << csv);
+  if (!program.waitForFinished(120000) || program.exitCode() != 0)
+    return "command failed: " + program.readAllStandardError().toStdString();
+  return read_file(csv);
+}
 
 class LinesSink : public model::MessageSink {
  public:
@@ -313,7 +326,8 @@ class AnalysisDialogsTest : public QObject {
     QVERIFY(finished_within(dialog, 120000));
     QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
     const std::string csv = read_file(example.path("fitted.csv"));
-    QVERIFY(csv.starts_with("parameter,initial,fitted,stderr,lower95,upper95\nCOXY,"));
+    QVERIFY(csv.starts_with("parameter,initial,fitted,stderr,lower95,upper95,at_bound\nCOXY,"));
+    QCOMPARE(csv, command_csv(example, {"calibrate", example.deck.c_str(), "--fit", "COXY"}));
     const std::string fitted_deck = read_file(example.path("fitted.dat"));
     QVERIFY(fitted_deck.starts_with("!") && fitted_deck.find("COXY") != std::string::npos);
     QVERIFY(fitted_deck != read_file(example.path("cobb_river.dat")));
@@ -335,12 +349,15 @@ class AnalysisDialogsTest : public QObject {
     a.request.loads = {"LOAD@21"};
     a.file_standards = true;
     a.out = "allocated.dat";
+    a.csv = "allocated.csv";
     shell::AllocationDialog dialog(context);
     dialog.set_form(a);
     QVERIFY(dialog.run());
     QVERIFY(finished_within(dialog, 120000));
     QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
     QCOMPARE(read_file(example.path("allocated.dat")), dialog.result()->deck_text);
+    QCOMPARE(read_file(example.path("allocated.csv")),
+             command_csv(example, {"allocate", example.deck.c_str(), "--load", "LOAD@21"}));
     const std::vector<std::string> texts =
         texts_drawn(shell::allocation_plot(dialog.result(), dialog.standard(), example.deck), 5);
     QVERIFY(any_contains(texts, "binding: mile"));
