@@ -1,9 +1,15 @@
 #include "platform/painter_surface.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -283,7 +289,7 @@ bool draw_svg(const std::string& path, int width, int height, const std::functio
     PainterSurface surface(painter, width, height);
     draw(surface);
   }
-  return painter.end() && QFile::exists(QString::fromStdString(path));
+  return painter.end() && QFileInfo(QString::fromStdString(path)).size() > 0;
 }
 
 }  // namespace
@@ -299,17 +305,38 @@ bool draw_to_file(const std::string& path, int width, int height,
     error = "image size too small";
     return false;
   }
+  // Drawn into a scratch file of our own beside the target and renamed over it only when
+  // complete, so a failed or interrupted drawing never leaves a half-written or lost image.
+  const std::filesystem::path target(path);
+  std::string name = ".";
+  name.append(target.filename().string()).append(".XXXXXX");
+  std::string scratch = (target.parent_path() / name).string();
+  const int fd = ::mkstemp(scratch.data());
+  if (fd < 0) {
+    error = "cannot write '" + path + "'";
+    return false;
+  }
+  const mode_t mask = ::umask(0);  // the finished image gets the usual permissions, not mkstemp's 0600
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
   GuiSession gui;
   bool ok = false;
   switch (format) {
-    case ImageFormat::png: ok = draw_image(path, width, height, "PNG", draw); break;
-    case ImageFormat::bmp: ok = draw_image(path, width, height, "BMP", draw); break;
-    case ImageFormat::pdf: ok = draw_pdf(path, width, height, draw); break;
-    case ImageFormat::svg: ok = draw_svg(path, width, height, draw); break;
+    case ImageFormat::png: ok = draw_image(scratch, width, height, "PNG", draw); break;
+    case ImageFormat::bmp: ok = draw_image(scratch, width, height, "BMP", draw); break;
+    case ImageFormat::pdf: ok = draw_pdf(scratch, width, height, draw); break;
+    case ImageFormat::svg: ok = draw_svg(scratch, width, height, draw); break;
     case ImageFormat::unknown: break;
   }
-  if (!ok) error = "cannot write '" + path + "'";
-  return ok;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(scratch, target, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(scratch, ec);
+    error = "cannot write '" + path + "'";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace halveron::platform

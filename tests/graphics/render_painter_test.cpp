@@ -4,7 +4,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cstdio>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 #include "platform/painter_surface.h"
 #include "render_scene.h"
@@ -120,6 +123,25 @@ TEST(PainterSurface, FontsAreFittedToTheRequestedCellHeight) {
       EXPECT_NEAR(surface.font_cell_height(), height, 0.75) << height << (bold ? " bold" : "");
     }
   }
+}
+
+// An image replaces the old file only when complete, with the usual permissions, and leaves no
+// scratch file; a drawing that cannot be written leaves the old file untouched.
+TEST_F(PainterFixture, ImagesReplaceTheOldFileWholeAndLeaveNoScratch) {
+  std::string error;
+  const fs::path png = dir / "do.png";
+  { std::FILE* f = std::fopen(png.string().c_str(), "wb"); std::fputs("old", f); std::fclose(f); }
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(draw(png, error)) << error;
+  ::umask(mask);
+  EXPECT_FALSE(QImage(QString::fromStdString(png.string())).isNull());
+  EXPECT_EQ(fs::status(png).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 1) << "a scratch file was left behind";
+  EXPECT_FALSE(draw(dir / "missing" / "do.svg", error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
 }
 
 }  // namespace
