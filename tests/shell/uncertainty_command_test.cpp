@@ -37,8 +37,11 @@ class UncertaintyCommand : public testing::Test {
   }
   void TearDown() override { fs::remove_all(top); }
 
-  int run(const std::string& args) {
-    const std::string command = "cd '" + top.string() + "' && '" HALVERON_BINARY "' uncertainty " + args + " >out.txt 2>err.txt";
+  // `leak_check` false: the sanitizer build's leak checker is switched off for that process only.
+  int run(const std::string& args, bool leak_check = true) {
+    const std::string env = leak_check ? "" : "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
+    const std::string command =
+        "cd '" + top.string() + "' && " + env + "'" HALVERON_BINARY "' uncertainty " + args + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     out = read_file(top / "out.txt");
     err = read_file(top / "err.txt");
@@ -70,7 +73,10 @@ TEST_F(UncertaintyCommand, SameSeedSameFilesByteForByteForOneAndEightJobs) {
 }
 
 TEST_F(UncertaintyCommand, PlotAndFirstOrderAnalysis) {
-  ASSERT_EQ(run("cobb_river.dat --spec rates.unc --runs 100 --plot do.png --size 800x500"), 0) << err;
+  // The leak checker's tracer itself crashes now and then at the exit of a process that drew
+  // through the Qt plugin while the worker threads live ("Tracer caught signal 11"), so this
+  // one process runs without it; every other run of the command is leak-checked.
+  ASSERT_EQ(run("cobb_river.dat --spec rates.unc --runs 100 --plot do.png --size 800x500", false), 0) << err;
   EXPECT_GT(fs::file_size(top / "do.png"), 5000u);
   write_file(top / "normal.unc", "COXY normal 0 10\nTEMP uniform -1 1\n");
   ASSERT_EQ(run("cobb_river.dat --spec normal.unc --method foea --csv fo.csv"), 0) << err;
