@@ -20,7 +20,7 @@ bool key_character(char c) {
 // The first line of `text` without its line end.
 std::string_view first_line(std::string_view text) {
   std::string_view line = text.substr(0, text.find('\n'));
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
 }
 
@@ -41,7 +41,7 @@ std::optional<AnalysisSettings> AnalysisSettings::parse(std::string_view text, c
     std::string_view line = text.substr(at, end - at);
     at = end + 1;
     if (++number == 1) continue;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '!') continue;
     const std::string where = name + ":" + std::to_string(number) + ": ";
     std::size_t k = 0;

@@ -115,6 +115,12 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(back->values("uncertainty.parameter"), (std::vector<std::string>{"COXY normal 0 10", "TEMP uniform -1 1"}));
     QCOMPARE(back->value("uncertainty.csv"), std::string("out put.csv"));
     QCOMPARE(back->value("note"), std::string("ab"));
+    // A file edited on another system may end its lines in several carriage returns: none
+    // of them is part of the value, so the file reads back to what it is written as.
+    const auto crs = shell::AnalysisSettings::parse(std::string(shell::kSettingsHeader) + "\r\r\nkey v\r\r\r\n", "x", errors);
+    QVERIFY(crs.has_value());
+    QCOMPARE(crs->value("key"), std::string("v"));
+    QCOMPARE(shell::AnalysisSettings::parse(crs->text(), "x", errors)->text(), crs->text());
 
     const std::string header = std::string(shell::kSettingsHeader) + "\n";
     struct Bad {
