@@ -33,12 +33,12 @@ namespace engine = halveron::engine;
 
 // Every code of the sensitivity table: per-cent codes normal with a 10 % spread, TEMP one degree.
 std::string full_spec() {
-  std::string spec = "! every parameter of the sensitivity table\n";
+  std::string distributions = "! every parameter of the sensitivity table\n";
   for (const auto& c : halveron::model::kSensitivityCodes) {
     if (halveron::model::find_sensitivity_code(c.code) == nullptr) continue;
-    spec += std::string(c.code) + (c.unit == halveron::model::SensitivityUnit::degrees ? " normal 0 1\n" : " normal 0 10\n");
+    distributions += std::string(c.code) + (c.unit == halveron::model::SensitivityUnit::degrees ? " normal 0 1\n" : " normal 0 10\n");
   }
-  return spec;
+  return distributions;
 }
 
 struct BenchDirectory {
@@ -132,13 +132,13 @@ void BM_ScalingInJobs(benchmark::State& state) {
   std::string error;
   const auto deck = engine::Deck::read(directory() / "river.dat", error);
   std::vector<std::string> problems;
-  const auto spec = engine::read_uncertainty_spec(directory() / "river.unc", problems);
-  if (!deck || !spec) {
-    state.SkipWithError("no deck or spec");
+  const auto distributions = engine::read_distributions(directory() / "river.unc", problems);
+  if (!deck || !distributions) {
+    state.SkipWithError("no deck or distributions");
     return;
   }
   engine::UncertaintyRequest request;
-  request.spec = *spec;
+  request.distributions = *distributions;
   request.runs = 20 * static_cast<std::size_t>(cores());
   double one = 0, all = 0, cpu_one = 0, cpu_all = 0;
   for (auto _ : state) {

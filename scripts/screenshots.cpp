@@ -11,7 +11,7 @@
 #include <functional>
 #include <iostream>
 
-#include "engine/uncertainty_spec.h"
+#include "engine/parameter_distributions.h"
 #include "shell/analysis_dialogs.h"
 #include "shell/desktop_shell.h"
 #include "shell/plot_window.h"
@@ -81,10 +81,10 @@ void run_dialog(halveron::shell::FrameWindow& frame, const QString& dialog_path,
 
 std::vector<halveron::engine::UncertainParameter> example_parameters() {
   std::vector<std::string> errors;
-  auto spec = halveron::engine::parse_uncertainty_spec(
+  auto distributions = halveron::engine::parse_distributions(
       "COXY lognormal 0 1.25\nCSET uniform -50 50\nSEDI lognormal 0 1.4\nREAER triangular -30 0 20\nTEMP normal 0 0.5\n",
       "example", errors);
-  return spec ? spec->parameters : std::vector<halveron::engine::UncertainParameter>{};
+  return distributions ? distributions->parameters : std::vector<halveron::engine::UncertainParameter>{};
 }
 
 void tour_analyses(halveron::shell::DesktopShell& shell, const QString& out) {
@@ -92,7 +92,7 @@ void tour_analyses(halveron::shell::DesktopShell& shell, const QString& out) {
   run_dialog<sh::UncertaintyDialog>(shell.frame(), out + "/uncertainty_dialog.png", out + "/uncertainty_plot_window.png",
                                     [](sh::UncertaintyDialog& d) {
                                       sh::UncertaintyForm f;
-                                      f.request.spec.parameters = example_parameters();
+                                      f.request.distributions.parameters = example_parameters();
                                       f.request.runs = 300;
                                       f.csv = "cobb_river_uncertainty.csv";
                                       d.set_form(f);

@@ -24,27 +24,28 @@ const char* const kUncertaintyUsage =
     "usage: halveron uncertainty DECK --spec FILE [--runs N] [--method lhs|random|foea] [--seed S]\n"
     "                            [--jobs J] [--csv FILE] [--samples FILE] [--obs FILE]\n"
     "                            [--plot FILE [--record R] [--size WxH]] [--memory-mib M]\n"
-    "  Runs DECK N times (2 to 1,000,000, default 1000) with every parameter of the spec file FILE\n"
-    "  changed at once, drawn by Latin hypercube (lhs, the default) or at random from seed S\n"
-    "  (default 20261222), on J threads (default one per core; the results do not depend on\n"
-    "  it); or, with foea, the first-order error analysis from central differences. Prints\n"
-    "  the DO minimum's statistics, the probability of falling below each DO standard of the\n"
-    "  measured-data file (--obs FILE, default the file the deck names after HALT) and the\n"
-    "  parameters ranked by their effect.\n"
+    "  Runs DECK N times (2 to 1,000,000, default 1000) with every parameter of FILE, the\n"
+    "  file of parameter distributions, changed at once, drawn by Latin hypercube (lhs, the\n"
+    "  default) or at random from seed S (default 20261222), on J threads (default one per\n"
+    "  core; the results do not depend on it); or, with foea, the first-order error analysis\n"
+    "  from central differences. Prints the DO minimum's statistics, the probability of\n"
+    "  falling below each DO standard of the measured-data file (--obs FILE, default the\n"
+    "  file the deck names after HALT) and the parameters ranked by their effect.\n"
     "    --csv FILE      mean, sd and percentiles per junction and modelled quantity\n"
     "    --samples FILE  each run's parameter values, DO minimum and whether it ran clean\n"
     "    --plot FILE     the graph of record R (default 5) with the 5-95 % and 25-75 % bands\n"
     "                    and the median, W x H pixels (default 1600x1000), PNG, BMP, PDF or SVG\n"
     "    --memory-mib M  memory for exact percentiles (default 512); beyond it a sketch\n"
     "  Exit status 0 when done, 1 when more than half the runs failed or an output could not\n"
-    "  be written, 2 for a bad command line or spec file (nothing run). See docs/uncertainty.md.\n";
+    "  be written, 2 for a bad command line or distributions file (nothing run). See\n"
+    "  docs/uncertainty.md.\n";
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct Request {
-  std::string deck, spec, csv, samples, plot, obs;
+  std::string deck, distributions_file, csv, samples, plot, obs;
   std::string deck_as_given;  // for the graph's header
   int record = engine::kOxygenRecord;
   int width = 1600, height = 1000;
@@ -61,7 +62,7 @@ bool take_option(std::string_view name, const std::string& value, Request& r, st
   unsigned long long n = 0;
   char tail = 0;
   bool ok = true;
-  if (name == "--spec") r.spec = value;
+  if (name == "--spec") r.distributions_file = value;
   else if (name == "--csv") r.csv = value;
   else if (name == "--samples") r.samples = value;
   else if (name == "--plot") r.plot = value;
@@ -108,7 +109,7 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
     if (!take_option(arg, argv[++k], r, error)) return false;
   }
   if (r.deck.empty()) error = "no deck given";
-  else if (r.spec.empty()) error = "--spec FILE is required";
+  else if (r.distributions_file.empty()) error = "--spec FILE is required";
   else if ((record_given || size_given) && r.plot.empty()) error = "--record and --size need --plot FILE";
   return error.empty();
 }
@@ -124,10 +125,10 @@ bool known_format(const std::string& path) {
 // Outputs must differ from each other and from every input: the program never writes over
 // a file it reads.
 bool check_outputs(Request& r, std::string& error) {
-  for (std::string* p : {&r.deck, &r.spec, &r.obs, &r.csv, &r.samples, &r.plot}) {
+  for (std::string* p : {&r.deck, &r.distributions_file, &r.obs, &r.csv, &r.samples, &r.plot}) {
     if (!p->empty()) *p = engine::absolute_path(*p);
   }
-  const std::vector<const std::string*> inputs = {&r.deck, &r.spec, &r.obs};
+  const std::vector<const std::string*> inputs = {&r.deck, &r.distributions_file, &r.obs};
   const std::vector<const std::string*> outputs = {&r.csv, &r.samples, &r.plot};
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (outputs[i]->empty()) continue;
@@ -236,12 +237,12 @@ bool prepare(Request& r, std::optional<engine::Deck>& deck, graphics::MeasuredDa
     return false;
   }
   std::vector<std::string> problems;
-  std::optional<engine::UncertaintySpec> spec = engine::read_uncertainty_spec(r.spec, problems);
-  if (!spec) {
+  std::optional<engine::ParameterDistributions> distributions = engine::read_distributions(r.distributions_file, problems);
+  if (!distributions) {
     for (const std::string& p : problems) err << p << '\n';
     return false;
   }
-  r.analysis.spec = std::move(*spec);
+  r.analysis.distributions = std::move(*distributions);
   if (!read_measured(r, *deck, obs, out, error)) {
     err << "halveron uncertainty: " << error << '\n';
     return false;
@@ -273,10 +274,10 @@ int uncertainty_command(int argc, char** argv, std::ostream& out, std::ostream& 
     out << " ***** THE DECK'S OWN RUN ENDED WITH ERRORS: " << result.error << '\n';
     return 1;
   }
-  out << engine::summary_text(result, r.analysis.spec);
+  out << engine::summary_text(result, r.analysis.distributions);
   if (!result.ok) out << " ***** UNCERTAINTY ANALYSIS ENDED WITH ERRORS: " << result.error << '\n';
   bool written = write_text(r.csv, engine::statistics_csv(result), err);
-  written = write_text(r.samples, engine::samples_csv(result, r.analysis.spec), err) && written;
+  written = write_text(r.samples, engine::samples_csv(result, r.analysis.distributions), err) && written;
   written = write_plot(r, result, *obs, err) && written;
   return result.ok && written ? 0 : 1;
 }

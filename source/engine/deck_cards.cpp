@@ -587,14 +587,14 @@ void DeckCards::add_comment(std::string_view text) {
   *this = parse(line + end + this->text());
 }
 
-LabelMatch DeckCards::find_load(std::string_view spec, const std::vector<std::string>& groups) const {
-  std::string label(spec);
+LabelMatch DeckCards::find_load(std::string_view name, const std::vector<std::string>& groups) const {
+  std::string label(name);
   std::optional<float> mile;
-  if (const std::size_t at = spec.rfind('@'); at != std::string_view::npos) {
+  if (const std::size_t at = name.rfind('@'); at != std::string_view::npos) {
     float m = 0;
-    const std::string_view mile_text = spec.substr(at + 1);
+    const std::string_view mile_text = name.substr(at + 1);
     if (!records::trimmed(mile_text).empty() && reads_as(mile_text, m)) {
-      label = std::string(spec.substr(0, at));
+      label = std::string(name.substr(0, at));
       mile = m;
     }
   }
@@ -628,7 +628,7 @@ LabelMatch DeckCards::find_load(std::string_view spec, const std::vector<std::st
   std::string group_list;
   for (const std::string& g : groups) group_list += (group_list.empty() ? "" : ", ") + g;
   if (match.cards.empty()) {
-    if (other_miles) match.error = "load '" + label + "' has no card at river mile " + std::string(records::trimmed(spec.substr(spec.rfind('@') + 1)));
+    if (other_miles) match.error = "load '" + label + "' has no card at river mile " + std::string(records::trimmed(name.substr(name.rfind('@') + 1)));
     else if (elsewhere) match.error = "load '" + label + "' has no card in the groups " + group_list;
     else match.error = "no load card is labelled '" + label + "'";
   } else if (miles.size() > 1) {

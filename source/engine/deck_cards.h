@@ -139,8 +139,8 @@ class DeckCards {
   std::vector<int> with_code(std::string_view code) const;
   std::vector<int> data_lines(int code_card) const;
   bool has_group(std::string_view group) const;
-  // Load cards (wasteload cards of constituent groups) named by `spec` in the given groups.
-  LabelMatch find_load(std::string_view spec, const std::vector<std::string>& groups) const;
+  // Load cards (wasteload cards of constituent groups) named by `name` in the given groups.
+  LabelMatch find_load(std::string_view name, const std::vector<std::string>& groups) const;
 
   FieldValue value(int position, Field field) const;
   // Writes `value` into the field's columns in the shortest form the model reads back to the

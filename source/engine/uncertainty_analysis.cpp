@@ -78,10 +78,10 @@ RunOptions quiet_options() {
   return o;
 }
 
-RunOptions options_with(const UncertaintySpec& spec, const std::vector<double>& values) {
+RunOptions options_with(const ParameterDistributions& distributions, const std::vector<double>& values) {
   RunOptions o = quiet_options();
   o.changes.reserve(values.size());
-  for (std::size_t k = 0; k < values.size(); ++k) o.changes.push_back({spec.parameters[k].code, static_cast<float>(values[k])});
+  for (std::size_t k = 0; k < values.size(); ++k) o.changes.push_back({distributions.parameters[k].code, static_cast<float>(values[k])});
   return o;
 }
 
@@ -173,7 +173,7 @@ void monte_carlo(const Deck& deck, const UncertaintyRequest& request, const Layo
     auto options_of = [&](std::size_t i) {
       std::vector<double> row(res.samples.parameters);
       for (std::size_t k = 0; k < row.size(); ++k) row[k] = res.samples.at(start + i, k);
-      return options_with(request.spec, row);
+      return options_with(request.distributions, row);
     };
     auto consume = [&](std::size_t i, RunResult& r) {
       RunOutcome& o = res.outcomes[start + i] = outcome_of(r, l);
@@ -223,10 +223,10 @@ void monte_carlo(const Deck& deck, const UncertaintyRequest& request, const Layo
 
 // The first-order variance of an output from its derivatives: the parameters' own variances
 // and, for correlated pairs, their covariance (the rank correlation standing in for the linear one).
-double first_order_variance(const UncertaintySpec& spec, const std::vector<double>& d, const std::vector<double>& sd) {
+double first_order_variance(const ParameterDistributions& distributions, const std::vector<double>& d, const std::vector<double>& sd) {
   double var = 0;
   for (std::size_t k = 0; k < d.size(); ++k) var += d[k] * d[k] * sd[k] * sd[k];
-  for (const RankCorrelation& c : spec.correlations) var += 2 * c.rho * sd[c.first] * sd[c.second] * d[c.first] * d[c.second];
+  for (const RankCorrelation& c : distributions.correlations) var += 2 * c.rho * sd[c.first] * sd[c.second] * d[c.first] * d[c.second];
   return std::max(var, 0.0);
 }
 
@@ -253,19 +253,19 @@ CellSummary normal_cell(double mean, double sd, double threshold) {
 
 bool first_order(const Deck& deck, const UncertaintyRequest& request, const Layout& l, const Progress& progress,
                  UncertaintyResult& res) {
-  const UncertaintySpec& spec = request.spec;
-  for (const UncertainParameter& p : spec.parameters) {
+  const ParameterDistributions& distributions = request.distributions;
+  for (const UncertainParameter& p : distributions.parameters) {
     if (p.distribution != Distribution::normal && p.distribution != Distribution::uniform) {
       return stop_early(res, StopReason::bad_request,
                         "the first-order analysis takes normal or uniform parameters; " + p.code + " is " +
                             std::string(distribution_name(p.distribution)));
     }
   }
-  const std::size_t np = spec.parameters.size();
+  const std::size_t np = distributions.parameters.size();
   std::vector<double> mean(np), sd(np);
   for (std::size_t k = 0; k < np; ++k) {
-    mean[k] = parameter_mean(spec.parameters[k]);
-    sd[k] = parameter_sd(spec.parameters[k]);
+    mean[k] = parameter_mean(distributions.parameters[k]);
+    sd[k] = parameter_sd(distributions.parameters[k]);
   }
   // One step of one standard deviation: wide enough to stay clear of the single-precision
   // noise of the model, and within the range of a uniform parameter.
@@ -278,7 +278,7 @@ bool first_order(const Deck& deck, const UncertaintyRequest& request, const Layo
     std::vector<double> row = mean;
     if (r > 0) row[(r - 1) / 2] += (r % 2 == 1 ? 1.0 : -1.0) * h[(r - 1) / 2];
     res.samples.values.insert(res.samples.values.end(), row.begin(), row.end());
-    options.push_back(options_with(spec, row));
+    options.push_back(options_with(distributions, row));
   }
   std::vector<RunResult> runs = run_many(deck, options, request.jobs, progress);
   for (const RunResult& r : runs) res.outcomes.push_back(outcome_of(r, l));
@@ -287,7 +287,7 @@ bool first_order(const Deck& deck, const UncertaintyRequest& request, const Layo
     if (!res.outcomes[r].ok) {
       return stop_early(res, StopReason::too_many_failures,
                         r == 0 ? std::string("the run at the parameters' means ended with errors")
-                               : "the run with " + spec.parameters[(r - 1) / 2].code + (r % 2 == 1 ? " raised" : " lowered") +
+                               : "the run with " + distributions.parameters[(r - 1) / 2].code + (r % 2 == 1 ? " raised" : " lowered") +
                                      " by one SD ended with errors");
     }
   }
@@ -297,20 +297,20 @@ bool first_order(const Deck& deck, const UncertaintyRequest& request, const Layo
     const auto record = static_cast<std::size_t>(l.records[q]);
     for (std::size_t j = 0; j < points; ++j) {
       auto y = [&](const RunResult& r) { return static_cast<double>(r.profiles.record[record][j]); };
-      const double var = first_order_variance(spec, derivatives(runs, h, y), sd);
+      const double var = first_order_variance(distributions, derivatives(runs, h, y), sd);
       res.quantities[q].cells.push_back(normal_cell(y(runs[0]), std::sqrt(var), l.thresholds[q * points + j]));
     }
   }
 
   auto do_min = [](const RunResult& r) { return static_cast<double>(r.minimum_do.value); };
   const std::vector<double> d = derivatives(runs, h, do_min);
-  const CellSummary m = normal_cell(do_min(runs[0]), std::sqrt(first_order_variance(spec, d, sd)), kNaN);
+  const CellSummary m = normal_cell(do_min(runs[0]), std::sqrt(first_order_variance(distributions, d, sd)), kNaN);
   res.do_minimum.mean = m.mean;
   res.do_minimum.sd = m.sd;
   res.do_minimum.quantile = m.quantile;
   for (const Standard& s : l.do_standards) {
     auto y = [&](const RunResult& r) { return reach_minimum(r, s); };
-    const double var = first_order_variance(spec, derivatives(runs, h, y), sd);
+    const double var = first_order_variance(distributions, derivatives(runs, h, y), sd);
     res.standards.push_back({s, normal_cell(y(runs[0]), std::sqrt(var), s.value).below});
   }
   double diagonal = 0;
@@ -355,8 +355,8 @@ UncertaintyResult analyse_uncertainty(const Deck& deck, const UncertaintyRequest
   UncertaintyResult res;
   res.method = request.method;
   res.seed = request.seed;
-  res.runs_requested = request.method == UncertaintyMethod::foea ? 1 + 2 * request.spec.parameters.size() : request.runs;
-  if (request.spec.parameters.empty()) {
+  res.runs_requested = request.method == UncertaintyMethod::foea ? 1 + 2 * request.distributions.parameters.size() : request.runs;
+  if (request.distributions.parameters.empty()) {
     stop_early(res, StopReason::bad_request, "no uncertain parameters");
     return res;
   }
@@ -379,7 +379,7 @@ UncertaintyResult analyse_uncertainty(const Deck& deck, const UncertaintyRequest
   } else {
     const SamplingMethod sampling = request.method == UncertaintyMethod::lhs ? SamplingMethod::lhs : SamplingMethod::random;
     std::string error;
-    if (!draw_samples(request.spec, sampling, request.runs, request.seed, res.samples, error)) {
+    if (!draw_samples(request.distributions, sampling, request.runs, request.seed, res.samples, error)) {
       stop_early(res, StopReason::bad_request, error);
       return res;
     }

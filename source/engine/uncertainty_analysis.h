@@ -12,7 +12,7 @@
 #include "engine/model_run.h"
 #include "engine/profile_statistics.h"
 #include "engine/uncertainty_sampling.h"
-#include "engine/uncertainty_spec.h"
+#include "engine/parameter_distributions.h"
 
 namespace halveron::engine {
 
@@ -34,7 +34,7 @@ struct Standard {
 };
 
 struct UncertaintyRequest {
-  UncertaintySpec spec;
+  ParameterDistributions distributions;
   UncertaintyMethod method = UncertaintyMethod::lhs;
   std::size_t runs = 1000;  // Monte Carlo and Latin hypercube
   std::uint64_t seed = kDefaultSeed;
@@ -72,7 +72,7 @@ struct StandardOutcome {
 };
 
 struct ParameterEffect {
-  std::size_t parameter = 0;  // index into the spec's parameters
+  std::size_t parameter = 0;  // index into the request's uncertain parameters
   double rank_correlation = 0;  // Monte Carlo: with the DO minimum
   double variance_share = 0;    // first-order analysis: share of the DO minimum's variance
   double derivative = 0;        // first-order analysis: d(DO minimum)/d(change)

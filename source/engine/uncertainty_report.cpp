@@ -47,7 +47,7 @@ std::string reach_text(const Standard& s) {
          fixed(s.km_lower / kKmPerMile, 2);
 }
 
-void effects_text(const UncertaintyResult& r, const UncertaintySpec& spec, std::string& out) {
+void effects_text(const UncertaintyResult& r, const ParameterDistributions& distributions, std::string& out) {
   if (r.method == UncertaintyMethod::foea) {
     out += "Shares of the DO minimum's first-order variance (derivative per unit of change):\n";
   } else {
@@ -55,7 +55,7 @@ void effects_text(const UncertaintyResult& r, const UncertaintySpec& spec, std::
   }
   char line[160];
   for (const ParameterEffect& e : r.effects) {
-    const std::string& code = spec.parameters[e.parameter].code;
+    const std::string& code = distributions.parameters[e.parameter].code;
     if (r.method == UncertaintyMethod::foea) {
       std::snprintf(line, sizeof line, "  %-8s %6.1f %%   %+.4g\n", code.c_str(), 100 * e.variance_share, e.derivative);
     } else {
@@ -84,9 +84,9 @@ std::string statistics_csv(const UncertaintyResult& r) {
   return out;
 }
 
-std::string samples_csv(const UncertaintyResult& r, const UncertaintySpec& spec) {
+std::string samples_csv(const UncertaintyResult& r, const ParameterDistributions& distributions) {
   std::string out = "run";
-  for (const UncertainParameter& p : spec.parameters) out += ',' + p.code;
+  for (const UncertainParameter& p : distributions.parameters) out += ',' + p.code;
   out += ",do_minimum,do_minimum_mile,ok\n";
   for (std::size_t i = 0; i < r.samples.runs && i < r.outcomes.size(); ++i) {
     const RunOutcome& o = r.outcomes[i];
@@ -100,7 +100,7 @@ std::string samples_csv(const UncertaintyResult& r, const UncertaintySpec& spec)
   return out;
 }
 
-std::string summary_text(const UncertaintyResult& r, const UncertaintySpec& spec) {
+std::string summary_text(const UncertaintyResult& r, const ParameterDistributions& distributions) {
   std::string out = "Uncertainty analysis by " + method_name(r.method);
   if (r.method != UncertaintyMethod::foea) out += ", seed " + std::to_string(r.seed);
   out += "\nRuns: " + std::to_string(r.runs_made) + " of " + std::to_string(r.runs_requested) + ", failed " +
@@ -116,7 +116,7 @@ std::string summary_text(const UncertaintyResult& r, const UncertaintySpec& spec
                                                : "Probability that DO falls below the standard in its reach:\n";
     for (const StandardOutcome& s : r.standards) out += "  " + reach_text(s.standard) + ": " + fixed(s.probability, 3) + "\n";
   }
-  effects_text(r, spec, out);
+  effects_text(r, distributions, out);
   return out;
 }
 

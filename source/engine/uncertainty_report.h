@@ -18,11 +18,11 @@ std::string statistics_csv(const UncertaintyResult& result);
 
 // One row per run: run, each parameter's value, do_minimum, do_minimum_mile, ok (1 or 0);
 // a failed run has blank DO fields.
-std::string samples_csv(const UncertaintyResult& result, const UncertaintySpec& spec);
+std::string samples_csv(const UncertaintyResult& result, const ParameterDistributions& distributions);
 
 // Runs, failures, the DO minimum's statistics, the probability of falling below each DO
 // standard and the parameters ranked by their effect on the DO minimum.
-std::string summary_text(const UncertaintyResult& result, const UncertaintySpec& spec);
+std::string summary_text(const UncertaintyResult& result, const ParameterDistributions& distributions);
 
 // The 5-95 % and 25-75 % bands and the dashed median of `record`; nothing when the record
 // was not summarised.

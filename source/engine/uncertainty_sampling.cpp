@@ -69,10 +69,10 @@ std::vector<std::size_t> ranks_of(const Eigen::VectorXd& v) {
 // Iman-Conover: normal scores in independent random orders are mixed by the Cholesky factors
 // so that their correlation becomes the target; each sample column then takes the rank order
 // of its score column, which keeps every marginal exactly as drawn.
-bool impose_correlations(const UncertaintySpec& spec, std::uint64_t seed, SampleMatrix& m, std::string& error) {
+bool impose_correlations(const ParameterDistributions& distributions, std::uint64_t seed, SampleMatrix& m, std::string& error) {
   const auto n = static_cast<Eigen::Index>(m.runs), p = static_cast<Eigen::Index>(m.parameters);
   Eigen::MatrixXd target = Eigen::MatrixXd::Identity(p, p);
-  for (const RankCorrelation& c : spec.correlations) {
+  for (const RankCorrelation& c : distributions.correlations) {
     target(static_cast<Eigen::Index>(c.first), static_cast<Eigen::Index>(c.second)) = c.rho;
     target(static_cast<Eigen::Index>(c.second), static_cast<Eigen::Index>(c.first)) = c.rho;
   }
@@ -130,21 +130,21 @@ double parameter_quantile(const UncertainParameter& p, double u) {
   return 0;
 }
 
-bool draw_samples(const UncertaintySpec& spec, SamplingMethod method, std::size_t runs, std::uint64_t seed,
+bool draw_samples(const ParameterDistributions& distributions, SamplingMethod method, std::size_t runs, std::uint64_t seed,
                   SampleMatrix& out, std::string& error) {
   out.runs = runs;
-  out.parameters = spec.parameters.size();
+  out.parameters = distributions.parameters.size();
   out.values.assign(runs * out.parameters, 0.0);
   for (std::size_t k = 0; k < out.parameters; ++k) {
-    std::vector<double> column = column_draws(spec.parameters[k], method, runs, stream(seed, k));
+    std::vector<double> column = column_draws(distributions.parameters[k], method, runs, stream(seed, k));
     for (std::size_t i = 0; i < runs; ++i) out.at(i, k) = column[i];
   }
-  if (spec.correlations.empty()) return true;
+  if (distributions.correlations.empty()) return true;
   if (runs <= out.parameters + 1) {
     error = "too few runs to impose the correlations (at least " + std::to_string(out.parameters + 2) + ")";
     return false;
   }
-  return impose_correlations(spec, seed, out, error);
+  return impose_correlations(distributions, seed, out, error);
 }
 
 double rank_correlation(const std::vector<double>& x, const std::vector<double>& y) {

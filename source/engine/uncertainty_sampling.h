@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/uncertainty_spec.h"
+#include "engine/parameter_distributions.h"
 
 namespace halveron::engine {
 
@@ -28,10 +28,10 @@ struct SampleMatrix {
 // The parameter's value (per cent change or degrees) at cumulative probability u in (0, 1).
 double parameter_quantile(const UncertainParameter& p, double u);
 
-// `runs` draws of every parameter of `spec`, rearranged to the spec's rank correlations
+// `runs` draws of every parameter of `distributions`, rearranged to its rank correlations
 // (Iman-Conover). False, with the reason in `error`, when the runs are too few for the
 // correlations to be imposed.
-bool draw_samples(const UncertaintySpec& spec, SamplingMethod method, std::size_t runs, std::uint64_t seed,
+bool draw_samples(const ParameterDistributions& distributions, SamplingMethod method, std::size_t runs, std::uint64_t seed,
                   SampleMatrix& out, std::string& error);
 
 // Spearman's rank correlation of two equally long series (ties share their mean rank);

@@ -231,7 +231,7 @@ UncertaintyDialog::~UncertaintyDialog() = default;
 
 void UncertaintyDialog::set_form(const UncertaintyForm& form) {
   ui_->parameters->setRowCount(0);
-  for (const engine::UncertainParameter& p : form.request.spec.parameters) add_uncertain_row(*ui_->parameters, p);
+  for (const engine::UncertainParameter& p : form.request.distributions.parameters) add_uncertain_row(*ui_->parameters, p);
   for (int k = 0; k < 3; ++k)
     if (kMethods[k] == form.request.method) ui_->method->setCurrentIndex(k);
   ui_->runs->setValue(static_cast<int>(std::min<std::size_t>(form.request.runs, 1000000)));
@@ -249,7 +249,7 @@ bool UncertaintyDialog::form(UncertaintyForm& form, std::vector<std::string>& er
     lines.push_back(line);
   }
   if (lines.empty()) errors.push_back("no uncertain parameter: add one");
-  else if (auto spec = spec_of(lines, errors)) form.request.spec = std::move(*spec);
+  else if (auto distributions = distributions_of(lines, errors)) form.request.distributions = std::move(*distributions);
   form.request.method = kMethods[std::clamp(ui_->method->currentIndex(), 0, 2)];
   form.request.runs = static_cast<std::size_t>(ui_->runs->value());
   bool ok = false;
@@ -296,7 +296,7 @@ bool UncertaintyDialog::finish(std::string& message) {
     return false;
   }
   if (!write_output(resolved(context_.deck, running_.csv), engine::statistics_csv(r), message) ||
-      !write_output(resolved(context_.deck, running_.samples), engine::samples_csv(r, running_.request.spec), message))
+      !write_output(resolved(context_.deck, running_.samples), engine::samples_csv(r, running_.request.distributions), message))
     return false;
   message = std::to_string(r.runs_made) + " runs made, " + std::to_string(r.runs_failed) + " failed";
   if (!r.ok) message += ": " + r.error;

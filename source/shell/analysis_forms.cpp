@@ -48,18 +48,18 @@ std::string parameter_line(const engine::UncertainParameter& p) {
   return joined_words(words);
 }
 
-std::optional<engine::UncertaintySpec> spec_of(const std::vector<std::string>& lines, std::vector<std::string>& errors) {
+std::optional<engine::ParameterDistributions> distributions_of(const std::vector<std::string>& lines, std::vector<std::string>& errors) {
   std::string text;
   for (const std::string& l : lines) {
     text.append(l);
     text.push_back('\n');
   }
-  return engine::parse_uncertainty_spec(text, "parameters", errors);
+  return engine::parse_distributions(text, "parameters", errors);
 }
 
 void store(const UncertaintyForm& form, AnalysisSettings& s) {
   std::vector<std::string> lines;
-  for (const engine::UncertainParameter& p : form.request.spec.parameters) lines.push_back(parameter_line(p));
+  for (const engine::UncertainParameter& p : form.request.distributions.parameters) lines.push_back(parameter_line(p));
   s.set_all("uncertainty.parameter", lines);
   s.set("uncertainty.method", method_name(form.request.method));
   s.set("uncertainty.runs", std::to_string(form.request.runs));
@@ -70,7 +70,7 @@ void store(const UncertaintyForm& form, AnalysisSettings& s) {
 
 void load(const AnalysisSettings& s, UncertaintyForm& form) {
   std::vector<std::string> errors;
-  if (const auto spec = spec_of(s.values("uncertainty.parameter"), errors)) form.request.spec.parameters = spec->parameters;
+  if (const auto distributions = distributions_of(s.values("uncertainty.parameter"), errors)) form.request.distributions.parameters = distributions->parameters;
   const std::string method = s.value("uncertainty.method");
   for (auto m : {engine::UncertaintyMethod::lhs, engine::UncertaintyMethod::random, engine::UncertaintyMethod::foea})
     if (method == method_name(m)) form.request.method = m;

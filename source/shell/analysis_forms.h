@@ -13,7 +13,7 @@
 namespace halveron::shell {
 
 struct UncertaintyForm {
-  engine::UncertaintyRequest request;  // the spec's parameters, method, runs, seed
+  engine::UncertaintyRequest request;  // the uncertain parameters, method, runs, seed
   std::string csv, samples;            // the statistics and samples tables; empty: not written
 };
 
@@ -28,7 +28,7 @@ struct AllocationForm {
   std::string out, csv;                // the allocated deck and the table of loads
 };
 
-// One line of an uncertainty parameter as the spec file writes it: "CODE DIST A B [C]".
+// One line of an uncertainty parameter as the distributions file writes it: "CODE DIST A B [C]".
 std::string parameter_line(const engine::UncertainParameter& p);
 
 void store(const UncertaintyForm& form, AnalysisSettings& s);
@@ -40,7 +40,7 @@ void load(const AnalysisSettings& s, UncertaintyForm& form);
 void load(const AnalysisSettings& s, CalibrationForm& form);
 void load(const AnalysisSettings& s, AllocationForm& form);
 
-// The parameters of spec lines; nullopt, with the messages, for a bad line.
-std::optional<engine::UncertaintySpec> spec_of(const std::vector<std::string>& lines, std::vector<std::string>& errors);
+// The parameters of distribution lines; nullopt, with the messages, for a bad line.
+std::optional<engine::ParameterDistributions> distributions_of(const std::vector<std::string>& lines, std::vector<std::string>& errors);
 
 }  // namespace halveron::shell

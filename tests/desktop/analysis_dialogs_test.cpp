@@ -154,7 +154,7 @@ class AnalysisDialogsTest : public QObject {
     const shell::AnalysisContext context{nullptr, nullptr, example.deck, "vim"};
 
     shell::UncertaintyForm u;
-    u.request.spec.parameters = {parameter("COXY", engine::Distribution::lognormal, 0, 1.25),
+    u.request.distributions.parameters = {parameter("COXY", engine::Distribution::lognormal, 0, 1.25),
                                  parameter("TEMP", engine::Distribution::triangular, -1.5, 0, 2)};
     u.request.method = engine::UncertaintyMethod::random;
     u.request.runs = 64;
@@ -166,9 +166,9 @@ class AnalysisDialogsTest : public QObject {
     shell::UncertaintyForm u2;
     std::vector<std::string> errors;
     QVERIFY(ud.form(u2, errors));
-    QCOMPARE(u2.request.spec.parameters.size(), std::size_t{2});
+    QCOMPARE(u2.request.distributions.parameters.size(), std::size_t{2});
     for (std::size_t k = 0; k < 2; ++k) {
-      QCOMPARE(shell::parameter_line(u2.request.spec.parameters[k]), shell::parameter_line(u.request.spec.parameters[k]));
+      QCOMPARE(shell::parameter_line(u2.request.distributions.parameters[k]), shell::parameter_line(u.request.distributions.parameters[k]));
     }
     QCOMPARE(u2.request.method, u.request.method);
     QCOMPARE(u2.request.runs, u.request.runs);
@@ -240,7 +240,7 @@ class AnalysisDialogsTest : public QObject {
     LinesSink window;
     const shell::AnalysisContext context{nullptr, &window, example.deck, ""};
     shell::UncertaintyForm u;
-    u.request.spec.parameters = {parameter("COXY", engine::Distribution::normal, 0, 20)};
+    u.request.distributions.parameters = {parameter("COXY", engine::Distribution::normal, 0, 20)};
     u.request.runs = 12;
     u.csv = "stats.csv";
     {
@@ -273,7 +273,7 @@ class AnalysisDialogsTest : public QObject {
     std::vector<std::string> errors;
     QVERIFY(again.form(back, errors));
     QCOMPARE(back.request.runs, std::size_t{12});
-    QCOMPARE(shell::parameter_line(back.request.spec.parameters.at(0)), std::string("COXY normal 0 20"));
+    QCOMPARE(shell::parameter_line(back.request.distributions.parameters.at(0)), std::string("COXY normal 0 20"));
     QCOMPARE(back.csv, std::string("stats.csv"));
     QVERIFY(again.run());
     QVERIFY(finished_within(again, 60000));
@@ -285,7 +285,7 @@ class AnalysisDialogsTest : public QObject {
     const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
     write_file(example.path("mine.csv"), "keep\n");
     shell::UncertaintyForm u;
-    u.request.spec.parameters = {parameter("COXY", engine::Distribution::normal, 0, 20)};
+    u.request.distributions.parameters = {parameter("COXY", engine::Distribution::normal, 0, 20)};
     u.request.runs = 4;
     for (const char* output : {"mine.csv", "cobb_river.dat", "cobb_river.dat.analyses"}) {
       u.csv = output;
@@ -301,7 +301,7 @@ class AnalysisDialogsTest : public QObject {
     ExampleDeck example;
     const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
     shell::UncertaintyForm u;
-    u.request.spec.parameters = {parameter("COXY", engine::Distribution::normal, 0, 20)};
+    u.request.distributions.parameters = {parameter("COXY", engine::Distribution::normal, 0, 20)};
     u.request.runs = 1000000;
     u.csv = "stats.csv";
     u.samples = "samples.csv";
@@ -398,7 +398,7 @@ class AnalysisDialogsTest : public QObject {
       testing::when_modal([&shell, &shown](QWidget& modal) {
         auto& dialog = dynamic_cast<shell::UncertaintyDialog&>(modal);
         shell::UncertaintyForm f;
-        f.request.spec.parameters = {parameter("SEDI", engine::Distribution::lognormal, 0, 1.4)};
+        f.request.distributions.parameters = {parameter("SEDI", engine::Distribution::lognormal, 0, 1.4)};
         f.request.runs = 10;
         dialog.set_form(f);
         // When the dialog has closed on the finished run, the plot window shows the result.

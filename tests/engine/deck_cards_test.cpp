@@ -359,7 +359,7 @@ TEST(DeckCards, LoadsAreNamedByTheirFullLabel) {
   const DeckCards deck = DeckCards::parse(text);
   ASSERT_EQ(deck.problem().line, 0) << deck.problem().text;
   struct Case {
-    std::string spec;
+    std::string name;
     std::vector<std::string> groups;
     std::vector<int> lines;
     std::string error;
@@ -374,11 +374,11 @@ TEST(DeckCards, LoadsAreNamedByTheirFullLabel) {
       {"WWTP EAST@6.5", {"CBOD"}, {}, "load 'WWTP EAST' has no card at river mile 6.5"},
   };
   for (const Case& c : cases) {
-    const LabelMatch m = deck.find_load(c.spec, c.groups);
+    const LabelMatch m = deck.find_load(c.name, c.groups);
     std::vector<int> lines;
     for (int p : m.cards) lines.push_back(deck.card(p).line);
-    EXPECT_EQ(lines, c.lines) << c.spec;
-    EXPECT_EQ(m.error, c.error) << c.spec;
+    EXPECT_EQ(lines, c.lines) << c.name;
+    EXPECT_EQ(m.error, c.error) << c.name;
   }
   const DeckCards example = DeckCards::parse(example_text());
   EXPECT_EQ(example.find_load("LOAD", {"CBOD"}).error,

@@ -18,16 +18,16 @@ Deck example() {
   return *deck;
 }
 
-UncertaintySpec spec_of(const std::string& text) {
+ParameterDistributions distributions_of(const std::string& text) {
   std::vector<std::string> errors;
-  auto spec = parse_uncertainty_spec(text, "test.unc", errors);
-  EXPECT_TRUE(spec.has_value()) << (errors.empty() ? "" : errors[0]);
-  return spec.value_or(UncertaintySpec{});
+  auto distributions = parse_distributions(text, "test.unc", errors);
+  EXPECT_TRUE(distributions.has_value()) << (errors.empty() ? "" : errors[0]);
+  return distributions.value_or(ParameterDistributions{});
 }
 
-UncertaintyRequest request_of(const std::string& spec, UncertaintyMethod method, std::size_t runs) {
+UncertaintyRequest request_of(const std::string& distributions, UncertaintyMethod method, std::size_t runs) {
   UncertaintyRequest r;
-  r.spec = spec_of(spec);
+  r.distributions = distributions_of(distributions);
   r.method = method;
   r.runs = runs;
   r.jobs = 4;
@@ -80,8 +80,8 @@ TEST(UncertaintyAnalysis, TablesAreTheSameForAnyNumberOfThreadsExactOrSketched) 
     ASSERT_TRUE(one.ok && eight.ok);
     EXPECT_EQ(one.exact_quantiles, budget == kDefaultMemoryBudget);
     EXPECT_EQ(statistics_csv(one), statistics_csv(eight));
-    EXPECT_EQ(samples_csv(one, req.spec), samples_csv(eight, req.spec));
-    EXPECT_EQ(summary_text(one, req.spec), summary_text(eight, req.spec));
+    EXPECT_EQ(samples_csv(one, req.distributions), samples_csv(eight, req.distributions));
+    EXPECT_EQ(summary_text(one, req.distributions), summary_text(eight, req.distributions));
   }
 }
 
@@ -89,9 +89,9 @@ TEST(UncertaintyAnalysis, TablesAreTheSameForAnyNumberOfThreadsExactOrSketched) 
 // standard deviation of the DO minimum and the first-order one agree.
 TEST(UncertaintyAnalysis, SmallNormalSpreadMonteCarloAgreesWithFirstOrder) {
   const Deck deck = example();
-  const std::string spec = "COXY normal 0 4\nSEDI normal 0 5\nTEMP normal 0 0.3\n";
-  const UncertaintyResult mc = analyse_uncertainty(deck, request_of(spec, UncertaintyMethod::lhs, 2000));
-  const UncertaintyResult fo = analyse_uncertainty(deck, request_of(spec, UncertaintyMethod::foea, 0));
+  const std::string distributions = "COXY normal 0 4\nSEDI normal 0 5\nTEMP normal 0 0.3\n";
+  const UncertaintyResult mc = analyse_uncertainty(deck, request_of(distributions, UncertaintyMethod::lhs, 2000));
+  const UncertaintyResult fo = analyse_uncertainty(deck, request_of(distributions, UncertaintyMethod::foea, 0));
   ASSERT_TRUE(mc.ok && fo.ok) << mc.error << fo.error;
   EXPECT_EQ(fo.runs_made, 7u);
   EXPECT_NEAR(mc.do_minimum.sd / fo.do_minimum.sd, 1.0, 0.05);
@@ -118,7 +118,7 @@ TEST(UncertaintyAnalysis, FailedRunsAreCountedLeftOutAndEndTheAnalysisPastHalf) 
   std::size_t ok_runs = 0;
   for (const RunOutcome& o : some.outcomes) ok_runs += o.ok;
   EXPECT_EQ(some.quantities[0].cells[0].count, ok_runs);
-  EXPECT_NE(samples_csv(some, spec_of("COXY normal 0 3000\n")).find(",,,0\n"), std::string::npos) << "listed as failed";
+  EXPECT_NE(samples_csv(some, distributions_of("COXY normal 0 3000\n")).find(",,,0\n"), std::string::npos) << "listed as failed";
 
   const UncertaintyResult most = analyse_uncertainty(deck, request_of("COXY normal -5000 100\n", UncertaintyMethod::lhs, 10));
   EXPECT_FALSE(most.ok);
@@ -129,7 +129,7 @@ TEST(UncertaintyAnalysis, FailedRunsAreCountedLeftOutAndEndTheAnalysisPastHalf) 
 
 TEST(UncertaintyAnalysis, RequestsItCannotServe) {
   struct Case {
-    std::string spec;
+    std::string distributions;
     UncertaintyMethod method;
     std::size_t runs;
     std::string error;
@@ -143,7 +143,7 @@ TEST(UncertaintyAnalysis, RequestsItCannotServe) {
   };
   const Deck deck = example();
   for (const Case& c : cases) {
-    const UncertaintyResult r = analyse_uncertainty(deck, request_of(c.spec, c.method, c.runs));
+    const UncertaintyResult r = analyse_uncertainty(deck, request_of(c.distributions, c.method, c.runs));
     EXPECT_EQ(r.stop, StopReason::bad_request);
     EXPECT_EQ(r.error, c.error);
   }

@@ -46,60 +46,60 @@ TEST(UncertaintySampling, QuantilesOfEachDistribution) {
 }
 
 TEST(UncertaintySampling, LatinHypercubeHitsEveryStratumOnceAndMatchesTheMoments) {
-  UncertaintySpec spec;
-  spec.parameters = {param("COXY", Distribution::uniform, 0, 100), param("SEDI", Distribution::normal, 5, 20),
+  ParameterDistributions distributions;
+  distributions.parameters = {param("COXY", Distribution::uniform, 0, 100), param("SEDI", Distribution::normal, 5, 20),
                      param("NOXY", Distribution::triangular, -30, 0, 60), param("CSET", Distribution::lognormal, 0, 1.4)};
   SampleMatrix m;
   std::string error;
-  ASSERT_TRUE(draw_samples(spec, SamplingMethod::lhs, 1000, 7, m, error)) << error;
+  ASSERT_TRUE(draw_samples(distributions, SamplingMethod::lhs, 1000, 7, m, error)) << error;
   std::vector<int> hits(1000, 0);
   for (double v : column(m, 0)) ++hits[static_cast<std::size_t>(std::floor(v / 100 * 1000))];
   EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), 1000);
-  for (std::size_t k = 0; k < spec.parameters.size(); ++k) {
+  for (std::size_t k = 0; k < distributions.parameters.size(); ++k) {
     const std::vector<double> x = column(m, k);
     double mean = 0, var = 0;
     for (double v : x) mean += v / 1000;
     for (double v : x) var += (v - mean) * (v - mean) / 999;
-    const UncertainParameter& p = spec.parameters[k];
+    const UncertainParameter& p = distributions.parameters[k];
     EXPECT_NEAR(mean, parameter_mean(p), 0.01 * parameter_sd(p)) << p.code;
     EXPECT_NEAR(std::sqrt(var), parameter_sd(p), 0.02 * parameter_sd(p)) << p.code;
   }
 }
 
 TEST(UncertaintySampling, SameSeedSameSampleOtherSeedOtherSample) {
-  UncertaintySpec spec;
-  spec.parameters = {param("COXY", Distribution::uniform, -10, 10), param("SEDI", Distribution::normal, 0, 10)};
+  ParameterDistributions distributions;
+  distributions.parameters = {param("COXY", Distribution::uniform, -10, 10), param("SEDI", Distribution::normal, 0, 10)};
   for (SamplingMethod method : {SamplingMethod::lhs, SamplingMethod::random}) {
     SampleMatrix a, b, c;
     std::string error;
-    ASSERT_TRUE(draw_samples(spec, method, 200, 42, a, error));
-    ASSERT_TRUE(draw_samples(spec, method, 200, 42, b, error));
-    ASSERT_TRUE(draw_samples(spec, method, 200, 43, c, error));
+    ASSERT_TRUE(draw_samples(distributions, method, 200, 42, a, error));
+    ASSERT_TRUE(draw_samples(distributions, method, 200, 42, b, error));
+    ASSERT_TRUE(draw_samples(distributions, method, 200, 43, c, error));
     EXPECT_EQ(a.values, b.values);
     EXPECT_NE(a.values, c.values);
   }
   // Adding a parameter leaves the draws of the others as they were.
-  UncertaintySpec more = spec;
+  ParameterDistributions more = distributions;
   more.parameters.push_back(param("TEMP", Distribution::uniform, -1, 1));
   SampleMatrix two, three;
   std::string error;
-  ASSERT_TRUE(draw_samples(spec, SamplingMethod::lhs, 100, 5, two, error));
+  ASSERT_TRUE(draw_samples(distributions, SamplingMethod::lhs, 100, 5, two, error));
   ASSERT_TRUE(draw_samples(more, SamplingMethod::lhs, 100, 5, three, error));
   EXPECT_EQ(column(two, 1), column(three, 1));
 }
 
 TEST(UncertaintySampling, RankCorrelationsAreImposedAndMarginalsKept) {
-  UncertaintySpec spec;
-  spec.parameters = {param("COXY", Distribution::uniform, 0, 1), param("SEDI", Distribution::normal, 0, 1),
+  ParameterDistributions distributions;
+  distributions.parameters = {param("COXY", Distribution::uniform, 0, 1), param("SEDI", Distribution::normal, 0, 1),
                      param("TEMP", Distribution::uniform, -1, 1)};
-  spec.correlations = {{0, 1, 0.7, 4}, {1, 2, -0.4, 5}};
+  distributions.correlations = {{0, 1, 0.7, 4}, {1, 2, -0.4, 5}};
   for (SamplingMethod method : {SamplingMethod::lhs, SamplingMethod::random}) {
     SampleMatrix independent, m;
     std::string error;
-    UncertaintySpec plain = spec;
+    ParameterDistributions plain = distributions;
     plain.correlations.clear();
     ASSERT_TRUE(draw_samples(plain, method, 2000, 11, independent, error));
-    ASSERT_TRUE(draw_samples(spec, method, 2000, 11, m, error)) << error;
+    ASSERT_TRUE(draw_samples(distributions, method, 2000, 11, m, error)) << error;
     EXPECT_NEAR(rank_correlation(column(m, 0), column(m, 1)), 0.7, 0.03);
     EXPECT_NEAR(rank_correlation(column(m, 1), column(m, 2)), -0.4, 0.03);
     EXPECT_NEAR(rank_correlation(column(m, 0), column(m, 2)), 0.0, 0.05) << "a pair not named stays uncorrelated";
@@ -112,7 +112,7 @@ TEST(UncertaintySampling, RankCorrelationsAreImposedAndMarginalsKept) {
   }
   SampleMatrix few;
   std::string error;
-  EXPECT_FALSE(draw_samples(spec, SamplingMethod::lhs, 4, 1, few, error));
+  EXPECT_FALSE(draw_samples(distributions, SamplingMethod::lhs, 4, 1, few, error));
   EXPECT_EQ(error, "too few runs to impose the correlations (at least 5)");
 }
 

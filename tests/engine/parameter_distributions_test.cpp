@@ -1,4 +1,4 @@
-#include "engine/uncertainty_spec.h"
+#include "engine/parameter_distributions.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@ namespace {
 
 std::vector<std::string> errors_of(const std::string& text) {
   std::vector<std::string> errors;
-  EXPECT_FALSE(parse_uncertainty_spec(text, "rates.unc", errors).has_value()) << text;
+  EXPECT_FALSE(parse_distributions(text, "rates.unc", errors).has_value()) << text;
   return errors;
 }
 
-TEST(UncertaintySpec, ReadsEveryFormWithCommentsBlankLinesAndForwardCorrelations) {
+TEST(ParameterDistributions, ReadsEveryFormWithCommentsBlankLinesAndForwardCorrelations) {
   std::vector<std::string> errors;
-  const auto spec = parse_uncertainty_spec(
+  const auto distributions = parse_distributions(
       "! rates of the example\r\n"
       "\n"
       "correlation COXY sedi 0.4   ! before the lines it names\n"
@@ -24,22 +24,22 @@ TEST(UncertaintySpec, ReadsEveryFormWithCommentsBlankLinesAndForwardCorrelations
       "NOXY  triangular -20 0 40\n"
       "CSET  normal 5 0\n",
       "rates.unc", errors);
-  ASSERT_TRUE(spec.has_value()) << (errors.empty() ? "" : errors[0]);
-  ASSERT_EQ(spec->parameters.size(), 5u);
-  const UncertainParameter& sedi = spec->parameters[1];
+  ASSERT_TRUE(distributions.has_value()) << (errors.empty() ? "" : errors[0]);
+  ASSERT_EQ(distributions->parameters.size(), 5u);
+  const UncertainParameter& sedi = distributions->parameters[1];
   EXPECT_EQ(sedi.code, "SEDI");
   EXPECT_EQ(sedi.distribution, Distribution::lognormal);
   EXPECT_EQ(sedi.line, 5);
-  EXPECT_EQ(spec->parameters[3].distribution, Distribution::triangular);
-  EXPECT_EQ(spec->parameters[3].c, 40.0);
-  ASSERT_EQ(spec->correlations.size(), 1u);
-  EXPECT_EQ(spec->correlations[0].first, 0u);
-  EXPECT_EQ(spec->correlations[0].second, 1u);
-  EXPECT_EQ(spec->correlations[0].rho, 0.4);
-  EXPECT_EQ(spec->correlations[0].line, 3);
+  EXPECT_EQ(distributions->parameters[3].distribution, Distribution::triangular);
+  EXPECT_EQ(distributions->parameters[3].c, 40.0);
+  ASSERT_EQ(distributions->correlations.size(), 1u);
+  EXPECT_EQ(distributions->correlations[0].first, 0u);
+  EXPECT_EQ(distributions->correlations[0].second, 1u);
+  EXPECT_EQ(distributions->correlations[0].rho, 0.4);
+  EXPECT_EQ(distributions->correlations[0].line, 3);
 }
 
-TEST(UncertaintySpec, BadLinesEachGiveFileLineAndWhatIsWrong) {
+TEST(ParameterDistributions, BadLinesEachGiveFileLineAndWhatIsWrong) {
   struct Case {
     std::string text;
     std::string message;
@@ -81,14 +81,14 @@ TEST(UncertaintySpec, BadLinesEachGiveFileLineAndWhatIsWrong) {
   }
 }
 
-TEST(UncertaintySpec, EveryBadLineIsReportedAndAMissingFileIsOneMessage) {
+TEST(ParameterDistributions, EveryBadLineIsReportedAndAMissingFileIsOneMessage) {
   const std::vector<std::string> errors = errors_of("COXY normal 0 1\nWIDE normal 0 1\nSEDI uniform 3 1\n");
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0].substr(0, 12), "rates.unc:2:");
   EXPECT_EQ(errors[1].substr(0, 12), "rates.unc:3:");
 
   std::vector<std::string> missing;
-  EXPECT_FALSE(read_uncertainty_spec("/nonexistent/rates.unc", missing).has_value());
+  EXPECT_FALSE(read_distributions("/nonexistent/rates.unc", missing).has_value());
   ASSERT_EQ(missing.size(), 1u);
   EXPECT_EQ(missing[0], "/nonexistent/rates.unc: cannot be read");
 }

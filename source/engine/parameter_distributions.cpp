@@ -1,4 +1,4 @@
-#include "engine/uncertainty_spec.h"
+#include "engine/parameter_distributions.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
@@ -106,7 +106,7 @@ class SpecReader {
     }
   }
 
-  std::optional<UncertaintySpec> finish() {
+  std::optional<ParameterDistributions> finish() {
     line_ = 0;
     for (const PendingCorrelation& c : pending_) resolve(c);
     if (spec_.parameters.empty() && !bad_lines_) fail_file("no parameters");
@@ -208,7 +208,7 @@ class SpecReader {
 
   const std::string& name_;
   std::vector<std::string>& errors_;
-  UncertaintySpec spec_;
+  ParameterDistributions spec_;
   std::vector<PendingCorrelation> pending_;
   int line_ = 0;
   int bad_lines_ = 0;
@@ -216,7 +216,7 @@ class SpecReader {
 
 }  // namespace
 
-std::optional<UncertaintySpec> parse_uncertainty_spec(std::string_view text, const std::string& name,
+std::optional<ParameterDistributions> parse_distributions(std::string_view text, const std::string& name,
                                                       std::vector<std::string>& errors) {
   SpecReader reader(name, errors);
   int number = 0;
@@ -232,7 +232,7 @@ std::optional<UncertaintySpec> parse_uncertainty_spec(std::string_view text, con
   return reader.finish();
 }
 
-std::optional<UncertaintySpec> read_uncertainty_spec(const std::filesystem::path& path, std::vector<std::string>& errors) {
+std::optional<ParameterDistributions> read_distributions(const std::filesystem::path& path, std::vector<std::string>& errors) {
   std::error_code ec;
   std::ifstream in(path, std::ios::binary);
   if (!std::filesystem::is_regular_file(path, ec) || !in) {
@@ -240,7 +240,7 @@ std::optional<UncertaintySpec> read_uncertainty_spec(const std::filesystem::path
     return std::nullopt;
   }
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return parse_uncertainty_spec(text, path.string(), errors);
+  return parse_distributions(text, path.string(), errors);
 }
 
 std::string_view distribution_name(Distribution d) {

@@ -32,18 +32,18 @@ struct RankCorrelation {
   int line = 0;
 };
 
-struct UncertaintySpec {
+struct ParameterDistributions {
   std::vector<UncertainParameter> parameters;  // in file order
   std::vector<RankCorrelation> correlations;
 };
 
-// The spec in `text`; nullopt with one message per problem ("NAME:LINE: what is wrong", or
+// The distributions in `text`; nullopt with one message per problem ("NAME:LINE: what is wrong", or
 // "NAME: what is wrong" for the file as a whole) when any line is bad.
-std::optional<UncertaintySpec> parse_uncertainty_spec(std::string_view text, const std::string& name,
+std::optional<ParameterDistributions> parse_distributions(std::string_view text, const std::string& name,
                                                       std::vector<std::string>& errors);
 
 // The same for the file at `path`; an unreadable file is one message.
-std::optional<UncertaintySpec> read_uncertainty_spec(const std::filesystem::path& path, std::vector<std::string>& errors);
+std::optional<ParameterDistributions> read_distributions(const std::filesystem::path& path, std::vector<std::string>& errors);
 
 // The name of a distribution as the file writes it.
 std::string_view distribution_name(Distribution d);
