@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "engine/allocation.h"
 #include "engine/analysis_tables.h"
+#include "engine/csv_text.h"
 #include "engine/deck_cards.h"
 #include "engine/files.h"
 #include "graphics/image_output.h"
@@ -206,21 +207,9 @@ bool read_measured(const AllocateOptions& o, const engine::Deck& deck, engine::D
   return false;
 }
 
-std::string fixed_text(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-std::string shortest(float value) {
-  char text[32];
-  const auto r = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, r.ptr);
-}
-
 std::string binding_line(const engine::BindingPoint& b) {
-  return "junction " + std::to_string(b.junction) + " at river mile " + fixed_text(b.mile, 2) + ": DO " +
-         fixed_text(b.do_value, 3) + " mg/L against the standard " + fixed_text(b.standard, 2) + " mg/L";
+  return "junction " + std::to_string(b.junction) + " at river mile " + engine::fixed_text(b.mile, 2) + ": DO " +
+         engine::fixed_text(b.do_value, 3) + " mg/L against the standard " + engine::fixed_text(b.standard, 2) + " mg/L";
 }
 
 void print_result(const engine::AllocationResult& r, const AllocateOptions& o, std::ostream& out) {
@@ -229,12 +218,12 @@ void print_result(const engine::AllocationResult& r, const AllocateOptions& o, s
   for (const std::string& g : r.groups) groups += (groups.empty() ? "" : ", ") + g;
   out << "ALLOCATION: " << r.before.title << '\n';
   out << "  rule " << (q.rule == engine::AllocationRule::equal ? "equal" : "each") << ", groups " << groups
-      << ", margin of safety " << fixed_text(q.mos_percent, 1) << " %, factors searched from "
-      << shortest(static_cast<float>(q.min_factor)) << " to " << shortest(static_cast<float>(q.max_factor)) << '\n';
+      << ", margin of safety " << engine::fixed_text(q.mos_percent, 1) << " %, factors searched from "
+      << engine::shortest_text(static_cast<float>(q.min_factor)) << " to " << engine::shortest_text(static_cast<float>(q.max_factor)) << '\n';
   out << "  the deck as given, closest to the standard: " << binding_line(r.binding_before) << '\n';
   for (const engine::LoadFactor& f : r.factors) {
-    out << "  " << f.load << ": factor " << fixed_text(f.factor, 4) << ", with the margin of safety "
-        << fixed_text(f.factor_with_mos, 4) << "; " << f.runs << " model runs, " << f.stopped << '\n';
+    out << "  " << f.load << ": factor " << engine::fixed_text(f.factor, 4) << ", with the margin of safety "
+        << engine::fixed_text(f.factor_with_mos, 4) << "; " << f.runs << " model runs, " << f.stopped << '\n';
     if (q.rule == engine::AllocationRule::each) out << "    binding " << binding_line(f.binding) << '\n';
   }
   out << "  binding " << binding_line(r.binding) << '\n';

@@ -1,8 +1,9 @@
 #include "engine/analysis_tables.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "engine/csv_text.h"
 
 namespace halveron::engine {
 
@@ -24,26 +25,6 @@ const char* bound_name(Bound b) {
   }
 }
 
-std::string fixed_text(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-// The shortest text that reads back as the same float: the deck's own precision.
-std::string shortest(float value) {
-  char text[32];
-  const auto r = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, r.ptr);
-}
-
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 }  // namespace
 
 std::string calibration_csv(const CalibrationResult& r) {
@@ -61,8 +42,8 @@ std::string allocation_csv(const AllocationResult& r) {
       "label,group,river_mile,flow_cfs,conc_before,conc_allowed,conc_with_mos,load_before_lb_day,load_allowed_lb_day,"
       "load_with_mos_lb_day\n";
   for (const AllocationRow& row : r.rows) {
-    text += csv_field(row.load) + "," + row.group + "," + shortest(row.river_mile) + "," + shortest(row.flow_cfs) +
-            "," + shortest(row.conc_before) + "," + shortest(row.conc_allowed) + "," + shortest(row.conc_with_mos) +
+    text += csv_field(row.load) + "," + row.group + "," + shortest_text(row.river_mile) + "," + shortest_text(row.flow_cfs) +
+            "," + shortest_text(row.conc_before) + "," + shortest_text(row.conc_allowed) + "," + shortest_text(row.conc_with_mos) +
             "," + fixed_text(row.load_before, 4) + "," + fixed_text(row.load_allowed, 4) + "," +
             fixed_text(row.load_with_mos, 4) + "\n";
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/csv_text.h"
 #include "graphics/plot_records.h"
 #include "records/record.h"
 
@@ -26,17 +27,6 @@ std::string utf8_from_latin1(std::string_view text) {
     }
   }
   return out;
-}
-
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char ch : text) {
-    if (ch == '"') quoted.push_back('"');
-    quoted.push_back(ch);
-  }
-  quoted.push_back('"');
-  return quoted;
 }
 
 // Subnormal values lie below the precision of any result (they are what is left of a
