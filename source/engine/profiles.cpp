@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/csv_text.h"
+#include "graphics/display_text.h"
 #include "graphics/plot_records.h"
 #include "records/record.h"
 
@@ -15,19 +16,7 @@ namespace halveron::engine {
 namespace {
 
 // The unit names are Windows-1252 (the micro sign is byte 0xB5); the CSV file is UTF-8.
-std::string utf8_from_latin1(std::string_view text) {
-  std::string out;
-  for (char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x80) {
-      out.push_back(ch);
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-      out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-    }
-  }
-  return out;
-}
+using graphics::utf8_from_latin1;
 
 // Subnormal values lie below the precision of any result (they are what is left of a
 // concentration dispersed far from its source): they are written as 0, like -0.

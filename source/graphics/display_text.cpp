@@ -52,6 +52,10 @@ std::size_t utf8_prefix(std::string_view s) {
 std::string display_text(std::string_view bytes) {
   const std::size_t valid = utf8_prefix(bytes);
   if (valid != std::string_view::npos) return std::string(bytes.substr(0, valid));
+  return utf8_from_latin1(bytes);
+}
+
+std::string utf8_from_latin1(std::string_view bytes) {
   std::string out;
   for (char ch : bytes) {
     const auto byte = static_cast<unsigned char>(ch);

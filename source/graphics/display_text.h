@@ -11,6 +11,9 @@ namespace halveron::graphics {
 // part is dropped), otherwise read as Latin-1.
 std::string display_text(std::string_view bytes);
 
+// Latin-1 (8-bit) `bytes` as UTF-8, every byte one character.
+std::string utf8_from_latin1(std::string_view bytes);
+
 // The first characters of UTF-8 `text` that `fits(prefix)` accepts, followed by "..." when
 // anything was cut; cuts fall only between characters. Empty when not even "..." fits.
 template <typename Fits>
