@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "deck_generator.h"
 #include "engine/execution.h"
 
@@ -61,26 +62,9 @@ const BenchDirectory& bench_directory() {
 // Wall time of a child process; -1 when it did not exit with 0. Its CPU time (user and
 // system) is added to `cpu`, which the machine's load inflates less than the wall time.
 double child_seconds(const std::vector<std::string>& args, double* cpu = nullptr) {
-  const auto start = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (cpu != nullptr) {
-    *cpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+  const halveron::bench::ChildRun r = halveron::bench::run_child(args);
+  if (cpu != nullptr) *cpu += r.cpu_seconds;
+  return r.ok ? r.seconds : -1.0;
 }
 
 void BM_WholeProcessRun(benchmark::State& state) {

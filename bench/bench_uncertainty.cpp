@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "deck_generator.h"
 #include "engine/uncertainty_analysis.h"
 #include "model/sensitivity_codes.h"
@@ -62,36 +63,8 @@ const fs::path& directory() {
 
 int cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
-struct ChildRun {
-  bool ok = false;
-  double seconds = 0;
-  double cpu_seconds = 0;  // user and system time of the child
-  long peak_kib = 0;
-};
-
-// `halveron ARGS` as a child process: its wall time and peak resident memory.
-ChildRun child(const std::vector<std::string>& args) {
-  const auto start = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  ChildRun r;
-  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  r.peak_kib = usage.ru_maxrss;
-  auto seconds_of = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
-  r.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
-  return r;
-}
+using halveron::bench::ChildRun;
+using halveron::bench::run_child;
 
 std::vector<std::string> uncertainty_args(std::size_t runs, int jobs) {
   const fs::path& d = directory();
@@ -103,7 +76,7 @@ std::vector<std::string> uncertainty_args(std::size_t runs, int jobs) {
 void BM_TenThousandLatinHypercubeRuns(benchmark::State& state) {
   ChildRun r;
   for (auto _ : state) {
-    r = child(uncertainty_args(10000, cores()));
+    r = run_child(uncertainty_args(10000, cores()));
     if (!r.ok) state.SkipWithError("halveron uncertainty failed");
   }
   state.counters["jobs"] = cores();
@@ -165,7 +138,7 @@ void BM_PeakMemoryOfManyRuns(benchmark::State& state) {
   const std::size_t runs = override_runs != nullptr ? std::strtoul(override_runs, nullptr, 10) : 100000;
   ChildRun r;
   for (auto _ : state) {
-    r = child(uncertainty_args(runs, cores()));
+    r = run_child(uncertainty_args(runs, cores()));
     if (!r.ok) state.SkipWithError("halveron uncertainty failed");
   }
   state.counters["runs"] = static_cast<double>(runs);
