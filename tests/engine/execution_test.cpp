@@ -13,17 +13,14 @@
 #include <sstream>
 #include <thread>
 
+#include "support/file_text.h"
+
 namespace halveron::engine {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using halveron::test_support::read_file;
 
 std::string example_text(const char* ext) {
   return read_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / (std::string("cobb_river") + ext));

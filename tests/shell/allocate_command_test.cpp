@@ -9,16 +9,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/file_text.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using halveron::test_support::read_file;
 
 struct AllocateCommand : ::testing::Test {
   fs::path dir = fs::temp_directory_path() /

@@ -8,19 +8,15 @@
 #include <sstream>
 #include <vector>
 
+#include "support/file_text.h"
+
 namespace halveron::shell {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using halveron::test_support::read_file;
+using halveron::test_support::write_file;
 
 std::vector<std::string> lines_with(const std::string& text, const std::string& part) {
   std::vector<std::string> out;

@@ -16,16 +16,13 @@
 
 #include "cli/command_line.h"
 
+#include "support/file_text.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using halveron::test_support::read_file;
 
 class HeadlessProgram : public testing::Test {
  protected:

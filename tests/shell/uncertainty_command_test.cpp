@@ -9,18 +9,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/file_text.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using halveron::test_support::read_file;
+using halveron::test_support::write_file;
 
 class UncertaintyCommand : public testing::Test {
  protected:
