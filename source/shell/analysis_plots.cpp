@@ -1,6 +1,7 @@
 #include "shell/analysis_plots.h"
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <limits>
 
@@ -51,6 +52,23 @@ void add_standard_lines(const engine::UncertaintyResult& r, graphics::GraphOverl
   }
 }
 
+// Drawing, reach drawing and read-out of one graph with the overlays each record gets.
+void show_with_overlays(PlotSource& source, std::shared_ptr<const graphics::GraphicsState> g,
+                        std::shared_ptr<const graphics::MeasuredData> obs, const graphics::GraphOptions& options,
+                        std::function<graphics::GraphOverlays(int)> overlays_of) {
+  source.draw = [=](graphics::DrawingSurface& surface, int plotpar) {
+    graphics::WINDRAW(plotpar, *g, *obs, options, surface, overlays_of(plotpar));
+  };
+  source.readout = [=](int plotpar, double km, double tolerance) {
+    return readout_text(*g, plotpar, *obs, overlays_of(plotpar), km, tolerance);
+  };
+  source.draw_reach = [=](graphics::DrawingSurface& surface, int plotpar, double low, double high) {
+    ReachSlice reach;
+    if (slice_reach(*g, *obs, overlays_of(plotpar), low, high, reach))
+      graphics::WINDRAW(plotpar, *reach.g, reach.obs, options, surface, reach.overlays);
+  };
+}
+
 }  // namespace
 
 PlotSource uncertainty_plot(std::shared_ptr<const engine::UncertaintyResult> result,
@@ -63,18 +81,7 @@ PlotSource uncertainty_plot(std::shared_ptr<const engine::UncertaintyResult> res
     if (plotpar == engine::kOxygenRecord) add_standard_lines(*result, overlays);
     return overlays;
   };
-  source.draw = [obs, g, overlays_of, options = options_for(deck)](graphics::DrawingSurface& surface, int plotpar) {
-    graphics::WINDRAW(plotpar, *g, *obs, options, surface, overlays_of(plotpar));
-  };
-  source.readout = [obs, g, overlays_of](int plotpar, double km, double tolerance) {
-    return readout_text(*g, plotpar, *obs, overlays_of(plotpar), km, tolerance);
-  };
-  source.draw_reach = [obs, g, overlays_of, options = options_for(deck)](graphics::DrawingSurface& surface, int plotpar,
-                                                                         double low, double high) {
-    ReachSlice reach;
-    if (slice_reach(*g, *obs, overlays_of(plotpar), low, high, reach))
-      graphics::WINDRAW(plotpar, *reach.g, reach.obs, options, surface, reach.overlays);
-  };
+  show_with_overlays(source, g, obs, options_for(deck), overlays_of);
   return source;
 }
 
@@ -96,18 +103,7 @@ PlotSource calibration_plot(std::shared_ptr<const engine::CalibrationResult> res
     }
     return overlays;
   };
-  source.draw = [obs, g, overlays_of, options = options_for(deck)](graphics::DrawingSurface& surface, int plotpar) {
-    graphics::WINDRAW(plotpar, *g, *obs, options, surface, overlays_of(plotpar));
-  };
-  source.readout = [obs, g, overlays_of](int plotpar, double km, double tolerance) {
-    return readout_text(*g, plotpar, *obs, overlays_of(plotpar), km, tolerance);
-  };
-  source.draw_reach = [obs, g, overlays_of, options = options_for(deck)](graphics::DrawingSurface& surface, int plotpar,
-                                                                         double low, double high) {
-    ReachSlice reach;
-    if (slice_reach(*g, *obs, overlays_of(plotpar), low, high, reach))
-      graphics::WINDRAW(plotpar, *reach.g, reach.obs, options, surface, reach.overlays);
-  };
+  show_with_overlays(source, g, obs, options_for(deck), overlays_of);
   source.table.header = {"Parameter", "Fitted", "Lower 95 %", "Upper 95 %", "Range"};
   for (const engine::FittedParameter& p : result->parameters) {
     source.table.rows.push_back({p.code, fixed(p.fitted, 2), fixed(p.statistics.lower95, 2),
@@ -132,17 +128,9 @@ PlotSource allocation_plot(std::shared_ptr<const engine::AllocationResult> resul
   auto overlays_of = [graph](int plotpar) {
     return plotpar == engine::kOxygenRecord ? graph->overlays : graphics::GraphOverlays{};
   };
-  source.draw = [graph, overlays_of](graphics::DrawingSurface& surface, int plotpar) {
-    graphics::WINDRAW(plotpar, *graph->g, *graph->obs, graph->options, surface, overlays_of(plotpar));
-  };
-  source.draw_reach = [graph, overlays_of](graphics::DrawingSurface& surface, int plotpar, double low, double high) {
-    ReachSlice reach;
-    if (slice_reach(*graph->g, *graph->obs, overlays_of(plotpar), low, high, reach))
-      graphics::WINDRAW(plotpar, *reach.g, reach.obs, graph->options, surface, reach.overlays);
-  };
-  source.readout = [graph, overlays_of](int plotpar, double km, double tolerance) {
-    return readout_text(*graph->g, plotpar, *graph->obs, overlays_of(plotpar), km, tolerance);
-  };
+  // The graph and the measured data live as long as `graph` does.
+  show_with_overlays(source, std::shared_ptr<const graphics::GraphicsState>(graph, graph->g.get()),
+                     std::shared_ptr<const graphics::MeasuredData>(graph, graph->obs.get()), graph->options, overlays_of);
   return source;
 }
 
