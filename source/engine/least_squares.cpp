@@ -5,13 +5,7 @@ namespace halveron::engine {
 bool jacobian_at(const BoxProblem& problem, const std::vector<double>& x, Eigen::MatrixXd& jacobian) {
   const std::size_t n = x.size();
   std::vector<std::vector<double>> points;
-  for (std::size_t j = 0; j < n; ++j) {
-    const auto [lo, hi] = difference_points(problem, x, j);
-    points.push_back(x);
-    points.back()[j] = lo;
-    points.push_back(x);
-    points.back()[j] = hi;
-  }
+  append_difference_points(problem, x, points);
   const std::vector<std::vector<double>> r = problem.evaluate(points);
   jacobian.resize(static_cast<Eigen::Index>(problem.residuals), static_cast<Eigen::Index>(n));
   for (std::size_t j = 0; j < n; ++j) {

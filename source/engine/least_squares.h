@@ -61,4 +61,17 @@ inline std::pair<double, double> difference_points(const BoxProblem& p, const st
   return {std::max(p.lower[j], x[j] - p.step[j]), std::min(p.upper[j], x[j] + p.step[j])};
 }
 
+// Appends the 2n points of every parameter's central difference around x, low before high,
+// so that one batch of runs gives the whole Jacobian.
+inline void append_difference_points(const BoxProblem& p, const std::vector<double>& x,
+                                     std::vector<std::vector<double>>& points) {
+  for (std::size_t j = 0; j < x.size(); ++j) {
+    const auto [lo, hi] = difference_points(p, x, j);
+    points.push_back(x);
+    points.back()[j] = lo;
+    points.push_back(x);
+    points.back()[j] = hi;
+  }
+}
+
 }  // namespace halveron::engine

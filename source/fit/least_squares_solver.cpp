@@ -39,15 +39,7 @@ class BatchCost final : public ceres::CostFunction {
     const bool cached = x == last_x_ && !last_r_.empty();
     std::vector<std::vector<double>> points;
     if (!cached) points.push_back(x);
-    if (want_jacobian) {
-      for (std::size_t j = 0; j < n; ++j) {
-        const auto [lo, hi] = difference_points(p_, x, j);
-        points.push_back(x);
-        points.back()[j] = lo;
-        points.push_back(x);
-        points.back()[j] = hi;
-      }
-    }
+    if (want_jacobian) append_difference_points(p_, x, points);
     const std::vector<std::vector<double>> r = p_.evaluate(points);
     for (const auto& v : r) {
       if (v.size() != p_.residuals) return false;
