@@ -246,25 +246,11 @@ void print_result(const engine::AllocationResult& r, const AllocateOptions& o, s
   }
 }
 
-// The graph into a new file beside the target, then renamed over it.
+// The graph; the image writer replaces the target only with a complete picture.
 bool write_plot(const std::string& path, const engine::AllocationResult& r, const engine::DoStandard& standard,
                 std::string& error) {
-  const std::filesystem::path target(path);
-  std::string name = target.stem().string();
-  name.insert(name.begin(), '.');
-  name += ".partial";
-  name += target.extension().string();
-  const std::filesystem::path partial = target.parent_path() / name;
-  if (!graphics::write_image(partial.string(), 1600, 1000,
-                             [&](graphics::DrawingSurface& s) { engine::draw_allocation(r, standard, s); }, error)) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(partial, target, ec);
-  if (ec) error = "cannot write " + path + ": " + ec.message();
-  return !ec;
+  return graphics::write_image(path, 1600, 1000,
+                               [&](graphics::DrawingSurface& s) { engine::draw_allocation(r, standard, s); }, error);
 }
 
 bool write_outputs(const AllocateOptions& o, const engine::AllocationResult& r, std::string& error) {

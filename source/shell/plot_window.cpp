@@ -15,7 +15,6 @@
 #include <QTableWidget>
 
 #include "engine/files.h"
-#include "engine/new_file.h"
 #include "graphics/image_output.h"
 #include "shell/plot_export.h"
 #include "platform/painter_surface.h"
@@ -90,11 +89,9 @@ bool PlotWindow::export_graph(const std::string& path, int width, int height, st
     if (zoom_ && source_.draw_reach) source_.draw_reach(s, record, zoom_->first, zoom_->second);
     else if (source_.draw) source_.draw(s, record);
   };
-  // Drawn into a new file beside it and renamed into place: a failed export leaves no half file.
-  // The file was chosen in a save dialog, which asked before an existing one is replaced.
-  return engine::place_new_file(path, true, [&](const std::filesystem::path& temporary, std::string& why) {
-    return graphics::write_image(temporary.string(), width, height, draw, why);
-  }, error);
+  // The image writer replaces the file only with a complete picture; the save dialog asked
+  // before an existing one is replaced.
+  return graphics::write_image(path, width, height, draw, error);
 }
 
 void PlotWindow::export_chosen() {
