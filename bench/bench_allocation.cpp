@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "deck_generator.h"
-#include "engine/allocation.h"
-#include "engine/deck_cards.h"
+#include "engine/analysis/allocation.h"
+#include "engine/deck/deck_cards.h"
 
 namespace {
 

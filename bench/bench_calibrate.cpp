@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/calibration.h"
+#include "engine/analysis/calibration.h"
 
 namespace {
 

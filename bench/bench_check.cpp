@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "deck_generator.h"
-#include "engine/deck_check.h"
-#include "engine/model_run.h"
+#include "engine/check/deck_check.h"
+#include "engine/run/model_run.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 #include "child_process.h"
 #include "deck_generator.h"
-#include "engine/execution.h"
+#include "engine/run/execution.h"
 
 namespace {
 

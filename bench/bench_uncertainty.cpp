@@ -23,7 +23,7 @@
 
 #include "child_process.h"
 #include "deck_generator.h"
-#include "engine/uncertainty_analysis.h"
+#include "engine/analysis/uncertainty_analysis.h"
 #include "model/sensitivity_codes.h"
 
 namespace {

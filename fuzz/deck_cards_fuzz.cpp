@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/deck_cards.h"
+#include "engine/deck/deck_cards.h"
 
 namespace engine = halveron::engine;
 

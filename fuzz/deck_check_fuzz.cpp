@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/deck_check.h"
+#include "engine/check/deck_check.h"
 
 namespace {
 

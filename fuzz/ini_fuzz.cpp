@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/preferences.h"
+#include "engine/deck/preferences.h"
 
 namespace engine = halveron::engine;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/uncertainty_sampling.h"
-#include "engine/parameter_distributions.h"
+#include "engine/analysis/uncertainty_sampling.h"
+#include "engine/deck/parameter_distributions.h"
 
 namespace engine = halveron::engine;
 

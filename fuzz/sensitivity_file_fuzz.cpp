@@ -7,7 +7,7 @@
 #include <string>
 
 #include "graphics/units.h"
-#include "engine/sensitivity_parameters.h"
+#include "engine/deck/sensitivity_parameters.h"
 
 namespace engine = halveron::engine;
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <iostream>
 
-#include "engine/parameter_distributions.h"
+#include "engine/deck/parameter_distributions.h"
 #include "shell/analysis_dialogs.h"
 #include "shell/desktop_shell.h"
 #include "shell/plot_window.h"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/deck_cards.h"
-#include "engine/model_run.h"
+#include "engine/deck/deck_cards.h"
+#include "engine/run/model_run.h"
 
 namespace halveron::python {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bindings.h"
-#include "engine/deck_cards.h"
+#include "engine/deck/deck_cards.h"
 #include "text.h"
 
 namespace halveron::python {

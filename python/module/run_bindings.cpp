@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bindings.h"
-#include "engine/model_run.h"
+#include "engine/run/model_run.h"
 #include "text.h"
 
 namespace halveron::python {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "engine/allocation.h"
-#include "engine/analysis_tables.h"
-#include "engine/csv_text.h"
-#include "engine/deck_cards.h"
-#include "engine/files.h"
+#include "engine/analysis/allocation.h"
+#include "engine/analysis/analysis_tables.h"
+#include "engine/files/csv_text.h"
+#include "engine/deck/deck_cards.h"
+#include "engine/files/files.h"
 #include "graphics/image_output.h"
 #include "records/record.h"
 

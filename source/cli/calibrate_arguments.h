@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/calibration.h"
+#include "engine/analysis/calibration.h"
 
 namespace halveron::cli {
 

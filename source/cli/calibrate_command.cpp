@@ -4,9 +4,9 @@
 #include <ostream>
 #include <system_error>
 
-#include "engine/analysis_tables.h"
-#include "engine/calibration.h"
-#include "engine/new_file.h"
+#include "engine/analysis/analysis_tables.h"
+#include "engine/analysis/calibration.h"
+#include "engine/files/new_file.h"
 #include "graphics/plot_records.h"
 #include "records/record.h"
 #include "cli/calibrate_arguments.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/new_file.h"
+#include "engine/files/new_file.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/image_output.h"
 #include "graphics/plot_records.h"

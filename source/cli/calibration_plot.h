@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/calibration.h"
+#include "engine/analysis/calibration.h"
 #include "graphics/measured_data.h"
 
 namespace halveron::cli {

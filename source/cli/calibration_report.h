@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "engine/calibration.h"
+#include "engine/analysis/calibration.h"
 #include "graphics/graphics_state.h"
 
 namespace halveron::cli {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/commands.h"
-#include "engine/deck_check.h"
+#include "engine/check/deck_check.h"
 
 namespace halveron::cli {
 

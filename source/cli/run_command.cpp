@@ -5,7 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/run_setup.h"
-#include "engine/files.h"
+#include "engine/files/files.h"
 
 namespace halveron::cli {
 

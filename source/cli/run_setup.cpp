@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/files.h"
+#include "engine/files/files.h"
 
 namespace halveron::cli {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/execution.h"
+#include "engine/run/execution.h"
 
 namespace halveron::cli {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "engine/files.h"
-#include "engine/uncertainty_analysis.h"
-#include "engine/uncertainty_report.h"
+#include "engine/files/files.h"
+#include "engine/analysis/uncertainty_analysis.h"
+#include "engine/analysis/uncertainty_report.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/image_output.h"
 #include "graphics/measured_data.h"

@@ -1,7 +1,7 @@
 // The fits of least_squares.h by Ceres (Levenberg-Marquardt) and NLopt (the global search).
 // They are built into the fit plugin, so that only a calibration loads these libraries.
 
-#include "engine/least_squares.h"
+#include "engine/analysis/least_squares.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-// The two fits of engine/least_squares.h for the command-line program: forwarded to the fit
+// The two fits of engine/analysis/least_squares.h for the command-line program: forwarded to the fit
 // plugin beside the program, loaded once, on the first fit.
 
 #include <mutex>

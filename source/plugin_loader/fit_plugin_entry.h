@@ -3,7 +3,7 @@
 // two least-squares fits, which need the numerical libraries (Ceres, NLopt, LAPACK, ...). The
 // command-line program loads it on the first calibration only, so that it starts without them.
 
-#include "engine/least_squares.h"
+#include "engine/analysis/least_squares.h"
 
 namespace halveron::plugin {
 

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/analysis_tables.h"
-#include "engine/deck_cards.h"
-#include "engine/files.h"
-#include "engine/uncertainty_report.h"
+#include "engine/analysis/analysis_tables.h"
+#include "engine/deck/deck_cards.h"
+#include "engine/files/files.h"
+#include "engine/analysis/uncertainty_report.h"
 #include "model/sensitivity_codes.h"
 #include "records/record.h"
 #include "ui_allocation_dialog.h"

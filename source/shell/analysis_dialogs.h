@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/deck_check.h"
+#include "engine/check/deck_check.h"
 #include "graphics/measured_data.h"
 #include "model/run.h"
 #include "platform/desktop_services.h"

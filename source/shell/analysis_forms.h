@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/allocation.h"
-#include "engine/calibration.h"
-#include "engine/uncertainty_analysis.h"
+#include "engine/analysis/allocation.h"
+#include "engine/analysis/calibration.h"
+#include "engine/analysis/uncertainty_analysis.h"
 #include "shell/analysis_settings.h"
 
 namespace halveron::shell {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "engine/uncertainty_report.h"
+#include "engine/analysis/uncertainty_report.h"
 #include "graphics/graph_renderer.h"
 #include "shell/plot_readout.h"
 #include "shell/plot_zoom.h"

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/allocation.h"
-#include "engine/calibration.h"
-#include "engine/uncertainty_analysis.h"
+#include "engine/analysis/allocation.h"
+#include "engine/analysis/calibration.h"
+#include "engine/analysis/uncertainty_analysis.h"
 #include "shell/plot_window.h"
 
 namespace halveron::shell {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/files.h"
+#include "engine/files/files.h"
 
 namespace halveron::shell {
 

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <functional>
 
-#include "engine/model_run.h"
+#include "engine/run/model_run.h"
 
 namespace halveron::shell {
 

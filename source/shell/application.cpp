@@ -1,6 +1,6 @@
 #include "shell/application.h"
 
-#include "engine/files.h"
+#include "engine/files/files.h"
 
 namespace halveron::shell {
 

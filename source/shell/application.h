@@ -7,7 +7,7 @@
 #include <string>
 
 #include "graphics/graphics_state.h"
-#include "engine/execution.h"
+#include "engine/run/execution.h"
 #include "graphics/units.h"
 #include "model/run.h"
 #include "records/record.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/deck_check.h"
-#include "engine/files.h"
+#include "engine/check/deck_check.h"
+#include "engine/files/files.h"
 
 namespace halveron::shell {
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "engine/files.h"
+#include "engine/files/files.h"
 #include "shell/analysis_dialogs.h"
 #include "shell/analysis_plots.h"
 #include "shell/deck_check_summary.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/files.h"
+#include "engine/files/files.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/measured_data.h"
 #include "shell/desktop_main_window.h"

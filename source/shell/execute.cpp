@@ -1,6 +1,6 @@
 #include "shell/execute.h"
 
-#include "engine/graph_data.h"
+#include "engine/run/graph_data.h"
 
 namespace halveron::shell {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Moved to the engine, which the command line uses without Qt; the shell keeps its names.
-#include "engine/file_names.h"
+#include "engine/files/file_names.h"
 
 namespace halveron::shell {
 using engine::clear_names;

@@ -2,7 +2,7 @@
 // A graph of the last execution, as the plot window shows it: the options from the
 // preferences, the graph data of a sensitivity set and the measured data.
 
-#include "engine/graph_data.h"
+#include "engine/run/graph_data.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/measured_data.h"
 #include "model/run.h"

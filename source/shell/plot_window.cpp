@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "engine/files.h"
+#include "engine/files/files.h"
 #include "graphics/image_output.h"
 #include "shell/plot_export.h"
 #include "platform/painter_surface.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Moved to the engine, which the command line uses without Qt; the shell keeps its names.
-#include "engine/preferences.h"
+#include "engine/deck/preferences.h"
 
 namespace halveron::shell {
 using engine::apply_ini;

@@ -1,6 +1,6 @@
 #pragma once
 // Moved to the engine, which the command line uses without Qt; the shell keeps its names.
-#include "engine/profiles.h"
+#include "engine/run/profiles.h"
 
 namespace halveron::shell {
 using engine::profiles_csv;

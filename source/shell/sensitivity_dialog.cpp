@@ -8,7 +8,7 @@
 #include "graphics/units.h"
 #include "model/messages.h"
 #include "model/sensitivity_table.h"
-#include "engine/files.h"
+#include "engine/files/files.h"
 #include "records/record.h"
 #include "ui_sensitivity_dialog.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Moved to the engine, which the command line uses without Qt; the shell keeps its names.
-#include "engine/sensitivity_parameters.h"
+#include "engine/deck/sensitivity_parameters.h"
 
 namespace halveron::shell {
 using engine::box_value;

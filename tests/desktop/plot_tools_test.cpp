@@ -15,8 +15,8 @@
 
 #include "desktop_test_registry.h"
 #include "desktop_test_support.h"
-#include "engine/model_run.h"
-#include "engine/uncertainty_report.h"
+#include "engine/run/model_run.h"
+#include "engine/analysis/uncertainty_report.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/measured_data.h"
 #include "shell/plot_readout.h"

@@ -1,4 +1,4 @@
-#include "engine/allocation.h"
+#include "engine/analysis/allocation.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/deck_cards.h"
+#include "engine/deck/deck_cards.h"
 #include "graphics/recording_surface.h"
 
 namespace halveron::engine {

@@ -1,4 +1,4 @@
-#include "engine/deck_cards.h"
+#include "engine/deck/deck_cards.h"
 
 #include <gtest/gtest.h>
 

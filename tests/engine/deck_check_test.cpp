@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/deck_check.h"
-#include "engine/model_run.h"
+#include "engine/check/deck_check.h"
+#include "engine/run/model_run.h"
 
 namespace halveron::engine {
 namespace {

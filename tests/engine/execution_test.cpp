@@ -2,7 +2,7 @@
 // one-by-one analysis, several executions at once in threads (this target also runs under
 // ThreadSanitizer), the slots of each run, and the files of the user's that are never touched.
 
-#include "engine/execution.h"
+#include "engine/run/execution.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,12 +1,12 @@
-#include "engine/least_squares.h"
+#include "engine/analysis/least_squares.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "engine/fit_metrics.h"
-#include "engine/fit_statistics.h"
+#include "engine/analysis/fit_metrics.h"
+#include "engine/analysis/fit_statistics.h"
 
 namespace halveron::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/model_run.h"
+#include "engine/run/model_run.h"
 
 #include <gtest/gtest.h>
 

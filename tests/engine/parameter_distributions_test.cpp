@@ -1,4 +1,4 @@
-#include "engine/parameter_distributions.h"
+#include "engine/deck/parameter_distributions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/profile_statistics.h"
+#include "engine/analysis/profile_statistics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/uncertainty_analysis.h"
+#include "engine/analysis/uncertainty_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "engine/uncertainty_report.h"
+#include "engine/analysis/uncertainty_report.h"
 
 namespace halveron::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/uncertainty_sampling.h"
+#include "engine/analysis/uncertainty_sampling.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/deck_check.h"
-#include "engine/model_run.h"
+#include "engine/check/deck_check.h"
+#include "engine/run/model_run.h"
 #include "graphics/plot_records.h"
 #include "model/network_data.h"
 #include "model/run_driver.h"

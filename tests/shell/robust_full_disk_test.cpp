@@ -15,7 +15,7 @@
 #include <functional>
 #include <sstream>
 
-#include "engine/files.h"
+#include "engine/files/files.h"
 #include "shell/preferences.h"
 #include "shell/sensitivity_parameters.h"
 

@@ -1,0 +1,114 @@
+#pragma once
+// Wasteload allocation: the largest factor on the concentrations of named point loads for
+// which the dissolved oxygen at every junction stays at or above the standard of its reach.
+// The factor is found by a bracketing root finder on the smallest margin DO - standard; each
+// trial is a model run of the deck with the loads' cards rewritten in their own columns.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/run/model_run.h"
+#include "graphics/measured_data.h"
+#include "graphics/drawing_surface.h"
+#include "graphics/graph_renderer.h"
+
+namespace halveron::engine {
+
+enum class AllocationRule {
+  equal,  // one factor common to every named load
+  each,   // each load on its own, the others as in the deck
+};
+
+// The DO standard: one value for the whole river, or the DO standards of a measured-data
+// file, each over its reach (a junction under none is unconstrained; under several, the
+// highest holds).
+struct DoStandard {
+  std::optional<float> everywhere;  // mg/L
+  std::shared_ptr<const graphics::MeasuredData> measured;  // also drawn on the graph
+};
+
+struct AllocationRequest {
+  std::vector<std::string> loads;   // LABEL or LABEL@MILE
+  std::vector<std::string> groups;  // empty: CBOD and NH3 or NBOD, those the deck has
+  DoStandard standard;
+  AllocationRule rule = AllocationRule::equal;
+  double mos_percent = 0.0;  // margin of safety: the allowed factors reduced by this share
+  double min_factor = 0.0;
+  double max_factor = 100.0;
+  int jobs = 0;  // threads for the `each` rule; 0: one per core
+  Progress progress;  // on_progress(model runs made, 0: their number is not known); cancel stops the searches
+};
+
+// Where the DO comes closest to (or goes furthest below) its standard in one run.
+struct BindingPoint {
+  int junction = 0;
+  float mile = 0.0f;
+  float do_value = 0.0f;   // mg/L
+  float standard = 0.0f;   // mg/L
+  float margin() const { return do_value - standard; }
+};
+
+struct LoadFactor {
+  std::string load;            // as requested
+  double factor = 0.0;         // the largest that meets the standard
+  double factor_with_mos = 0.0;
+  BindingPoint binding;        // of the run at `factor`
+  int runs = 0;                // model runs of its search
+  std::string stopped;         // why the search stopped, in words
+};
+
+// One card of a load in one group.
+struct AllocationRow {
+  std::string load;   // as requested
+  std::string group;
+  float river_mile = 0.0f;
+  float flow_cfs = 0.0f;
+  float conc_before = 0.0f, conc_allowed = 0.0f, conc_with_mos = 0.0f;  // mg/L, as written in the cards
+  double load_before = 0.0, load_allowed = 0.0, load_with_mos = 0.0;    // lb/day
+};
+
+enum class AllocationStatus {
+  ok,
+  bad_request,       // an unknown load or group, a bad bound, no standard: the request is wrong
+  deck_fails,        // the deck does not run as it stands
+  fails_at_minimum,  // the standard is not met even at the smallest factor
+  holds_at_maximum,  // the standard is met even at the largest factor: no limit in the range
+  cancelled,         // the request's cancel flag was set: no allocation
+};
+
+struct AllocationResult {
+  AllocationStatus status = AllocationStatus::ok;
+  std::string error;                // with any status but ok: what is wrong, in words
+  std::vector<std::string> groups;  // the groups scaled
+  std::vector<LoadFactor> factors;  // equal: one, named by every load; each: one per load
+  BindingPoint binding_before;      // of the deck as given
+  BindingPoint binding;             // of the run with every allowed factor (no margin of safety)
+  BindingPoint binding_with_mos;    // of the run of the allocated deck
+  std::vector<AllocationRow> rows;  // per load and group, in request order
+  int model_runs = 0;
+  std::string deck_text;            // the allocated deck: the concentrations with the margin of safety
+  std::string path;                 // the deck's path
+  RunResult before;                 // the deck as given
+  RunResult allocated;              // the allocated deck
+};
+
+// Runs the whole analysis; never throws. Every error comes back in the result.
+AllocationResult allocate(const Deck& deck, const AllocationRequest& request);
+
+// What the DO graph of the allocated deck is drawn from: its profiles, the standards (one
+// line over the whole river for a single value), the deck's DO before allocation dashed and
+// the binding point marked.
+struct AllocationGraph {
+  std::unique_ptr<graphics::GraphicsState> g;
+  std::unique_ptr<graphics::MeasuredData> obs;
+  graphics::GraphOverlays overlays;
+  graphics::GraphOptions options;
+};
+AllocationGraph allocation_graph(const AllocationResult& result, const DoStandard& standard);
+
+// The DO graph of the allocated deck, as allocation_graph gives it.
+void draw_allocation(const AllocationResult& result, const DoStandard& standard, graphics::DrawingSurface& surface);
+
+}  // namespace halveron::engine

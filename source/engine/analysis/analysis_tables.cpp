@@ -1,0 +1,53 @@
+#include "engine/analysis/analysis_tables.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/files/csv_text.h"
+
+namespace halveron::engine {
+
+namespace {
+
+std::string csv_number(double v) {
+  if (std::isnan(v)) return "";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+const char* bound_name(Bound b) {
+  switch (b) {
+    case Bound::lower: return "lower";
+    case Bound::upper: return "upper";
+    default: return "none";
+  }
+}
+
+}  // namespace
+
+std::string calibration_csv(const CalibrationResult& r) {
+  std::string text = "parameter,initial,fitted,stderr,lower95,upper95,at_bound\n";
+  for (const FittedParameter& p : r.parameters) {
+    const ParameterStatistics& s = p.statistics;
+    text += p.code + "," + csv_number(p.initial) + "," + csv_number(p.fitted) + "," + csv_number(s.stderr_) + "," +
+            csv_number(s.lower95) + "," + csv_number(s.upper95) + "," + bound_name(s.at_bound) + "\n";
+  }
+  return text;
+}
+
+std::string allocation_csv(const AllocationResult& r) {
+  std::string text =
+      "label,group,river_mile,flow_cfs,conc_before,conc_allowed,conc_with_mos,load_before_lb_day,load_allowed_lb_day,"
+      "load_with_mos_lb_day\n";
+  for (const AllocationRow& row : r.rows) {
+    text += csv_field(row.load) + "," + row.group + "," + shortest_text(row.river_mile) + "," + shortest_text(row.flow_cfs) +
+            "," + shortest_text(row.conc_before) + "," + shortest_text(row.conc_allowed) + "," + shortest_text(row.conc_with_mos) +
+            "," + fixed_text(row.load_before, 4) + "," + fixed_text(row.load_allowed, 4) + "," +
+            fixed_text(row.load_with_mos, 4) + "\n";
+  }
+  return text;
+}
+
+}  // namespace halveron::engine

@@ -1,0 +1,20 @@
+#pragma once
+// The CSV tables the analyses write, made in one place so that the command line and the
+// desktop write the same bytes for the same result.
+
+#include <string>
+
+#include "engine/analysis/allocation.h"
+#include "engine/analysis/calibration.h"
+
+namespace halveron::engine {
+
+// parameter,initial,fitted,stderr,lower95,upper95,at_bound: one row per fitted code.
+// An infinite error or bound is written inf; one that could not be had is left empty.
+std::string calibration_csv(const CalibrationResult& result);
+
+// label,group,river_mile,flow_cfs, the three concentrations and the three loads in lb/day:
+// one row per allocated load. A label holding a comma or quote is quoted.
+std::string allocation_csv(const AllocationResult& result);
+
+}  // namespace halveron::engine

@@ -1,0 +1,400 @@
+#include "engine/analysis/uncertainty_analysis.h"
+
+#include <algorithm>
+#include <boost/math/distributions/normal.hpp>
+#include <cmath>
+#include <limits>
+
+namespace halveron::engine {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t kMaxDoStandards = 32;  // one bit each in a run's outcome
+
+struct QuantityInfo {
+  int record;
+  const char* name;
+  const char* unit;  // empty: the deck's conservative code
+};
+
+// The concentrations the constituent groups model, by plot record.
+constexpr QuantityInfo kQuantities[] = {
+    {1, "temperature", "deg C"},      {2, "salinity", "mg/L"},           {3, "total_dissolved_solids", "mg/L"},
+    {4, "conservative", ""},          {5, "dissolved_oxygen", "mg/L"},   {6, "cbod", "mg/L"},
+    {8, "nbod", "mg/L"},              {9, "ammonia_nitrogen", "mg/L"},   {10, "nitrate_nitrogen", "mg/L"},
+    {12, "chloride", "mg/L"},         {13, "sulfate", "mg/L"},
+};
+
+// What every run is summarised by: the quantities, their cells, the DO standards.
+struct Layout {
+  std::vector<int> records;
+  int points = 0;
+  std::vector<Standard> do_standards;
+  std::vector<double> thresholds;  // per cell
+  std::size_t cells() const { return records.size() * static_cast<std::size_t>(points); }
+};
+
+Layout layout_for(const UncertaintyRequest& request, const RunResult& base) {
+  Layout l;
+  l.records = modelled_records(base.modelled);
+  if (request.extra_record >= 1 && request.extra_record <= kRecords &&
+      std::find(l.records.begin(), l.records.end(), request.extra_record) == l.records.end()) {
+    l.records.push_back(request.extra_record);
+  }
+  l.points = base.profiles.points;
+  for (const Standard& s : request.standards) {
+    if (s.record == kOxygenRecord && l.do_standards.size() < kMaxDoStandards) l.do_standards.push_back(s);
+  }
+  l.thresholds.assign(l.cells(), kNaN);
+  for (std::size_t q = 0; q < l.records.size(); ++q) {
+    if (l.records[q] != kOxygenRecord) continue;
+    for (int j = 1; j <= l.points; ++j) {
+      // Where reaches overlap, the strictest standard applies.
+      double& t = l.thresholds[q * static_cast<std::size_t>(l.points) + static_cast<std::size_t>(j - 1)];
+      for (const Standard& s : l.do_standards) {
+        if (s.covers(base.profiles.value(0, j)) && !(t >= s.value)) t = s.value;
+      }
+    }
+  }
+  return l;
+}
+
+// The lowest DO within the standard's reach; NaN when no junction lies in it.
+double reach_minimum(const RunResult& r, const Standard& s) {
+  double low = kNaN;
+  for (int j = 1; j <= r.profiles.points; ++j) {
+    if (!s.covers(r.profiles.value(0, j))) continue;
+    const double v = r.profiles.value(kOxygenRecord, j);
+    if (!(low <= v)) low = v;
+  }
+  return low;
+}
+
+// Runs of an analysis keep no report, so they skip formatting its sections too.
+RunOptions quiet_options() {
+  RunOptions o;
+  o.switches.listflag = o.switches.rptiflag = o.switches.rptlflag = o.switches.rptfflag = false;
+  return o;
+}
+
+RunOptions options_with(const ParameterDistributions& distributions, const std::vector<double>& values) {
+  RunOptions o = quiet_options();
+  o.changes.reserve(values.size());
+  for (std::size_t k = 0; k < values.size(); ++k) o.changes.push_back({distributions.parameters[k].code, static_cast<float>(values[k])});
+  return o;
+}
+
+RunOutcome outcome_of(const RunResult& r, const Layout& l) {
+  RunOutcome o;
+  o.made = true;
+  o.ok = r.ok && r.profiles.points == l.points;
+  if (!o.ok) return o;
+  o.do_minimum = r.minimum_do.value;
+  o.do_minimum_mile = r.minimum_do.mile;
+  for (std::size_t k = 0; k < l.do_standards.size(); ++k) {
+    if (reach_minimum(r, l.do_standards[k]) < l.do_standards[k].value) o.below_standard |= std::uint32_t{1} << k;
+  }
+  return o;
+}
+
+std::vector<QuantityStatistics> quantities_of(const Layout& l, const RunResult& base) {
+  std::vector<QuantityStatistics> out;
+  const std::vector<int> modelled = modelled_records(base.modelled);
+  for (int record : l.records) {
+    QuantityStatistics q;
+    q.record = record;
+    q.name = quantity_name(record);
+    q.unit = quantity_unit(record, base.cons_code);
+    q.modelled = std::find(modelled.begin(), modelled.end(), record) != modelled.end();
+    for (int j = 1; j <= l.points; ++j) q.base.push_back(base.profiles.value(record, j));
+    out.push_back(std::move(q));
+  }
+  return out;
+}
+
+DistributionSummary summary_of(std::vector<double> values) {
+  DistributionSummary s;
+  if (values.empty()) {
+    s.mean = s.sd = kNaN;
+    s.quantile.fill(kNaN);
+    return s;
+  }
+  double sum = 0;
+  for (double v : values) sum += v;
+  s.mean = sum / static_cast<double>(values.size());
+  double squares = 0;
+  for (double v : values) squares += (v - s.mean) * (v - s.mean);
+  s.sd = values.size() > 1 ? std::sqrt(squares / static_cast<double>(values.size() - 1)) : 0.0;
+  for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) s.quantile[q] = exact_quantile(values, kQuantileLevels[q]);
+  return s;
+}
+
+bool stop_early(UncertaintyResult& res, StopReason why, std::string error) {
+  res.ok = false;
+  res.stop = why;
+  res.error = std::move(error);
+  return false;
+}
+
+void count_failures(UncertaintyResult& res) {
+  res.runs_made = res.runs_failed = 0;
+  for (const RunOutcome& o : res.outcomes) {
+    res.runs_made += o.made;
+    res.runs_failed += o.made && !o.ok;
+  }
+  if (res.runs_failed * 2 > res.runs_made) {
+    stop_early(res, StopReason::too_many_failures,
+               std::to_string(res.runs_failed) + " of " + std::to_string(res.runs_made) + " runs ended with errors");
+  }
+}
+
+// ---- Monte Carlo and Latin hypercube ----
+
+void fill_slot(float* slot, const RunResult& r, const Layout& l) {
+  const auto n = static_cast<std::size_t>(l.points);
+  for (std::size_t q = 0; q < l.records.size(); ++q) {
+    const std::vector<float>& values = r.profiles.record[static_cast<std::size_t>(l.records[q])];
+    std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), slot + q * n);
+  }
+}
+
+void monte_carlo(const Deck& deck, const UncertaintyRequest& request, const Layout& l, const Progress& progress,
+                 UncertaintyResult& res) {
+  const std::size_t n = request.runs;
+  ProfileStatistics stats(l.cells(), n, l.thresholds, request.memory_budget);
+  res.exact_quantiles = stats.exact();
+  res.outcomes.assign(n, RunOutcome{});
+  std::vector<double> values(res.samples.parameters);
+  for (std::size_t start = 0; start < n; start += stats.block_runs()) {
+    const std::size_t count = std::min(stats.block_runs(), n - start);
+    Progress block{nullptr, progress.cancel};
+    if (progress.on_progress) block.on_progress = [&](std::size_t done, std::size_t) { progress.on_progress(start + done, n); };
+    auto options_of = [&](std::size_t i) {
+      std::vector<double> row(res.samples.parameters);
+      for (std::size_t k = 0; k < row.size(); ++k) row[k] = res.samples.at(start + i, k);
+      return options_with(request.distributions, row);
+    };
+    auto consume = [&](std::size_t i, RunResult& r) {
+      RunOutcome& o = res.outcomes[start + i] = outcome_of(r, l);
+      if (o.ok) fill_slot(stats.slot(i), r, l);
+      stats.set_present(i, o.ok);
+    };
+    const std::size_t made = run_parallel(deck, count, request.jobs, options_of, consume, block);
+    stats.take_block(count, request.jobs);
+    if (made < count) {
+      stop_early(res, StopReason::cancelled, "cancelled after " + std::to_string(start + made) + " runs");
+      break;
+    }
+  }
+  const std::vector<CellSummary> cells = stats.summaries(request.jobs);
+  const auto points = static_cast<std::size_t>(l.points);
+  for (std::size_t q = 0; q < res.quantities.size(); ++q) {
+    res.quantities[q].cells.assign(cells.begin() + static_cast<std::ptrdiff_t>(q * points),
+                                   cells.begin() + static_cast<std::ptrdiff_t>((q + 1) * points));
+  }
+
+  std::vector<double> minimum;
+  std::vector<std::vector<double>> columns(res.samples.parameters);
+  std::vector<std::size_t> below(l.do_standards.size(), 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const RunOutcome& o = res.outcomes[i];
+    if (!o.ok) continue;
+    minimum.push_back(o.do_minimum);
+    for (std::size_t k = 0; k < columns.size(); ++k) columns[k].push_back(res.samples.at(i, k));
+    for (std::size_t k = 0; k < below.size(); ++k) below[k] += (o.below_standard >> k) & 1u;
+  }
+  res.do_minimum = summary_of(minimum);
+  for (std::size_t k = 0; k < below.size(); ++k) {
+    res.standards.push_back({l.do_standards[k], minimum.empty() ? kNaN : static_cast<double>(below[k]) / static_cast<double>(minimum.size())});
+  }
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    ParameterEffect e;
+    e.parameter = k;
+    e.rank_correlation = rank_correlation(columns[k], minimum);
+    res.effects.push_back(e);
+  }
+  std::stable_sort(res.effects.begin(), res.effects.end(), [](const ParameterEffect& a, const ParameterEffect& b) {
+    return std::fabs(a.rank_correlation) > std::fabs(b.rank_correlation);
+  });
+}
+
+// ---- first-order error analysis ----
+
+// The first-order variance of an output from its derivatives: the parameters' own variances
+// and, for correlated pairs, their covariance (the rank correlation standing in for the linear one).
+double first_order_variance(const ParameterDistributions& distributions, const std::vector<double>& d, const std::vector<double>& sd) {
+  double var = 0;
+  for (std::size_t k = 0; k < d.size(); ++k) var += d[k] * d[k] * sd[k] * sd[k];
+  for (const RankCorrelation& c : distributions.correlations) var += 2 * c.rho * sd[c.first] * sd[c.second] * d[c.first] * d[c.second];
+  return std::max(var, 0.0);
+}
+
+// The output's derivatives by central differences: runs 2k+1 and 2k+2 move parameter k by +-h.
+template <typename Output>
+std::vector<double> derivatives(const std::vector<RunResult>& runs, const std::vector<double>& h, const Output& y) {
+  std::vector<double> d(h.size(), 0.0);
+  for (std::size_t k = 0; k < h.size(); ++k) {
+    if (h[k] > 0) d[k] = (y(runs[2 * k + 1]) - y(runs[2 * k + 2])) / (2 * h[k]);
+  }
+  return d;
+}
+
+CellSummary normal_cell(double mean, double sd, double threshold) {
+  static const boost::math::normal standard;
+  CellSummary c;
+  c.count = 1;
+  c.mean = mean;
+  c.sd = sd;
+  for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) c.quantile[q] = mean + sd * boost::math::quantile(standard, kQuantileLevels[q]);
+  if (!std::isnan(threshold)) c.below = sd > 0 ? boost::math::cdf(standard, (threshold - mean) / sd) : (mean < threshold ? 1.0 : 0.0);
+  return c;
+}
+
+bool first_order(const Deck& deck, const UncertaintyRequest& request, const Layout& l, const Progress& progress,
+                 UncertaintyResult& res) {
+  const ParameterDistributions& distributions = request.distributions;
+  for (const UncertainParameter& p : distributions.parameters) {
+    if (p.distribution != Distribution::normal && p.distribution != Distribution::uniform) {
+      return stop_early(res, StopReason::bad_request,
+                        "the first-order analysis takes normal or uniform parameters; " + p.code + " is " +
+                            std::string(distribution_name(p.distribution)));
+    }
+  }
+  const std::size_t np = distributions.parameters.size();
+  std::vector<double> mean(np), sd(np);
+  for (std::size_t k = 0; k < np; ++k) {
+    mean[k] = parameter_mean(distributions.parameters[k]);
+    sd[k] = parameter_sd(distributions.parameters[k]);
+  }
+  // One step of one standard deviation: wide enough to stay clear of the single-precision
+  // noise of the model, and within the range of a uniform parameter.
+  const std::vector<double>& h = sd;
+  res.samples.runs = 1 + 2 * np;
+  res.samples.parameters = np;
+  res.samples.values.clear();
+  std::vector<RunOptions> options;
+  for (std::size_t r = 0; r < res.samples.runs; ++r) {
+    std::vector<double> row = mean;
+    if (r > 0) row[(r - 1) / 2] += (r % 2 == 1 ? 1.0 : -1.0) * h[(r - 1) / 2];
+    res.samples.values.insert(res.samples.values.end(), row.begin(), row.end());
+    options.push_back(options_with(distributions, row));
+  }
+  std::vector<RunResult> runs = run_many(deck, options, request.jobs, progress);
+  for (const RunResult& r : runs) res.outcomes.push_back(outcome_of(r, l));
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (!res.outcomes[r].made) return stop_early(res, StopReason::cancelled, "cancelled");
+    if (!res.outcomes[r].ok) {
+      return stop_early(res, StopReason::too_many_failures,
+                        r == 0 ? std::string("the run at the parameters' means ended with errors")
+                               : "the run with " + distributions.parameters[(r - 1) / 2].code + (r % 2 == 1 ? " raised" : " lowered") +
+                                     " by one SD ended with errors");
+    }
+  }
+
+  const auto points = static_cast<std::size_t>(l.points);
+  for (std::size_t q = 0; q < res.quantities.size(); ++q) {
+    const auto record = static_cast<std::size_t>(l.records[q]);
+    for (std::size_t j = 0; j < points; ++j) {
+      auto y = [&](const RunResult& r) { return static_cast<double>(r.profiles.record[record][j]); };
+      const double var = first_order_variance(distributions, derivatives(runs, h, y), sd);
+      res.quantities[q].cells.push_back(normal_cell(y(runs[0]), std::sqrt(var), l.thresholds[q * points + j]));
+    }
+  }
+
+  auto do_min = [](const RunResult& r) { return static_cast<double>(r.minimum_do.value); };
+  const std::vector<double> d = derivatives(runs, h, do_min);
+  const CellSummary m = normal_cell(do_min(runs[0]), std::sqrt(first_order_variance(distributions, d, sd)), kNaN);
+  res.do_minimum.mean = m.mean;
+  res.do_minimum.sd = m.sd;
+  res.do_minimum.quantile = m.quantile;
+  for (const Standard& s : l.do_standards) {
+    auto y = [&](const RunResult& r) { return reach_minimum(r, s); };
+    const double var = first_order_variance(distributions, derivatives(runs, h, y), sd);
+    res.standards.push_back({s, normal_cell(y(runs[0]), std::sqrt(var), s.value).below});
+  }
+  double diagonal = 0;
+  for (std::size_t k = 0; k < np; ++k) diagonal += d[k] * d[k] * sd[k] * sd[k];
+  for (std::size_t k = 0; k < np; ++k) {
+    ParameterEffect e;
+    e.parameter = k;
+    e.derivative = d[k];
+    e.variance_share = diagonal > 0 ? d[k] * d[k] * sd[k] * sd[k] / diagonal : 0.0;
+    res.effects.push_back(e);
+  }
+  std::stable_sort(res.effects.begin(), res.effects.end(),
+                   [](const ParameterEffect& a, const ParameterEffect& b) { return a.variance_share > b.variance_share; });
+  return true;
+}
+
+}  // namespace
+
+std::vector<int> modelled_records(const std::array<bool, 14>& modelled) {
+  std::vector<int> out;
+  for (const QuantityInfo& q : kQuantities) {
+    if (modelled[static_cast<std::size_t>(q.record)]) out.push_back(q.record);
+  }
+  return out;
+}
+
+std::string quantity_name(int record) {
+  for (const QuantityInfo& q : kQuantities) {
+    if (q.record == record) return q.name;
+  }
+  return "record_" + std::to_string(record);
+}
+
+std::string quantity_unit(int record, const std::string& cons_code) {
+  for (const QuantityInfo& q : kQuantities) {
+    if (q.record == record) return *q.unit != '\0' ? q.unit : cons_code;
+  }
+  return {};
+}
+
+UncertaintyResult analyse_uncertainty(const Deck& deck, const UncertaintyRequest& request, const Progress& progress) {
+  UncertaintyResult res;
+  res.method = request.method;
+  res.seed = request.seed;
+  res.runs_requested = request.method == UncertaintyMethod::foea ? 1 + 2 * request.distributions.parameters.size() : request.runs;
+  if (request.distributions.parameters.empty()) {
+    stop_early(res, StopReason::bad_request, "no uncertain parameters");
+    return res;
+  }
+  if (request.method != UncertaintyMethod::foea && request.runs < 2) {
+    stop_early(res, StopReason::bad_request, "at least 2 runs are needed");
+    return res;
+  }
+  res.base = run(deck, quiet_options());
+  if (!res.base.ok) {
+    stop_early(res, StopReason::base_failed,
+               res.base.messages.empty() ? std::string("the deck's own run ended with errors") : res.base.messages.front().text);
+    return res;
+  }
+  const Layout l = layout_for(request, res.base);
+  res.has_do = res.base.modelled[kOxygenRecord];
+  res.quantities = quantities_of(l, res.base);
+  res.ok = true;
+  if (request.method == UncertaintyMethod::foea) {
+    if (!first_order(deck, request, l, progress, res)) return res;
+  } else {
+    const SamplingMethod sampling = request.method == UncertaintyMethod::lhs ? SamplingMethod::lhs : SamplingMethod::random;
+    std::string error;
+    if (!draw_samples(request.distributions, sampling, request.runs, request.seed, res.samples, error)) {
+      stop_early(res, StopReason::bad_request, error);
+      return res;
+    }
+    monte_carlo(deck, request, l, progress, res);
+  }
+  // A run stopped for another reason keeps that reason; the failures are counted all the same.
+  const StopReason why = res.stop;
+  const std::string error = res.error;
+  count_failures(res);
+  if (why != StopReason::completed) {
+    res.stop = why;
+    res.error = error;
+    res.ok = false;
+  }
+  return res;
+}
+
+}  // namespace halveron::engine

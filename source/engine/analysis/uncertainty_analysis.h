@@ -1,0 +1,112 @@
+#pragma once
+// The uncertainty analysis of a deck: many runs, each changing every uncertain parameter at
+// once (Monte Carlo or Latin hypercube), or the first-order error analysis from central
+// differences, summarised per junction and modelled quantity and for the DO minimum.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/run/model_run.h"
+#include "engine/analysis/profile_statistics.h"
+#include "engine/analysis/uncertainty_sampling.h"
+#include "engine/deck/parameter_distributions.h"
+
+namespace halveron::engine {
+
+inline constexpr std::uint64_t kDefaultSeed = 20261222;
+inline constexpr int kOxygenRecord = 5;
+
+enum class UncertaintyMethod { lhs, random, foea };
+
+// A water-quality standard of the measured-data file: a value of one plot record between two
+// distances (km, upstream end first as the file gives them).
+struct Standard {
+  int record = 0;
+  double value = 0, km_upper = 0, km_lower = 0;
+  // Its ends belong to it, within a metre, so that a junction at an end computed in single
+  // precision is not lost.
+  bool covers(double km) const {
+    return km <= std::max(km_upper, km_lower) + 1e-3 && km >= std::min(km_upper, km_lower) - 1e-3;
+  }
+};
+
+struct UncertaintyRequest {
+  ParameterDistributions distributions;
+  UncertaintyMethod method = UncertaintyMethod::lhs;
+  std::size_t runs = 1000;  // Monte Carlo and Latin hypercube
+  std::uint64_t seed = kDefaultSeed;
+  int jobs = 0;  // threads; 0: one per core
+  std::vector<Standard> standards;  // those of record 5 give the DO thresholds
+  int extra_record = 0;  // a plot record to summarise besides the modelled quantities (0: none)
+  std::size_t memory_budget = kDefaultMemoryBudget;
+};
+
+// One summarised quantity: a plot record at junctions 1..points.
+struct QuantityStatistics {
+  int record = 0;
+  std::string name, unit;
+  bool modelled = true;  // false for the extra record, which the table leaves out
+  std::vector<double> base;  // the deck as it is
+  std::vector<CellSummary> cells;
+};
+
+struct RunOutcome {
+  bool made = false;  // false for runs a cancel kept from starting
+  bool ok = false;
+  float do_minimum = 0, do_minimum_mile = 0;
+  std::uint32_t below_standard = 0;  // bit k: the DO minimum within DO standard k's reach is below it
+};
+
+struct DistributionSummary {
+  double mean = 0, sd = 0;
+  std::array<double, kQuantileLevels.size()> quantile{};
+};
+
+// A DO standard and how often the lowest DO within its reach falls below it.
+struct StandardOutcome {
+  Standard standard;
+  double probability = 0;
+};
+
+struct ParameterEffect {
+  std::size_t parameter = 0;  // index into the request's uncertain parameters
+  double rank_correlation = 0;  // Monte Carlo: with the DO minimum
+  double variance_share = 0;    // first-order analysis: share of the DO minimum's variance
+  double derivative = 0;        // first-order analysis: d(DO minimum)/d(change)
+};
+
+enum class StopReason { completed, cancelled, base_failed, too_many_failures, bad_request };
+
+struct UncertaintyResult {
+  bool ok = false;  // completed, and at most half the runs failed
+  StopReason stop = StopReason::completed;
+  std::string error;  // why it stopped, when not completed
+  UncertaintyMethod method = UncertaintyMethod::lhs;
+  std::uint64_t seed = 0;
+  std::size_t runs_requested = 0, runs_made = 0, runs_failed = 0;
+  bool exact_quantiles = true;  // false: quantiles of the profiles from the sketch
+
+  RunResult base;                  // the deck as it is, profiles kept
+  SampleMatrix samples;            // every run's parameter values, in run order
+  std::vector<RunOutcome> outcomes;  // per run
+  std::vector<QuantityStatistics> quantities;
+  bool has_do = false;
+  DistributionSummary do_minimum;
+  std::vector<StandardOutcome> standards;  // the DO standards, in file order
+  std::vector<ParameterEffect> effects;    // ranked: largest |rank correlation| or share first
+};
+
+// Runs the analysis on `deck`. Cancelling keeps the runs made so far in the statistics.
+UncertaintyResult analyse_uncertainty(const Deck& deck, const UncertaintyRequest& request, const Progress& progress = {});
+
+// The summarised records of a run that modelled `modelled` (plot records 1..13 of its groups).
+std::vector<int> modelled_records(const std::array<bool, 14>& modelled);
+
+// The name and unit of a summarised record in the table.
+std::string quantity_name(int record);
+std::string quantity_unit(int record, const std::string& cons_code);
+
+}  // namespace halveron::engine

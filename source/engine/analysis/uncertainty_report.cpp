@@ -1,0 +1,158 @@
+#include "engine/analysis/uncertainty_report.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "graphics/units.h"
+
+namespace halveron::engine {
+
+namespace {
+
+constexpr float kKmPerMile = 1.609f;
+
+// A number as the tables write it: six significant digits, blank for a missing value.
+std::string number(double v) {
+  if (!std::isfinite(v)) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+std::string fixed(double v, int decimals) {
+  if (!std::isfinite(v)) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+std::string method_name(UncertaintyMethod m) {
+  switch (m) {
+    case UncertaintyMethod::lhs: return "Latin hypercube";
+    case UncertaintyMethod::random: return "random sampling";
+    case UncertaintyMethod::foea: return "first-order error analysis";
+  }
+  return {};
+}
+
+const QuantityStatistics* quantity(const UncertaintyResult& r, int record) {
+  for (const QuantityStatistics& q : r.quantities) {
+    if (q.record == record) return &q;
+  }
+  return nullptr;
+}
+
+std::string reach_text(const Standard& s) {
+  return fixed(s.value, 2) + " mg/L from mile " + fixed(s.km_upper / kKmPerMile, 2) + " to " +
+         fixed(s.km_lower / kKmPerMile, 2);
+}
+
+void effects_text(const UncertaintyResult& r, const ParameterDistributions& distributions, std::string& out) {
+  if (r.method == UncertaintyMethod::foea) {
+    out += "Shares of the DO minimum's first-order variance (derivative per unit of change):\n";
+  } else {
+    out += "Parameters ranked by their rank correlation with the DO minimum:\n";
+  }
+  char line[160];
+  for (const ParameterEffect& e : r.effects) {
+    const std::string& code = distributions.parameters[e.parameter].code;
+    if (r.method == UncertaintyMethod::foea) {
+      std::snprintf(line, sizeof line, "  %-8s %6.1f %%   %+.4g\n", code.c_str(), 100 * e.variance_share, e.derivative);
+    } else {
+      std::snprintf(line, sizeof line, "  %-8s %+.3f\n", code.c_str(), e.rank_correlation);
+    }
+    out += line;
+  }
+}
+
+}  // namespace
+
+std::string statistics_csv(const UncertaintyResult& r) {
+  std::string out = "junction,river_mile,river_km,quantity,unit,base,mean,sd,p05,p25,p50,p75,p95,p_below_standard\n";
+  const Profiles& p = r.base.profiles;
+  for (int j = 1; j <= p.points; ++j) {
+    for (const QuantityStatistics& q : r.quantities) {
+      if (!q.modelled || q.cells.size() < static_cast<std::size_t>(j)) continue;
+      const CellSummary& c = q.cells[static_cast<std::size_t>(j - 1)];
+      out += std::to_string(j) + ',' + number(p.mile[static_cast<std::size_t>(j - 1)]) + ',' + number(p.value(0, j)) + ',' +
+             q.name + ',' + q.unit + ',' + number(q.base[static_cast<std::size_t>(j - 1)]) + ',' + number(c.mean) + ',' +
+             number(c.sd);
+      for (double v : c.quantile) out += ',' + number(v);
+      out += ',' + (q.record == kOxygenRecord ? number(c.below) : std::string()) + '\n';
+    }
+  }
+  return out;
+}
+
+std::string samples_csv(const UncertaintyResult& r, const ParameterDistributions& distributions) {
+  std::string out = "run";
+  for (const UncertainParameter& p : distributions.parameters) out += ',' + p.code;
+  out += ",do_minimum,do_minimum_mile,ok\n";
+  for (std::size_t i = 0; i < r.samples.runs && i < r.outcomes.size(); ++i) {
+    const RunOutcome& o = r.outcomes[i];
+    if (!o.made) continue;
+    out += std::to_string(i + 1);
+    for (std::size_t k = 0; k < r.samples.parameters; ++k) out += ',' + number(r.samples.at(i, k));
+    const bool with_do = o.ok && r.has_do;
+    out += ',' + (with_do ? number(o.do_minimum) : std::string()) + ',' + (with_do ? number(o.do_minimum_mile) : std::string()) +
+           ',' + (o.ok ? "1" : "0") + '\n';
+  }
+  return out;
+}
+
+std::string summary_text(const UncertaintyResult& r, const ParameterDistributions& distributions) {
+  std::string out = "Uncertainty analysis by " + method_name(r.method);
+  if (r.method != UncertaintyMethod::foea) out += ", seed " + std::to_string(r.seed);
+  out += "\nRuns: " + std::to_string(r.runs_made) + " of " + std::to_string(r.runs_requested) + ", failed " +
+         std::to_string(r.runs_failed) + "\n";
+  if (!r.exact_quantiles) out += "Profile percentiles estimated by the P-square sketch (too many runs to keep)\n";
+  if (!r.has_do) return out + "Dissolved oxygen is not modelled: no DO statistics\n";
+  const DistributionSummary& m = r.do_minimum;
+  out += "DO minimum (mg/L): mean " + fixed(m.mean, 3) + ", sd " + fixed(m.sd, 3) + ", p05 " + fixed(m.quantile[0], 3) +
+         ", p50 " + fixed(m.quantile[2], 3) + ", p95 " + fixed(m.quantile[4], 3) +
+         (r.method == UncertaintyMethod::foea ? " (mean at the parameters' means; percentiles as if normal)\n" : "\n");
+  if (!r.standards.empty()) {
+    out += r.method == UncertaintyMethod::foea ? "Probability that DO falls below the standard in its reach (normal approximation):\n"
+                                               : "Probability that DO falls below the standard in its reach:\n";
+    for (const StandardOutcome& s : r.standards) out += "  " + reach_text(s.standard) + ": " + fixed(s.probability, 3) + "\n";
+  }
+  effects_text(r, distributions, out);
+  return out;
+}
+
+graphics::GraphOverlays uncertainty_overlays(const UncertaintyResult& r, int record) {
+  graphics::GraphOverlays o;
+  const QuantityStatistics* q = quantity(r, record);
+  if (q == nullptr || q->cells.empty()) return o;
+  auto profile = [&](std::size_t level) {
+    std::vector<float> v;
+    for (const CellSummary& c : q->cells) v.push_back(static_cast<float>(c.quantile[level]));
+    return v;
+  };
+  o.bands.push_back({profile(0), profile(4), graphics::rgb(255, 215, 215), "5-95 %"});
+  o.bands.push_back({profile(1), profile(3), graphics::rgb(250, 160, 160), "25-75 %"});
+  o.curves.push_back({profile(2), graphics::rgb(128, 0, 0), graphics::LineStyle::dashed, "median"});
+  return o;
+}
+
+std::vector<Standard> standards_of(const graphics::MeasuredData& obs) {
+  std::vector<Standard> out;
+  for (int k = 1; k <= std::min(obs.n_standards, graphics::kMaxStandards); ++k) {
+    out.push_back({obs.std_record[k], obs.std_value[k], obs.std_km_upper[k], obs.std_km_lower[k]});
+  }
+  return out;
+}
+
+void fill_graph(const RunResult& run, graphics::GraphicsState& g) {
+  graphics::UNITS(g);
+  const Profiles& p = run.profiles;
+  g.plot_npoints = std::min(p.points, graphics::kPlotPoints);
+  for (int r = 0; r <= graphics::kPlotRecords; ++r) {
+    for (int i = 1; i <= g.plot_npoints; ++i) g.plot_data(r, i) = p.value(r, i);
+  }
+  g.plot_title = run.title;
+  g.plot_title.resize(80, ' ');
+  graphics::set_conservative_unit(g, run.cons_code);
+}
+
+}  // namespace halveron::engine

@@ -1,0 +1,205 @@
+// The check of a deck and its companion files as one call, from memory or from disk, and
+// the two forms its findings are shown in.
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/check/check_support.h"
+#include "engine/check/deck_check.h"
+
+namespace halveron::engine {
+
+namespace fs = std::filesystem;
+
+std::vector<Finding> check_deck(const CheckInput& input) {
+  std::vector<Finding> findings;
+  check::DeckFacts facts;
+  check::check_deck_lines(input.deck, findings, facts);
+  if (input.measured) check::check_measured_data(*input.measured, facts, findings);
+  if (input.sensitivity) check::check_sensitivity(*input.sensitivity, facts, findings);
+  // Each file's findings in the order of its lines; the files keep deck, data, parameters.
+  std::stable_sort(findings.begin(), findings.end(), [&](const Finding& a, const Finding& b) {
+    const auto rank = [&](const Finding& f) {
+      return f.file == input.deck.name ? 0 : input.measured && f.file == input.measured->name ? 1 : 2;
+    };
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+  return findings;
+}
+
+std::string measured_data_name(const std::string& deck_text) {
+  std::vector<Finding> ignored;
+  check::DeckFacts facts;
+  check::check_deck_lines({"", deck_text}, ignored, facts);
+  return facts.measured_name;
+}
+
+namespace {
+
+bool read_file(const std::string& path, std::string& text) {
+  std::error_code code;
+  if (!fs::is_regular_file(path, code)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  text = all.str();
+  return !in.bad();
+}
+
+// The deck's path without its extension (from the last point of the file name) plus ".sen".
+std::string sensitivity_name(const std::string& deck) {
+  const fs::path path(deck);
+  const std::string file = path.filename().string();
+  const auto point = file.rfind('.');
+  const std::string base = point != std::string::npos && point > 0 ? file.substr(0, point) : file;
+  return (path.parent_path() / (base + ".sen")).string();
+}
+
+// The deck line after HALT, where a missing measured-data file is reported.
+void missing_measured(std::vector<Finding>& findings, const std::string& deck_name, const std::string& deck_text,
+                      const std::string& name, const std::string& path) {
+  const auto lines = check::split_lines(deck_text);
+  int number = static_cast<int>(lines.size());
+  for (const check::Line& l : lines)
+    if (check::trim(check::columns(l.text, 1, 30)) == name) number = l.number;
+  std::string card = number >= 1 ? lines[static_cast<std::size_t>(number - 1)].text : "";
+  findings.push_back({deck_name, std::max(1, number), 1, static_cast<int>(name.size()), Severity::warning,
+                      "the measured-data file " + path + " does not exist: the graphs show no measured data (OVERLAY "
+                      "PLOTFILE 1 DOES NOT EXIST)",
+                      card});
+}
+
+}  // namespace
+
+bool check_files(const CheckFiles& files, std::vector<Finding>& findings, std::string& error) {
+  CheckInput input;
+  input.deck.name = files.deck;
+  if (!read_file(files.deck, input.deck.text)) {
+    error = "cannot read the deck " + files.deck;
+    return false;
+  }
+  std::string measured = files.measured;
+  const std::string named = measured_data_name(input.deck.text);
+  bool named_missing = false;
+  if (measured.empty() && !named.empty()) {
+    const fs::path p(named);
+    measured = p.is_absolute() ? named : (fs::path(files.deck).parent_path() / p).string();
+    std::error_code code;
+    named_missing = !fs::exists(measured, code);
+  }
+  if (!measured.empty() && !named_missing) {
+    input.measured = CheckedText{measured, ""};
+    if (!read_file(measured, input.measured->text)) {
+      error = "cannot read the measured-data file " + measured;
+      return false;
+    }
+  }
+  std::string sensitivity = files.sensitivity;
+  std::error_code code;
+  if (sensitivity.empty() && fs::is_regular_file(sensitivity_name(files.deck), code)) sensitivity = sensitivity_name(files.deck);
+  if (!sensitivity.empty()) {
+    input.sensitivity = CheckedText{sensitivity, ""};
+    if (!read_file(sensitivity, input.sensitivity->text)) {
+      error = "cannot read the sensitivity parameter file " + sensitivity;
+      return false;
+    }
+  }
+  findings = check_deck(input);
+  if (named_missing) missing_measured(findings, files.deck, input.deck.text, named, measured);
+  return true;
+}
+
+int count(const std::vector<Finding>& findings, Severity severity) {
+  int n = 0;
+  for (const Finding& f : findings) n += f.severity == severity ? 1 : 0;
+  return n;
+}
+
+namespace {
+
+const char* severity_name(Severity s) { return s == Severity::error ? "error" : "warning"; }
+
+std::string plural(int n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+
+// The card as shown above its caret line: tabs as one blank, so the caret stays under its column.
+std::string shown(const std::string& card) {
+  std::string out = card;
+  for (char& c : out)
+    if (c == '\t') c = ' ';
+  return out;
+}
+
+// Appends `text` as a JSON string; bytes that are not UTF-8 are taken as Latin-1.
+void json_string(std::string& out, const std::string& text) {
+  out += '"';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04x", c);
+      out += hex;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      std::size_t n = c >= 0xf0 && c <= 0xf4 ? 3 : c >= 0xe0 ? 2 : c >= 0xc2 && c < 0xe0 ? 1 : 0;
+      bool valid = n > 0;
+      for (std::size_t k = 1; valid && k <= n; ++k)
+        valid = i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+      if (valid) {
+        out.append(text, i, n + 1);
+        i += n;
+      } else {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+      }
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string format_text(const std::vector<Finding>& findings, const std::string& deck_name) {
+  std::string out;
+  for (const Finding& f : findings) {
+    out += f.file + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + severity_name(f.severity) +
+           ": " + f.message + "\n";
+    out += shown(f.card) + "\n";
+    out += std::string(static_cast<std::size_t>(f.column - 1), ' ') + "^" +
+           std::string(static_cast<std::size_t>(f.length - 1), '~') + "\n";
+  }
+  const int errors = count(findings, Severity::error), warnings = count(findings, Severity::warning);
+  out += deck_name + ": " +
+         (findings.empty() ? std::string("no problems found") : plural(errors, "error") + ", " + plural(warnings, "warning")) +
+         "\n";
+  return out;
+}
+
+std::string format_json(const std::vector<Finding>& findings) {
+  std::string out = "[";
+  for (std::size_t k = 0; k < findings.size(); ++k) {
+    const Finding& f = findings[k];
+    out += k == 0 ? "\n  {" : ",\n  {";
+    out += "\"file\": ";
+    json_string(out, f.file);
+    out += ", \"line\": " + std::to_string(f.line) + ", \"column\": " + std::to_string(f.column) +
+           ", \"length\": " + std::to_string(f.length) + ", \"severity\": \"" + severity_name(f.severity) +
+           "\", \"message\": ";
+    json_string(out, f.message);
+    out += ", \"card\": ";
+    json_string(out, f.card);
+    out += "}";
+  }
+  out += findings.empty() ? "]\n" : "\n]\n";
+  return out;
+}
+
+}  // namespace halveron::engine

@@ -1,0 +1,762 @@
+// The deck's own check: the title, the network card, the groups up to HALT and the line
+// after it, walked card by card as the model reads them, but read on past every problem.
+
+#include "engine/check/deck_check.h"
+
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+
+#include "engine/check/check_support.h"
+#include "model/deck.h"
+#include "model/flows.h"
+#include "model/network_data.h"
+#include "model/quality_inputs.h"
+#include "model/reaeration.h"
+#include "model/run_driver.h"
+#include "records/numbers.h"
+#include "records/record.h"
+
+namespace halveron::engine::check {
+
+namespace {
+
+using model::DataCodeInfo;
+using model::DataCodeKind;
+
+// Values that are not physical for a DATA card; `high` is ignored when not above `low`.
+struct Range {
+  std::string_view code;  // the first code of the card's row
+  float low;
+  float high;
+  std::string_view what;
+  std::string_view effect = "the run uses it as given";
+};
+
+constexpr std::string_view kDepthEffect =
+    "the run uses it as given and stops (ZERO DEPTH IN JUNCTION) where the computed depth is not above 0";
+constexpr std::string_view kWidthEffect =
+    "the run uses it as given, and where the computed width is not above 0 it leaves the channel's velocities at 0";
+
+constexpr float kNone = 0.0f;
+constexpr Range kRanges[] = {
+    {"TEMP", -2.0f, 45.0f, "water temperatures (deg C)"},
+    {"DEPTH D", 0.0f, kNone, "depth coefficients", kDepthEffect},
+    {"DEPTH F", 0.0f, kNone, "depths (ft)", kDepthEffect},
+    {"WIDTH A", 0.0f, kNone, "width coefficients", kWidthEffect},
+    {"WIDTH C", 0.0f, kNone, "widths (ft)", kWidthEffect},
+    {"VELO", 0.0f, kNone, "tidal velocities"},
+    {"DISP", 0.0f, kNone, "dispersion coefficients"},
+    {"PHOTO", 0.0f, kNone, "photosynthesis rates"},
+    {"RESP", 0.0f, kNone, "respiration rates"},
+    {"SEDI", 0.0f, kNone, "sediment oxygen demands"},
+    {"CDECAY", 0.0f, kNone, "decay rates"},
+    {"CSED", 0.0f, kNone, "settling rates"},
+    {"NDECAY", 0.0f, kNone, "decay rates"},
+    {"NSED", 0.0f, kNone, "settling rates"},
+    {"REAER", 0.0f, kNone, "reaeration rates"},
+    {"SATD", 0.0f, kNone, "DO saturations"},
+    {"INITCBOD", 0.0f, kNone, "concentrations"},
+    {"INITNBOD", 0.0f, kNone, "concentrations"},
+    {"INITNO3", 0.0f, kNone, "concentrations"},
+    {"INITDO", 0.0f, kNone, "concentrations"},
+    {"INITSAL", 0.0f, 45.0f, "salinities (ppt)"},
+    {"INITTDS", 0.0f, kNone, "concentrations"},
+    {"INITCHL", 0.0f, kNone, "concentrations"},
+    {"INITSO4", 0.0f, kNone, "concentrations"},
+    {"INITCONS", 0.0f, kNone, "concentrations"},
+    {"NONPFLOW", 0.0f, kNone, "nonpoint flows"},
+    {"CESC", 0.0f, kNone, "escape coefficients"},
+    {"SLOPE", 0.0f, kNone, "slopes"},
+};
+
+// "2, 3, ... and 17": the numbers C-REAER accepts.
+std::string equation_numbers() {
+  std::string out;
+  const auto all = model::reaeration_equations();
+  for (std::size_t k = 0; k < all.size(); ++k)
+    out += (k == 0 ? "" : k + 1 == all.size() ? " and " : ", ") + std::to_string(all[k].option);
+  return out;
+}
+
+bool is_nonpoint_load(std::string_view code) { return code.substr(0, 4) == "NONP" && code != "NONPFLOW"; }
+
+// The deck's lines; a byte-order mark before the first card is dropped, as the deck reader does.
+std::vector<Line> deck_lines(const std::string& text) {
+  std::vector<Line> lines = split_lines(text);
+  if (!lines.empty() && lines[0].text.starts_with("\xEF\xBB\xBF")) lines[0].text.erase(0, 3);
+  return lines;
+}
+
+struct FlowCard {
+  int line;
+  std::string label;
+  float mile;
+  int junction;
+};
+
+struct QualityCard {
+  const Line* line;
+  float mile, flow, concentration;
+  int junction;
+  bool fixed;
+};
+
+class DeckChecker {
+ public:
+  DeckChecker(const CheckedText& deck, std::vector<Finding>& out, DeckFacts& facts)
+      : lines_(deck_lines(deck.text)), findings_(out, deck.name, "the run stops with FORMAT ERROR AT LINE NUMBER #"), facts_(facts) {}
+
+  void run();
+
+ private:
+  std::vector<Line> lines_;
+  std::size_t next_ = 0;
+  Findings findings_;
+  DeckFacts& facts_;
+  int n_junctions_ = 0;
+  float section_length_ = 0;
+  float fall_line_ = 0;
+  std::vector<float> point_inflow_;  // per junction, 1-based, as the flow cards add it
+  std::vector<FlowCard> flow_cards_;
+  bool ended_inside_group_ = false;
+  std::vector<std::pair<const Line*, std::string>> groups_;  // constituent groups in deck order
+  void group_order();
+  std::set<std::tuple<int, float, float>> reported_mismatches_;  // junction, quality flow, flow cards
+
+  // The next line that is not a comment; nullptr at the end of the deck.
+  const Line* next_card() {
+    while (next_ < lines_.size()) {
+      const Line& line = lines_[next_++];
+      if (line.text.empty() || line.text[0] != '!') return &line;
+    }
+    return nullptr;
+  }
+  const Line* peek_card() {
+    const std::size_t keep = next_;
+    const Line* line = next_card();
+    next_ = keep;
+    return line;
+  }
+  const Line& last_line() {
+    static const Line empty{1, ""};
+    return lines_.empty() ? empty : lines_.back();
+  }
+
+  bool network();
+  void network_ranges(const Line& line, float down, float up, float fall, int sections);
+  void groups();
+  void after_halt();
+  bool unknown_group(const Line& line, const std::string& code);
+
+  void data_group(const Line& opening);
+  void data_card(const Line& line, const DataCodeInfo* info, const std::string& code, float number, bool number_ok);
+  void unknown_data_code(const Line& line, const std::string& code, float value);
+  void data_lines(const Line& code_line, const DataCodeInfo* info, const std::string& code, int count, bool strict);
+  void data_line(const Line& line, const DataCodeInfo* info);
+  bool looks_like_data_line(const Line& line);
+  bool is_code_card(const Line& line);
+
+  void flow_group(const Line& opening);
+  void quality_group(const Line& opening, const std::string& code);
+  bool end_slip(const Line& line, const std::vector<FieldValue>& v, const char* group, const Line& opening);
+  void match_flows(const std::string& code, const std::vector<QualityCard>& cards);
+  std::string flow_lines(int j) const;
+  int junction(float mile) const {
+    return model::JKFND(n_junctions_, section_length_, mile, facts_.rm_upstream, facts_.rm_downstream);
+  }
+  float junction_mile(int j) const { return facts_.rm_downstream + static_cast<float>(j - 1) * section_length_; }
+  void outside_reach(const Line& line, float mile, const std::string& what);
+  void never_ends(const Line& opening, const std::string& group);
+};
+
+void DeckChecker::run() {
+  const Line* title = next_card();
+  if (title == nullptr) {
+    findings_.error(last_line(), 1, 1, "the deck is empty: it needs a title, a network card, its groups and HALT");
+    return;
+  }
+  if (!network()) return;
+  groups();
+}
+
+// --- network card ---------------------------------------------------------------------
+
+bool DeckChecker::network() {
+  const Line* line = next_card();
+  if (line == nullptr) {
+    findings_.error(last_line(), 1, 1, "the deck ends after its title: the network card (river miles, sections) is missing");
+    return false;
+  }
+  const auto v = decode(findings_, *line, model::kNetworkCardLayout,
+                        {"downstream river mile", "upstream river mile", "fall line river mile", "number of sections"});
+  if (!v[0].ok || !v[1].ok || !v[2].ok || !v[3].ok) return true;
+  network_ranges(*line, v[0].real, v[1].real, v[2].real, v[3].integer);
+  return true;
+}
+
+void DeckChecker::network_ranges(const Line& line, float down, float up, float fall, int sections) {
+  const std::string count = std::to_string(sections);
+  if (sections > model::kCapacity - 1) {
+    findings_.error(line, 31, 10,
+                    "more than 999 sections (" + count + "): the run stops (NUMBER OF SECTIONS EXCEEDS MAXIMUM "
+                    "DIMENSION); is the count in the wrong columns? it belongs right-aligned in columns 31-40");
+  } else if (sections < 1) {
+    findings_.error(line, 31, 10,
+                    "the number of sections is " + count + ": the run stops (INVALID NETWORK); write the count in "
+                    "columns 31-40");
+  }
+  if (!(up > down)) {
+    findings_.error(line, 1, 20,
+                    "the upstream river mile (" + number(up) + ", columns 11-20) is not above the downstream one (" +
+                        number(down) + ", columns 1-10): the run stops (INVALID NETWORK)");
+  }
+  if (sections < 1 || sections > model::kCapacity - 1 || !(up > down)) return;
+  facts_.network_ok = true;
+  facts_.rm_downstream = down;
+  facts_.rm_upstream = up;
+  fall_line_ = fall;
+  n_junctions_ = sections + 1;
+  section_length_ = (up - down) / static_cast<float>(sections);
+  point_inflow_.assign(static_cast<std::size_t>(n_junctions_) + 1, 0.0f);
+  if (fall < down || fall > up) {
+    findings_.warning(line, 21, 10,
+                      "the fall line (mile " + number(fall) + ") is outside the reach (" + number(down) + " to " +
+                          number(up) + "): the run " +
+                          (fall < down ? "drops the tidal velocity (VELO) of every channel"
+                                       : "keeps the tidal velocity (VELO) of every channel, up to the upstream end"));
+  }
+}
+
+// --- groups ---------------------------------------------------------------------------
+
+void DeckChecker::groups() {
+  for (;;) {
+    const Line* line = next_card();
+    if (line == nullptr) {
+      if (ended_inside_group_) return;  // already told at the group that never ends
+      findings_.error(last_line(), 1, 1, "the deck ends without HALT: the run stops at its end with UNEXPECTED END OF "
+                                         "INPUT FILE; add a line HALT after the last group");
+      return;
+    }
+    const std::string code = columns(line->text, 1, 4);
+    if (code == "HALT") {
+      findings_.hush_warnings(false);
+      group_order();
+      after_halt();
+      return;
+    }
+    findings_.hush_warnings(false);
+    if (code == "DATA") {
+      data_group(*line);
+    } else if (code == "FLOW") {
+      facts_.has_flow = true;
+      flow_group(*line);
+    } else if (const int flag = model::constituent_flag(code); flag > 0) {
+      facts_.modelled.insert(flag);
+      groups_.push_back({line, trim(code)});
+      quality_group(*line, trim(code));
+    } else if (!unknown_group(*line, code)) {
+      return;
+    }
+  }
+}
+
+// Reports a group code the run does not know; true when the check reads on.
+bool DeckChecker::unknown_group(const Line& line, const std::string& code) {
+  const std::string near = nearest(code, model::group_code_names());
+  if (trim(code).empty()) {
+    findings_.error(line, 1, 4, "a blank line where a group code (DATA, FLOW, a constituent or HALT) is expected: the "
+                                "run stops (PARAMETER ... IS NOT VALID); remove the line or make it a comment with !");
+    return true;
+  }
+  findings_.error(line, 1, 4,
+                  "the group code " + quoted(trim(code)) + " is not known: the run stops (PARAMETER ... IS NOT VALID)" +
+                      (near.empty() ? std::string("; group codes are DATA, FLOW, a constituent or HALT")
+                                    : "; did you mean " + near + "?"));
+  if (near == "HALT") {
+    after_halt();
+    return false;
+  }
+  // Read on behind the unknown group's cards.
+  while (const Line* card = next_card()) {
+    if (columns(card->text, 1, 4) == "STOP") return true;
+  }
+  return false;
+}
+
+// A group that uses what another computes, given before it: the run takes zeros instead.
+struct Needs {
+  std::string_view group;
+  std::string_view before;
+  std::string_view without;
+};
+constexpr Needs kGroupOrder[] = {
+    {"DO", "SALI", "computes the oxygen saturation without salinity"},
+    {"DO", "CBOD", "leaves out the oxygen demand of CBOD"},
+    {"DO", "NBOD", "leaves out the oxygen demand of NBOD"},
+    {"DO", "NH3", "leaves out the oxygen demand of ammonia"},
+    {"NO3", "NH3", "makes no nitrate from the decay of ammonia"},
+    {"NO3", "NBOD", "makes no nitrate from the decay of NBOD"},
+};
+
+void DeckChecker::group_order() {
+  for (std::size_t k = 0; k < groups_.size(); ++k) {
+    for (const Needs& n : kGroupOrder) {
+      if (groups_[k].second != n.group) continue;
+      bool earlier = false;
+      const Line* later = nullptr;
+      for (std::size_t i = 0; i < groups_.size(); ++i) {
+        if (groups_[i].second != n.before) continue;
+        if (i < k) earlier = true;
+        if (i > k && later == nullptr) later = groups_[i].first;
+      }
+      if (earlier || later == nullptr) continue;
+      findings_.warning(*groups_[k].first, 1, static_cast<int>(n.group.size()),
+                        "the " + std::string(n.group) + " group comes before the " + std::string(n.before) +
+                            " group (line " + std::to_string(later->number) + "): the run " + std::string(n.without) +
+                            "; give the " + std::string(n.before) + " group first");
+    }
+  }
+}
+
+void DeckChecker::after_halt() {
+  if (next_ >= lines_.size()) return;
+  const Line& line = lines_[next_];
+  facts_.measured_name = trim(columns(line.text, 1, 30));
+  facts_.measured_line = line.number;
+  if (facts_.measured_name.empty()) return;
+  const std::string rest = line.text.size() > 30 ? trim(line.text.substr(30)) : "";
+  if (!rest.empty()) {
+    findings_.warning(line, 31, static_cast<int>(line.text.size()) - 30,
+                      "the measured-data file is named in columns 1-30 only: the run opens " +
+                          quoted(facts_.measured_name) + " and ignores the rest");
+  }
+}
+
+void DeckChecker::never_ends(const Line& opening, const std::string& group) {
+  ended_inside_group_ = true;
+  findings_.error(opening, 1, 4,
+                  "the " + group + " group that starts here has no STOP card: the run reaches the end of the deck "
+                  "inside it (UNEXPECTED END OF INPUT FILE)");
+}
+
+void DeckChecker::outside_reach(const Line& line, float mile, const std::string& what) {
+  if (!facts_.network_ok || (mile >= facts_.rm_downstream && mile <= facts_.rm_upstream)) return;
+  const int j = junction(mile);
+  findings_.warning(line, 11, 10,
+                    "river mile " + number(mile) + " is outside the reach (" + number(facts_.rm_downstream) + " to " +
+                        number(facts_.rm_upstream) + "): the run " + what + " junction " + std::to_string(j) +
+                        " (mile " + number(junction_mile(j)) + ")");
+}
+
+
+// --- DATA group -------------------------------------------------------------------------
+
+// What columns 11-20 of a code card hold, for messages.
+std::string_view number_name(const DataCodeInfo* info) {
+  if (info != nullptr && info->kind == DataCodeKind::equation) return "equation";
+  if (info != nullptr && info->kind == DataCodeKind::minimum_kl) return "value";
+  return "count";
+}
+
+// A group-code line: DATA, FLOW, HALT or a constituent in columns 1-4 and nothing else.
+bool is_group_line(const Line& line) {
+  const std::string code = columns(line.text, 1, 4);
+  const bool group = model::constituent_flag(code) > 0 || code == "FLOW" || code == "HALT" || code == "DATA";
+  return group && trim(columns(line.text, 5, kCardColumns)).empty();
+}
+
+bool DeckChecker::is_code_card(const Line& line) {
+  // Every code starts with a letter; a data line with blanks or its sequence number.
+  if (line.text.empty() || !std::isalpha(static_cast<unsigned char>(line.text[0]))) return false;
+  DataCodeInfo info;
+  return model::find_data_code(columns(line.text, 1, 8), info) || model::constituent_flag(columns(line.text, 1, 4)) > 0 ||
+         columns(line.text, 1, 4) == "FLOW" || columns(line.text, 1, 4) == "HALT" || columns(line.text, 1, 4) == "DATA";
+}
+
+// A line the reader would take as a data line without complaint: not a code, a sequence
+// number or blanks in columns 1-5, and a river mile or value.
+bool DeckChecker::looks_like_data_line(const Line& line) {
+  if (is_code_card(line)) return false;
+  const std::string card = columns(line.text, 1, kCardColumns);
+  std::int32_t sequence = 0;
+  float mile = 0, value = 0;
+  if (!records::parse_integer(card.substr(0, 5), sequence)) return false;
+  if (!records::parse_real(card.substr(10, 10), 0, 0, mile) || !records::parse_real(card.substr(20, 10), 0, 0, value))
+    return false;
+  return card.substr(10, 20).find_first_not_of(' ') != std::string::npos;
+}
+
+void DeckChecker::data_group(const Line& opening) {
+  for (;;) {
+    const Line* line = next_card();
+    if (line == nullptr) {
+      never_ends(opening, "DATA");
+      return;
+    }
+    const std::string code = columns(line->text, 1, 8);
+    DataCodeInfo info;
+    const bool known = model::find_data_code(code, info);
+    if (known && info.kind == DataCodeKind::stop) return;
+    if (!known && is_group_line(*line)) {
+      findings_.error(*line, 1, 4, "the group code " + trim(code) + " inside the DATA group (line " +
+                                       std::to_string(opening.number) + "): a STOP card is missing before it; the run "
+                                       "stops (DATA CODE " + trim(code) + " ... DOES NOT EXIST)");
+      --next_;  // the check reads on with this line as the group code it is
+      return;
+    }
+    const auto v = decode(findings_, *line, model::kDataCodeLayout, {"code", number_name(known ? &info : nullptr)});
+    data_card(*line, known ? &info : nullptr, code, v[1].real, v[1].ok);
+  }
+}
+
+void DeckChecker::data_card(const Line& line, const DataCodeInfo* info, const std::string& code, float number_in,
+                            bool number_ok) {
+  const float value = number_ok ? number_in : 0.0f;
+  if (info == nullptr) {
+    unknown_data_code(line, code, number_ok ? value : 0.0f);
+    return;
+  }
+  const std::string name(info->name);
+  if (info->kind == DataCodeKind::equation) {
+    const int n = value >= -1000.0f && value <= 1000.0f ? static_cast<int>(value) : -1;
+    if (number_ok && model::find_reaeration_equation(n) == nullptr) {
+      findings_.error(line, 11, 10,
+                      "reaeration equation " + number(value) + " does not exist: the run stops (INVALID "
+                      "REAERATION EQUATION SELECTED); the equations are " + equation_numbers());
+    } else if (number_ok && static_cast<float>(n) != value) {
+      findings_.warning(line, 11, 10, "the equation number " + number(value) + " is not whole: the run uses equation " +
+                                          std::to_string(n));
+    }
+    return;
+  }
+  if (info->kind == DataCodeKind::minimum_kl) {
+    if (number_ok && value < 0.0f)
+      findings_.warning(line, 11, 10, "a negative MINI-KL (" + number(value) + " ft/day): the run floors the computed "
+                                      "reaeration rates with it, which is no floor at all");
+    return;
+  }
+  if (!number_ok) {
+    data_lines(line, info, code, 0, false);
+    return;
+  }
+  facts_.data_codes.insert(name);
+  if (value >= model::kMaxDataLines + 1.0f) {
+    findings_.error(line, 11, 10, name + " announces " + number(value) + " data lines: the run refuses more than 1000 "
+                                  "(HAS MORE THAN 1000 DATA LINES)");
+    data_lines(line, info, code, 0, false);
+    return;
+  }
+  const int count = value >= 1.0f ? static_cast<int>(value) : 0;
+  if (static_cast<float>(count) != value && value >= 1.0f) {
+    findings_.warning(line, 11, 10, "the count " + number(value) + " is not a whole number: the run reads " +
+                                    std::to_string(count) + " data lines and takes the next line as a code card");
+  }
+  if (count < 1 && info->kind == DataCodeKind::table) {
+    findings_.error(line, 11, 10, name + " announces no data lines (count " + number(value) + "): the run stops (HAS NO "
+                                  "DATA LINES); write the number of data lines in columns 11-20");
+    data_lines(line, info, code, 0, false);
+    return;
+  }
+  data_lines(line, info, code, count, true);
+}
+
+void DeckChecker::unknown_data_code(const Line& line, const std::string& code, float value) {
+  const std::string near = nearest(code, model::data_code_names());
+  findings_.error(line, 1, std::max(1, static_cast<int>(trim(code).size())),
+                  "the data code " + quoted(trim(code)) + " is not known: the run stops (DATA CODE ... DOES NOT "
+                  "EXIST)" + (near.empty() ? std::string() : "; did you mean " + near + "?"));
+  // Read on as the one nearest code would be read: a value code has no data lines.
+  DataCodeInfo guess;
+  const bool one = !near.empty() && near.find(',') == std::string::npos && near.find(" or ") == std::string::npos;
+  if (one && model::find_data_code(near, guess) &&
+      (guess.kind == DataCodeKind::equation || guess.kind == DataCodeKind::minimum_kl))
+    return;
+  data_lines(line, nullptr, code, value >= 1.0f && value < 1001.0f ? static_cast<int>(value) : 0, false);
+}
+
+// Reads the announced data lines, stopping early at a line that is plainly a code card, and
+// then takes the data lines that follow beyond the count. `strict`: the count is reported
+// when it does not match.
+void DeckChecker::data_lines(const Line& code_line, const DataCodeInfo* info, const std::string& code, int count,
+                             bool strict) {
+  const std::string name = info != nullptr ? std::string(info->name) : trim(code);
+  int read = 0;
+  for (; read < count; ++read) {
+    const Line* line = peek_card();
+    if (line == nullptr) return;  // the group's end is reported by the group
+    if (is_code_card(*line)) {
+      if (strict) {
+        findings_.error(code_line, 11, 10,
+                        name + " announces " + std::to_string(count) + " data lines but " + std::to_string(read) +
+                            " follow: the run reads line " + std::to_string(line->number) + " (" +
+                            trim(columns(line->text, 1, 8)) + ") as a data line and stops there with FORMAT ERROR");
+      }
+      return;
+    }
+    next_card();
+    data_line(*line, info);
+  }
+  int extra = 0;
+  int first_extra = 0;
+  while (const Line* line = peek_card()) {
+    if (!looks_like_data_line(*line)) break;
+    if (extra == 0) first_extra = line->number;
+    ++extra;
+    next_card();
+    data_line(*line, info);
+  }
+  if (extra > 0 && strict) {
+    findings_.error(code_line, 11, 10,
+                    name + " announces " + std::to_string(count) + " data lines but " + std::to_string(count + extra) +
+                        " follow: the run reads line " + std::to_string(first_extra) +
+                        " as a data code card and stops; write " + std::to_string(count + extra) + " in columns 11-20");
+  }
+}
+
+void DeckChecker::data_line(const Line& line, const DataCodeInfo* info) {
+  const bool two_values = info != nullptr && info->name == "NONPFLOW";
+  const auto v = decode(findings_, line, model::kDataLineLayout,
+                        {"sequence number", "river mile", two_values ? "inflow" : "value", two_values ? "outflow" : "second value"});
+  const std::string skipped = columns(line.text, 6, 10);
+  if (trim(skipped).size() > 0 && skipped.find_first_not_of(' ') != std::string::npos) {
+    const auto first = static_cast<int>(skipped.find_first_not_of(' '));
+    findings_.warning(line, 6 + first, 5 - first, "columns 6-10 of a data line are not read: the run ignores " +
+                                                      quoted(trim(skipped)));
+  }
+  if (info == nullptr) return;
+  if (!two_values && v[3].ok && !v[3].blank && v[3].real != 0.0f) {
+    findings_.warning(line, 31, 10, "a second value in columns 31-40: only NONPFLOW reads it, the run ignores " +
+                                        quoted(trim(v[3].text)) + " on a " + std::string(info->name) + " line");
+  }
+  for (int k = 2; k <= (two_values ? 3 : 2); ++k) {
+    const FieldValue& x = v[static_cast<std::size_t>(k)];
+    if (!x.ok) continue;
+    const int column = k == 2 ? 21 : 31;
+    if (is_nonpoint_load(info->name) && x.real < 0.0f) {
+      findings_.warning(line, column, 10, "a negative nonpoint load (" + number(x.real) + " lb/day/mile): the run adds "
+                                          "nothing for it (negative loads are not removed)");
+      continue;
+    }
+    for (const Range& r : kRanges) {
+      if (r.code != info->name) continue;
+      const bool low = x.real < r.low;
+      const bool high = r.high > r.low && x.real > r.high;
+      if (!low && !high) continue;
+      std::string limits = r.high > r.low ? number(r.low) + " to " + number(r.high) : "at least " + number(r.low);
+      findings_.warning(line, column, 10,
+                        std::string(info->name) + " value " + number(x.real) + " is outside the physical range of " +
+                            std::string(r.what) + " (" + limits + "): " + std::string(r.effect));
+    }
+  }
+}
+
+// --- FLOW and constituent groups --------------------------------------------------------
+
+// The first word of a card, as typed (up to the first blank within columns 1-10).
+std::string first_word(const std::string& text) {
+  const std::string head = columns(text, 1, 10);
+  const auto end = head.find(' ');
+  return head.substr(0, end);
+}
+
+bool numbers_blank(const std::vector<FieldValue>& v) {
+  for (std::size_t k = 1; k < v.size(); ++k)
+    if (!v[k].blank) return false;
+  return true;
+}
+
+// A label one slip from STOP, or stop in lower case, on a card with no numbers: the group
+// does not end here. Says where the run does end it.
+bool DeckChecker::end_slip(const Line& line, const std::vector<FieldValue>& v, const char* group, const Line& opening) {
+  const std::string word = first_word(line.text);
+  if (word.empty() || !numbers_blank(v)) return false;
+  const bool lower = upper(word) == "STOP";
+  if (!lower && (word.size() > 5 || slips(upper(word), "STOP") != 1)) return false;
+  std::string where = "the end of the deck";
+  for (std::size_t k = next_; k < lines_.size(); ++k) {
+    if (columns(lines_[k].text, 1, 4) == "STOP") {
+      where = "the STOP at line " + std::to_string(lines_[k].number);
+      break;
+    }
+  }
+  findings_.warning(line, 1, static_cast<int>(word.size()),
+                    quoted(word) + (lower ? " is STOP in lower case" : " is one slip from STOP") + ": the run does not end the " +
+                        group + " group (line " + std::to_string(opening.number) + ") here but reads every line up to " +
+                        where + " as a card of it");
+  return true;
+}
+
+void DeckChecker::flow_group(const Line& opening) {
+  bool ended_warning = false;
+  for (;;) {
+    const Line* line = next_card();
+    if (line == nullptr) {
+      never_ends(opening, "FLOW");
+      return;
+    }
+    if (columns(line->text, 1, 4) == model::kEndLabel) return;
+    const auto v = decode(findings_, *line, model::kFlowCardLayout, {"label", "river mile", "inflow", "outflow"});
+    if (!ended_warning && end_slip(*line, v, "FLOW", opening)) {
+      ended_warning = true;
+      findings_.hush_warnings(true);
+      continue;
+    }
+    const std::string label = columns(line->text, 1, 4);
+    if (!ended_warning && numbers_blank(v) && (model::constituent_flag(label) > 0 || label == "HALT" || label == "DATA")) {
+      findings_.warning(*line, 1, 4, "the group code " + quoted(trim(label)) + " is read as a flow card: the FLOW group "
+                                     "(line " + std::to_string(opening.number) + ") has not ended; a STOP card is missing");
+      ended_warning = true;
+      findings_.hush_warnings(true);
+    }
+    if (!v[1].ok || !v[2].ok || !v[3].ok || !facts_.network_ok) continue;
+    outside_reach(*line, v[1].real, "adds this flow to");
+    for (int k = 2; k <= 3; ++k) {
+      if (v[static_cast<std::size_t>(k)].real < 0.0f) {
+        findings_.warning(*line, k == 2 ? 21 : 31, 10,
+                          std::string(k == 2 ? "a negative inflow" : "a negative outflow") + " (" +
+                              number(v[static_cast<std::size_t>(k)].real) + " cfs): the run " +
+                              (k == 2 ? "takes it out of the river" : "adds it to the river") +
+                              "; give diversions as outflows in columns 31-40");
+      }
+    }
+    const int j = junction(v[1].real);
+    point_inflow_[static_cast<std::size_t>(j)] += v[2].real;
+    flow_cards_.push_back({line->number, label, v[1].real, j});
+  }
+}
+
+void DeckChecker::quality_group(const Line& opening, const std::string& code) {
+  const bool salinity = code == "SALI";
+  bool ended_warning = false;
+  std::vector<QualityCard> cards;
+  for (;;) {
+    const Line* line = next_card();
+    if (line == nullptr) {
+      never_ends(opening, code);
+      return;
+    }
+    const std::string label = columns(line->text, 1, 4);
+    if (label == model::kEndLabel) break;
+    if (label == model::kIgnoredLabel) continue;
+    const auto v = decode(findings_, *line, model::kQualityCardLayout,
+                          {"label", "river mile", "flow", "concentration", "fixed concentration"});
+    if (!ended_warning && end_slip(*line, v, code.c_str(), opening)) {
+      ended_warning = true;
+      findings_.hush_warnings(true);
+      continue;
+    }
+    bool ok = true;
+    for (const FieldValue& x : v) ok = ok && x.ok;
+    const bool fixed = label == model::kFixedLabel;
+    const std::string word = first_word(line->text);
+    bool slip = false;
+    for (std::string_view target : {model::kFixedLabel, model::kIgnoredLabel}) {
+      if (label == target || word.empty()) continue;
+      const bool lower = upper(word.substr(0, 4)) == target;
+      if (!lower && (word.size() > 5 || slips(upper(word), target) != 1)) continue;
+      slip = true;
+      const bool as_fixed = target == model::kFixedLabel;
+      findings_.warning(*line, 1, static_cast<int>(word.size()),
+                        quoted(word) + (lower ? " is " + std::string(target) + " in lower case"
+                                              : " is one slip from " + std::string(target)) +
+                            ": labels are compared exactly, so the run takes this card as a load card" +
+                            (as_fixed ? " and fixes no junction here" : " instead of ignoring it"));
+    }
+    if (!ok || !facts_.network_ok) continue;
+    const float mile = v[1].real, flow = v[2].real, conc = v[3].real, fixed_value = v[4].real;
+    const int j = junction(mile);
+    if (fixed) {
+      outside_reach(*line, mile, "fixes");
+      if (v[4].blank && !v[3].blank && conc != 0.0f) {
+        findings_.warning(*line, 31, 10, "a FIXE card's fixed concentration belongs in columns 41-50: the run fixes "
+                                         "junction " + std::to_string(j) + " at 0 and takes " + number(conc) +
+                                         " as the concentration of an inflow of " + number(flow) + " cfs");
+      }
+    } else {
+      outside_reach(*line, mile, "adds this load to");
+      if (!slip && !v[4].blank && fixed_value != 0.0f) {
+        findings_.warning(*line, 41, 10, "columns 41-50 are read only on a FIXE card: the run ignores " +
+                                             quoted(trim(v[4].text)) + " on this load card");
+      }
+    }
+    if (conc < 0.0f || (fixed && fixed_value < 0.0f))
+      findings_.warning(*line, conc < 0.0f ? 31 : 41, 10, "a negative concentration: the run uses it as given");
+    if (flow < 0.0f) findings_.warning(*line, 21, 10, "a negative flow: the run uses it as given");
+    const float top = fixed ? std::max(conc, fixed_value) : conc;
+    if (salinity && top > 45.0f) {
+      findings_.warning(*line, fixed && fixed_value > 45.0f ? 41 : 31, 10,
+                        "salinity " + number(top) + " is above 45 (salinity is in parts per thousand, sea water is "
+                        "about 35): the run lowers the DO saturation with it");
+    }
+    cards.push_back({line, mile, flow, conc, j, fixed});
+  }
+  match_flows(code, cards);
+}
+
+std::string DeckChecker::flow_lines(int j) const {
+  std::string lines;
+  for (const FlowCard& f : flow_cards_) {
+    if (f.junction != j) continue;
+    lines += (lines.empty() ? "" : ", ") + std::to_string(f.line);
+  }
+  return lines;
+}
+
+// The run's test of the quality cards against the flow cards, junction by junction, and
+// load cards that match no flow card. Junction 1 is left out: the water balance at the
+// mouth may add an inflow there that only the run computes.
+void DeckChecker::match_flows(const std::string& code, const std::vector<QualityCard>& cards) {
+  std::map<int, std::vector<const QualityCard*>> by_junction;
+  for (const QualityCard& c : cards) by_junction[c.junction].push_back(&c);
+  for (const auto& [j, list] : by_junction) {
+    float flow = 0, load = 0;
+    std::string lines;
+    const QualityCard* first_load = nullptr;
+    for (const QualityCard* c : list) {
+      flow += c->flow;
+      load += c->concentration * c->flow;
+      lines += (lines.empty() ? "" : ", ") + std::to_string(c->line->number);
+      if (first_load == nullptr && c->concentration * c->flow != 0.0f) first_load = c;
+    }
+    const float inflow = point_inflow_[static_cast<std::size_t>(j)];
+    if (j != 1 && load != 0.0f && (flow != inflow || inflow == 0.0f)) {
+      // The same disagreement in a later group has the same cause: told once.
+      if (!reported_mismatches_.insert({j, flow, inflow}).second) continue;
+      const std::string flows = flow_lines(j);
+      findings_.error(*first_load->line, 21, 10,
+                      "the " + code + " cards at junction " + std::to_string(j) + " (mile " + number(junction_mile(j)) +
+                          ") carry " + number(flow) + " cfs (line" + (list.size() > 1 ? "s " : " ") + lines +
+                          ") but the flow cards there carry " + number(inflow) + " cfs" +
+                          (flows.empty() ? " (there is no flow card)"
+                                         : (flows.find(',') != std::string::npos ? " (lines " : " (line ") + flows + ")") +
+                          ": the run stops with THE INFLOW READ FOR " + code + " ... DOES NOT MATCH THE HYDRAULIC INPUT");
+      continue;
+    }
+    for (const QualityCard* c : list) {
+      if (c->fixed || c->concentration * c->flow == 0.0f) continue;
+      const std::string label = columns(c->line->text, 1, 4);
+      bool matched = false;
+      for (const FlowCard& f : flow_cards_) matched = matched || f.mile == c->mile || (f.label == label && f.junction == j);
+      if (matched) continue;
+      const std::string flows = flow_lines(j);
+      findings_.warning(*c->line, 11, 10,
+                        "this load card matches no flow card by label or river mile: the run adds its load to junction " +
+                            std::to_string(j) + " (mile " + number(junction_mile(j)) + ")" +
+                            (flows.empty() ? std::string() : ", with the flow card" + std::string(flows.find(',') != std::string::npos ? "s" : "") +
+                                                                 " of line " + flows));
+    }
+  }
+}
+
+}  // namespace
+
+void check_deck_lines(const CheckedText& deck, std::vector<Finding>& out, DeckFacts& facts) {
+  DeckChecker(deck, out, facts).run();
+}
+
+}  // namespace halveron::engine::check

@@ -1,0 +1,136 @@
+#include "engine/files/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace halveron::engine {
+
+namespace fs = std::filesystem;
+
+std::string current_directory() {
+  std::error_code ec;
+  return fs::current_path(ec).string();
+}
+
+bool delete_file(const std::string& path) {
+  if (!file_exists(path)) return true;
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool rename_file(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+
+std::string absolute_path(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(path), ec).lexically_normal();
+  std::string text = p.string();
+  // "dir/" and "dir/." name the folder itself.
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+bool is_regular_file(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  // Device and inode, so links and differently spelled paths of one file compare equal.
+  std::error_code error;
+  const bool same = fs::equivalent(a, b, error);
+  return !error && same;
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+  // A folder "/" gives "/name", not "//name", which POSIX leaves undefined.
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+ScratchFile::~ScratchFile() { discard(); }
+
+bool ScratchFile::create(const std::string& folder, const std::string& prefix, const std::string& suffix) {
+  discard();
+  failed_ = false;
+  std::string pattern = joined(folder, prefix + "XXXXXX" + suffix);
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  if (fd < 0) return false;
+  // mkostemps creates the file with mode 0600; an output file gets the usual mode.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  file_ = ::fdopen(fd, "w+b");
+  if (file_ == nullptr) {
+    ::close(fd);
+    ::unlink(name.data());
+    return false;
+  }
+  path_ = name.data();
+  return true;
+}
+
+bool ScratchFile::write(std::string_view bytes) {
+  if (file_ == nullptr || failed_) return false;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+  return !failed_;
+}
+
+bool ScratchFile::commit(const std::string& final_path) {
+  if (file_ == nullptr) return false;
+  bool ok = !failed_ && std::fflush(file_) == 0 && std::ferror(file_) == 0;
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  ok = ok && std::rename(path_.c_str(), final_path.c_str()) == 0;
+  if (!ok) ::unlink(path_.c_str());
+  path_.clear();
+  return ok;
+}
+
+void ScratchFile::discard() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!path_.empty()) ::unlink(path_.c_str());
+  path_.clear();
+}
+
+bool replace_file(const std::string& path, std::string_view text) {
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  ScratchFile scratch;
+  if (!scratch.create(folder_of(path), "." + name + ".", ".tmp")) return false;
+  scratch.write(text);
+  return scratch.commit(path);
+}
+
+bool create_empty_file(const std::string& path) {
+  if (file_exists(path)) return true;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST;
+  return ::close(fd) == 0;
+}
+
+}  // namespace halveron::engine
