@@ -1,8 +1,6 @@
 // The deck's own check: the title, the network card, the groups up to HALT and the line
 // after it, walked card by card as the model reads them, but read on past every problem.
 
-#include "engine/check/deck_check.h"
-
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -10,7 +8,7 @@
 #include <tuple>
 #include <utility>
 
-#include "engine/check/check_support.h"
+#include "engine/check/check_passes.h"
 #include "model/deck.h"
 #include "model/flows.h"
 #include "model/network_data.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/check/check_support.h"
+#include "engine/check/check_passes.h"
 #include "graphics/graphics_state.h"
 #include "graphics/measured_data.h"
 #include "graphics/plot_records.h"
