@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/check/findings.h"
+#include "engine/files/csv_text.h"
 
 namespace halveron::engine::check {
 
@@ -90,7 +91,6 @@ std::string nearest(std::string_view word, const std::vector<std::string_view>& 
 
 std::string upper(std::string_view text);
 std::string trim(std::string_view text);
-std::string number(float value);  // short decimal form for messages
 std::string quoted(std::string_view text);
 
 }  // namespace halveron::engine::check
