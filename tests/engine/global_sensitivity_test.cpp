@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <numbers>
 
+#include "graphics/plot_records.h"
+
 namespace halveron::engine {
 namespace {
 
@@ -169,7 +171,7 @@ TEST(GlobalSensitivity, OnADeckASingleVariedCodeExplainsAll) {
 
 TEST(GlobalSensitivity, IndicesAlongTheRiverNameTheirJunctions) {
   SensitivityRequest request = request_of("COXY lognormal 0 1.25\nSEDI lognormal 0 1.4\n", SensitivityMethod::sobol, 64);
-  request.quantity = kOxygenRecord;
+  request.quantity = graphics::record::dissolved_oxygen;
   const SensitivityResult r = analyse_sensitivity(example(), request);
   ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_EQ(r.quantity_name, "dissolved_oxygen");

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "engine/analysis/profile_statistics.h"
+#include "graphics/plot_records.h"
 
 namespace halveron::engine {
 
@@ -329,12 +330,13 @@ SensitivityResult analyse_sensitivity(const Deck& deck, const SensitivityRequest
     return stopped(res, AnalysisStatus::deck_fails,
                    base.messages.empty() ? std::string("the deck's own run ended with errors") : base.messages.front().text);
   }
-  if (request.quantity == kDoMinimumQuantity && !base.modelled[kOxygenRecord]) {
+  if (request.quantity == kDoMinimumQuantity && !base.modelled[graphics::record::dissolved_oxygen]) {
     return stopped(res, AnalysisStatus::bad_request, "the deck does not model dissolved oxygen: choose a record as the quantity");
   }
   DeckModel model(deck, request.distributions, request.quantity, base.profiles.points);
   res = analyse_sensitivity(model, request, progress);
   res.runs_made += 1;
+  res.title = base.title;
   if (request.quantity == kDoMinimumQuantity) {
     res.quantity_name = "do_minimum";
     res.unit = "mg/L";

@@ -78,6 +78,7 @@ struct SensitivityResult : AnalysisResult {
   std::uint64_t seed = 0;
   int quantity = kDoMinimumQuantity;
   std::string quantity_name, unit;
+  std::string title;             // of the deck
   std::size_t samples = 0;       // N asked for
   std::size_t samples_used = 0;  // base samples or trajectories whose runs all ended cleanly
   std::vector<std::string> codes;  // the parameters, in file order
