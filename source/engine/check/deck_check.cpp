@@ -84,13 +84,6 @@ std::string equation_numbers() {
 
 bool is_nonpoint_load(std::string_view code) { return code.substr(0, 4) == "NONP" && code != "NONPFLOW"; }
 
-// The deck's lines; a byte-order mark before the first card is dropped, as the deck reader does.
-std::vector<Line> deck_lines(const std::string& text) {
-  std::vector<Line> lines = split_lines(text);
-  if (!lines.empty() && lines[0].text.starts_with("\xEF\xBB\xBF")) lines[0].text.erase(0, 3);
-  return lines;
-}
-
 struct FlowCard {
   int line;
   std::string label;
@@ -108,7 +101,7 @@ struct QualityCard {
 class DeckChecker {
  public:
   DeckChecker(const CheckedText& deck, std::vector<Finding>& out, DeckFacts& facts)
-      : lines_(deck_lines(deck.text)), findings_(out, deck.name, "the run stops with FORMAT ERROR AT LINE NUMBER #"), facts_(facts) {}
+      : lines_(split_lines(deck.text)), findings_(out, deck.name, "the run stops with FORMAT ERROR AT LINE NUMBER #"), facts_(facts) {}
 
   void run();
 

@@ -120,6 +120,7 @@ std::optional<Deck> Deck::read(const std::filesystem::path& path, std::string& e
 
 Deck Deck::from_text(std::string text, std::string path) {
   Deck d;
+  records::drop_byte_order_mark(text);
   d.text_ = std::make_shared<const std::string>(std::move(text));
   d.path_ = std::move(path);
   return d;
