@@ -319,7 +319,8 @@ void DeckChecker::group_order() {
 void DeckChecker::after_halt() {
   if (next_ >= lines_.size()) return;
   const Line& line = lines_[next_];
-  facts_.measured_name = trim(columns(line.text, 1, 30));
+  // As the model's graphs open it: columns 1-30, trailing blanks removed (a leading blank stays).
+  facts_.measured_name = std::string(records::trimmed(columns(line.text, 1, 30)));
   facts_.measured_line = line.number;
   if (facts_.measured_name.empty()) return;
   const std::string rest = line.text.size() > 30 ? trim(line.text.substr(30)) : "";

@@ -179,10 +179,6 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   result.ok = nerror == 0;
   keep_run_facts(s, result);
   result.runstamp = run.runstamp;
-  if (options.read_line_after) {
-    std::string line;
-    if (lines.next(line)) result.line_after = std::move(line);
-  }
   result.summary_text_from = report.text().size();
   result.summary_lines_from = result.window_lines.size();
   if (result.ok) {
