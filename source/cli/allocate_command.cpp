@@ -20,6 +20,7 @@
 #include "engine/files/files.h"
 #include "graphics/image_output.h"
 #include "records/record.h"
+#include "graphics/plot_records.h"
 
 namespace halveron::cli {
 
@@ -173,7 +174,7 @@ bool read_measured(const AllocateOptions& o, const engine::Deck& deck, engine::D
   standard.measured = measured;
   if (standard.everywhere) return true;
   for (int k = 1; k <= measured->n_standards; ++k) {
-    if (measured->std_record[k] == 5) return true;
+    if (measured->std_record[k] == graphics::record::dissolved_oxygen) return true;
   }
   error = "the measured-data file " + name + " has no DO standard (STD 05 card): give --standard MG_L";
   return false;

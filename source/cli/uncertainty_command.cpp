@@ -18,6 +18,7 @@
 #include "graphics/image_output.h"
 #include "graphics/measured_data.h"
 #include "records/record.h"
+#include "graphics/plot_records.h"
 
 namespace halveron::cli {
 
@@ -48,7 +49,7 @@ namespace fs = std::filesystem;
 struct Request {
   std::string deck, distributions_file, csv, samples, plot, obs;
   std::string deck_as_given;  // for the graph's header
-  int record = engine::kOxygenRecord;
+  int record = graphics::record::dissolved_oxygen;
   int width = 1600, height = 1000;
   engine::UncertaintyRequest analysis;
 };
