@@ -9,6 +9,7 @@ MinimumDo(value=..., junction=..., mile=...)
 
 The model runs in C++ with the interpreter lock released, so `run_many` keeps every core
 busy from one process; `halveron.dask.run_many` spreads runs over a Dask cluster.
+`halveron.sensitivity` gives Morris or Sobol indices of the DO minimum as a DataFrame.
 Problems of the caller's making (a deck that does not exist, a file that is not a deck, an
 unknown parameter code, a value that is not a number) raise `halveron.Error` with the
 program's own message; a deck that runs into errors gives a result whose `ok` is False.
@@ -18,6 +19,7 @@ from ._halveron import Error
 from ._deck import Card, Deck, RoundedWarning
 from ._result import Message, MinimumDo, Result, quantities, sensitivity_codes
 from ._runs import run_many
+from ._sensitivity import sensitivity
 from . import measured_data
 
 __all__ = [
@@ -31,5 +33,6 @@ __all__ = [
     "measured_data",
     "quantities",
     "run_many",
+    "sensitivity",
     "sensitivity_codes",
 ]

@@ -3,6 +3,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +47,12 @@ class DeckHandle {
   std::optional<engine::DeckCards> cards_;
 };
 
+// Runs `work` on a thread of its own while this thread waits without the interpreter lock,
+// looking for Ctrl-C ten times a second; an interrupt sets `cancel` and raises it.
+void run_interruptibly(const std::function<void()>& work, std::atomic<bool>& cancel);
+
 void bind_runs(py::module_& m);
+void bind_sensitivity(py::module_& m);
 void bind_cards(py::class_<DeckHandle>& deck);
 void bind_results(py::module_& m);
 void bind_tables(py::module_& m);

@@ -41,4 +41,5 @@ PYBIND11_MODULE(_halveron, m) {
   bind_runs(m);
   bind_tables(m);
   bind_measured_data(m);
+  bind_sensitivity(m);
 }

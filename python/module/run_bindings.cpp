@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -100,28 +101,6 @@ RunOptions options_of(const py::handle& parameters, bool report, const py::dict&
   return options;
 }
 
-// Runs `work` on a thread of its own while this thread waits without the interpreter lock,
-// looking for Ctrl-C ten times a second; an interrupt cancels the runs not yet started.
-template <typename Work>
-void run_interruptibly(Work work, std::atomic<bool>& cancel) {
-  std::future<void> done = std::async(std::launch::async, work);
-  for (;;) {
-    {
-      py::gil_scoped_release unlocked;
-      if (done.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready) break;
-    }
-    if (PyErr_CheckSignals() != 0) {
-      cancel = true;
-      {
-        py::gil_scoped_release unlocked;
-        done.wait();
-      }
-      throw py::error_already_set();  // takes the pending exception: needs the lock
-    }
-  }
-  done.get();
-}
-
 py::list wrapped(std::vector<RunResult>& results, bool report) {
   py::list out(results.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
@@ -170,6 +149,27 @@ double engine_seconds(const DeckHandle& deck, const py::sequence& sets, int thre
 }
 
 }  // namespace
+
+// Runs `work` on a thread of its own while this thread waits without the interpreter lock,
+// looking for Ctrl-C ten times a second; an interrupt cancels the runs not yet started.
+void run_interruptibly(const std::function<void()>& work, std::atomic<bool>& cancel) {
+  std::future<void> done = std::async(std::launch::async, work);
+  for (;;) {
+    {
+      py::gil_scoped_release unlocked;
+      if (done.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready) break;
+    }
+    if (PyErr_CheckSignals() != 0) {
+      cancel = true;
+      {
+        py::gil_scoped_release unlocked;
+        done.wait();
+      }
+      throw py::error_already_set();  // takes the pending exception: needs the lock
+    }
+  }
+  done.get();
+}
 
 DeckHandle DeckHandle::read(const std::string& path) {
   std::string error;
