@@ -35,7 +35,7 @@ struct Setup {
       std::snprintf(name, sizeof name, "LOAD@%.3f", static_cast<double>(cards.value(outfalls[k], engine::Field::mile).value));
       request.loads.emplace_back(name);
     }
-    request.standard.everywhere = engine::run(deck, {}).minimum_do.value - 0.3f;
+    request.standards = {engine::whole_river_standard(5, engine::run(deck, {}).minimum_do.value - 0.3f)};
   }
 };
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -48,6 +49,7 @@ struct AllocateOptions {
   std::string obs;
   std::string out, csv, plot;
   bool force = false;
+  std::optional<float> standard;  // --standard: one value for the whole river
   engine::AllocationRequest request;
 };
 
@@ -91,7 +93,7 @@ bool take_option(std::string_view arg, const std::string& value, AllocateOptions
     q.groups = split_list(value);
   } else if (arg == "--standard") {
     if (!number_of(value, number)) return bad();
-    q.standard.everywhere = static_cast<float>(number);
+    o.standard = static_cast<float>(number);
   } else if (arg == "--rule") {
     if (value != "equal" && value != "each") return bad();
     q.rule = value == "each" ? engine::AllocationRule::each : engine::AllocationRule::equal;
@@ -169,9 +171,10 @@ bool outputs_allowed(const AllocateOptions& o, std::string& error) {
 // The measured-data file: --obs, or the one the deck names after HALT, beside the deck.
 // Without --standard it must be there and hold DO standards; with it, it only adds the
 // measured data to the graph, so a missing default file is no error.
-bool read_measured(const AllocateOptions& o, const engine::Deck& deck, engine::DoStandard& standard, std::string& error) {
+bool read_measured(AllocateOptions& o, const engine::Deck& deck, std::string& error) {
   std::string name = o.obs;
   std::string directory = std::filesystem::path(o.deck).parent_path().string();
+  if (o.standard) o.request.standards = {engine::whole_river_standard(5, *o.standard)};
   if (name.empty()) {
     const engine::DeckCards cards = engine::DeckCards::parse(deck.text());
     const std::vector<int> overlay = cards.of_kind(engine::CardKind::overlay);
@@ -180,7 +183,7 @@ bool read_measured(const AllocateOptions& o, const engine::Deck& deck, engine::D
     directory.clear();  // as given on the command line, already absolute
   }
   if (name.empty()) {
-    if (standard.everywhere) return true;
+    if (o.standard) return true;
     error = "no DO standard: give --standard MG_L, or --obs FILE with DO standards (the deck names no measured-data file)";
     return false;
   }
@@ -193,15 +196,16 @@ bool read_measured(const AllocateOptions& o, const engine::Deck& deck, engine::D
   int nerror = 0;
   graphics::RDOBS(*measured, source, nerror);
   if (nerror > 0) {
-    if (standard.everywhere && o.obs.empty()) return true;
+    if (o.standard && o.obs.empty()) return true;
     error = "the measured-data file " + name + " cannot be read:\n" + messages.text();
     if (error.back() == '\n') error.pop_back();
     return false;
   }
-  standard.measured = measured;
-  if (standard.everywhere) return true;
-  for (int k = 1; k <= measured->n_standards; ++k) {
-    if (measured->std_record[k] == 5) return true;
+  o.request.measured = measured;
+  if (o.standard) return true;
+  o.request.standards = engine::standards_of(*measured);
+  for (const engine::Standard& s : o.request.standards) {
+    if (s.record == 5) return true;
   }
   error = "the measured-data file " + name + " has no DO standard (STD 05 card): give --standard MG_L";
   return false;
@@ -247,10 +251,10 @@ void print_result(const engine::AllocationResult& r, const AllocateOptions& o, s
 }
 
 // The graph; the image writer replaces the target only with a complete picture.
-bool write_plot(const std::string& path, const engine::AllocationResult& r, const engine::DoStandard& standard,
+bool write_plot(const std::string& path, const engine::AllocationResult& r, const engine::AllocationRequest& request,
                 std::string& error) {
   return graphics::write_image(path, 1600, 1000,
-                               [&](graphics::DrawingSurface& s) { engine::draw_allocation(r, standard, s); }, error);
+                               [&](graphics::DrawingSurface& s) { engine::draw_allocation(r, request, s); }, error);
 }
 
 bool write_outputs(const AllocateOptions& o, const engine::AllocationResult& r, std::string& error) {
@@ -262,7 +266,7 @@ bool write_outputs(const AllocateOptions& o, const engine::AllocationResult& r, 
     error = "cannot write " + o.csv;
     return false;
   }
-  return o.plot.empty() || write_plot(o.plot, r, o.request.standard, error);
+  return o.plot.empty() || write_plot(o.plot, r, o.request, error);
 }
 
 int status_of(engine::AllocationStatus s) { return s == engine::AllocationStatus::bad_request ? 2 : 1; }
@@ -289,7 +293,7 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
     err << "halveron allocate: " << error << '\n';
     return 2;
   }
-  if (!read_measured(o, *deck, o.request.standard, error)) {
+  if (!read_measured(o, *deck, error)) {
     err << "halveron allocate: " << error << '\n';
     return 2;
   }

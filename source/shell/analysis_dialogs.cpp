@@ -447,7 +447,7 @@ AllocationDialog::AllocationDialog(const AnalysisContext& context, QWidget* pare
   }
   wire();
   AllocationForm initial;
-  initial.request.standard.everywhere = 5.0f;
+  initial.standard = 5.0f;
   load(settings_, initial);
   set_form(initial);
 }
@@ -463,7 +463,7 @@ void AllocationDialog::set_form(const AllocationForm& form) {
   }
   ui_->standard_file->setChecked(form.file_standards);
   ui_->standard_value->setChecked(!form.file_standards);
-  ui_->standard->setText(q.standard.everywhere ? text_of(number_text(static_cast<double>(*q.standard.everywhere))) : QString());
+  ui_->standard->setText(form.standard ? text_of(number_text(static_cast<double>(*form.standard))) : QString());
   ui_->rule->setCurrentIndex(q.rule == engine::AllocationRule::each ? 1 : 0);
   ui_->mos->setText(text_of(number_text(q.mos_percent)));
   ui_->min_factor->setText(text_of(number_text(q.min_factor)));
@@ -479,9 +479,9 @@ bool AllocationDialog::form(AllocationForm& form, std::vector<std::string>& erro
     if (ui_->loads->item(k)->checkState() == Qt::Checked) q.loads.push_back(text_of(ui_->loads->item(k)->text()));
   if (q.loads.empty()) errors.push_back("no load chosen: tick at least one");
   form.file_standards = ui_->standard_file->isChecked();
-  q.standard.everywhere.reset();
+  form.standard.reset();
   if (!form.file_standards) {
-    if (const auto v = number_of(text_of(ui_->standard->text())); v && *v > 0) q.standard.everywhere = static_cast<float>(*v);
+    if (const auto v = number_of(text_of(ui_->standard->text())); v && *v > 0) form.standard = static_cast<float>(*v);
     else errors.push_back("the DO standard is a number of mg/L above 0");
   }
   q.rule = ui_->rule->currentIndex() == 1 ? engine::AllocationRule::each : engine::AllocationRule::equal;
@@ -517,7 +517,9 @@ std::function<void(const engine::Progress&)> AllocationDialog::prepare(std::stri
     error = "the deck's measured-data file gives no DO standard to allocate against";
     return {};
   }
-  f.request.standard.measured = obs;
+  f.request.measured = obs;
+  f.request.standards = f.standard ? std::vector<engine::Standard>{engine::whole_river_standard(engine::kOxygenRecord, *f.standard)}
+                                   : engine::standards_of(*obs);
   running_ = f;
   result_ = std::make_shared<engine::AllocationResult>();
   return [deck, request = f.request, result = result_](const engine::Progress& progress) {

@@ -10,49 +10,16 @@
 #include <sstream>
 
 #include "engine/deck/deck_cards.h"
+#include "engine/two_outfalls.h"
 #include "graphics/recording_surface.h"
 
 namespace halveron::engine {
 namespace {
 
-// A free-flowing reach of 30 miles with two outfalls upstream of a sag near mile 15.
-const std::string kReach =
-    "SIMPLE REACH: TWO OUTFALLS\n"
-    "       0.0      30.0       0.0        30\n"
-    "DATA\n"
-    "DEPTH F          1\n    1           0.0       2.0\n"
-    "WIDTH C          1\n    1           0.0      60.0\n"
-    "TEMP             1\n    1           0.0      25.0\n"
-    "CDECAY           1\n    1           0.0       0.3\n"
-    "NDECAY           1\n    1           0.0       0.2\n"
-    "C-REAER          3\n"
-    "STOP\n"
-    "FLOW\n"
-    "HEAD          30.0     100.0\n"
-    "WWTP EAST     25.0      10.0\n"
-    "WWTP WEST     20.0       5.0\n"
-    "STOP\n"
-    "CBOD\n"
-    "HEAD          30.0     100.0       2.0\n"
-    "WWTP EAST     25.0      10.0     150.0\n"
-    "WWTP WEST     20.0       5.0     100.0\n"
-    "STOP\n"
-    "NH3\n"
-    "HEAD          30.0     100.0       0.1\n"
-    "WWTP EAST     25.0      10.0      20.0\n"
-    "WWTP WEST     20.0       5.0      15.0\n"
-    "STOP\n"
-    "DO\n"
-    "HEAD          30.0     100.0       8.0\n"
-    "WWTP EAST     25.0      10.0       2.0\n"
-    "WWTP WEST     20.0       5.0       2.0\n"
-    "STOP\n"
-    "HALT\n";
-
 AllocationRequest request(std::vector<std::string> loads, float standard = 5.0f) {
   AllocationRequest q;
   q.loads = std::move(loads);
-  q.standard.everywhere = standard;
+  q.standards = {whole_river_standard(5, standard)};
   return q;
 }
 
@@ -160,15 +127,8 @@ TEST(Allocation, MarginOfSafetyReducesTheFactorAndTheWrittenDeck) {
 
 TEST(Allocation, StandardsOfReachesLeaveOtherJunctionsFree) {
   // A standard only above mile 18: the deeper sag below it does not bind.
-  auto measured = std::make_shared<graphics::MeasuredData>();
-  measured->n_standards = 1;
-  measured->std_record[1] = 5;
-  measured->std_value[1] = 6.0f;
-  measured->std_km_upper[1] = 30.0f * 1.609f;
-  measured->std_km_lower[1] = 18.0f * 1.609f;
   AllocationRequest q = request({"WWTP EAST"});
-  q.standard.everywhere.reset();
-  q.standard.measured = measured;
+  q.standards = {{5, 6.0, 30.0f * 1.609f, 18.0f * 1.609f}};
   const AllocationResult r = allocate(Deck::from_text(kReach), q);
   ASSERT_EQ(r.status, AllocationStatus::ok) << r.error;
   EXPECT_GE(r.binding.mile, 18.0f);
@@ -196,7 +156,7 @@ TEST(Allocation, RequestsThatCannotBeAnswered) {
   AllocationRequest groups = request({"WWTP EAST"});
   groups.groups = {"NBOD"};
   AllocationRequest none = request({"WWTP EAST"});
-  none.standard.everywhere.reset();
+  none.standards.clear();
   AllocationRequest narrow = request({"WWTP EAST"});
   narrow.max_factor = 2.0;
   AllocationRequest twice = request({"WWTP EAST", "WWTP EAST@25"});
@@ -232,7 +192,7 @@ TEST(Allocation, GraphMarksTheBindingPoint) {
   ASSERT_EQ(r.status, AllocationStatus::ok) << r.error;
   graphics::RecordingSurface surface(1600, 1000);
   AllocationRequest q = request({"WWTP EAST"});
-  draw_allocation(r, q.standard, surface);
+  draw_allocation(r, q, surface);
   char mile[16];
   std::snprintf(mile, sizeof mile, "%.2f", static_cast<double>(r.binding.mile));
   const graphics::DrawCall* caption = surface.find_text(std::string("binding: mile ") + mile);

@@ -30,26 +30,10 @@ constexpr double kFailedRun = -1e6;  // the margin of a trial run that fails: fa
 
 using Standards = std::vector<float>;  // per junction, from 1; NaN where there is none
 
-// The standard at every junction of a run's profile.
-Standards junction_standards(const Profiles& p, const DoStandard& standard) {
-  Standards s(static_cast<std::size_t>(p.points), std::numeric_limits<float>::quiet_NaN());
-  for (int j = 1; j <= p.points; ++j) {
-    float& value = s[static_cast<std::size_t>(j - 1)];
-    if (standard.everywhere) {
-      value = *standard.everywhere;
-      continue;
-    }
-    if (!standard.measured) continue;
-    const graphics::MeasuredData& m = *standard.measured;
-    const float km = p.record[0][static_cast<std::size_t>(j - 1)];
-    for (int k = 1; k <= m.n_standards; ++k) {
-      const float low = std::min(m.std_km_lower[k], m.std_km_upper[k]);
-      const float high = std::max(m.std_km_lower[k], m.std_km_upper[k]);
-      if (m.std_record[k] != kDoRecord || km < low || km > high) continue;
-      if (std::isnan(value) || m.std_value[k] > value) value = m.std_value[k];
-    }
-  }
-  return s;
+// The standard at every junction of a run's profile, by the rule every analysis shares.
+Standards standards_at(const Profiles& p, const std::vector<Standard>& standards) {
+  const std::vector<double> at = junction_standards(p, standards, kDoRecord);
+  return Standards(at.begin(), at.end());
 }
 
 bool any_standard(const Standards& s) {
@@ -234,8 +218,14 @@ std::string check_request(const AllocationRequest& q) {
   }
   if (!(q.min_factor < q.max_factor)) return "the minimum factor must be below the maximum factor";
   if (!(q.mos_percent >= 0.0 && q.mos_percent < 100.0)) return "the margin of safety must be 0 to below 100 per cent";
-  if (q.standard.everywhere && !std::isfinite(*q.standard.everywhere)) return "the standard is not a number";
-  if (!q.standard.everywhere && !q.standard.measured) return "no DO standard: give one, or a measured-data file with DO standards";
+  bool any_do = false;
+  for (const Standard& s : q.standards) {
+    if (s.record != kDoRecord) continue;
+    any_do = true;
+    if (!std::isfinite(s.value)) return "the DO standard is not a number";
+    if (!(s.value > 0.0)) return "the DO standard " + factor_text(s.value) + " mg/L is not above 0 (a DO standard is above 0 mg/L)";
+  }
+  if (!any_do) return "no DO standard: give one, or a measured-data file with DO standards";
   return {};
 }
 
@@ -335,6 +325,29 @@ std::vector<AllocationRow> rows_of(const DeckCards& before, const DeckCards& all
   return rows;
 }
 
+// The file's DO standards replaced by those the allocation held to, so that the graph shows
+// what was met; a whole-river standard spans the river's ends.
+void replace_do_standards(graphics::MeasuredData& obs, const std::vector<Standard>& standards, const Profiles& p) {
+  int kept = 0;
+  for (int k = 1; k <= std::min(obs.n_standards, graphics::kMaxStandards); ++k) {
+    if (obs.std_record[k] == kDoRecord) continue;
+    ++kept;
+    obs.std_record[kept] = obs.std_record[k];
+    obs.std_value[kept] = obs.std_value[k];
+    obs.std_km_upper[kept] = obs.std_km_upper[k];
+    obs.std_km_lower[kept] = obs.std_km_lower[k];
+  }
+  obs.n_standards = kept;
+  for (const Standard& s : standards) {
+    if (s.record != kDoRecord || obs.n_standards >= graphics::kMaxStandards || p.points == 0) continue;
+    const int k = ++obs.n_standards;
+    obs.std_record[k] = kDoRecord;
+    obs.std_value[k] = static_cast<float>(s.value);
+    obs.std_km_upper[k] = s.whole_river() ? p.record[0].front() : static_cast<float>(s.km_upper);
+    obs.std_km_lower[k] = s.whole_river() ? p.record[0].back() : static_cast<float>(s.km_lower);
+  }
+}
+
 }  // namespace
 
 AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
@@ -360,7 +373,7 @@ AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
   result.before = run(deck, {});
   ++runs;
   if (!result.before.ok) return refuse(AllocationStatus::deck_fails, "the deck does not run: " + first_message(result.before));
-  const Standards standards = junction_standards(result.before.profiles, request.standard);
+  const Standards standards = standards_at(result.before.profiles, request.standards);
   if (!any_standard(standards)) return refuse(AllocationStatus::bad_request, "no junction lies in a reach with a DO standard");
   result.binding_before = binding_of(result.before, standards);
 
@@ -397,7 +410,7 @@ AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
   return result;
 }
 
-AllocationGraph allocation_graph(const AllocationResult& result, const DoStandard& standard) {
+AllocationGraph allocation_graph(const AllocationResult& result, const AllocationRequest& request) {
   const Profiles& p = result.allocated.profiles;
   AllocationGraph graph;
   graph.g = std::make_unique<graphics::GraphicsState>();
@@ -412,24 +425,8 @@ AllocationGraph allocation_graph(const AllocationResult& result, const DoStandar
 
   graph.obs = std::make_unique<graphics::MeasuredData>();
   graphics::MeasuredData* obs = graph.obs.get();
-  if (standard.measured) *obs = *standard.measured;
-  if (standard.everywhere && p.points > 0) {
-    // One standard line over the whole river in place of the file's DO standards.
-    int kept = 0;
-    for (int k = 1; k <= obs->n_standards; ++k) {
-      if (obs->std_record[k] == kDoRecord) continue;
-      ++kept;
-      obs->std_record[kept] = obs->std_record[k];
-      obs->std_value[kept] = obs->std_value[k];
-      obs->std_km_upper[kept] = obs->std_km_upper[k];
-      obs->std_km_lower[kept] = obs->std_km_lower[k];
-    }
-    obs->n_standards = std::min(kept + 1, graphics::kMaxStandards);
-    obs->std_record[obs->n_standards] = kDoRecord;
-    obs->std_value[obs->n_standards] = *standard.everywhere;
-    obs->std_km_lower[obs->n_standards] = p.record[0].front();
-    obs->std_km_upper[obs->n_standards] = p.record[0].back();
-  }
+  if (request.measured) *obs = *request.measured;
+  replace_do_standards(*obs, request.standards, p);
 
   graphics::GraphOverlays& overlays = graph.overlays;
   if (result.before.profiles.points == p.points) {
@@ -454,8 +451,8 @@ AllocationGraph allocation_graph(const AllocationResult& result, const DoStandar
   return graph;
 }
 
-void draw_allocation(const AllocationResult& result, const DoStandard& standard, graphics::DrawingSurface& surface) {
-  const AllocationGraph graph = allocation_graph(result, standard);
+void draw_allocation(const AllocationResult& result, const AllocationRequest& request, graphics::DrawingSurface& surface) {
+  const AllocationGraph graph = allocation_graph(result, request);
   graphics::WINDRAW(kDoRecord, *graph.g, *graph.obs, graph.options, surface, graph.overlays);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/analysis/standard.h"
 #include "engine/run/model_run.h"
 #include "graphics/measured_data.h"
 #include "graphics/drawing_surface.h"
@@ -21,18 +22,13 @@ enum class AllocationRule {
   each,   // each load on its own, the others as in the deck
 };
 
-// The DO standard: one value for the whole river, or the DO standards of a measured-data
-// file, each over its reach (a junction under none is unconstrained; under several, the
-// highest holds).
-struct DoStandard {
-  std::optional<float> everywhere;  // mg/L
-  std::shared_ptr<const graphics::MeasuredData> measured;  // also drawn on the graph
-};
-
 struct AllocationRequest {
   std::vector<std::string> loads;   // LABEL or LABEL@MILE
   std::vector<std::string> groups;  // empty: CBOD and NH3 or NBOD, those the deck has
-  DoStandard standard;
+  // The DO standards (those of record 5) that every junction they cover must meet; a junction
+  // under none is unconstrained.
+  std::vector<Standard> standards;
+  std::shared_ptr<const graphics::MeasuredData> measured;  // drawn on the graph; may be empty
   AllocationRule rule = AllocationRule::equal;
   double mos_percent = 0.0;  // margin of safety: the allowed factors reduced by this share
   double min_factor = 0.0;
@@ -97,18 +93,18 @@ struct AllocationResult {
 // Runs the whole analysis; never throws. Every error comes back in the result.
 AllocationResult allocate(const Deck& deck, const AllocationRequest& request);
 
-// What the DO graph of the allocated deck is drawn from: its profiles, the standards (one
-// line over the whole river for a single value), the deck's DO before allocation dashed and
-// the binding point marked.
+// What the DO graph of the allocated deck is drawn from: its profiles, the request's measured
+// data with the request's DO standards in place of the file's (a whole-river standard as one
+// line over the river), the deck's DO before allocation dashed and the binding point marked.
 struct AllocationGraph {
   std::unique_ptr<graphics::GraphicsState> g;
   std::unique_ptr<graphics::MeasuredData> obs;
   graphics::GraphOverlays overlays;
   graphics::GraphOptions options;
 };
-AllocationGraph allocation_graph(const AllocationResult& result, const DoStandard& standard);
+AllocationGraph allocation_graph(const AllocationResult& result, const AllocationRequest& request);
 
 // The DO graph of the allocated deck, as allocation_graph gives it.
-void draw_allocation(const AllocationResult& result, const DoStandard& standard, graphics::DrawingSurface& surface);
+void draw_allocation(const AllocationResult& result, const AllocationRequest& request, graphics::DrawingSurface& surface);
 
 }  // namespace halveron::engine
