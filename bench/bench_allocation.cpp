@@ -52,11 +52,11 @@ void BM_AllocateEqualThreeLoads(benchmark::State& state) {
   const auto started = Clock::now();
   for (auto _ : state) {
     const engine::AllocationResult r = engine::allocate(s.deck, s.request);
-    if (r.status != engine::AllocationStatus::ok) {
-      state.SkipWithError(r.error.c_str());
+    if (!r.ok()) {
+      state.SkipWithError(r.message.c_str());
       return;
     }
-    runs = r.model_runs;
+    runs = static_cast<int>(r.runs_made);
     factor = r.factors[0].factor;
     ++allocations;
     benchmark::DoNotOptimize(r.deck_text.data());

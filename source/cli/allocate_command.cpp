@@ -211,8 +211,9 @@ bool read_measured(AllocateOptions& o, const engine::Deck& deck, std::string& er
   return false;
 }
 
-std::string binding_line(const engine::BindingPoint& b) {
-  return "junction " + std::to_string(b.junction) + " at river mile " + engine::fixed_text(b.mile, 2) + ": DO " +
+// "binding" only where the standard holds with equality.
+std::string point_line(const engine::BindingPoint& b) {
+  return std::string(b.binds ? "binding" : "closest to the standard:") + " junction " + std::to_string(b.junction) + " at river mile " + engine::fixed_text(b.mile, 2) + ": DO " +
          engine::fixed_text(b.do_value, 3) + " mg/L against the standard " + engine::fixed_text(b.standard, 2) + " mg/L";
 }
 
@@ -224,18 +225,31 @@ void print_result(const engine::AllocationResult& r, const AllocateOptions& o, s
   out << "  rule " << (q.rule == engine::AllocationRule::equal ? "equal" : "each") << ", groups " << groups
       << ", margin of safety " << engine::fixed_text(q.mos_percent, 1) << " %, factors searched from "
       << engine::shortest_text(static_cast<float>(q.min_factor)) << " to " << engine::shortest_text(static_cast<float>(q.max_factor)) << '\n';
-  out << "  the deck as given, closest to the standard: " << binding_line(r.binding_before) << '\n';
+  engine::BindingPoint before = r.binding_before;
+  before.binds = false;
+  out << "  the deck as given, " << point_line(before) << '\n';
+  const bool each = q.rule == engine::AllocationRule::each;
   for (const engine::LoadFactor& f : r.factors) {
-    out << "  " << f.load << ": factor " << engine::fixed_text(f.factor, 4) << ", with the margin of safety "
-        << engine::fixed_text(f.factor_with_mos, 4) << "; " << f.runs << " model runs, " << f.stopped << '\n';
-    if (q.rule == engine::AllocationRule::each) out << "    binding " << binding_line(f.binding) << '\n';
+    if (each) {
+      out << "  " << f.load << ": own factor " << engine::fixed_text(f.own_factor, 4) << " (the other loads as in the deck; "
+          << f.runs << " model runs, " << f.stopped << ")\n";
+      out << "    " << point_line(f.binding) << '\n';
+    } else {
+      out << "  " << f.load << ": factor " << engine::fixed_text(f.factor, 4) << ", with the margin of safety "
+          << engine::fixed_text(f.factor_with_mos, 4) << "; " << f.runs << " model runs, " << f.stopped << '\n';
+    }
   }
-  out << "  binding " << binding_line(r.binding) << '\n';
-  out << "  with the margin of safety, closest to the standard: " << binding_line(r.binding_with_mos) << '\n';
-  if (r.binding.margin() < 0.0f) {
-    out << "  ***** the allowed factors together do not meet the standard (each holds with the other loads as in the deck)\n";
+  if (each) {
+    out << "  together: every own factor times " << engine::fixed_text(r.common_fraction, 4) << " (" << r.combined_runs
+        << " model runs, " << r.combined_stopped << ")\n";
+    for (const engine::LoadFactor& f : r.factors) {
+      out << "  " << f.load << ": combined factor " << engine::fixed_text(f.factor, 4) << ", with the margin of safety "
+          << engine::fixed_text(f.factor_with_mos, 4) << '\n';
+    }
   }
-  out << "  model runs in all: " << r.model_runs << "\n\n";
+  out << "  " << point_line(r.binding) << '\n';
+  out << "  with the margin of safety, " << point_line(r.binding_with_mos) << '\n';
+  out << "  model runs in all: " << r.runs_made << "\n\n";
   char line[200];
   std::snprintf(line, sizeof line, "%-14s %-5s %8s %9s %10s %10s %10s %12s %12s %12s\n", "LOAD", "GROUP", "MILE",
                 "FLOW CFS", "MG/L NOW", "ALLOWED", "WITH MOS", "LB/DAY NOW", "ALLOWED", "WITH MOS");
@@ -269,7 +283,7 @@ bool write_outputs(const AllocateOptions& o, const engine::AllocationResult& r, 
   return o.plot.empty() || write_plot(o.plot, r, o.request, error);
 }
 
-int status_of(engine::AllocationStatus s) { return s == engine::AllocationStatus::bad_request ? 2 : 1; }
+int status_of(engine::AnalysisStatus s) { return s == engine::AnalysisStatus::bad_request ? 2 : 1; }
 
 }  // namespace
 
@@ -298,8 +312,8 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
     return 2;
   }
   const engine::AllocationResult result = engine::allocate(*deck, o.request);
-  if (result.status != engine::AllocationStatus::ok) {
-    err << "halveron allocate: " << result.error << '\n';
+  if (!result.ok()) {
+    err << "halveron allocate: " << result.message << '\n';
     return status_of(result.status);
   }
   print_result(result, o, out);

@@ -392,8 +392,8 @@ std::function<void(const engine::Progress&)> CalibrationDialog::prepare(std::str
 
 bool CalibrationDialog::finish(std::string& message) {
   const engine::CalibrationResult& r = *result_;
-  if (r.status != engine::CalibrationStatus::ok) {
-    message = r.error;
+  if (!r.ok()) {
+    message = r.message;
     return false;
   }
   const std::string csv = engine::calibration_csv(r);
@@ -405,7 +405,7 @@ bool CalibrationDialog::finish(std::string& message) {
   if (!write_output(resolved(context_.deck, running_.out), deck_text, message) ||
       !write_output(resolved(context_.deck, running_.csv), csv, message))
     return false;
-  message = "fitted in " + std::to_string(r.model_runs) + " model runs: " + r.stopped;
+  message = "fitted in " + std::to_string(r.runs_made) + " model runs: " + r.stopped;
   return true;
 }
 
@@ -531,15 +531,15 @@ std::function<void(const engine::Progress&)> AllocationDialog::prepare(std::stri
 
 bool AllocationDialog::finish(std::string& message) {
   const engine::AllocationResult& r = *result_;
-  if (r.status != engine::AllocationStatus::ok) {
-    message = r.error;
+  if (!r.ok()) {
+    message = r.message;
     return false;
   }
   const std::string csv = engine::allocation_csv(r);
   if (!write_output(resolved(context_.deck, running_.out), r.deck_text, message) ||
       !write_output(resolved(context_.deck, running_.csv), csv, message))
     return false;
-  message = "allocated in " + std::to_string(r.model_runs) + " model runs";
+  message = "allocated in " + std::to_string(r.runs_made) + " model runs";
   return true;
 }
 

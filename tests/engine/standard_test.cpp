@@ -72,12 +72,12 @@ TEST(Standard, AllocationHoldsTheMeetingJunctionToTheStricterStandard) {
   q.loads = {"WWTP EAST"};
   q.standards = {whole_river_standard(5, 5.0)};
   const AllocationResult everywhere = allocate(deck, q);
-  ASSERT_EQ(everywhere.status, AllocationStatus::ok) << everywhere.error;
+  ASSERT_TRUE(everywhere.ok()) << everywhere.message;
   const MeetingStandards m = meeting_at(everywhere.before, everywhere.binding.junction, 5.0, 2.0);
   for (const auto* standards : {&m.upstream_first, &m.downstream_first}) {
     q.standards = *standards;
     const AllocationResult r = allocate(deck, q);
-    ASSERT_EQ(r.status, AllocationStatus::ok) << r.error;
+    ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(r.binding.junction, m.junction);
     EXPECT_EQ(r.binding.standard, 5.0f);
     EXPECT_NEAR(r.factors[0].factor, everywhere.factors[0].factor, 2e-4 * everywhere.factors[0].factor);
