@@ -13,6 +13,7 @@
 #include "engine/deck/deck_cards.h"
 #include "engine/files/files.h"
 #include "engine/analysis/uncertainty_report.h"
+#include "graphics/plot_records.h"
 #include "model/sensitivity_codes.h"
 #include "records/record.h"
 #include "ui_allocation_dialog.h"
@@ -518,7 +519,7 @@ std::function<void(const engine::Progress&)> AllocationDialog::prepare(std::stri
     return {};
   }
   f.request.measured = obs;
-  f.request.standards = f.standard ? std::vector<engine::Standard>{engine::whole_river_standard(engine::kOxygenRecord, *f.standard)}
+  f.request.standards = f.standard ? std::vector<engine::Standard>{engine::whole_river_standard(graphics::record::dissolved_oxygen, *f.standard)}
                                    : engine::standards_of(*obs);
   running_ = f;
   result_ = std::make_shared<engine::AllocationResult>();

@@ -7,6 +7,7 @@
 #include "engine/analysis/allocation.h"
 #include "engine/analysis/uncertainty_analysis.h"
 #include "engine/two_outfalls.h"
+#include "graphics/plot_records.h"
 
 namespace halveron::engine {
 namespace {
@@ -104,7 +105,7 @@ TEST(Standard, UncertaintyCountsTheMeetingJunctionAgainstTheStricterStandard) {
     const UncertaintyResult r = analyse_uncertainty(deck, q);
     EXPECT_TRUE(r.ok) << r.error;
     for (const QuantityStatistics& s : r.quantities) {
-      if (s.record == kOxygenRecord) return s.cells.at(static_cast<std::size_t>(m.junction - 1)).below;
+      if (s.record == graphics::record::dissolved_oxygen) return s.cells.at(static_cast<std::size_t>(m.junction - 1)).below;
     }
     ADD_FAILURE() << "no DO cells";
     return std::nan("");

@@ -13,6 +13,8 @@
 #include <boost/math/tools/toms748_solve.hpp>
 
 #include "engine/deck/deck_cards.h"
+#include "engine/files/csv_text.h"
+#include "graphics/plot_records.h"
 #include "model/constituents.h"
 #include "model/quality_inputs.h"
 #include "model/run_driver.h"
@@ -22,7 +24,6 @@ namespace halveron::engine {
 
 namespace {
 
-constexpr int kDoRecord = 5;
 constexpr double kTolerance = 1e-4;  // relative width of the final bracket on the factor
 constexpr std::uintmax_t kMaxIterations = 60;
 constexpr double kFailedRun = -1e6;  // the margin of a trial run that fails: far below any standard
@@ -33,7 +34,7 @@ using Standards = std::vector<float>;  // per junction, from 1; NaN where there 
 
 // The standard at every junction of a run's profile, by the rule every analysis shares.
 Standards standards_at(const Profiles& p, const std::vector<Standard>& standards) {
-  const std::vector<double> at = junction_standards(p, standards, kDoRecord);
+  const std::vector<double> at = junction_standards(p, standards, graphics::record::dissolved_oxygen);
   return Standards(at.begin(), at.end());
 }
 
@@ -47,7 +48,7 @@ BindingPoint binding_of(const RunResult& r, const Standards& standards) {
   for (int j = 1; j <= r.profiles.points; ++j) {
     const float standard = standards[static_cast<std::size_t>(j - 1)];
     if (std::isnan(standard)) continue;
-    const float value = r.profiles.value(kDoRecord, j);
+    const float value = r.profiles.value(graphics::record::dissolved_oxygen, j);
     if (first || value - standard < b.margin()) {
       b = {j, r.profiles.mile[static_cast<std::size_t>(j - 1)], value, standard};
       first = false;
@@ -63,13 +64,6 @@ struct Target {
   float conc_before;
   double scale = 1.0;
 };
-
-std::string first_message(const RunResult& r) {
-  if (r.messages.empty()) return "the run ended with errors";
-  std::string_view text = r.messages.front().text;
-  while (!text.empty() && (text.front() == ' ' || text.front() == '*')) text.remove_prefix(1);
-  return std::string(records::trimmed(text));
-}
 
 // A concentration to write: seven significant digits, as many as a 32-bit value carries, so
 // that the card shows "11.30337" rather than the nine digits that tell every float apart.
@@ -151,12 +145,6 @@ std::string describe(const BindingPoint& b) {
   return text;
 }
 
-std::string number_text(double f) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%g", f);
-  return text;
-}
-
 // The largest value in [lo, hi] at which every junction meets its standard, by a bracketing
 // root finder on the smallest margin; or which end of the range has no answer.
 struct Search {
@@ -205,10 +193,10 @@ Search search(Trials& trials, double lo, double hi, const std::string& what) {
 Search load_search(Trials& trials, const AllocationRequest& q, const std::string& name, std::string& message) {
   Search s = search(trials, q.min_factor, q.max_factor, "the factor");
   if (s.limit == FactorLimit::fails_at_minimum) {
-    message = name + ": the standard is not met even at the minimum factor " + number_text(q.min_factor) + ": " +
+    message = name + ": the standard is not met even at the minimum factor " + significant_text(q.min_factor) + ": " +
               (s.end.ok ? describe(s.end.binding) : s.end.message);
   } else if (s.limit == FactorLimit::holds_at_maximum) {
-    message = name + ": the standard is met even at the maximum factor " + number_text(q.max_factor) + " (" +
+    message = name + ": the standard is met even at the maximum factor " + significant_text(q.max_factor) + " (" +
               describe(s.end.binding) + "): raise --max-factor";
   }
   return s;
@@ -235,10 +223,10 @@ std::vector<std::string> default_groups(const DeckCards& cards) {
 std::string check_standards(const std::vector<Standard>& standards) {
   bool any_do = false;
   for (const Standard& s : standards) {
-    if (s.record != kDoRecord) continue;
+    if (s.record != graphics::record::dissolved_oxygen) continue;
     any_do = true;
     if (!(s.value > 0.0) || !std::isfinite(s.value)) {
-      return "the DO standard " + number_text(s.value) + " mg/L is out of range: a DO standard is above 0 mg/L";
+      return "the DO standard " + significant_text(s.value) + " mg/L is out of range: a DO standard is above 0 mg/L";
     }
   }
   return any_do ? std::string() : "no DO standard: give one, or a measured-data file with DO standards";
@@ -248,8 +236,8 @@ std::string check_request(const AllocationRequest& q) {
   if (q.loads.empty()) return "no load named";
   for (const auto& [name, value] : {std::pair{"minimum", q.min_factor}, std::pair{"maximum", q.max_factor}}) {
     if (!(value >= 0.0 && value <= kMostFactor)) {
-      return std::string("the ") + name + " factor " + number_text(value) + " is out of range: the factors lie from 0 to " +
-             number_text(kMostFactor);
+      return std::string("the ") + name + " factor " + significant_text(value) + " is out of range: the factors lie from 0 to " +
+             significant_text(kMostFactor);
     }
   }
   if (!(q.min_factor < q.max_factor)) return "the minimum factor must be below the maximum factor";
@@ -379,8 +367,8 @@ bool combine_factors(const DeckCards& cards, const std::vector<Load>& loads, con
     if (s.limit == FactorLimit::fails_at_minimum) {
       result = refuse(AnalysisStatus::no_answer,
                       "the loads together do not meet the standard even with every factor at its share " +
-                          number_text(lowest) + " of its own, the least the minimum factor " +
-                          number_text(q.min_factor) + " allows: " + (s.end.ok ? describe(s.end.binding) : s.end.message),
+                          significant_text(lowest) + " of its own, the least the minimum factor " +
+                          significant_text(q.min_factor) + " allows: " + (s.end.ok ? describe(s.end.binding) : s.end.message),
                       FactorLimit::fails_at_minimum);
       return false;
     }

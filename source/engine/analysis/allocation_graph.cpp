@@ -6,6 +6,7 @@
 
 #include "engine/analysis/allocation.h"
 #include "graphics/graph_renderer.h"
+#include "graphics/plot_records.h"
 #include "graphics/units.h"
 #include "records/record.h"
 
@@ -13,14 +14,13 @@ namespace halveron::engine {
 
 namespace {
 
-constexpr int kDoRecord = 5;
 
 // The file's DO standards replaced by those the allocation held to, so that the graph shows
 // what was met; a whole-river standard spans the river's ends.
 void replace_do_standards(graphics::MeasuredData& obs, const std::vector<Standard>& standards, const Profiles& p) {
   int kept = 0;
   for (int k = 1; k <= std::min(obs.n_standards, graphics::kMaxStandards); ++k) {
-    if (obs.std_record[k] == kDoRecord) continue;
+    if (obs.std_record[k] == graphics::record::dissolved_oxygen) continue;
     ++kept;
     obs.std_record[kept] = obs.std_record[k];
     obs.std_value[kept] = obs.std_value[k];
@@ -29,9 +29,9 @@ void replace_do_standards(graphics::MeasuredData& obs, const std::vector<Standar
   }
   obs.n_standards = kept;
   for (const Standard& s : standards) {
-    if (s.record != kDoRecord || obs.n_standards >= graphics::kMaxStandards || p.points == 0) continue;
+    if (s.record != graphics::record::dissolved_oxygen || obs.n_standards >= graphics::kMaxStandards || p.points == 0) continue;
     const int k = ++obs.n_standards;
-    obs.std_record[k] = kDoRecord;
+    obs.std_record[k] = graphics::record::dissolved_oxygen;
     obs.std_value[k] = static_cast<float>(s.value);
     obs.std_km_upper[k] = s.whole_river() ? p.record[0].front() : static_cast<float>(s.km_upper);
     obs.std_km_lower[k] = s.whole_river() ? p.record[0].back() : static_cast<float>(s.km_lower);
@@ -73,7 +73,7 @@ AllocationGraph allocation_graph(const AllocationResult& result, const Allocatio
   graphics::GraphOverlays& overlays = graph.overlays;
   if (result.before.profiles.points == p.points) {
     graphics::OverlayCurve before;
-    before.values = result.before.profiles.record[kDoRecord];
+    before.values = result.before.profiles.record[graphics::record::dissolved_oxygen];
     before.style = graphics::LineStyle::dashed;
     before.colour = graphics::rgb(90, 90, 90);
     before.caption = "DO before allocation";
@@ -95,7 +95,7 @@ AllocationGraph allocation_graph(const AllocationResult& result, const Allocatio
 
 void draw_allocation(const AllocationResult& result, const AllocationRequest& request, graphics::DrawingSurface& surface) {
   const AllocationGraph graph = allocation_graph(result, request);
-  graphics::WINDRAW(kDoRecord, *graph.g, *graph.obs, graph.options, surface, graph.overlays);
+  graphics::WINDRAW(graphics::record::dissolved_oxygen, *graph.g, *graph.obs, graph.options, surface, graph.overlays);
 }
 
 }  // namespace halveron::engine

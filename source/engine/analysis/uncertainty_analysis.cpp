@@ -1,4 +1,5 @@
 #include "engine/analysis/uncertainty_analysis.h"
+#include "graphics/plot_records.h"
 
 #include <algorithm>
 #include <boost/math/distributions/normal.hpp>
@@ -44,12 +45,15 @@ Layout layout_for(const UncertaintyRequest& request, const RunResult& base) {
   }
   l.points = base.profiles.points;
   for (const Standard& s : request.standards) {
-    if (s.record == kOxygenRecord && l.do_standards.size() < kMaxDoStandards) l.do_standards.push_back(s);
+    if (s.record == graphics::record::dissolved_oxygen && l.do_standards.size() < kMaxDoStandards)
+      l.do_standards.push_back(s);
   }
   l.thresholds.assign(l.cells(), kNaN);
-  const std::vector<double> at = junction_standards(base.profiles, l.do_standards, kOxygenRecord);
+  const std::vector<double> at = junction_standards(base.profiles, l.do_standards, graphics::record::dissolved_oxygen);
   for (std::size_t q = 0; q < l.records.size(); ++q) {
-    if (l.records[q] == kOxygenRecord) std::copy(at.begin(), at.end(), l.thresholds.begin() + static_cast<std::ptrdiff_t>(q * at.size()));
+    if (l.records[q] == graphics::record::dissolved_oxygen) {
+      std::copy(at.begin(), at.end(), l.thresholds.begin() + static_cast<std::ptrdiff_t>(q * at.size()));
+    }
   }
   return l;
 }
@@ -59,7 +63,7 @@ double reach_minimum(const RunResult& r, const Standard& s) {
   double low = kNaN;
   for (int j = 1; j <= r.profiles.points; ++j) {
     if (!s.covers(r.profiles.value(0, j))) continue;
-    const double v = r.profiles.value(kOxygenRecord, j);
+    const double v = r.profiles.value(graphics::record::dissolved_oxygen, j);
     if (!(low <= v)) low = v;
   }
   return low;
@@ -365,7 +369,9 @@ UncertaintyResult analyse_uncertainty(const Deck& deck, const UncertaintyRequest
     return res;
   }
   const Layout l = layout_for(request, res.base);
-  res.has_do = res.base.modelled[kOxygenRecord];
+  res.has_do =
+      res.base
+          .modelled[static_cast<std::size_t>(graphics::plot_record_row(graphics::record::dissolved_oxygen).modelled)];
   res.quantities = quantities_of(l, res.base);
   res.ok = true;
   if (request.method == UncertaintyMethod::foea) {
