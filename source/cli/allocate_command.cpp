@@ -17,7 +17,7 @@
 #include "engine/analysis/allocation.h"
 #include "engine/analysis/analysis_tables.h"
 #include "engine/files/csv_text.h"
-#include "engine/deck/deck_cards.h"
+#include "engine/check/deck_check.h"
 #include "engine/files/files.h"
 #include "graphics/image_output.h"
 #include "records/record.h"
@@ -152,16 +152,9 @@ bool outputs_allowed(const AllocateOptions& o, std::string& error) {
 // Without --standard it must be there and hold DO standards; with it, it only adds the
 // measured data to the graph, so a missing default file is no error.
 bool read_measured(AllocateOptions& o, const engine::Deck& deck, std::string& error) {
-  std::string name = o.obs;
-  std::string directory = std::filesystem::path(o.deck).parent_path().string();
   if (o.standard) o.request.standards = {engine::whole_river_standard(graphics::record::dissolved_oxygen, *o.standard)};
-  if (name.empty()) {
-    const engine::DeckCards cards = engine::DeckCards::parse(deck.text());
-    const std::vector<int> overlay = cards.of_kind(engine::CardKind::overlay);
-    if (!overlay.empty()) name = std::string(records::trimmed(records::fixed(cards.card(overlay[0]).text, 30)));
-  } else {
-    directory.clear();  // as given on the command line, already absolute
-  }
+  // A name the deck gives is opened in the deck's folder; --obs is already absolute.
+  const std::string name = o.obs.empty() ? engine::measured_data_name(deck.text()) : o.obs;
   if (name.empty()) {
     if (o.standard) return true;
     error = "no DO standard: give --standard MG_L, or --obs FILE with DO standards (the deck names no measured-data file)";
@@ -171,7 +164,7 @@ bool read_measured(AllocateOptions& o, const engine::Deck& deck, std::string& er
   model::CollectingSink messages;
   graphics::ObsSource source;
   source.overlay_file = name;
-  source.directory = directory;
+  source.directory = std::filesystem::path(o.deck).parent_path().string();
   source.window = &messages;
   int nerror = 0;
   graphics::RDOBS(*measured, source, nerror);
@@ -193,8 +186,8 @@ bool read_measured(AllocateOptions& o, const engine::Deck& deck, std::string& er
 
 // "binding" only where the standard holds with equality.
 std::string point_line(const engine::BindingPoint& b) {
-  return std::string(b.binds ? "binding" : "closest to the standard:") + " junction " + std::to_string(b.junction) + " at river mile " + engine::fixed_text(b.mile, 2) + ": DO " +
-         engine::fixed_text(b.do_value, 3) + " mg/L against the standard " + engine::fixed_text(b.standard, 2) + " mg/L";
+  return std::string(b.binds ? "binding" : "closest to the standard:") + " junction " + std::to_string(b.junction) +
+         " at river mile " + engine::fixed_text(b.mile, 2) + ": DO " + engine::fixed_text(b.do_value, 3) + " mg/L against the standard " + engine::fixed_text(b.standard, 2) + " mg/L";
 }
 
 void print_result(const engine::AllocationResult& r, const AllocateOptions& o, std::ostream& out) {
