@@ -5,6 +5,7 @@
 // The command line, the execution (sensitivity runs), the desktop dialogs and the Python
 // package all call check_analysis_inputs, so every front end stops on the same findings.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace halveron::engine {
 
 struct AnalysisInputs {
   std::string deck_path;      // the deck's file; empty for a deck held only as text
-  std::string deck_text;      // the deck as the analysis runs it (read once by the caller)
+  std::optional<std::string> deck_text;  // the deck as the analysis runs it; none: read from deck_path
   std::string measured;       // a measured-data file given instead of the deck's own; empty: the
                               // one the deck names after HALT, when there is one
   bool with_measured = true;  // false: the analysis does not read measured data at all
