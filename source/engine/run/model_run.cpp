@@ -44,6 +44,16 @@ class TextLines : public records::LineSource {
   std::size_t pos_ = 0;
 };
 
+// The line after the first `lines_read` lines of the text, if there is one.
+std::optional<std::string> line_after(std::string_view text, int lines_read) {
+  TextLines lines(text);
+  std::string line;
+  for (int k = 0; k < lines_read; ++k)
+    if (!lines.next(line)) return std::nullopt;
+  if (!lines.next(line)) return std::nullopt;
+  return line;
+}
+
 // Keeps the window lines and picks out the program's messages with the deck line being read.
 class ResultSink : public model::MessageSink {
  public:
@@ -121,6 +131,8 @@ std::optional<Deck> Deck::read(const std::filesystem::path& path, std::string& e
 Deck Deck::from_text(std::string text, std::string path) {
   Deck d;
   d.text_ = std::make_shared<const std::string>(std::move(text));
+  TextLines lines(*d.text_);
+  d.parsed_ = std::make_shared<const model::ParsedDeck>(model::parse_deck(&lines));
   d.path_ = std::move(path);
   return d;
 }
@@ -153,11 +165,9 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   s.sens_run = options.sens_run;  // progress lines come from the base run only
 
   RunResult result;
-  TextLines lines(deck.text());
   ResultSink window(result, s);
   model::Report report;
   model::Run run;
-  run.deck = &lines;
   run.window = &window;
   model::Report* out = options.report_to != nullptr ? options.report_to : &report;
   if (options.report) {
@@ -173,15 +183,12 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   if (options.clock) run.clock = options.clock;
 
   int nerror = 0;
-  model::AUTOSS(s, run, nerror);
+  model::AUTOSS(s, run, nerror, deck.parsed());
   result.errors = nerror;
   result.ok = nerror == 0;
   keep_run_facts(s, result);
   result.runstamp = run.runstamp;
-  if (options.read_line_after) {
-    std::string line;
-    if (lines.next(line)) result.line_after = std::move(line);
-  }
+  if (options.read_line_after) result.line_after = line_after(deck.text(), s.line_no);
   result.summary_text_from = report.text().size();
   result.summary_lines_from = result.window_lines.size();
   if (result.ok) {
