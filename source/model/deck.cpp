@@ -1,6 +1,7 @@
 #include "model/deck.h"
 
 #include "model/messages.h"
+#include "records/record.h"
 
 namespace halveron::model {
 
@@ -9,8 +10,7 @@ bool read_card(records::LineSource* lines, int& line_no, std::string& into) {
   thread_local std::string line;
   while (lines != nullptr && lines->next(line)) {
     ++line_no;
-    // A byte-order mark that an editor put before the first card is not part of the card.
-    if (line_no == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    if (line_no == 1) records::drop_byte_order_mark(line);
     if (!line.empty() && line[0] == '!') continue;
     into.assign(std::string_view(line).substr(0, 80));
     into.resize(80, ' ');

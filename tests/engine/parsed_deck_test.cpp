@@ -158,7 +158,6 @@ std::vector<RunOptions> option_sets() {
   for (RunOptions& o : sets) {
     o.report = true;
     o.keep_trace = true;
-    o.read_line_after = true;
     o.clock = fixed_clock;
     o.version = "VERSION LINE";
     o.orgname = "ORGANISATION LINE";
@@ -197,20 +196,17 @@ TEST(ParsedDeck, RunsFromTheDeckAsReadEqualRunsReadingItsText) {
 }
 
 // The cases above reach every way a run ends: a clean run, and errors met while reading and
-// while computing; the line after the run's last card is the one reading the text stops before.
+// while computing.
 TEST(ParsedDeck, TheCasesEndCleanAndAtReadAndComputeErrors) {
   const std::vector<DeckCase> all = decks();
   const std::vector<RunOptions> sets = option_sets();
   const RunResult clean = run(Deck::from_text(all[0].text), sets[0]);
   EXPECT_TRUE(clean.ok);
-  EXPECT_EQ(clean.line_after, "river.obs");
   const RunResult flow_fails = run(Deck::from_text(all[0].text), sets[2]);
   EXPECT_FALSE(flow_fails.ok);
-  EXPECT_EQ(flow_fails.line_after, "SALI");  // the flow group read to its STOP
   const RunResult bad_flow_card = run(Deck::from_text(all[3].text), sets[0]);
   ASSERT_FALSE(bad_flow_card.ok);
-  EXPECT_EQ(bad_flow_card.line_after.value_or("").substr(0, 4), "LOAD");  // the card after the bad one
-  EXPECT_FALSE(run(Deck::from_text(all[10].text), sets[0]).line_after.has_value());  // read to its end
+  EXPECT_EQ(bad_flow_card.messages.at(0).line, 997);  // the card after FLOW, a comment before it counted
   const RunResult equation = run(Deck::from_text(all[17].text), sets[0]);
   ASSERT_FALSE(equation.messages.empty());
   EXPECT_NE(equation.messages[0].text.find("REAERATION"), std::string::npos) << equation.messages[0].text;

@@ -93,9 +93,9 @@ TEST_F(UncertaintyCommand, MisuseAndBadSpecFilesRunNothing) {
        "/bad.unc:1: SD must not be negative\n" + top.string() + "/bad.unc:2: unknown parameter code 'WIDE'\n"},
       {"cobb_river.dat", 2, "halveron uncertainty: --spec FILE is required\n"},
       {"--spec rates.unc", 2, "halveron uncertainty: no deck given\n"},
-      {"cobb_river.dat --spec rates.unc --runs 1", 2, "halveron uncertainty: invalid value '1' of --runs\n"},
-      {"cobb_river.dat --spec rates.unc --runs 1000001", 2, "halveron uncertainty: invalid value '1000001' of --runs\n"},
-      {"cobb_river.dat --spec rates.unc --method mc", 2, "halveron uncertainty: invalid value 'mc' of --method\n"},
+      {"cobb_river.dat --spec rates.unc --runs 1", 2, "halveron uncertainty: invalid value '1' of --runs (a whole number from 2 to 1000000)\n"},
+      {"cobb_river.dat --spec rates.unc --runs 1000001", 2, "halveron uncertainty: invalid value '1000001' of --runs (a whole number from 2 to 1000000)\n"},
+      {"cobb_river.dat --spec rates.unc --method mc", 2, "halveron uncertainty: invalid value 'mc' of --method (use lhs, random or foea)\n"},
       {"cobb_river.dat --spec rates.unc --record 6", 2, "halveron uncertainty: --record and --size need --plot FILE\n"},
       {"cobb_river.dat --spec rates.unc --plot do.gif", 2,
        "halveron uncertainty: unknown image format of '" + top.string() + "/do.gif' (use .png, .bmp, .pdf or .svg)\n"},
@@ -118,6 +118,15 @@ TEST_F(UncertaintyCommand, MisuseAndBadSpecFilesRunNothing) {
     EXPECT_FALSE(fs::exists(top / "a.csv")) << c.args;
   }
   EXPECT_EQ(read_file(top / "cobb_river.dat"), read_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / "cobb_river.dat"));
+}
+
+// The measured-data file is the one the model reads after HALT, whatever the title says.
+TEST_F(UncertaintyCommand, ADeckTitledHaltonReadsItsMeasuredData) {
+  std::string deck = read_file(top / "cobb_river.dat");
+  deck.replace(0, deck.find('\n'), "HALTON CREEK, THE EXAMPLE UNDER ANOTHER NAME");
+  write_file(top / "halton.dat", deck);
+  ASSERT_EQ(run("halton.dat --spec rates.unc --runs 20"), 0) << err;
+  EXPECT_NE(out.find("5.00 mg/L from mile 30.00 to 12.00: "), std::string::npos) << out;
 }
 
 TEST_F(UncertaintyCommand, MostRunsFailingEndsWithErrorsAfterWritingTheSamples) {

@@ -2,30 +2,18 @@
 // Checking a deck without running it: every problem the deck, its measured-data file and
 // its sensitivity parameter file hold, each at the line and columns where the engineer
 // must act, read with the same card layouts and code tables as the model.
+//
+// engine/check: the deck checker. check_deck and check_files (this header) are the way in; the
+// three checks, one per file (check_passes.h), share the helpers of check_support.h. In: the
+// texts or paths of a deck and its companion files; out: findings. Nothing here runs the model.
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/check/findings.h"
+
 namespace halveron::engine {
-
-enum class Severity { error, warning };
-
-struct Finding {
-  std::string file;  // the file's name as the check was given it
-  int line = 1;      // 1-based line of the file
-  int column = 1;    // 1-based first column the finding is about
-  int length = 1;    // columns under the caret, at least 1
-  Severity severity = Severity::error;
-  std::string message;
-  std::string card;  // the line as the file holds it, without its line end
-};
-
-// A text and the name its findings carry.
-struct CheckedText {
-  std::string name;
-  std::string text;
-};
 
 struct CheckInput {
   CheckedText deck;
@@ -36,9 +24,14 @@ struct CheckInput {
 // Every finding, in the order of the files (deck, measured data, sensitivity) and lines.
 std::vector<Finding> check_deck(const CheckInput& input);
 
-// The measured-data file a deck names on the line after HALT (columns 1-30, blank-trimmed);
-// empty when it names none.
+// The measured-data file a deck names: columns 1-30 of the line the model reads after its
+// HALT card (not the first line that starts with HALT), trailing blanks removed; empty when it
+// names none. Every front end and the execution take the name from here.
 std::string measured_data_name(const std::string& deck_text);
+
+// The path of that file: as written when absolute, else in the deck's folder. Empty when the
+// deck names none, or names a relative one and `deck_path` is empty (a deck held as text only).
+std::string measured_data_path(const std::string& deck_path, const std::string& deck_text);
 
 // What the check of files on disk needs besides the deck's path: files given explicitly
 // replace the ones the deck brings (the line after HALT, the deck's name with .sen).

@@ -43,16 +43,6 @@ class TextLines : public records::LineSource {
   std::size_t pos_ = 0;
 };
 
-// The line after the first `lines_read` lines of the text, if there is one.
-std::optional<std::string> line_after(std::string_view text, int lines_read) {
-  TextLines lines(text);
-  std::string line;
-  for (int k = 0; k < lines_read; ++k)
-    if (!lines.next(line)) return std::nullopt;
-  if (!lines.next(line)) return std::nullopt;
-  return line;
-}
-
 // Keeps the window lines and picks out the program's messages with the deck line being read.
 class ResultSink : public model::MessageSink {
  public:
@@ -132,6 +122,7 @@ std::optional<Deck> Deck::read(const std::filesystem::path& path, std::string& e
 
 Deck Deck::from_text(std::string text, std::string path) {
   Deck d;
+  records::drop_byte_order_mark(text);
   d.text_ = std::make_shared<const std::string>(std::move(text));
   TextLines lines(*d.text_);
   d.parsed_ = std::make_shared<const model::ParsedDeck>(model::parse_deck(&lines));
@@ -190,7 +181,6 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   result.ok = nerror == 0;
   keep_run_facts(s, result);
   result.runstamp = run.runstamp;
-  if (options.read_line_after) result.line_after = line_after(deck.text(), s.line_no);
   result.summary_text_from = report.text().size();
   result.summary_lines_from = result.window_lines.size();
   if (result.ok) {
@@ -242,6 +232,13 @@ std::vector<RunResult> run_many(const Deck& deck, const std::vector<RunOptions>&
       deck, options.size(), threads, [&](std::size_t i) { return options[i]; },
       [&](std::size_t i, RunResult& r) { results[i] = std::move(r); }, progress);
   return results;
+}
+
+std::string first_message(const RunResult& r) {
+  if (r.messages.empty()) return "the run ended with errors";
+  std::string_view text = records::trimmed(r.messages.front().text);
+  text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+  return std::string(text);
 }
 
 }  // namespace halveron::engine

@@ -72,7 +72,6 @@ struct RunOptions {
   bool summary = true;                   // with `report`: the summary table at its end
   std::string trace_path;                // the flow trace; empty: not written
   bool keep_trace = false;               // the flow trace kept in RunResult::trace instead
-  bool read_line_after = false;          // the deck line after the run's last card, if any
   std::function<model::LocalTime()> clock;  // the run stamp; empty: the local time
   std::string version;                   // report header lines; empty: the program's own
   std::string orgname;
@@ -114,9 +113,12 @@ struct RunResult {
   std::size_t summary_text_from = 0;
   std::size_t summary_lines_from = 0;
   std::string trace;    // with RunOptions::keep_trace: the flow trace, empty when not reached
-  std::optional<std::string> line_after;  // with RunOptions::read_line_after
   std::string runstamp;  // "hh:mm mm/dd/yyyy" of the run
 };
+
+// Why a run that ended with errors did: its first message as the model wrote it, without the
+// blanks around it; "the run ended with errors" when it wrote none.
+std::string first_message(const RunResult& r);
 
 // A worker that keeps one model state and reinitialises it before each run, so a loop of
 // runs does not allocate the state again. Not to be shared between threads.
