@@ -6,7 +6,7 @@ import os
 import pandas
 
 from . import _halveron
-from ._deck import Deck
+from ._deck import Deck, check_inputs
 
 
 def sensitivity(deck, spec, method="sobol", runs=None, levels=4, spread=False, second_order=False,
@@ -24,7 +24,8 @@ def sensitivity(deck, spec, method="sobol", runs=None, levels=4, spread=False, s
     Returns the table the command line writes with --csv: parameter, s1, s1_low, s1_high,
     st, st_low, st_high (Sobol) or parameter, mu_star, mu, sigma (Morris); `attrs` holds the
     runs made and failed, the samples used, the quantity and its unit, and the printed table.
-    The deck checker's errors, a bad request and an analysis that fails raise halveron.Error.
+    The deck checker's errors raise halveron.DeckError with its findings (warnings come as
+    CheckWarning), a bad request and an analysis that fails halveron.Error.
     """
     if not isinstance(deck, Deck):
         deck = Deck.read(deck)
@@ -36,6 +37,7 @@ def sensitivity(deck, spec, method="sobol", runs=None, levels=4, spread=False, s
             raise _halveron.Error("the quantity is 'do_minimum' or a plot record 1 to 40")
     else:
         raise _halveron.Error(f"the quantity is 'do_minimum' or a plot record 1 to 40, not {quantity!r}")
+    check_inputs(deck)
     result = _halveron.sensitivity(deck._handle, os.fspath(spec), method, 0 if runs is None else int(runs), int(levels),
                                    bool(spread), bool(second_order), int(bootstrap), int(seed), int(jobs), record)
     frame = pandas.read_csv(io.StringIO(result.pop("csv")), keep_default_na=True)

@@ -11,7 +11,6 @@
 
 #include "bindings.h"
 #include "engine/analysis/global_sensitivity_report.h"
-#include "engine/check/deck_check.h"
 #include "text.h"
 
 namespace halveron::python {
@@ -27,14 +26,6 @@ engine::ParameterDistributions distributions_of(const std::string& spec) {
     raise_error(message);
   }
   return std::move(*d);
-}
-
-// The checker's errors stop the analysis before any run, as in every front end.
-void check_deck(const engine::Deck& deck) {
-  engine::CheckInput input;
-  input.deck = {deck.path().empty() ? std::string("deck") : deck.path(), deck.text()};
-  const std::vector<engine::Finding> findings = engine::check_deck(input);
-  if (engine::count(findings, engine::Severity::error) > 0) raise_error(engine::format_text(findings, input.deck.name));
 }
 
 py::dict sensitivity(const DeckHandle& deck, const std::string& spec, const std::string& method, std::size_t runs,
@@ -54,7 +45,6 @@ py::dict sensitivity(const DeckHandle& deck, const std::string& spec, const std:
   request.jobs = jobs;
   request.quantity = quantity;
   if (const std::string problem = engine::request_problem(request); !problem.empty()) raise_error(problem);
-  check_deck(deck.deck());
   const engine::Deck shared = deck.deck();
   engine::SensitivityResult result;
   std::atomic<bool> cancel{false};

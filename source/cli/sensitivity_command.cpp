@@ -10,8 +10,8 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/input_check.h"
 #include "engine/analysis/global_sensitivity_report.h"
-#include "engine/check/deck_check.h"
 #include "engine/files/files.h"
 #include "engine/files/new_file.h"
 #include "graphics/image_output.h"
@@ -41,8 +41,9 @@ const char* const kSensitivityUsage =
     "                 a record: the indices along the river stacked; W x H pixels (default\n"
     "                 1600x1000), PNG, BMP, PDF or SVG\n"
     "  An existing output is replaced only with --force, an input never. Exit status 0 when\n"
-    "  done, 1 when the deck or too many runs fail or an output cannot be written, 2 for a bad\n"
-    "  command line, distributions file or deck (nothing run). See docs/sensitivity.md.\n";
+    "  done, 1 when the checker finds errors in the deck or the distributions file (nothing\n"
+    "  run), the deck or too many runs fail or an output cannot be written, 2 for a bad\n"
+    "  command line or request (nothing run). See docs/sensitivity.md.\n";
 
 namespace {
 
@@ -142,27 +143,27 @@ bool check_outputs(Request& r, std::string& error) {
   return error.empty();
 }
 
-// The deck checker's errors stop the analysis before any run.
-bool deck_checks(const std::string& deck, std::ostream& err) {
-  engine::CheckFiles files;
-  files.deck = deck;
-  std::vector<engine::Finding> findings;
+// Reads everything the analysis needs; false, with the messages written and the exit status
+// set, when anything is wrong. The checker's gate comes before the distributions are taken.
+bool prepare(Request& r, std::optional<engine::Deck>& deck, std::ostream& out, std::ostream& err, int& status) {
   std::string error;
-  if (!engine::check_files(files, findings, error)) {
-    err << "halveron sensitivity: " << error << '\n';
-    return false;
-  }
-  if (engine::count(findings, engine::Severity::error) == 0) return true;
-  err << engine::format_text(findings, deck);
-  return false;
-}
-
-bool prepare(Request& r, std::optional<engine::Deck>& deck, std::ostream& err) {
-  std::string error;
+  status = 2;
   if (!check_outputs(r, error)) {
     err << "halveron sensitivity: " << error << '\n';
     return false;
   }
+  deck = engine::Deck::read(r.deck, error);
+  if (!deck) {
+    err << "halveron sensitivity: " << error << '\n';
+    return false;
+  }
+  engine::AnalysisInputs inputs;
+  inputs.deck_path = r.deck;
+  inputs.deck_text = deck->text();
+  inputs.with_measured = false;  // the indices use no measured data
+  inputs.distributions = r.distributions_file;
+  if (!inputs_pass(inputs, "sensitivity", out, err, status)) return false;
+  status = 2;
   std::vector<std::string> problems;
   std::optional<engine::ParameterDistributions> distributions = engine::read_distributions(r.distributions_file, problems);
   if (!distributions) {
@@ -174,10 +175,7 @@ bool prepare(Request& r, std::optional<engine::Deck>& deck, std::ostream& err) {
     err << "halveron sensitivity: " << problem << '\n';
     return false;
   }
-  if (!deck_checks(r.deck, err)) return false;
-  deck = engine::Deck::read(r.deck, error);
-  if (!deck) err << "halveron sensitivity: " << error << '\n';
-  return deck.has_value();
+  return true;
 }
 
 bool write_outputs(const Request& r, const engine::SensitivityResult& result, std::ostream& err) {
@@ -209,7 +207,8 @@ int sensitivity_command(int argc, char** argv, std::ostream& out, std::ostream& 
     return 2;
   }
   std::optional<engine::Deck> deck;
-  if (!prepare(r, deck, err)) return 2;
+  int status = 0;
+  if (!prepare(r, deck, out, err, status)) return status;
 
   const engine::SensitivityResult result = engine::analyse_sensitivity(*deck, r.analysis);
   if (result.status == engine::AnalysisStatus::bad_request) {

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "engine/analysis/global_sensitivity_report.h"
-#include "engine/check/deck_check.h"
 #include "engine/files/files.h"
 #include "ui_global_sensitivity_dialog.h"
 
@@ -31,22 +30,6 @@ std::optional<std::uint64_t> whole_of(const std::string& text) {
   char tail = 0;
   if (text.empty() || text[0] == '-' || std::sscanf(text.c_str(), "%llu%c", &value, &tail) != 1) return std::nullopt;
   return value;
-}
-
-// The deck checker's first error, as "FILE:LINE:COLUMN: message"; empty when it finds none.
-std::string first_check_error(const std::string& deck) {
-  engine::CheckFiles files;
-  files.deck = deck;
-  std::vector<engine::Finding> findings;
-  std::string error;
-  if (!engine::check_files(files, findings, error)) return error;
-  for (const engine::Finding& f : findings) {
-    if (f.severity == engine::Severity::error) {
-      return f.file + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.message +
-             " (Check Deck lists every finding)";
-    }
-  }
-  return {};
 }
 
 std::string fixed(double v) {
@@ -155,7 +138,6 @@ std::function<void(const engine::Progress&)> GlobalSensitivityDialog::prepare(st
   }
   f.request.distributions = std::move(*distributions);
   if (error = engine::request_problem(f.request); !error.empty()) return {};
-  if (error = first_check_error(context_.deck); !error.empty()) return {};
   auto deck = std::make_shared<engine::Deck>();
   if (auto read = engine::Deck::read(context_.deck, error)) *deck = std::move(*read);
   else return {};

@@ -112,7 +112,7 @@ class GlobalSensitivityDialogTest : public QObject {
         {"cobb_river.dat", "correlated.unc", "", "the indices assume independent parameters"},
         {"cobb_river.dat", "missing.unc", "", "missing.unc"},
         {"cobb_river.dat", "rates.unc", "mine.csv", "exists and was not written by this program"},
-        {"broken.dat", "rates.unc", "", "broken.dat:8:11: '4.x' in columns 11-20"},
+        {"broken.dat", "rates.unc", "", "broken.dat:8:11: error: '4.x' in columns 11-20"},
     };
     for (const Case& c : cases) {
       const shell::AnalysisContext context{nullptr, nullptr, example.path(c.deck.c_str()).toStdString(), ""};

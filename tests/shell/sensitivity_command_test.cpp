@@ -92,6 +92,7 @@ TEST_F(SensitivityCommand, RefusalsWriteNothing) {
   struct Case {
     std::string args;
     std::string message;
+    int status = 2;
   };
   const Case cases[] = {
       {"cobb_river.dat --spec correlated.unc --method sobol", "the indices assume independent parameters"},
@@ -103,11 +104,11 @@ TEST_F(SensitivityCommand, RefusalsWriteNothing) {
       {"cobb_river.dat --spec rates.unc --method sobol --csv cobb_river.dat --force", "is an input of the analysis"},
       {"cobb_river.dat --spec rates.unc --method sobol --csv new.csv --plot chart.gif", "unknown image format"},
       {"cobb_river.dat --spec rates.unc --method sobol --csv no/such/folder/x.csv", "its folder does not exist"},
-      {"broken.dat --spec rates.unc --method sobol --csv new.csv", "broken.dat:8:11: error: '4.x' in columns 11-20"},
+      {"broken.dat --spec rates.unc --method sobol --csv new.csv", "broken.dat:8:11: error: '4.x' in columns 11-20", 1},
   };
   const auto files_before = std::distance(fs::directory_iterator(top), fs::directory_iterator());
   for (const Case& c : cases) {
-    EXPECT_EQ(run(c.args), 2) << c.args;
+    EXPECT_EQ(run(c.args), c.status) << c.args;
     EXPECT_NE(err.find(c.message), std::string::npos) << c.args << "\n" << err;
     EXPECT_EQ(out, "") << c.args;
     EXPECT_EQ(std::distance(fs::directory_iterator(top), fs::directory_iterator()), files_before) << c.args;
