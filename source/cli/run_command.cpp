@@ -16,7 +16,7 @@ const char* const kRunUsage =
     "  Exit status 0 when the execution terminated normally, 1 otherwise, 2 for a bad command.\n"
     "    --ini FILE          preferences from FILE instead of ./halveron.ini (never written)\n"
     "    --set KEY=VALUE     one preference for this run only, as the INI file writes it\n"
-    "    --jobs N            sensitivity runs on N threads (default: one per core)\n"
+    "    --jobs N            sensitivity runs on N threads (default 0: one per core)\n"
     "    --profiles FILE.csv the base run's profiles, one row per junction\n";
 
 int run_command(int argc, char** argv, std::ostream& out, std::ostream& err) {

@@ -23,8 +23,8 @@ int take_run_option(int argc, char** argv, int& k, RunSetup& setup, std::string&
   if (arg == "--set") setup.overrides.push_back(value);
   if (arg == "--jobs") {
     char tail = 0;
-    if (std::sscanf(value.c_str(), "%d%c", &setup.jobs, &tail) != 1 || setup.jobs < 1 || setup.jobs > 1024) {
-      error = "invalid value '" + value + "' of --jobs (a number of threads from 1 to 1024)";
+    if (std::sscanf(value.c_str(), "%d%c", &setup.jobs, &tail) != 1 || setup.jobs < 0 || setup.jobs > 1024) {
+      error = "invalid value '" + value + "' of --jobs (a number of threads from 0 to 1024, 0: one per core)";
       return -1;
     }
   }

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
-#include <thread>
 
 #include <boost/math/tools/toms748_solve.hpp>
 
 #include "engine/deck/deck_cards.h"
+#include "engine/run/worker_pool.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/units.h"
 #include "model/quality_inputs.h"
@@ -286,18 +286,10 @@ std::vector<Search> run_searches(const DeckCards& cards, const std::vector<Load>
     return {search(trials, q, joined_names(loads))};
   }
   std::vector<Search> searches(loads.size());
-  std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    for (std::size_t k = next++; k < loads.size(); k = next++) {
-      Trials trials(cards, loads[k].targets, standards, path, runs, q.progress);
-      searches[k] = search(trials, q, loads[k].name);
-    }
-  };
-  const int count = worker_count(q.jobs, loads.size());
-  std::vector<std::thread> threads;
-  for (int t = 1; t < count; ++t) threads.emplace_back(worker);
-  worker();
-  for (std::thread& t : threads) t.join();
+  parallel_for(loads.size(), q.jobs, [&](std::size_t k) {
+    Trials trials(cards, loads[k].targets, standards, path, runs, q.progress);
+    searches[k] = search(trials, q, loads[k].name);
+  });
   return searches;
 }
 

@@ -5,7 +5,8 @@
 #include <boost/accumulators/statistics/extended_p_square.hpp>
 #include <boost/accumulators/statistics/stats.hpp>
 #include <cmath>
-#include <thread>
+
+#include "engine/run/worker_pool.h"
 
 namespace halveron::engine {
 
@@ -19,18 +20,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 struct ProfileStatistics::Sketches {
   std::vector<Sketch> cell;
 };
-
-void for_pieces(std::size_t count, int threads, const std::function<void(std::size_t, std::size_t)>& task) {
-  const std::size_t n = std::clamp<std::size_t>(threads > 0 ? static_cast<std::size_t>(threads) : 1, 1, std::max<std::size_t>(count, 1));
-  if (n == 1) {
-    task(0, count);
-    return;
-  }
-  std::vector<std::thread> pool;
-  pool.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) pool.emplace_back(task, count * k / n, count * (k + 1) / n);
-  for (std::thread& t : pool) t.join();
-}
 
 namespace {
 
@@ -94,9 +83,9 @@ void ProfileStatistics::take_cells(std::size_t first, std::size_t last, std::siz
   }
 }
 
-void ProfileStatistics::take_block(std::size_t used, int threads) {
+void ProfileStatistics::take_block(std::size_t used, int jobs) {
   used = std::min(used, block_runs_);
-  for_pieces(cells_, threads, [&](std::size_t first, std::size_t last) { take_cells(first, last, used); });
+  for_pieces(cells_, jobs, [&](std::size_t first, std::size_t last) { take_cells(first, last, used); });
   if (exact_) {
     stored_ = used;
   } else {
@@ -139,9 +128,9 @@ void ProfileStatistics::summarise_cell(std::size_t c, std::vector<float>& column
   }
 }
 
-std::vector<CellSummary> ProfileStatistics::summaries(int threads) const {
+std::vector<CellSummary> ProfileStatistics::summaries(int jobs) const {
   std::vector<CellSummary> out(cells_);
-  for_pieces(cells_, threads, [&](std::size_t first, std::size_t last) { summarise_cells(first, last, out); });
+  for_pieces(cells_, jobs, [&](std::size_t first, std::size_t last) { summarise_cells(first, last, out); });
   return out;
 }
 
