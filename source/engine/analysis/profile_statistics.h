@@ -62,9 +62,10 @@ class ProfileStatistics {
 
  private:
   struct Sketches;
+  class QuantileSelector;
   void take_cells(std::size_t first, std::size_t last, std::size_t used);
   void summarise_cells(std::size_t first, std::size_t last, std::vector<CellSummary>& out) const;
-  void summarise_cell(std::size_t c, std::vector<float>& column, CellSummary& s) const;
+  void summarise_cell(std::size_t c, std::vector<float>& column, QuantileSelector& selector, CellSummary& s) const;
 
   std::size_t cells_, block_runs_;
   bool exact_;
