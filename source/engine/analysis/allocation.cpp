@@ -18,12 +18,12 @@
 #include "model/quality_inputs.h"
 #include "model/run_driver.h"
 #include "records/record.h"
+#include "graphics/plot_records.h"
 
 namespace halveron::engine {
 
 namespace {
 
-constexpr int kDoRecord = 5;
 constexpr double kTolerance = 1e-4;  // relative width of the final bracket on the factor
 constexpr std::uintmax_t kMaxIterations = 60;
 constexpr double kFailedRun = -1e6;  // the margin of a trial run that fails: far below any standard
@@ -45,7 +45,7 @@ Standards junction_standards(const Profiles& p, const DoStandard& standard) {
     for (int k = 1; k <= m.n_standards; ++k) {
       const float low = std::min(m.std_km_lower[k], m.std_km_upper[k]);
       const float high = std::max(m.std_km_lower[k], m.std_km_upper[k]);
-      if (m.std_record[k] != kDoRecord || km < low || km > high) continue;
+      if (m.std_record[k] != graphics::record::dissolved_oxygen || km < low || km > high) continue;
       if (std::isnan(value) || m.std_value[k] > value) value = m.std_value[k];
     }
   }
@@ -62,7 +62,7 @@ BindingPoint binding_of(const RunResult& r, const Standards& standards) {
   for (int j = 1; j <= r.profiles.points; ++j) {
     const float standard = standards[static_cast<std::size_t>(j - 1)];
     if (std::isnan(standard)) continue;
-    const float value = r.profiles.value(kDoRecord, j);
+    const float value = r.profiles.value(graphics::record::dissolved_oxygen, j);
     if (first || value - standard < b.margin()) {
       b = {j, r.profiles.mile[static_cast<std::size_t>(j - 1)], value, standard};
       first = false;
@@ -77,13 +77,6 @@ struct Target {
   float conc_before;
 };
 
-std::string first_message(const RunResult& r) {
-  if (r.messages.empty()) return "the run ended with errors";
-  std::string_view text = r.messages.front().text;
-  while (!text.empty() && (text.front() == ' ' || text.front() == '*')) text.remove_prefix(1);
-  return std::string(records::trimmed(text));
-}
-
 // A concentration to write: seven significant digits, as many as a 32-bit value carries, so
 // that the card shows "11.30337" rather than the nine digits that tell every float apart.
 float card_value(double value) {
@@ -95,7 +88,7 @@ float card_value(double value) {
 // The deck with its targets' concentrations at `factor` times their own.
 void write_factor(DeckCards& cards, const std::vector<Target>& targets, double factor) {
   for (const Target& t : targets) {
-    cards.set_value(t.card, Field::concentration, card_value(static_cast<double>(t.conc_before) * factor));
+    cards.set_value(t.card, CardField::concentration, card_value(static_cast<double>(t.conc_before) * factor));
   }
 }
 
@@ -258,7 +251,7 @@ std::string find_loads(const DeckCards& cards, const AllocationRequest& q, const
                std::to_string(cards.card(p).line) + ")";
       }
       taken.push_back(p);
-      load.targets.push_back({p, cards.value(p, Field::concentration).value});
+      load.targets.push_back({p, cards.value(p, CardField::concentration).value});
     }
     loads.push_back(std::move(load));
   }
@@ -313,11 +306,11 @@ std::vector<AllocationRow> rows_of(const DeckCards& before, const DeckCards& all
       AllocationRow r;
       r.load = l.name;
       r.group = before.card(t.card).group;
-      r.river_mile = before.value(t.card, Field::mile).value;
-      r.flow_cfs = before.value(t.card, Field::flow).value;
+      r.river_mile = before.value(t.card, CardField::mile).value;
+      r.flow_cfs = before.value(t.card, CardField::flow).value;
       r.conc_before = t.conc_before;
-      r.conc_allowed = allowed.value(t.card, Field::concentration).value;
-      r.conc_with_mos = with_mos.value(t.card, Field::concentration).value;
+      r.conc_allowed = allowed.value(t.card, CardField::concentration).value;
+      r.conc_with_mos = with_mos.value(t.card, CardField::concentration).value;
       r.load_before = r.flow_cfs * static_cast<double>(r.conc_before) * k;
       r.load_allowed = r.flow_cfs * static_cast<double>(r.conc_allowed) * k;
       r.load_with_mos = r.flow_cfs * static_cast<double>(r.conc_with_mos) * k;
@@ -409,7 +402,7 @@ AllocationGraph allocation_graph(const AllocationResult& result, const DoStandar
     // One standard line over the whole river in place of the file's DO standards.
     int kept = 0;
     for (int k = 1; k <= obs->n_standards; ++k) {
-      if (obs->std_record[k] == kDoRecord) continue;
+      if (obs->std_record[k] == graphics::record::dissolved_oxygen) continue;
       ++kept;
       obs->std_record[kept] = obs->std_record[k];
       obs->std_value[kept] = obs->std_value[k];
@@ -417,7 +410,7 @@ AllocationGraph allocation_graph(const AllocationResult& result, const DoStandar
       obs->std_km_lower[kept] = obs->std_km_lower[k];
     }
     obs->n_standards = std::min(kept + 1, graphics::kMaxStandards);
-    obs->std_record[obs->n_standards] = kDoRecord;
+    obs->std_record[obs->n_standards] = graphics::record::dissolved_oxygen;
     obs->std_value[obs->n_standards] = *standard.everywhere;
     obs->std_km_lower[obs->n_standards] = p.record[0].front();
     obs->std_km_upper[obs->n_standards] = p.record[0].back();
@@ -426,7 +419,7 @@ AllocationGraph allocation_graph(const AllocationResult& result, const DoStandar
   graphics::GraphOverlays& overlays = graph.overlays;
   if (result.before.profiles.points == p.points) {
     graphics::OverlayCurve before;
-    before.values = result.before.profiles.record[kDoRecord];
+    before.values = result.before.profiles.record[graphics::record::dissolved_oxygen];
     before.style = graphics::LineStyle::dashed;
     before.colour = graphics::rgb(90, 90, 90);
     before.caption = "DO before allocation";
@@ -448,7 +441,7 @@ AllocationGraph allocation_graph(const AllocationResult& result, const DoStandar
 
 void draw_allocation(const AllocationResult& result, const DoStandard& standard, graphics::DrawingSurface& surface) {
   const AllocationGraph graph = allocation_graph(result, standard);
-  graphics::WINDRAW(kDoRecord, *graph.g, *graph.obs, graph.options, surface, graph.overlays);
+  graphics::WINDRAW(graphics::record::dissolved_oxygen, *graph.g, *graph.obs, graph.options, surface, graph.overlays);
 }
 
 }  // namespace halveron::engine
