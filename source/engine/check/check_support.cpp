@@ -7,12 +7,13 @@
 
 #include "records/layout.h"
 #include "records/numbers.h"
+#include "records/record.h"
 
 namespace halveron::engine::check {
 
 std::vector<Line> split_lines(const std::string& text) {
   std::vector<Line> lines;
-  std::size_t start = 0;
+  std::size_t start = text.size() - records::without_byte_order_mark(text).size();
   int number = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);

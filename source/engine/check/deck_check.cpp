@@ -88,13 +88,6 @@ std::string equation_numbers() {
 
 bool is_nonpoint_load(std::string_view code) { return code.substr(0, 4) == "NONP" && code != "NONPFLOW"; }
 
-// The deck's lines; a byte-order mark before the first card is dropped, as the deck reader does.
-std::vector<Line> deck_lines(const std::string& text) {
-  std::vector<Line> lines = split_lines(text);
-  if (!lines.empty() && lines[0].text.starts_with("\xEF\xBB\xBF")) lines[0].text.erase(0, 3);
-  return lines;
-}
-
 struct FlowCard {
   int line;
   std::string label;
@@ -112,7 +105,7 @@ struct QualityCard {
 class DeckChecker {
  public:
   DeckChecker(const CheckedText& deck, std::vector<Finding>& out, DeckFacts& facts)
-      : lines_(deck_lines(deck.text)), findings_(out, deck.name, "the run stops with FORMAT ERROR AT LINE NUMBER #"), facts_(facts) {}
+      : lines_(split_lines(deck.text)), findings_(out, deck.name, "the run stops with FORMAT ERROR AT LINE NUMBER #"), facts_(facts) {}
 
   void run();
 
@@ -335,7 +328,8 @@ void DeckChecker::group_order() {
 void DeckChecker::after_halt() {
   if (next_ >= lines_.size()) return;
   const Line& line = lines_[next_];
-  facts_.measured_name = trim(columns(line.text, 1, 30));
+  // As the model's graphs open it: columns 1-30, trailing blanks removed (a leading blank stays).
+  facts_.measured_name = std::string(records::trimmed(columns(line.text, 1, 30)));
   facts_.measured_line = line.number;
   if (facts_.measured_name.empty()) return;
   const std::string rest = line.text.size() > 30 ? trim(line.text.substr(30)) : "";
