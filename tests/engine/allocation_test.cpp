@@ -135,7 +135,7 @@ TEST(Allocation, NoJobsSearchesTheLoadsOnOneThreadPerCore) {
   test_support::BatchLog log;
   const AllocationResult cores = allocate(Deck::from_text(kReach), q);
   test_support::expect_one_thread_per_core(log, 1);
-  ASSERT_EQ(cores.status, AllocationStatus::ok) << cores.error;
+  ASSERT_TRUE(cores.ok()) << cores.message;
   EXPECT_EQ(one.deck_text, cores.deck_text);
 }
 

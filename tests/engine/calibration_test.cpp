@@ -223,7 +223,7 @@ TEST(Calibration, NoJobsRunsEveryBatchOnOneThreadPerCore) {
     test_support::BatchLog log;
     const CalibrationResult cores = calibrate(deck, data, request);
     test_support::expect_one_thread_per_core(log, 2);
-    ASSERT_EQ(cores.status, CalibrationStatus::ok) << cores.error;
+    ASSERT_TRUE(cores.ok()) << cores.message;
     EXPECT_EQ(one.parameters[0].fitted, cores.parameters[0].fitted);
   }
 }
