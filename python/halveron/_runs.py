@@ -30,13 +30,18 @@ def run_many(deck, parameter_sets, jobs=None, report=False, summary=True, stamp=
     are those of `Deck.run`, for every run. The model runs without the interpreter lock;
     Ctrl-C cancels the runs not yet started. A run that fails does not stop the others: its
     Result has `ok` False and its messages. A set with an unknown code or a value that is not
-    a number raises `halveron.Error` naming the set, before any run is made.
+    a number raises `halveron.Error` naming the set, and checker errors in the deck or its
+    measured data raise `halveron.DeckError`, before any run is made.
     """
     if threads is not None:
         if jobs is not None:
             raise _halveron.Error("jobs and threads name the same setting: give one")
         jobs = threads
     sets = parameter_list(parameter_sets)
+    if sets:
+        from ._deck import check_inputs
+
+        check_inputs(deck)
     records = _halveron.run_many(deck._handle, sets, 0 if jobs is None else int(jobs), report,
                                  settings_of(summary, stamp, switches))
     return [Result(r) for r in records]
