@@ -41,11 +41,19 @@ struct Budget {
   float outflow = 0;
 };
 
+void add_flow_card(ModelState& s, float mile, float inflow, float outflow) {
+  const int nj = s.n_junctions;
+  const int j = JKFND(nj, s.section_length, mile, s.rm_upstream, s.rm_downstream);
+  // Only a card exactly at the upstream end feeds the headwater; its outflow does not.
+  if (mile == s.rm_upstream) s.channel_flow[nj] = s.channel_flow[nj] - inflow;
+  s.point_inflow[j] = s.point_inflow[j] + inflow;
+  s.point_outflow[j] = s.point_outflow[j] + outflow;
+}
+
 // Reads the flow cards up to STOP into point_inflow, point_outflow and the headwater element.
 // False when the deck ended or a card failed to convert (already reported and counted).
 bool read_flow_cards(ModelState& s, Run& run, int& nerror) {
   static const auto& L = layout(kFlowCardLayout);
-  const int nj = s.n_junctions;
   for (;;) {
     if (!read_card(s, run, s.card)) {
       unexpected_end(s, run, nerror);
@@ -58,12 +66,11 @@ bool read_flow_cards(ModelState& s, Run& run, int& nerror) {
       ERROR(s, run, nerror);
       return false;
     }
-    if (code == "STOP    ") return true;
-    const int j = JKFND(nj, s.section_length, mile, s.rm_upstream, s.rm_downstream);
-    // Only a card exactly at the upstream end feeds the headwater; its outflow does not.
-    if (mile == s.rm_upstream) s.channel_flow[nj] = s.channel_flow[nj] - inflow;
-    s.point_inflow[j] = s.point_inflow[j] + inflow;
-    s.point_outflow[j] = s.point_outflow[j] + outflow;
+    if (code == "STOP    ") {
+      for (const AddedInflow& a : run.added_inflows) add_flow_card(s, a.mile, a.flow, 0.0f);
+      return true;
+    }
+    add_flow_card(s, mile, inflow, outflow);
   }
 }
 

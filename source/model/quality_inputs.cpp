@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/constituents.h"
 #include "model/deck.h"
 #include "model/messages.h"
 #include "model/report_tables.h"
@@ -26,6 +27,22 @@ void prepare(ModelState& s) {
   }
 }
 
+int add_load(ModelState& s, float mile, float flow, float concentration) {
+  const int j = JKFND(s.n_junctions, s.section_length, mile, s.rm_upstream, s.rm_downstream);
+  s.quality_flow[j] = s.quality_flow[j] + flow;
+  s.inflow_conc[j] = s.inflow_conc[j] + concentration * flow;
+  return j;
+}
+
+// The caller's inflows, each a load card of this group after the deck's own.
+void add_inflows(ModelState& s, Run& run) {
+  if (run.added_inflows.empty()) return;
+  const Constituent* c = find_constituent(s.group_code);
+  if (c == nullptr) return;
+  for (const AddedInflow& a : run.added_inflows)
+    add_load(s, a.mile, a.flow, a.concentration[static_cast<std::size_t>(c->modelled)]);
+}
+
 // Reads the quality cards up to STOP; the load sums go into inflow_conc for now.
 // False when the deck ended or a card failed to convert (already reported and counted).
 bool read_quality_cards(ModelState& s, Run& run, int& nerror) {
@@ -45,10 +62,11 @@ bool read_quality_cards(ModelState& s, Run& run, int& nerror) {
       return false;
     }
     if (code == ignored) continue;
-    if (code == end) return true;
-    const int j = JKFND(s.n_junctions, s.section_length, mile, s.rm_upstream, s.rm_downstream);
-    s.quality_flow[j] = s.quality_flow[j] + flow;
-    s.inflow_conc[j] = s.inflow_conc[j] + concentration * flow;
+    if (code == end) {
+      add_inflows(s, run);
+      return true;
+    }
+    const int j = add_load(s, mile, flow, concentration);
     if (code == fixed && s.n_fixed < kCapacity) {
       ++s.n_fixed;
       s.fixed_junction[s.n_fixed] = j;
