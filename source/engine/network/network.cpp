@@ -91,6 +91,7 @@ struct Draft {
   ReachStatement statement;
   std::string deck_path;
   bool deck_read = false;
+  bool shares_deck = false;  // with a reach before it: an error
   DeckCards cards;
   Geometry geometry;
   DeckGroups groups;
@@ -162,13 +163,15 @@ void Loader::take_reaches() {
       shared = true;
       break;
     }
-    if (!shared) drafts_.push_back(std::move(d));
+    d.shares_deck = shared;
+    drafts_.push_back(std::move(d));
   }
   if (file_.reaches.empty()) add(Severity::error, 1, 1, 1, "the network names no reach (REACH NAME DECK)");
 }
 
 void Loader::read_decks() {
   for (Draft& d : drafts_) {
+    if (d.shares_deck) continue;  // checked as the other reach's
     std::string problem;
     CheckFiles files;
     files.deck = d.deck_path;
@@ -190,12 +193,13 @@ void Loader::take_joins() {
     const int t = find(j.tributary.text), m = find(j.main.text);
     if (t < 0) error(j.line, j.tributary, "no reach is named " + j.tributary.text);
     if (m < 0) error(j.line, j.main, "no reach is named " + j.main.text);
-    if (t < 0 || m < 0) continue;
-    if (t == m) {
-      error(j.line, j.main, "reach " + j.main.text + " cannot join itself");
+    if (t == m && t >= 0) error(j.line, j.main, "reach " + j.main.text + " cannot join itself");
+    if (t < 0) continue;
+    Draft& trib = draft(t);
+    if (m < 0 || t == m) {
+      if (trib.join == nullptr) trib.join = &j;  // joined, if wrongly: no second outlet
       continue;
     }
-    Draft& trib = draft(t);
     if (trib.join != nullptr) {
       error(j.line, j.tributary,
             "reach " + j.tributary.text + " already joins " + trib.join->main.text + " on line " +
@@ -248,7 +252,7 @@ void Loader::check_outlets_and_loops(int& outlet) {
 
 void Loader::check_join_miles() {
   for (Draft& d : drafts_) {
-    if (d.join == nullptr) continue;
+    if (d.join == nullptr || d.main < 0) continue;
     const Draft& main = draft(d.main);
     if (!main.geometry.ok) continue;  // the deck's own check has said why
     const float mile = d.join->mile;
