@@ -1,4 +1,5 @@
 #include "engine/analysis/uncertainty_analysis.h"
+#include "graphics/plot_records.h"
 
 #include <algorithm>
 #include <boost/math/distributions/normal.hpp>
@@ -44,11 +45,12 @@ Layout layout_for(const UncertaintyRequest& request, const RunResult& base) {
   }
   l.points = base.profiles.points;
   for (const Standard& s : request.standards) {
-    if (s.record == kOxygenRecord && l.do_standards.size() < kMaxDoStandards) l.do_standards.push_back(s);
+    if (s.record == graphics::record::dissolved_oxygen && l.do_standards.size() < kMaxDoStandards)
+      l.do_standards.push_back(s);
   }
   l.thresholds.assign(l.cells(), kNaN);
   for (std::size_t q = 0; q < l.records.size(); ++q) {
-    if (l.records[q] != kOxygenRecord) continue;
+    if (l.records[q] != graphics::record::dissolved_oxygen) continue;
     for (int j = 1; j <= l.points; ++j) {
       // Where reaches overlap, the strictest standard applies.
       double& t = l.thresholds[q * static_cast<std::size_t>(l.points) + static_cast<std::size_t>(j - 1)];
@@ -65,7 +67,7 @@ double reach_minimum(const RunResult& r, const Standard& s) {
   double low = kNaN;
   for (int j = 1; j <= r.profiles.points; ++j) {
     if (!s.covers(r.profiles.value(0, j))) continue;
-    const double v = r.profiles.value(kOxygenRecord, j);
+    const double v = r.profiles.value(graphics::record::dissolved_oxygen, j);
     if (!(low <= v)) low = v;
   }
   return low;
@@ -371,7 +373,9 @@ UncertaintyResult analyse_uncertainty(const Deck& deck, const UncertaintyRequest
     return res;
   }
   const Layout l = layout_for(request, res.base);
-  res.has_do = res.base.modelled[kOxygenRecord];
+  res.has_do =
+      res.base
+          .modelled[static_cast<std::size_t>(graphics::plot_record_row(graphics::record::dissolved_oxygen).modelled)];
   res.quantities = quantities_of(l, res.base);
   res.ok = true;
   if (request.method == UncertaintyMethod::foea) {
