@@ -389,6 +389,7 @@ bool Loader::load(std::string_view text, std::vector<NetworkReach>& reaches, std
     reach.deck_text = d.tributaries.empty() ? d.cards.text() : main_text(d);
     reach.main = d.main;
     reach.join_mile = d.join != nullptr ? d.join->mile : 0.0f;
+    if (d.main >= 0) reach.join_junction = drafts_[static_cast<std::size_t>(d.main)].geometry.junction(reach.join_mile);
     reach.inflows = std::move(inflows[static_cast<std::size_t>(r)]);
     reach.modelled = d.groups.modelled;
     reaches.push_back(std::move(reach));

@@ -37,6 +37,7 @@ struct NetworkReach {
                           // turned into comments (line numbers unchanged)
   int main = -1;          // the reach its mouth flows into; -1: the outlet
   float join_mile = 0.0f;
+  int join_junction = 0;  // the junction of the reach below that the mouth flows into
   std::vector<NetworkJoin> inflows;  // its tributaries, in the order of their JOIN statements
   std::array<bool, kGroupFlags> modelled{};  // the groups of its deck
 };

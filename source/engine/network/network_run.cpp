@@ -10,6 +10,7 @@
 #include "engine/files/files.h"
 #include "engine/run/profiles.h"
 #include "engine/run/worker_pool.h"
+#include "model/sensitivity_codes.h"
 
 namespace halveron::engine {
 
@@ -27,6 +28,11 @@ std::string padded(std::string text, std::size_t width, bool right) {
   if (text.size() >= width) return text;
   const std::string fill(width - text.size(), ' ');
   return right ? fill + text : text + fill;
+}
+
+std::string records_trim(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 // The trace of a folder is the last reach's in solve order there, as if the decks had been
@@ -52,8 +58,8 @@ class NetworkExecution {
   }
   std::size_t plan_size() const {
     std::size_t n = 1;
-    if (!rq_.reach.sensitivity || !rq_.reach.parameters) return n;
-    for (int k = 1; k <= rq_.reach.parameters->nparset; ++k) n += static_cast<std::size_t>(rq_.reach.parameters->parncol[k]);
+    if (!reach_rq_.sensitivity || !reach_rq_.parameters) return n;
+    for (int k = 1; k <= reach_rq_.parameters->nparset; ++k) n += static_cast<std::size_t>(reach_rq_.parameters->parncol[k]);
     return n;
   }
   void sensitivity_rows();
@@ -62,6 +68,7 @@ class NetworkExecution {
   ExecutionRequest reach_rq_;
   NetworkRunResult out_;
   std::vector<bool> trace_;
+  std::string table_path_;
   std::mutex mu_;
   std::vector<bool> finished_;
   std::size_t emitted_ = 0;
@@ -133,6 +140,22 @@ NetworkRunResult NetworkExecution::run() {
       return std::move(out_);
     }
   }
+  if (reach_rq_.sensitivity) {
+    FileNames names;
+    names.datafile = rq_.network_path;
+    NAMEFILES(names);
+    table_path_ = names.sntfile;
+    for (const NetworkReach& reach : out_.network.reaches()) {
+      FileNames own;
+      own.datafile = reach.deck_path;
+      NAMEFILES(own);
+      if (absolute_path(own.sntfile) != absolute_path(table_path_)) continue;
+      out_.status = AnalysisStatus::bad_request;
+      out_.message = "the network's sensitivity table " + table_path_ + " would be the table of reach " + reach.name +
+                     ": rename the network file or the deck";
+      return std::move(out_);
+    }
+  }
   const int n = out_.network.size();
   out_.reaches.assign(static_cast<std::size_t>(n), {});
   finished_.assign(static_cast<std::size_t>(n), false);
@@ -158,7 +181,14 @@ NetworkRunResult NetworkExecution::run() {
     return std::move(out_);
   }
   out_.minimum_do = system_minimum(base);
-  if (reach_rq_.sensitivity) sensitivity_rows();
+  if (reach_rq_.sensitivity) {
+    sensitivity_rows();
+    if (reach_rq_.write.table && !replace_file(table_path_, network_sensitivity_table(out_))) {
+      out_.status = AnalysisStatus::deck_fails;
+      out_.message = "cannot write the file " + table_path_;
+      return std::move(out_);
+    }
+  }
   if (!rq_.profiles_csv.empty() && !replace_file(rq_.profiles_csv, network_profiles_csv(out_.network, base))) {
     out_.status = AnalysisStatus::deck_fails;
     out_.message = "cannot write the file " + rq_.profiles_csv;
@@ -179,6 +209,30 @@ void NetworkExecution::sensitivity_rows() {
 }
 
 }  // namespace
+
+std::string network_sensitivity_table(const NetworkRunResult& result) {
+  std::string out = "NETWORK SENSITIVITY TABLE: THE SYSTEM'S MINIMUM DO\r\n" + result.network.path() + "\r\n\r\n";
+  out += " RUN  SET  COL  PARAMETER                        CHANGE  MINIMUM DO  REACH       RIVER MILE\r\n";
+  for (std::size_t i = 0; i < result.sensitivity.size(); ++i) {
+    const NetworkSensitivityRow& row = result.sensitivity[i];
+    const bool base = i == 0;
+    const bool listed = row.code_index >= 1 && row.code_index <= model::kSensitivitySlots;
+    const std::string what =
+        base ? "BASE RUN"
+             : listed ? std::string(model::kSensitivityCodes[static_cast<std::size_t>(row.code_index - 1)].description)
+                      : "XXXXXXXX";
+    std::string line = padded(std::to_string(i), 4, true) + padded(std::to_string(row.set), 5, true) +
+                       padded(std::to_string(row.column), 5, true) + "  " + padded(records_trim(what), 30, false) +
+                       padded(base ? std::string() : fixed_text(row.value, 1), 9, true);
+    if (row.minimum.found) {
+      line += padded(fixed_text(row.minimum.at.value, 3), 12, true) + "  " +
+              padded(result.network.reach(row.minimum.reach).name, 10, false) +
+              padded(fixed_text(row.minimum.at.mile, 2), 12, true);
+    }
+    out += line + "\r\n";
+  }
+  return out;
+}
 
 NetworkRunResult run_network(const NetworkRunRequest& request) {
   NetworkExecution x(request);

@@ -58,6 +58,10 @@ struct NetworkRunResult : AnalysisResult {
 
 NetworkRunResult run_network(const NetworkRunRequest& request);
 
+// The network's sensitivity table (RIVER.snt): per run of the plan, the system's DO minimum and
+// where it lies.
+std::string network_sensitivity_table(const NetworkRunResult& result);
+
 // The DO minimum of each reach's base run and of the system, as the terminal shows them.
 std::vector<std::string> network_summary(const NetworkRunResult& result);
 
