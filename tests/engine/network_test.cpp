@@ -196,13 +196,13 @@ std::string typed_inflow(const std::string& main, const Mouth& mouth, float mile
   for (int p = 0; p < cards.size(); ++p) {
     const Card& c = cards.card(p);
     if (c.code != "TRIB") continue;
-    EXPECT_EQ(cards.set_value(p, Field::mile, mile).status, EditStatus::ok);
+    EXPECT_EQ(cards.set_value(p, CardField::mile, mile).status, EditStatus::ok);
     if (c.kind == CardKind::flow) {
-      EXPECT_EQ(cards.set_value(p, Field::inflow, mouth.flow).status, EditStatus::ok) << mouth.flow;
+      EXPECT_EQ(cards.set_value(p, CardField::inflow, mouth.flow).status, EditStatus::ok) << mouth.flow;
     } else {
-      EXPECT_EQ(cards.set_value(p, Field::flow, mouth.flow).status, EditStatus::ok) << mouth.flow;
+      EXPECT_EQ(cards.set_value(p, CardField::flow, mouth.flow).status, EditStatus::ok) << mouth.flow;
       const float value = concentration.at(c.group);
-      EXPECT_EQ(cards.set_value(p, Field::concentration, value).status, EditStatus::ok) << c.group << " " << value;
+      EXPECT_EQ(cards.set_value(p, CardField::concentration, value).status, EditStatus::ok) << c.group << " " << value;
     }
   }
   return cards.text();

@@ -53,9 +53,9 @@ Geometry geometry_of(const DeckCards& cards) {
   Geometry g;
   const std::vector<int> network = cards.of_kind(CardKind::network);
   if (network.empty()) return g;
-  const FieldValue down = cards.value(network[0], Field::downstream_mile);
-  const FieldValue up = cards.value(network[0], Field::upstream_mile);
-  const FieldValue sections = cards.value(network[0], Field::sections);
+  const CardValue down = cards.value(network[0], CardField::downstream_mile);
+  const CardValue up = cards.value(network[0], CardField::upstream_mile);
+  const CardValue sections = cards.value(network[0], CardField::sections);
   g.ok = down.ok && up.ok && sections.ok && up.value > down.value && sections.value >= 1.0f;
   g.downstream = down.value;
   g.upstream = up.value;
@@ -281,7 +281,7 @@ NetworkJoin Loader::couple(Draft& main, int t, const JoinStatement& join) {
       const LabelMatch cards = main.cards.find_load(name, {code});
       std::string from = "0";
       if (cards.error.empty()) {
-        const FieldValue v = main.cards.value(cards.cards.front(), Field::concentration);
+        const CardValue v = main.cards.value(cards.cards.front(), CardField::concentration);
         out.groups[f].value = v.ok ? v.value : 0.0f;
         from = "the concentration of " + main.statement.name.text + "'s card " + name + " (line " +
                std::to_string(main.cards.card(cards.cards.front()).line) + ")";
@@ -297,7 +297,7 @@ NetworkJoin Loader::couple(Draft& main, int t, const JoinStatement& join) {
   }
   if (trib.geometry.ok) {
     for (int position : trib.cards.of_kind(CardKind::fixed)) {
-      const FieldValue mile = trib.cards.value(position, Field::mile);
+      const CardValue mile = trib.cards.value(position, CardField::mile);
       if (!mile.ok || trib.geometry.junction(mile.value) != 1) continue;
       const Card& card = trib.cards.card(position);
       warning(join.line, join.tributary,

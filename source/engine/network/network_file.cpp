@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "records/record.h"
+
 namespace halveron::engine {
 
 namespace {
@@ -140,7 +142,7 @@ bool valid_reach_name(std::string_view name) {
 }
 
 NetworkFile read_network_file(std::string_view text, const std::string& file, std::vector<Finding>& findings) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  text = records::without_byte_order_mark(text);
   NetworkFile out;
   out.lines = split_lines(text);
   Reader reader(out, file, findings);
