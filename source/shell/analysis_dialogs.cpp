@@ -10,9 +10,11 @@
 #include <filesystem>
 
 #include "engine/analysis/analysis_tables.h"
+#include "engine/check/analysis_gate.h"
 #include "engine/deck/deck_cards.h"
 #include "engine/files/files.h"
 #include "engine/analysis/uncertainty_report.h"
+#include "graphics/plot_records.h"
 #include "model/sensitivity_codes.h"
 #include "records/record.h"
 #include "ui_allocation_dialog.h"
@@ -123,6 +125,7 @@ void AnalysisDialog::set_running(bool running) {
 bool AnalysisDialog::run() {
   if (task_.running()) return false;
   completed_ = false;
+  if (!inputs_pass()) return false;
   std::string error;
   auto work = prepare(error);
   if (!work) {
@@ -138,6 +141,27 @@ bool AnalysisDialog::run() {
   return true;
 }
 
+// The checker's gate: errors in the deck or its measured data keep the run from starting and
+// are listed in the status line; warnings go to the main window once per run.
+bool AnalysisDialog::inputs_pass() {
+  engine::AnalysisInputs inputs;
+  inputs.deck_path = context_.deck;
+  const engine::InputCheck check = engine::check_analysis_inputs(inputs);
+  warnings_ = check.warnings().size();
+  if (!check.passed()) {
+    set_status(text_of(engine::refusal_line(check) + ":\n" + engine::finding_lines(check.errors())));
+    return false;
+  }
+  if (context_.window != nullptr) {
+    for (const engine::Finding& f : check.warnings()) {
+      std::string line = engine::finding_lines({f});
+      line.pop_back();
+      context_.window->line(line);
+    }
+  }
+  return true;
+}
+
 void AnalysisDialog::on_finished() {
   set_running(false);
   if (task_.cancelled()) {
@@ -147,6 +171,10 @@ void AnalysisDialog::on_finished() {
   }
   std::string message;
   completed_ = finish(message);
+  if (warnings_ > 0) {
+    message += "\n" + std::to_string(warnings_) + (warnings_ == 1 ? " warning" : " warnings") +
+               " of the checker on the inputs (see the main window)";
+  }
   set_status(text_of(message));
   emit run_finished(completed_);
 }
@@ -392,8 +420,8 @@ std::function<void(const engine::Progress&)> CalibrationDialog::prepare(std::str
 
 bool CalibrationDialog::finish(std::string& message) {
   const engine::CalibrationResult& r = *result_;
-  if (r.status != engine::CalibrationStatus::ok) {
-    message = r.error;
+  if (!r.ok()) {
+    message = r.message;
     return false;
   }
   const std::string csv = engine::calibration_csv(r);
@@ -405,7 +433,7 @@ bool CalibrationDialog::finish(std::string& message) {
   if (!write_output(resolved(context_.deck, running_.out), deck_text, message) ||
       !write_output(resolved(context_.deck, running_.csv), csv, message))
     return false;
-  message = "fitted in " + std::to_string(r.model_runs) + " model runs: " + r.stopped;
+  message = "fitted in " + std::to_string(r.runs_made) + " model runs: " + r.stopped;
   return true;
 }
 
@@ -447,7 +475,7 @@ AllocationDialog::AllocationDialog(const AnalysisContext& context, QWidget* pare
   }
   wire();
   AllocationForm initial;
-  initial.request.standard.everywhere = 5.0f;
+  initial.standard = 5.0f;
   load(settings_, initial);
   set_form(initial);
 }
@@ -463,7 +491,7 @@ void AllocationDialog::set_form(const AllocationForm& form) {
   }
   ui_->standard_file->setChecked(form.file_standards);
   ui_->standard_value->setChecked(!form.file_standards);
-  ui_->standard->setText(q.standard.everywhere ? text_of(number_text(static_cast<double>(*q.standard.everywhere))) : QString());
+  ui_->standard->setText(form.standard ? text_of(number_text(static_cast<double>(*form.standard))) : QString());
   ui_->rule->setCurrentIndex(q.rule == engine::AllocationRule::each ? 1 : 0);
   ui_->mos->setText(text_of(number_text(q.mos_percent)));
   ui_->min_factor->setText(text_of(number_text(q.min_factor)));
@@ -479,9 +507,9 @@ bool AllocationDialog::form(AllocationForm& form, std::vector<std::string>& erro
     if (ui_->loads->item(k)->checkState() == Qt::Checked) q.loads.push_back(text_of(ui_->loads->item(k)->text()));
   if (q.loads.empty()) errors.push_back("no load chosen: tick at least one");
   form.file_standards = ui_->standard_file->isChecked();
-  q.standard.everywhere.reset();
+  form.standard.reset();
   if (!form.file_standards) {
-    if (const auto v = number_of(text_of(ui_->standard->text())); v && *v > 0) q.standard.everywhere = static_cast<float>(*v);
+    if (const auto v = number_of(text_of(ui_->standard->text())); v && *v > 0) form.standard = static_cast<float>(*v);
     else errors.push_back("the DO standard is a number of mg/L above 0");
   }
   q.rule = ui_->rule->currentIndex() == 1 ? engine::AllocationRule::each : engine::AllocationRule::equal;
@@ -517,7 +545,9 @@ std::function<void(const engine::Progress&)> AllocationDialog::prepare(std::stri
     error = "the deck's measured-data file gives no DO standard to allocate against";
     return {};
   }
-  f.request.standard.measured = obs;
+  f.request.measured = obs;
+  f.request.standards = f.standard ? std::vector<engine::Standard>{engine::whole_river_standard(graphics::record::dissolved_oxygen, *f.standard)}
+                                   : engine::standards_of(*obs);
   running_ = f;
   result_ = std::make_shared<engine::AllocationResult>();
   return [deck, request = f.request, result = result_](const engine::Progress& progress) {
@@ -529,15 +559,15 @@ std::function<void(const engine::Progress&)> AllocationDialog::prepare(std::stri
 
 bool AllocationDialog::finish(std::string& message) {
   const engine::AllocationResult& r = *result_;
-  if (r.status != engine::AllocationStatus::ok) {
-    message = r.error;
+  if (!r.ok()) {
+    message = r.message;
     return false;
   }
   const std::string csv = engine::allocation_csv(r);
   if (!write_output(resolved(context_.deck, running_.out), r.deck_text, message) ||
       !write_output(resolved(context_.deck, running_.csv), csv, message))
     return false;
-  message = "allocated in " + std::to_string(r.model_runs) + " model runs";
+  message = "allocated in " + std::to_string(r.runs_made) + " model runs";
   return true;
 }
 

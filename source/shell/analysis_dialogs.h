@@ -70,9 +70,11 @@ class AnalysisDialog : public QDialog {
   AnalysisTask task_;
 
  private:
+  bool inputs_pass();
   void on_finished();
   void set_running(bool running);
   bool completed_ = false;
+  std::size_t warnings_ = 0;  // of the checker, on the inputs of the last run
 };
 
 // A table row's code box, offering the sensitivity codes.
@@ -142,7 +144,7 @@ class AllocationDialog : public AnalysisDialog {
   bool form(AllocationForm& form, std::vector<std::string>& errors) const;
 
   std::shared_ptr<const engine::AllocationResult> result() const { return result_; }
-  const engine::DoStandard& standard() const { return running_.request.standard; }
+  const engine::AllocationRequest& request() const { return running_.request; }
 
  protected:
   std::function<void(const engine::Progress&)> prepare(std::string& error) override;
