@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include "support/batch_log.h"
 
 namespace halveron::engine {
 namespace {
@@ -201,9 +202,29 @@ TEST(Calibration, SameResultForAnyNumberOfJobsAndTheSameSeed) {
     ASSERT_EQ(one.parameters.size(), six.parameters.size());
     for (std::size_t j = 0; j < one.parameters.size(); ++j) {
       EXPECT_EQ(one.parameters[j].fitted, six.parameters[j].fitted) << one.parameters[j].code;
-      EXPECT_EQ(one.parameters[j].statistics.stderr_, six.parameters[j].statistics.stderr_);
+      EXPECT_EQ(one.parameters[j].statistics.standard_error, six.parameters[j].statistics.standard_error);
     }
     EXPECT_EQ(one.runs_made, six.runs_made);
+  }
+}
+
+TEST(Calibration, NoJobsRunsEveryBatchOnOneThreadPerCore) {
+  const Deck deck = example();
+  RunOptions changed;
+  changed.changes = {{"COXY", -20.0f}};
+  const graphics::MeasuredData data = stations_from(run(deck, changed), {5}, 5);
+  for (FitMethod method : {FitMethod::local, FitMethod::global}) {
+    CalibrationRequest request = fit_of({"COXY", "SEDI"});
+    request.method = method;
+    request.global_points = 60;
+    request.jobs = 1;
+    const CalibrationResult one = calibrate(deck, data, request);
+    request.jobs = 0;
+    test_support::BatchLog log;
+    const CalibrationResult cores = calibrate(deck, data, request);
+    test_support::expect_one_thread_per_core(log, 2);
+    ASSERT_TRUE(cores.ok()) << cores.message;
+    EXPECT_EQ(one.parameters[0].fitted, cores.parameters[0].fitted);
   }
 }
 
@@ -223,7 +244,7 @@ TEST(Calibration, ACodeThatActsOnNothingIsNotIdentifiable) {
     const FittedParameter& idle = named(r, "NONPOXY");
     EXPECT_TRUE(idle.statistics.no_effect);
     EXPECT_FALSE(idle.statistics.identifiable);
-    EXPECT_TRUE(std::isinf(idle.statistics.stderr_));
+    EXPECT_TRUE(std::isinf(idle.statistics.standard_error));
     EXPECT_EQ(idle.fitted, 0.0);
     EXPECT_TRUE(std::isnan(r.correlation[0][1]));
     EXPECT_EQ(r.warnings, std::vector<std::string>{"NONPOXY is not identifiable: the fitted observations do not depend on it"});

@@ -1,11 +1,8 @@
 #include "engine/run/execution.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 
 #include "engine/check/analysis_gate.h"
 #include "engine/check/deck_check.h"
@@ -292,7 +289,7 @@ bool Execution::emit(std::size_t i, RunResult& r, bool streamed) {
         if (!ok) failed = out_.files.basefile + ".pb1";
         if (ok && rq_.sensitivity) {
           ok = sens_plot_.create(folder_, "." + out_.files.namepart + ".ps1.", "") &&
-               sens_plot_.write(count_record(out_.parameters.nsenrun));
+               sens_plot_.write(count_record(out_.parameters.runs()));
           if (!ok) failed = out_.files.basefile + ".ps1";
         }
       } else {
@@ -314,9 +311,9 @@ bool Execution::emit(std::size_t i, RunResult& r, bool streamed) {
   return true;
 }
 
-// The runs on a pool of workers; the calling thread emits them in order, so the files and the
-// window see exactly the sequence of a one-by-one analysis. A run that ends the execution stops
-// the workers; runs made beyond it are dropped unseen.
+// The runs on the worker pool; the calling thread emits them in order, so the files and the
+// window see exactly the sequence of a one-by-one analysis. A run that ends the execution ends
+// the batch; runs made beyond it are dropped unseen.
 bool Execution::run_all() {
   const std::size_t count = plan_.size();
   const int workers = count <= 1 ? 1 : worker_count(rq_.jobs, count);
@@ -332,52 +329,18 @@ bool Execution::run_all() {
     }
     return true;
   }
-  std::mutex mu;
-  std::condition_variable ready, room;
-  std::vector<std::optional<RunResult>> done(count);
   std::vector<RunOptions> options(count);
   for (std::size_t i = 0; i < count; ++i) options[i] = options_of(i);
-  std::size_t next = 0, emitted = 0;
-  bool stop = false;
-  // Results wait in memory until their turn; the workers run at most this far ahead.
-  const std::size_t ahead = 2 * static_cast<std::size_t>(workers);
-  auto work = [&] {
-    Runner runner;
-    for (;;) {
-      std::size_t i = 0;
-      {
-        std::unique_lock lock(mu);
-        room.wait(lock, [&] { return stop || next >= count || next < emitted + ahead; });
-        if (stop || next >= count) return;
-        i = next++;
-      }
-      RunResult r = runner.run(*deck_, options[i]);
-      std::lock_guard lock(mu);
-      done[i] = std::move(r);
-      ready.notify_all();
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int k = 0; k < workers; ++k) pool.emplace_back(work);
+  std::vector<RunResult> done(count);
   bool ok = true;
-  for (std::size_t i = 0; i < count && ok; ++i) {
-    RunResult r;
-    {
-      std::unique_lock lock(mu);
-      ready.wait(lock, [&] { return done[i].has_value(); });
-      r = std::move(*done[i]);
-      done[i].reset();
-      emitted = i + 1;
-      room.notify_all();
-    }
-    ok = emit(i, r, false);
-  }
-  {
-    std::lock_guard lock(mu);
-    stop = true;
-    room.notify_all();
-  }
-  for (std::thread& t : pool) t.join();
+  // Results wait in memory until their turn; the runs go at most this far ahead.
+  parallel_ordered(
+      count, workers, 2 * static_cast<std::size_t>(workers),
+      [&](std::size_t i) { done[i] = thread_runner().run(*deck_, options[i]); },
+      [&](std::size_t i) {
+        RunResult r = std::move(done[i]);
+        return ok = emit(i, r, false);
+      });
   return ok;
 }
 
@@ -393,11 +356,8 @@ void Execution::write_trace() {
 }
 
 bool Execution::write_table() {
-  const ParameterSet& p = out_.parameters;
-  model::SensitivitySets sets;
-  sets.nparset = p.nparset;
-  sets.parncol = std::span<const int>(p.parncol.data(), static_cast<std::size_t>(p.nparset));
-  sets.parindx = std::span<const int>(p.parindx.data(), static_cast<std::size_t>(p.nparset));
+  std::vector<model::TableSet> sets;
+  for (const SensitivitySet& s : out_.parameters.sets) sets.push_back({s.runs(), s.code_index});
   static const std::vector<std::string> descriptions = code_descriptions();
   model::Report table;
   table.open_in_memory();
@@ -500,7 +460,7 @@ ExecutionResult Execution::run() {
   out_.closing = true;
   if (rq_.sensitivity) {
     out_.parameters = rq_.parameters ? *rq_.parameters : read_parameters(out_.files);
-    if (out_.parameters.nparset == 0) {
+    if (out_.parameters.sets.empty()) {
       ++out_.errors;
       say("    ..... SENSITIVITY IS ENABLED BUT THERE ARE NO SENSITIVITY PARAMETERS");
       say(kWithErrors);
@@ -510,9 +470,10 @@ ExecutionResult Execution::run() {
   }
   plan_.push_back({});
   if (rq_.sensitivity) {
-    const ParameterSet& p = out_.parameters;
-    for (int k = 1; k <= p.nparset; ++k) {
-      for (int j = 1; j <= p.parncol[k]; ++j) plan_.push_back({k, j, p.parindx[k], p.parval(k, j), {}});
+    const std::vector<SensitivitySet>& sets = out_.parameters.sets;
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+      for (int j = 1; j <= sets[k].runs(); ++j)
+        plan_.push_back({static_cast<int>(k) + 1, j, sets[k].code_index, sets[k].values[static_cast<std::size_t>(j - 1)], {}});
     }
   }
   // The report is replaced only when a run is made, and only once it is complete.
@@ -561,8 +522,8 @@ ExecutionRequest request_for(const Preferences& p, const FileNames& names) {
   return rq;
 }
 
-ParameterSet read_parameters(const FileNames& names) {
-  ParameterSet p;
+SensitivitySets read_parameters(const FileNames& names) {
+  SensitivitySets p;
   records::TextFile file;
   if (file.open(names.senfile)) read_for_execution(p, file);
   return p;
