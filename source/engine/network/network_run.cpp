@@ -57,10 +57,8 @@ class NetworkExecution {
     if (rq_.window != nullptr) rq_.window->line(text);
   }
   std::size_t plan_size() const {
-    std::size_t n = 1;
-    if (!reach_rq_.sensitivity || !reach_rq_.parameters) return n;
-    for (int k = 1; k <= reach_rq_.parameters->nparset; ++k) n += static_cast<std::size_t>(reach_rq_.parameters->parncol[k]);
-    return n;
+    if (!reach_rq_.sensitivity || !reach_rq_.parameters) return 1;
+    return 1 + static_cast<std::size_t>(reach_rq_.parameters->runs());
   }
   void sensitivity_rows();
 
@@ -134,7 +132,7 @@ NetworkRunResult NetworkExecution::run() {
     names.datafile = rq_.network_path;
     NAMEFILES(names);
     reach_rq_.parameters = read_parameters(names);
-    if (reach_rq_.parameters->nparset == 0) {
+    if (reach_rq_.parameters->sets.empty()) {
       out_.status = AnalysisStatus::bad_request;
       out_.message = "sensitivity is enabled but there are no sensitivity parameters (" + names.senfile + ")";
       return std::move(out_);
@@ -257,7 +255,9 @@ void solve_in_order(const Network& network, int jobs, const std::function<bool(i
       ++settled;
     }
   };
-  const std::function<void(Runner&)> work = [&](Runner& runner) {
+  // Each worker takes the reaches as they become ready until every reach is settled.
+  const auto work = [&](std::size_t) {
+    Runner& runner = thread_runner();
     for (;;) {
       int r = -1;
       {
@@ -279,8 +279,8 @@ void solve_in_order(const Network& network, int jobs, const std::function<bool(i
       changed.notify_all();
     }
   };
-  Runner own;
-  run_on_pool(worker_count(jobs, static_cast<std::size_t>(n)) - 1, own, work);
+  const int workers = worker_count(jobs, static_cast<std::size_t>(n));
+  parallel_for(static_cast<std::size_t>(workers), workers, work);
 }
 
 std::vector<RunResult> run_network_once(const Network& network, const std::function<RunOptions(int)>& options_of,
