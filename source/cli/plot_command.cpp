@@ -73,7 +73,7 @@ int plot_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
     err << "halveron plot: " << error << '\n';
     return 2;
   }
-  request.out = engine::absolute_path(request.out);
+  request.out = engine::absolute_path(request.out, current_folder());
   engine::Preferences prefs;
   engine::FileNames names;
   if (!prepare(setup, "plot", prefs, names, err)) return 2;

@@ -36,7 +36,7 @@ int run_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (!prepare(setup, "run", prefs, names, err)) return 2;
   StreamSink window(out);
   engine::ExecutionRequest rq = command_line_request(prefs, names, setup, window);
-  if (!profiles.empty()) rq.write.profiles_csv = engine::absolute_path(profiles);
+  if (!profiles.empty()) rq.write.profiles_csv = engine::absolute_path(profiles, current_folder());
   return engine::execute(rq).normal ? 0 : 1;
 }
 
