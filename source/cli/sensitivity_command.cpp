@@ -11,6 +11,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/input_check.h"
+#include "cli/run_setup.h"
 #include "engine/analysis/global_sensitivity_report.h"
 #include "engine/files/files.h"
 #include "engine/files/new_file.h"
@@ -118,7 +119,7 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
 // file only with --force, and a folder that exists.
 bool check_outputs(Request& r, std::string& error) {
   for (std::string* p : {&r.deck, &r.distributions_file, &r.csv, &r.plot}) {
-    if (!p->empty()) *p = engine::absolute_path(*p);
+    if (!p->empty()) *p = engine::absolute_path(*p, current_folder());
   }
   const std::string* inputs[] = {&r.deck, &r.distributions_file};
   const std::pair<const char*, const std::string*> outputs[] = {{"--csv", &r.csv}, {"--plot", &r.plot}};
