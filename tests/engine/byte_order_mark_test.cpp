@@ -51,7 +51,9 @@ TEST_F(ByteOrderMark, EveryReaderDropsIt) {
 
   marked("cobb_river.ovl");
   std::vector<Finding> findings;
-  ASSERT_TRUE(check_files({deck.string(), "", ""}, findings, error)) << error;
+  CheckFiles files;
+  files.deck = deck.string();
+  ASSERT_TRUE(check_files(files, findings, error)) << error;
   EXPECT_TRUE(findings.empty()) << findings.front().message;
 
   graphics::MeasuredData obs;

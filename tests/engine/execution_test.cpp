@@ -182,6 +182,7 @@ TEST(Execution, NoParameterFileMeansNoParametersAndNoFile) {
   ExecutionRequest rq;
   rq.deck_path = (out.path / "river.dat").string();
   rq.sensitivity = true;
+  rq.overlay = false;  // the measured-data file the deck names is not there
   const ExecutionResult x = execute(rq);
   EXPECT_FALSE(x.normal);
   EXPECT_EQ(x.window_lines, (std::vector<std::string>{

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/check/analysis_gate.h"
 #include "engine/check/deck_check.h"
 #include "engine/files/files.h"
 #include "engine/run/profiles.h"
@@ -130,6 +131,7 @@ class Execution {
   ExecutionResult run();
 
  private:
+  bool inputs_pass();
   void say(std::string_view text, int line = 0);
   void say(const records::Layout& l, std::initializer_list<records::Value> values);
   void cannot_write(const std::string& path) {
@@ -438,6 +440,31 @@ void Execution::commit_plot_files() {
   }
 }
 
+// An execution with sensitivity runs or parameter changes is an analysis: the checker sees
+// the deck, the parameter file it reads and the measured data its graphs read before any run.
+// Its warnings come first among the window lines; an error ends the execution there. A plain
+// run is not checked: the model reports its own errors, as it always has.
+bool Execution::inputs_pass() {
+  if (!rq_.sensitivity && rq_.base_changes.empty()) return true;
+  AnalysisInputs inputs;
+  inputs.deck_path = out_.files.datafile;
+  inputs.deck_text = deck_->text();
+  inputs.with_measured = rq_.graphics && rq_.overlay;
+  inputs.parameter_sets = rq_.sensitivity && !rq_.parameters;
+  const InputCheck check = check_analysis_inputs(inputs);
+  const std::string lines = finding_lines(check.findings);
+  for (std::size_t at = 0; at < lines.size();) {
+    const std::size_t end = lines.find('\n', at);
+    say(std::string_view(lines).substr(at, end - at));
+    at = end + 1;
+  }
+  if (check.passed()) return true;
+  out_.errors = static_cast<int>(check.errors().size()) + (check.error.empty() ? 0 : 1);
+  say("    ..... " + refusal_line(check));
+  say(kWithErrors);
+  return false;
+}
+
 ExecutionResult Execution::run() {
   if (rq_.deck_path.empty() && !rq_.deck_text) {
     say("NO FILE HAS BEEN LOADED");
@@ -468,6 +495,7 @@ ExecutionResult Execution::run() {
     say(kWithErrors);
     return std::move(out_);  // nothing is written, renamed or deleted
   }
+  if (!inputs_pass()) return std::move(out_);  // nothing is written, renamed or deleted
   out_.closing = true;
   if (rq_.sensitivity) {
     out_.parameters = rq_.parameters ? *rq_.parameters : read_parameters(out_.files);
