@@ -68,9 +68,9 @@ TEST_F(ByteOrderMark, EveryReaderDropsIt) {
   names.datafile = deck.string();
   NAMEFILES(names);
   marked("cobb_river.sen");
-  const ParameterSet sets = read_parameters(names);
-  EXPECT_GT(sets.nparset, 0);
-  EXPECT_LE(sets.parindx[1], 40) << "the first code is known: " << sets.parcode[1];
+  const SensitivitySets sets = read_parameters(names);
+  ASSERT_FALSE(sets.sets.empty());
+  EXPECT_LE(sets.sets[0].code_index, 40) << "the first code is known: " << sets.sets[0].code;
 
   std::vector<std::string> problems;
   EXPECT_TRUE(parse_distributions(mark + "COXY normal 0 15\n", "rates.unc", problems)) << problems.front();

@@ -81,12 +81,12 @@ TEST(FitStatistics, StandardErrorsOfAStraightLineAndTheParametersTheDataCannotFi
   const double s2 = 0.1 / 3;
   EXPECT_EQ(st.rank, 2);
   EXPECT_EQ(st.degrees_of_freedom, 3);
-  EXPECT_NEAR(st.parameters[1].stderr_, std::sqrt(s2 / 10), 1e-12);
-  EXPECT_NEAR(st.parameters[0].stderr_, std::sqrt(s2 * 0.6), 1e-12);
+  EXPECT_NEAR(st.parameters[1].standard_error, std::sqrt(s2 / 10), 1e-12);
+  EXPECT_NEAR(st.parameters[0].standard_error, std::sqrt(s2 * 0.6), 1e-12);
   EXPECT_NEAR(st.parameters[1].upper95 - 2.0, 3.182446305284263 * std::sqrt(s2 / 10), 1e-9);  // t(0.975, 3)
   EXPECT_NEAR(st.correlation[0][1], -2.0 / std::sqrt(0.6 * 10), 1e-12);
   EXPECT_TRUE(st.parameters[2].no_effect);
-  EXPECT_TRUE(std::isinf(st.parameters[2].stderr_));
+  EXPECT_TRUE(std::isinf(st.parameters[2].standard_error));
   EXPECT_TRUE(std::isnan(st.correlation[0][2]));
   EXPECT_EQ(st.parameters[2].at_bound, Bound::none);
   EXPECT_TRUE(st.parameters[0].identifiable && st.parameters[1].identifiable);
@@ -103,7 +103,7 @@ TEST(FitStatistics, CollinearWideAndBoundParametersAreNamed) {
   EXPECT_EQ(st.rank, 2);  // B is twice A
   EXPECT_EQ(st.degrees_of_freedom, 2);
   EXPECT_FALSE(st.parameters[0].identifiable);
-  EXPECT_TRUE(std::isinf(st.parameters[1].stderr_));
+  EXPECT_TRUE(std::isinf(st.parameters[1].standard_error));
   EXPECT_EQ(st.parameters[2].at_bound, Bound::lower);
   // C's interval is 2 t(0.975, 1) s / |J col| wide: far wider than its range of 1.
   EXPECT_FALSE(st.parameters[2].identifiable);

@@ -291,7 +291,7 @@ bool Execution::emit(std::size_t i, RunResult& r, bool streamed) {
         if (!ok) failed = out_.files.basefile + ".pb1";
         if (ok && rq_.sensitivity) {
           ok = sens_plot_.create(folder_, "." + out_.files.namepart + ".ps1.", "") &&
-               sens_plot_.write(count_record(out_.parameters.nsenrun));
+               sens_plot_.write(count_record(out_.parameters.runs()));
           if (!ok) failed = out_.files.basefile + ".ps1";
         }
       } else {
@@ -392,11 +392,8 @@ void Execution::write_trace() {
 }
 
 bool Execution::write_table() {
-  const ParameterSet& p = out_.parameters;
-  model::SensitivitySets sets;
-  sets.nparset = p.nparset;
-  sets.parncol = std::span<const int>(p.parncol.data(), static_cast<std::size_t>(p.nparset));
-  sets.parindx = std::span<const int>(p.parindx.data(), static_cast<std::size_t>(p.nparset));
+  std::vector<model::TableSet> sets;
+  for (const SensitivitySet& s : out_.parameters.sets) sets.push_back({s.runs(), s.code_index});
   static const std::vector<std::string> descriptions = code_descriptions();
   model::Report table;
   table.open_in_memory();
@@ -499,7 +496,7 @@ ExecutionResult Execution::run() {
   out_.closing = true;
   if (rq_.sensitivity) {
     out_.parameters = rq_.parameters ? *rq_.parameters : read_parameters(out_.files);
-    if (out_.parameters.nparset == 0) {
+    if (out_.parameters.sets.empty()) {
       ++out_.errors;
       say("    ..... SENSITIVITY IS ENABLED BUT THERE ARE NO SENSITIVITY PARAMETERS");
       say(kWithErrors);
@@ -509,9 +506,10 @@ ExecutionResult Execution::run() {
   }
   plan_.push_back({});
   if (rq_.sensitivity) {
-    const ParameterSet& p = out_.parameters;
-    for (int k = 1; k <= p.nparset; ++k) {
-      for (int j = 1; j <= p.parncol[k]; ++j) plan_.push_back({k, j, p.parindx[k], p.parval(k, j), {}});
+    const std::vector<SensitivitySet>& sets = out_.parameters.sets;
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+      for (int j = 1; j <= sets[k].runs(); ++j)
+        plan_.push_back({static_cast<int>(k) + 1, j, sets[k].code_index, sets[k].values[static_cast<std::size_t>(j - 1)], {}});
     }
   }
   // The report is replaced only when a run is made, and only once it is complete.
@@ -560,8 +558,8 @@ ExecutionRequest request_for(const Preferences& p, const FileNames& names) {
   return rq;
 }
 
-ParameterSet read_parameters(const FileNames& names) {
-  ParameterSet p;
+SensitivitySets read_parameters(const FileNames& names) {
+  SensitivitySets p;
   records::TextFile file;
   if (file.open(names.senfile)) read_for_execution(p, file);
   return p;
