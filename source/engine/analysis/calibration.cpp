@@ -176,7 +176,7 @@ double lowest_change(const std::string& code) {
 // quantity turns impossible: it is cut there, and a note says so and where it would reach.
 void clip_interval(const std::string& code, ParameterStatistics& s, std::vector<std::string>& notes) {
   const double lowest = lowest_change(code);
-  if (!(s.lower95 < lowest)) return;
+  if (!std::isfinite(s.lower95) || !(s.lower95 < lowest)) return;  // no interval at all: nothing to cut
   const model::SensitivityCode* c = model::find_sensitivity_code(code);
   notes.push_back(code + ": the 95 % interval is cut at " + significant_text(lowest) + " %, where " +
                   std::string(c->acts_on) + " would vanish (the linear interval reaches " +
