@@ -3,10 +3,15 @@
 
 #include <pybind11/pybind11.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/check/analysis_gate.h"
 #include "engine/deck/deck_cards.h"
 #include "engine/run/model_run.h"
 
@@ -40,12 +45,51 @@ class DeckHandle {
   }
   void edited() { deck_ = engine::Deck::from_text(cards_->text(), deck_.path()); }
 
+  // The checker's gate on the deck and its measured data; `fresh` false when the deck and that
+  // file are as they were at the last check, whose result is then given again.
+  const engine::InputCheck& input_check(bool& fresh);
+
  private:
   engine::Deck deck_;
   std::optional<engine::DeckCards> cards_;
+  struct Checked {
+    std::string text;                   // the deck's text as checked
+    std::string measured;               // the measured-data file it names
+    std::string stamp;                  // that file's size and time, "" when absent
+    engine::InputCheck check;
+  };
+  std::optional<Checked> checked_;
 };
 
+// {code: value} as the engine's changes, the codes as given (a network's CODE@REACH too).
+std::vector<engine::ParameterChange> unchecked_changes_of(const py::handle& parameters);
+// The report settings (summary, stamp, switches) into a run's options.
+void apply_run_settings(engine::RunOptions& options, const py::dict& settings);
+
+// Runs `work` on a thread of its own while this thread waits without the interpreter lock,
+// looking for Ctrl-C ten times a second; an interrupt cancels the runs not yet started.
+template <typename Work>
+inline void run_interruptibly(Work work, std::atomic<bool>& cancel) {
+  std::future<void> done = std::async(std::launch::async, work);
+  for (;;) {
+    {
+      py::gil_scoped_release unlocked;
+      if (done.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready) break;
+    }
+    if (PyErr_CheckSignals() != 0) {
+      cancel = true;
+      {
+        py::gil_scoped_release unlocked;
+        done.wait();
+      }
+      throw py::error_already_set();  // takes the pending exception: needs the lock
+    }
+  }
+  done.get();
+}
+
 void bind_runs(py::module_& m);
+void bind_networks(py::module_& m);
 void bind_cards(py::class_<DeckHandle>& deck);
 void bind_results(py::module_& m);
 void bind_tables(py::module_& m);
