@@ -121,6 +121,10 @@ class AnalysisDialogsTest : public QObject {
     QVERIFY(crs.has_value());
     QCOMPARE(crs->value("key"), std::string("v"));
     QCOMPARE(shell::AnalysisSettings::parse(crs->text(), "x", errors)->text(), crs->text());
+    // Nor is a byte-order mark before the first line part of it.
+    const auto marked = shell::AnalysisSettings::parse("\xEF\xBB\xBF" + crs->text(), "x", errors);
+    QVERIFY(marked.has_value());
+    QCOMPARE(marked->text(), crs->text());
 
     const std::string header = std::string(shell::kSettingsHeader) + "\n";
     struct Bad {
