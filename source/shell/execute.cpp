@@ -14,8 +14,9 @@ bool execute_network(Application& app, engine::ExecutionRequest rq, model::Messa
   network.network_path = rq.deck_path;
   rq.window = nullptr;
   network.reach = rq;
-  network.window = &window;
+  // The reaches end on the pool's threads; the window is a widget: its lines come afterwards.
   const engine::NetworkRunResult result = engine::run_network(network);
+  for (const std::string& line : engine::network_window_lines(result)) window.line(line);
   for (const engine::Finding& f : result.findings)
     if (f.severity == engine::Severity::error) window.line(" ***** " + f.file + ":" + std::to_string(f.line) + ": " + f.message);
   if (!result.ok()) {
