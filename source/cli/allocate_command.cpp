@@ -17,6 +17,7 @@
 #include "cli/input_check.h"
 #include "cli/run_setup.h"
 #include "engine/analysis/allocation.h"
+#include "engine/analysis/allocation_report.h"
 #include "engine/analysis/analysis_tables.h"
 #include "engine/files/csv_text.h"
 #include "engine/check/deck_check.h"
@@ -198,59 +199,6 @@ bool read_measured(AllocateOptions& o, const engine::Deck& deck, std::string& er
   return false;
 }
 
-// "binding" only where the standard holds with equality.
-std::string point_line(const engine::BindingPoint& b) {
-  return std::string(b.binds ? "binding" : "closest to the standard:") + " junction " + std::to_string(b.junction) +
-         " at river mile " + engine::fixed_text(b.mile, 2) + ": DO " + engine::fixed_text(b.do_value, 3) + " mg/L against the standard " + engine::fixed_text(b.standard, 2) + " mg/L";
-}
-
-void print_result(const engine::AllocationResult& r, const AllocateOptions& o, std::ostream& out) {
-  const engine::AllocationRequest& q = o.request;
-  std::string groups;
-  for (const std::string& g : r.groups) groups += (groups.empty() ? "" : ", ") + g;
-  out << "ALLOCATION: " << r.before.title << '\n';
-  out << "  rule " << (q.rule == engine::AllocationRule::equal ? "equal" : "each") << ", groups " << groups
-      << ", margin of safety " << engine::fixed_text(q.mos_percent, 1) << " %, factors searched from "
-      << engine::shortest_text(static_cast<float>(q.min_factor)) << " to " << engine::shortest_text(static_cast<float>(q.max_factor)) << '\n';
-  engine::BindingPoint before = r.binding_before;
-  before.binds = false;
-  out << "  the deck as given, " << point_line(before) << '\n';
-  const bool each = q.rule == engine::AllocationRule::each;
-  for (const engine::LoadFactor& f : r.factors) {
-    if (each) {
-      out << "  " << f.load << ": own factor " << engine::fixed_text(f.own_factor, 4) << " (the other loads as in the deck; "
-          << f.runs << " model runs, " << f.stopped << ")\n";
-      out << "    " << point_line(f.binding) << '\n';
-    } else {
-      out << "  " << f.load << ": factor " << engine::fixed_text(f.factor, 4) << ", with the margin of safety "
-          << engine::fixed_text(f.factor_with_mos, 4) << "; " << f.runs << " model runs, " << f.stopped << '\n';
-    }
-  }
-  if (each) {
-    out << "  together: every own factor times " << engine::fixed_text(r.common_fraction, 4) << " (" << r.combined_runs
-        << " model runs, " << r.combined_stopped << ")\n";
-    for (const engine::LoadFactor& f : r.factors) {
-      out << "  " << f.load << ": combined factor " << engine::fixed_text(f.factor, 4) << ", with the margin of safety "
-          << engine::fixed_text(f.factor_with_mos, 4) << '\n';
-    }
-  }
-  out << "  " << point_line(r.binding) << '\n';
-  out << "  with the margin of safety, " << point_line(r.binding_with_mos) << '\n';
-  out << "  model runs in all: " << r.runs_made << "\n\n";
-  char line[200];
-  std::snprintf(line, sizeof line, "%-14s %-5s %8s %9s %10s %10s %10s %12s %12s %12s\n", "LOAD", "GROUP", "MILE",
-                "FLOW CFS", "MG/L NOW", "ALLOWED", "WITH MOS", "LB/DAY NOW", "ALLOWED", "WITH MOS");
-  out << line;
-  for (const engine::AllocationRow& row : r.rows) {
-    std::snprintf(line, sizeof line, "%-14s %-5s %8.2f %9.2f %10.4f %10.4f %10.4f %12.2f %12.2f %12.2f\n",
-                  row.load.c_str(), row.group.c_str(), static_cast<double>(row.river_mile),
-                  static_cast<double>(row.flow_cfs), static_cast<double>(row.conc_before),
-                  static_cast<double>(row.conc_allowed), static_cast<double>(row.conc_with_mos), row.load_before,
-                  row.load_allowed, row.load_with_mos);
-    out << line;
-  }
-}
-
 // The graph; the image writer replaces the target only with a complete picture.
 bool write_plot(const std::string& path, const engine::AllocationResult& r, const engine::AllocationRequest& request,
                 std::string& error) {
@@ -313,7 +261,7 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
     err << "halveron allocate: " << result.message << '\n';
     return status_of(result.status);
   }
-  print_result(result, o, out);
+  out << engine::allocation_report(result, o.request);
   if (!write_outputs(o, result, error)) {
     err << "halveron allocate: " << error << '\n';
     return 1;

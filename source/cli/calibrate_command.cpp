@@ -13,7 +13,7 @@
 #include "records/record.h"
 #include "cli/calibrate_arguments.h"
 #include "cli/calibration_plot.h"
-#include "cli/calibration_report.h"
+#include "engine/analysis/calibration_report.h"
 #include "cli/input_check.h"
 
 namespace halveron::cli {
@@ -196,7 +196,7 @@ int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& er
   if (result.status == engine::AnalysisStatus::bad_request) return fail(err, result.message, 2);
   if (!result.ok()) return fail(err, result.message, 1);
 
-  CalibrationHeading heading;
+  engine::CalibrationHeading heading;
   heading.deck = a.deck;
   heading.obs = a.obs.empty() ? in.obs.string() : a.obs;
   heading.method = a.request.method;
@@ -205,7 +205,7 @@ int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& er
   for (int r = 0; r <= graphics::kPlotRecords; ++r) {
     heading.labels[static_cast<std::size_t>(r)] = std::string(graphics::plot_record_row(r).caption);
   }
-  out << calibration_report(heading, result);
+  out << engine::calibration_report(heading, result);
   if (!write_outputs(a, in, *deck, result, data, out, error)) return fail(err, error, 1);
   return 0;
 }

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/analysis/allocation_report.h"
 #include "engine/analysis/analysis_tables.h"
+#include "engine/analysis/calibration_report.h"
 #include "engine/check/analysis_gate.h"
 #include "engine/deck/deck_cards.h"
 #include "engine/files/files.h"
@@ -328,6 +330,7 @@ bool UncertaintyDialog::finish(std::string& message) {
     return false;
   message = std::to_string(r.runs_made) + " runs made, " + std::to_string(r.runs_failed) + " failed";
   if (!r.ok) message += ": " + r.error;
+  report_ = {"Uncertainty of " + context_.deck, engine::summary_text(r, running_.request.distributions), {}};
   return r.ok;
 }
 
@@ -418,6 +421,24 @@ std::function<void(const engine::Progress&)> CalibrationDialog::prepare(std::str
   };
 }
 
+// The command line's report for the same deck, measured data and request; the warnings and
+// notes listed apart as well, the warnings first.
+AnalysisReport CalibrationDialog::calibration_report_of(const engine::CalibrationResult& r) const {
+  engine::CalibrationHeading heading;
+  heading.deck = context_.deck;
+  heading.obs = resolved(context_.deck, engine::measured_data_name(deck_text_));
+  heading.method = running_.request.method;
+  heading.seed = running_.request.seed;
+  heading.jobs = running_.request.jobs;
+  for (int k = 0; k <= graphics::kPlotRecords; ++k)
+    heading.labels[static_cast<std::size_t>(k)] = std::string(graphics::plot_record_row(k).caption);
+  AnalysisReport report{"Calibration of " + context_.deck, engine::calibration_report(heading, r), {}};
+  for (const std::string& w : r.warnings) report.warnings.push_back("warning: " + w);
+  for (const auto* lines : {&r.notes, &r.parameter_notes})
+    for (const std::string& note : *lines) report.warnings.push_back("note: " + note);
+  return report;
+}
+
 bool CalibrationDialog::finish(std::string& message) {
   const engine::CalibrationResult& r = *result_;
   if (!r.ok()) {
@@ -439,6 +460,7 @@ bool CalibrationDialog::finish(std::string& message) {
     for (const std::string& note : *lines) message += "\nnote: " + note;
   }
   for (const std::string& warning : r.warnings) message += "\nwarning: " + warning;
+  report_ = calibration_report_of(r);
   return true;
 }
 
@@ -573,6 +595,7 @@ bool AllocationDialog::finish(std::string& message) {
       !write_output(resolved(context_.deck, running_.csv), csv, message))
     return false;
   message = "allocated in " + std::to_string(r.runs_made) + " model runs";
+  report_ = {"Allocation of " + context_.deck, engine::allocation_report(r, running_.request), {}};
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/desktop_services.h"
 #include "shell/analysis_forms.h"
 #include "shell/analysis_task.h"
+#include "shell/results_pane.h"
 #include "shell/editor_commands.h"
 
 namespace Ui {
@@ -42,6 +43,8 @@ class AnalysisDialog : public QDialog {
   AnalysisTask& task() { return task_; }
   QString status() const;
   bool completed() const { return completed_; }  // the last run ended and its outputs were written
+  // The results of the last completed run as the command line prints them, for the results pane.
+  const AnalysisReport& report() const { return report_; }
 
   // The Run button: checks the fields, remembers them, and starts the run. False, with the
   // reason in the status line, when a field is wrong or the deck cannot be read.
@@ -68,6 +71,7 @@ class AnalysisDialog : public QDialog {
   AnalysisContext context_;
   AnalysisSettings settings_;
   AnalysisTask task_;
+  AnalysisReport report_;
 
  private:
   bool inputs_pass();
@@ -125,6 +129,7 @@ class CalibrationDialog : public AnalysisDialog {
   void store_fields(AnalysisSettings& settings) const override;
 
  private:
+  AnalysisReport calibration_report_of(const engine::CalibrationResult& r) const;
   std::unique_ptr<Ui::CalibrationDialog> ui_;
   CalibrationForm running_;
   std::shared_ptr<const engine::Deck> deck_;

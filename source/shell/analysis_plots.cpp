@@ -110,12 +110,13 @@ PlotSource calibration_plot(std::shared_ptr<const engine::CalibrationResult> res
     source.table.rows.push_back({p.code, fixed(p.fitted, 2), fixed(p.statistics.lower95, 2),
                                  fixed(p.statistics.upper95, 2), fixed(p.lower, 0) + " to " + fixed(p.upper, 0)});
   }
+  // The goodness of fit under a heading row of its own, not under the parameters' headings.
+  if (!result->quantities.empty())
+    source.table.rows.push_back({"Record", "RMSE after / before", "NSE after / before", "KGE after / before", "Bias after / before"});
+  const auto pair = [](double after, double before) { return fixed(after, 3) + " / " + fixed(before, 3); };
   for (const engine::QuantityFit& q : result->quantities) {
-    source.table.rows.push_back({engine::quantity_name(q.record) + ": RMSE after / before",
-                                 fixed(q.after.rmse, 3) + " / " + fixed(q.before.rmse, 3),
-                                 "NSE " + fixed(q.after.nse, 3) + " / " + fixed(q.before.nse, 3),
-                                 "KGE " + fixed(q.after.kge, 3) + " / " + fixed(q.before.kge, 3),
-                                 "bias " + fixed(q.after.bias, 3) + " / " + fixed(q.before.bias, 3)});
+    source.table.rows.push_back({engine::quantity_name(q.record), pair(q.after.rmse, q.before.rmse), pair(q.after.nse, q.before.nse),
+                                 pair(q.after.kge, q.before.kge), pair(q.after.bias, q.before.bias)});
   }
   return source;
 }

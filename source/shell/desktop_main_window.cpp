@@ -34,9 +34,12 @@ void TextWindow::mouseDoubleClickEvent(QMouseEvent* event) {
   QPlainTextEdit::mouseDoubleClickEvent(event);
 }
 
-FrameWindow::FrameWindow() : stack_(new QStackedWidget(this)), text_(new TextWindow(stack_)) {
+FrameWindow::FrameWindow()
+    : stack_(new QStackedWidget(this)), text_(new TextWindow(stack_)), results_(new ResultsPane(this)) {
   stack_->addWidget(text_);
   setCentralWidget(stack_);
+  addDockWidget(Qt::RightDockWidgetArea, results_);
+  results_->hide();  // until an analysis has results
   update_frame_title(QString());
 }
 

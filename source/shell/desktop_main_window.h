@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "model/run.h"
+#include "shell/results_pane.h"
 
 namespace halveron::shell {
 
@@ -33,6 +34,8 @@ class FrameWindow : public QMainWindow {
  public:
   FrameWindow();
   TextWindow& text_window() { return *text_; }
+  // The dock beside the main window and the plot with the results of the last analysis.
+  ResultsPane& results() { return *results_; }
 
   // The main window's title: the deck path, cut to 79 characters.
   void set_main_title(std::string_view title);
@@ -56,6 +59,7 @@ class FrameWindow : public QMainWindow {
   void update_frame_title(const QString& child_title);
   QStackedWidget* stack_;
   TextWindow* text_;
+  ResultsPane* results_;
 };
 
 }  // namespace halveron::shell

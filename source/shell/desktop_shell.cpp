@@ -181,25 +181,33 @@ bool completed_run(AnalysisDialog& dialog) {
 void DesktopShell::uncertainty() {
   if (!deck_loaded()) return;
   UncertaintyDialog dialog(analysis_context(), frame_.get());
-  if (completed_run(dialog)) show_result(uncertainty_plot(dialog.result(), dialog.measured(), app_->files.datafile));
+  if (!completed_run(dialog)) return;
+  frame_->results().show_report(dialog.report());
+  show_result(uncertainty_plot(dialog.result(), dialog.measured(), app_->files.datafile));
 }
 
 void DesktopShell::global_sensitivity() {
   if (!deck_loaded()) return;
   GlobalSensitivityDialog dialog(analysis_context(), frame_.get());
-  if (completed_run(dialog)) show_result(global_sensitivity_plot(dialog.result()));
+  if (!completed_run(dialog)) return;
+  frame_->results().show_report(dialog.report());
+  show_result(global_sensitivity_plot(dialog.result()));
 }
 
 void DesktopShell::calibrate() {
   if (!deck_loaded()) return;
   CalibrationDialog dialog(analysis_context(), frame_.get());
-  if (completed_run(dialog)) show_result(calibration_plot(dialog.result(), dialog.measured(), app_->files.datafile));
+  if (!completed_run(dialog)) return;
+  frame_->results().show_report(dialog.report());
+  show_result(calibration_plot(dialog.result(), dialog.measured(), app_->files.datafile));
 }
 
 void DesktopShell::allocate() {
   if (!deck_loaded()) return;
   AllocationDialog dialog(analysis_context(), frame_.get());
-  if (completed_run(dialog)) show_result(allocation_plot(dialog.result(), dialog.request(), app_->files.datafile));
+  if (!completed_run(dialog)) return;
+  frame_->results().show_report(dialog.report());
+  show_result(allocation_plot(dialog.result(), dialog.request(), app_->files.datafile));
 }
 
 void DesktopShell::check_deck() {

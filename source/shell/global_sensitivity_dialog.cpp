@@ -155,6 +155,7 @@ bool GlobalSensitivityDialog::finish(std::string& message) {
   }
   if (!write_output(in_deck_folder(context_.deck, running_.csv), engine::sensitivity_csv(r), message)) return false;
   message = std::to_string(r.runs_made) + " runs made, " + std::to_string(r.runs_failed) + " failed";
+  report_ = {"Global sensitivity of " + context_.deck, engine::sensitivity_table(r), {}};
   return true;
 }
 

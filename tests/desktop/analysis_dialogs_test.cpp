@@ -56,6 +56,33 @@ std::string command_csv(const ExampleDeck& example, QStringList arguments) {
   return read_file(csv);
 }
 
+// What the command line prints for the same request.
+std::string command_output(const ExampleDeck& example, const QStringList& arguments) {
+  QProcess program;
+  program.setWorkingDirectory(example.dir.path());
+  program.start(HALVERON_BINARY, arguments);
+  if (!program.waitForFinished(120000) || program.exitCode() != 0)
+    return "command failed: " + program.readAllStandardError().toStdString();
+  return program.readAllStandardOutput().toStdString();
+}
+
+// The results pane of a frame window filled with the dialog's report shows the command line's
+// text, and its warnings each on a line.
+void verify_results_pane(const shell::AnalysisDialog& dialog, const std::string& printed) {
+  QVERIFY(!dialog.report().text.empty());
+  QVERIFY2(printed.find(dialog.report().text) != std::string::npos,
+           qPrintable(QString::fromStdString("pane:\n" + dialog.report().text + "\ncommand line:\n" + printed)));
+  shell::FrameWindow frame;
+  frame.results().show_report(dialog.report());
+  QVERIFY(frame.results().isVisibleTo(&frame));
+  QCOMPARE(frame.results().text().toStdString(), dialog.report().text);
+  QVERIFY(frame.results().copied_text().contains(frame.results().text()));
+  for (const std::string& w : dialog.report().warnings) {
+    QVERIFY(frame.results().warnings().contains(QString::fromStdString(w)));
+    QVERIFY(frame.results().copied_text().contains(QString::fromStdString(w)));
+  }
+}
+
 class LinesSink : public model::MessageSink {
  public:
   std::vector<std::string> lines;
@@ -255,6 +282,9 @@ class AnalysisDialogsTest : public QObject {
       QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
       QCOMPARE(dialog.result()->runs_made, std::size_t{12});
       QVERIFY(read_file(example.path("stats.csv")).starts_with("junction,"));
+      write_file(example.path("coxy.unc"), "COXY normal 0 20\n");
+      verify_results_pane(dialog, command_output(example, {"uncertainty", example.deck.c_str(), "--spec", "coxy.unc", "--runs", "12"}));
+      QVERIFY(dialog.report().text.find("Parameters ranked") != std::string::npos);
 
       shell::PlotSource source = shell::uncertainty_plot(dialog.result(), dialog.measured(), example.deck);
       testing::ScriptedDesktop desktop;
@@ -392,6 +422,9 @@ class AnalysisDialogsTest : public QObject {
     const std::string csv = read_file(example.path("fitted.csv"));
     QVERIFY(csv.starts_with("parameter,initial,fitted,stderr,lower95,upper95,at_bound\nCOXY,"));
     QCOMPARE(csv, command_csv(example, {"calibrate", example.deck.c_str(), "--fit", "COXY"}));
+    // The results pane: the command line's report, and the note on temperatures in the list.
+    verify_results_pane(dialog, command_output(example, {"calibrate", example.deck.c_str(), "--fit", "COXY"}));
+    QVERIFY(any_contains(dialog.report().warnings, "note: record 1 (Temperature): none of the fitted codes changes it"));
     const std::string fitted_deck = read_file(example.path("fitted.dat"));
     QVERIFY(fitted_deck.starts_with("!") && fitted_deck.find("COXY") != std::string::npos);
     QVERIFY(fitted_deck != read_file(example.path("cobb_river.dat")));
@@ -404,6 +437,10 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(plot.table()->item(0, 0)->text(), QString("COXY"));
     const double fitted = dialog.result()->parameters.at(0).fitted;
     QCOMPARE(plot.table()->item(0, 1)->text(), QString::number(fitted, 'f', 2));
+    // The goodness of fit sits under headings of its own, not under the intervals' ones.
+    QCOMPARE(plot.table()->item(1, 0)->text(), QString("Record"));
+    QCOMPARE(plot.table()->item(1, 2)->text(), QString("NSE after / before"));
+    QCOMPARE(plot.table()->item(1, 4)->text(), QString("Bias after / before"));
   }
 
   void allocation_run_marks_the_binding_point() {
@@ -422,6 +459,8 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(read_file(example.path("allocated.dat")), dialog.result()->deck_text);
     QCOMPARE(read_file(example.path("allocated.csv")),
              command_csv(example, {"allocate", example.deck.c_str(), "--load", "LOAD@21"}));
+    verify_results_pane(dialog, command_output(example, {"allocate", example.deck.c_str(), "--load", "LOAD@21"}));
+    QVERIFY(dialog.report().text.find("LOAD@21") != std::string::npos);
     const std::vector<std::string> texts =
         texts_drawn(shell::allocation_plot(dialog.result(), dialog.request(), example.deck), 5);
     QVERIFY(any_contains(texts, "binding: mile"));
@@ -477,6 +516,8 @@ class AnalysisDialogsTest : public QObject {
       });
       shell.uncertainty();
       QCOMPARE(shown, QString("bands"));
+      QVERIFY(shell.frame().results().isVisibleTo(&shell.frame()));
+      QVERIFY2(shell.frame().results().text().contains("Runs: 10 of 10"), qPrintable(shell.frame().results().text()));
       QVERIFY(shell.frame().menuBar()->isEnabled());  // back in the main window
     }
     QDir::setCurrent(old);

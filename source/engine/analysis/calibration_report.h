@@ -7,7 +7,7 @@
 #include "engine/analysis/calibration.h"
 #include "graphics/graphics_state.h"
 
-namespace halveron::cli {
+namespace halveron::engine {
 
 struct CalibrationHeading {
   std::string deck;
@@ -22,4 +22,4 @@ struct CalibrationHeading {
 // correlations, warnings, the model runs and why the fit stopped.
 std::string calibration_report(const CalibrationHeading& heading, const engine::CalibrationResult& result);
 
-}  // namespace halveron::cli
+}  // namespace halveron::engine

@@ -1,4 +1,4 @@
-#include "cli/calibration_report.h"
+#include "engine/analysis/calibration_report.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -6,7 +6,7 @@
 
 #include "model/sensitivity_codes.h"
 
-namespace halveron::cli {
+namespace halveron::engine {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::string calibration_report(const CalibrationHeading& h, const engine::Calibr
   return text;
 }
 
-}  // namespace halveron::cli
+}  // namespace halveron::engine

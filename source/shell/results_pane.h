@@ -1,0 +1,39 @@
+#pragma once
+// The pane beside the plot and the main window that holds the results of the last analysis:
+// the text the command line prints for it, and its warnings in a list of their own so that
+// none is missed. The user can hide it; the next analysis shows it again.
+
+#include <QDockWidget>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+
+namespace halveron::shell {
+
+struct AnalysisReport {
+  std::string title;                  // which analysis, on which deck
+  std::string text;                   // as the command line prints it
+  std::vector<std::string> warnings;  // each on a line of the list
+};
+
+class ResultsPane : public QDockWidget {
+  Q_OBJECT
+ public:
+  explicit ResultsPane(QWidget* parent = nullptr);
+
+  void show_report(const AnalysisReport& report);
+  QString text() const;
+  QStringList warnings() const;
+  // The report and its warnings as one text, as the Copy button puts it on the clipboard.
+  QString copied_text() const;
+
+ private:
+  QLabel* title_;
+  QPlainTextEdit* text_;
+  QListWidget* warnings_;
+};
+
+}  // namespace halveron::shell
