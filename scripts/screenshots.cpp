@@ -29,6 +29,7 @@ class TourServices : public DesktopServices {
   bool open_with_default_application(const std::string&) override { return true; }
   void print(QWidget*, const QImage&) override {}
   void about(QWidget* owner, const std::string& title, const std::string& text) override { qt_->about(owner, title, text); }
+  bool confirm(QWidget*, const std::string&, const std::string&) override { return false; }  // the tour replaces nothing of the user
 
  private:
   std::unique_ptr<DesktopServices> qt_;

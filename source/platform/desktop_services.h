@@ -44,6 +44,9 @@ class DesktopServices {
   virtual void print(QWidget* owner, const QImage& picture) = 0;
 
   virtual void about(QWidget* owner, const std::string& title, const std::string& text) = 0;
+
+  // Asks a yes-or-no question (replacing a file, cancelling a run); true for yes.
+  virtual bool confirm(QWidget* owner, const std::string& title, const std::string& question) = 0;
 };
 
 std::unique_ptr<DesktopServices> make_qt_desktop_services();

@@ -111,6 +111,11 @@ class QtDesktopServices : public DesktopServices {
     lines.replace(QStringLiteral("\r "), QStringLiteral("\n"));  // the About text breaks lines with CR and a blank
     QMessageBox::about(owner, QString::fromStdString(title), lines);
   }
+
+  bool confirm(QWidget* owner, const std::string& title, const std::string& question) override {
+    return QMessageBox::question(owner, QString::fromStdString(title), QString::fromStdString(question),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+  }
 };
 
 }  // namespace

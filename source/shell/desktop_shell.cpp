@@ -162,6 +162,7 @@ AnalysisContext DesktopShell::analysis_context() {
 
 void DesktopShell::show_result(PlotSource source) {
   source.capture_path = engine::joined(app_->files.curdir, "image.bmp");
+  source.deck = std::string(records::trimmed(app_->files.datafile));
   source.message = [this](std::string_view line) { frame_->text_window().line(line); };
   WINPLOT(*frame_, desktop_, std::move(source), QString::fromStdString(app_->files.filetitl));
 }

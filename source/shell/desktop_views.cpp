@@ -10,6 +10,7 @@
 #include "shell/desktop_main_window.h"
 #include "shell/editor_commands.h"
 #include "shell/plot_readout.h"
+#include "records/record.h"
 #include "shell/plot_view.h"
 #include "shell/plot_zoom.h"
 
@@ -22,6 +23,7 @@ bool plot_source(Application& app, model::MessageSink& window, PlotSource& sourc
   source.sets = static_cast<int>(app.parameters.sets.size());
   source.modelled = app.execution->runs.front().result.modelled;
   source.capture_path = engine::joined(app.files.curdir, "image.bmp");
+  source.deck = std::string(records::trimmed(app.files.datafile));
   source.draw = [&app, obs](graphics::DrawingSurface& surface, int plotpar) {
     graphics::WINDRAW(plotpar, *app.graphics, *obs, graph_options(app, app.graphics->senscurv), surface);
   };
@@ -68,6 +70,7 @@ bool network_plot_source(Application& app, model::MessageSink& window,
   source.view = n.outlet();
   source.modelled = source.select_view(source.view);
   source.capture_path = engine::joined(app.files.curdir, "image.bmp");
+  source.deck = std::string(records::trimmed(app.files.datafile));
   source.draw = [&app, obs](graphics::DrawingSurface& surface, int plotpar) {
     graphics::WINDRAW(plotpar, *app.graphics, *obs, graph_options(app, 1), surface);
   };

@@ -12,6 +12,7 @@
 #include <QRubberBand>
 #include <QWheelEvent>
 #include <cmath>
+#include <filesystem>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -20,6 +21,7 @@
 #include "shell/plot_export.h"
 #include "platform/painter_surface.h"
 #include "shell/desktop_main_window.h"
+#include "shell/written_files.h"
 #include "ui_button_bar.h"
 
 namespace halveron::shell {
@@ -120,12 +122,30 @@ void PlotWindow::export_chosen() {
   request.save = true;
   const std::optional<std::string> path = desktop_.choose_file(this, request);
   if (!path) return;
+  if (!may_replace(*path)) return;
   ExportSizeDialog size(graph_area().size(), this);
   if (size.exec() != QDialog::Accepted) return;
   std::string error;
-  if (!export_graph(*path, size.chosen().width(), size.chosen().height(), error) && source_.message) {
-    source_.message(" ***** " + error);
+  if (export_graph(*path, size.chosen().width(), size.chosen().height(), error)) note_written(*path);
+  else say(" ***** " + error);
+}
+
+bool PlotWindow::may_replace(const std::string& path) {
+  if (!source_.deck.empty() && (path == source_.deck || engine::same_file(path, source_.deck))) {
+    say(" ***** WILL NOT WRITE OVER THE DECK " + path + ": CHOOSE ANOTHER NAME");
+    return false;
   }
+  std::error_code ec;
+  // A folder of that name cannot be replaced: the writer refuses it and says so.
+  if (std::filesystem::is_directory(path, ec) || !std::filesystem::exists(path, ec) || written_by_program(path)) return true;
+  if (desktop_.confirm(this, "Replace File", path + " exists and was not written by this program.\nReplace it?")) return true;
+  say(" ***** NOT REPLACED: " + path);
+  return false;
+}
+
+void PlotWindow::say(const std::string& line) {
+  if (source_.message) source_.message(line);
+  status_->setText(QString::fromStdString(line).trimmed());
 }
 
 void PlotWindow::make_table() {
@@ -184,14 +204,14 @@ void PlotWindow::CHECK(int id) {
 // The graph as "image.bmp" in the deck's folder, replaced as a whole, so a full disk or
 // a directory that refuses the file leaves the old picture and says so.
 void PlotWindow::capture() {
+  if (!may_replace(source_.capture_path)) return;
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   const bool encoded = picture_.save(&buffer, "BMP");
   const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  if ((!encoded || !engine::replace_file(source_.capture_path, data)) && source_.message) {
-    source_.message(" ***** CANNOT WRITE FILE " + source_.capture_path);
-  }
+  if (encoded && engine::replace_file(source_.capture_path, data)) note_written(source_.capture_path);
+  else say(" ***** CANNOT WRITE FILE " + source_.capture_path);
 }
 
 // The graph takes the window below the bar, so the bar never hides its header.

@@ -41,6 +41,7 @@ struct PlotSource {
   std::function<void(std::string_view line)> message;
   std::array<bool, 14> modelled{};  // 1..13, the constituents the run solved
   std::string capture_path = "image.bmp";  // where Capture writes the picture (the deck's folder)
+  std::string deck;  // the input deck, which neither Capture nor Export writes over
   bool sensflag = false;
   int sets = 0;  // the sensitivity sets of the analysis
   // Draws record `plotpar` of the reach between two distances (km) as a graph of its own;
@@ -112,6 +113,10 @@ class PlotWindow : public QWidget {
  private:
   void PLTQUAL();
   void capture();
+  // Whether a picture may be written to `path`: not over the deck, and over a file this
+  // program did not write only when the user says so; a refusal is said in the window.
+  bool may_replace(const std::string& path);
+  void say(const std::string& line);
   QRect graph_area() const;
   void make_table();
   int table_height() const;

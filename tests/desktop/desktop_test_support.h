@@ -50,6 +50,16 @@ class ScriptedDesktop : public platform::DesktopServices {
   }
   void print(QWidget*, const QImage&) override { ++prints; }
   void about(QWidget*, const std::string&, const std::string&) override { ++abouts; }
+  // Questions asked, answered from a queue (no answer left: No).
+  std::vector<std::string> questions;
+  std::deque<bool> confirmations;
+  bool confirm(QWidget*, const std::string&, const std::string& question) override {
+    questions.push_back(question);
+    if (confirmations.empty()) return false;
+    const bool yes = confirmations.front();
+    confirmations.pop_front();
+    return yes;
+  }
 };
 
 // Polls until a modal dialog is up, then runs `answer` on it.

@@ -201,6 +201,52 @@ class PlotToolsTest : public QObject {
     QCOMPARE(desktop.requests.back().save, true);
     QCOMPARE(QImage(dir.filePath("chosen.png")).size(), QSize(640, 480));
   }
+
+  void capture_and_export_ask_before_replacing_a_file_of_the_user() {
+    const ExampleGraph example;
+    testing::ScriptedDesktop desktop;
+    QTemporaryDir dir;
+    shell::PlotSource source = example.source();
+    source.capture_path = dir.filePath("image.bmp").toStdString();
+    source.deck = dir.filePath("river.dat").toStdString();
+    std::vector<std::string> lines;
+    source.message = [&lines](std::string_view line) { lines.emplace_back(line); };
+    testing::write_file(dir.filePath("river.dat"), "the deck\n");
+    shell::PlotWindow plot(desktop, std::move(source));
+    plot.resize(800, 600);
+    plot.redraw();
+    const auto capture = [&plot] { plot.button(1062)->click(); };
+
+    // Capture over the user's image.bmp: asked; No keeps it and says so, Yes replaces it.
+    testing::write_file(dir.filePath("image.bmp"), "my notes\n");
+    desktop.confirmations = {false};
+    capture();
+    QCOMPARE(desktop.questions.size(), std::size_t{1});
+    QVERIFY(desktop.questions.back().find("image.bmp exists and was not written by this program") != std::string::npos);
+    QCOMPARE(testing::read_file(dir.filePath("image.bmp")), std::string("my notes\n"));
+    QVERIFY(plot.status_text().contains("NOT REPLACED"));
+    QVERIFY(!lines.empty() && lines.back().find("NOT REPLACED") != std::string::npos);
+    desktop.confirmations = {true};
+    capture();
+    QVERIFY(testing::read_file(dir.filePath("image.bmp")).starts_with("BM"));
+    // Now the program's own picture: replaced without a question.
+    capture();
+    QCOMPARE(desktop.questions.size(), std::size_t{2});
+
+    // Export over the user's picture: asked first, and No writes nothing.
+    testing::write_file(dir.filePath("site_photo.png"), "a photo\n");
+    desktop.answers.push_back(dir.filePath("site_photo.png").toStdString());
+    desktop.confirmations = {false};
+    plot.findChild<QPushButton*>("export")->click();
+    QCOMPARE(desktop.questions.size(), std::size_t{3});
+    QCOMPARE(testing::read_file(dir.filePath("site_photo.png")), std::string("a photo\n"));
+    // Export named as the deck: refused in the window without a question, the deck untouched.
+    desktop.answers.push_back(dir.filePath("river.dat").toStdString());
+    plot.findChild<QPushButton*>("export")->click();
+    QCOMPARE(desktop.questions.size(), std::size_t{3});
+    QCOMPARE(testing::read_file(dir.filePath("river.dat")), std::string("the deck\n"));
+    QVERIFY2(plot.status_text().contains("WILL NOT WRITE OVER THE DECK"), qPrintable(plot.status_text()));
+  }
 };
 
 HALVERON_DESKTOP_TEST(PlotToolsTest)

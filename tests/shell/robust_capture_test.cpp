@@ -26,6 +26,7 @@ class NoDesktop : public halveron::platform::DesktopServices {
   bool open_with_default_application(const std::string&) override { return false; }
   void print(QWidget*, const QImage&) override {}
   void about(QWidget*, const std::string&, const std::string&) override {}
+  bool confirm(QWidget*, const std::string&, const std::string&) override { return false; }
 };
 
 void ensure_application() {
