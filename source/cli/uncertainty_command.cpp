@@ -266,20 +266,20 @@ int uncertainty_command(int argc, char** argv, std::ostream& out, std::ostream& 
   if (!prepare(r, deck, *obs, out, err)) return 2;
 
   const engine::UncertaintyResult result = engine::analyse_uncertainty(*deck, r.analysis);
-  if (result.stop == engine::StopReason::bad_request) {
-    err << "halveron uncertainty: " << result.error << '\n';
+  if (result.status == engine::AnalysisStatus::bad_request) {
+    err << "halveron uncertainty: " << result.message << '\n';
     return 2;
   }
-  if (result.stop == engine::StopReason::base_failed) {
-    out << " ***** THE DECK'S OWN RUN ENDED WITH ERRORS: " << result.error << '\n';
+  if (result.status == engine::AnalysisStatus::deck_fails) {
+    out << " ***** THE DECK'S OWN RUN ENDED WITH ERRORS: " << result.message << '\n';
     return 1;
   }
   out << engine::summary_text(result, r.analysis.distributions);
-  if (!result.ok) out << " ***** UNCERTAINTY ANALYSIS ENDED WITH ERRORS: " << result.error << '\n';
+  if (!result.ok()) out << " ***** UNCERTAINTY ANALYSIS ENDED WITH ERRORS: " << result.message << '\n';
   bool written = write_text(r.csv, engine::statistics_csv(result), err);
   written = write_text(r.samples, engine::samples_csv(result, r.analysis.distributions), err) && written;
   written = write_plot(r, result, *obs, err) && written;
-  return result.ok && written ? 0 : 1;
+  return result.ok() && written ? 0 : 1;
 }
 
 }  // namespace halveron::cli

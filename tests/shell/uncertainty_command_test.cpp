@@ -29,7 +29,7 @@ class UncertaintyCommand : public testing::Test {
       fs::copy_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / (std::string("cobb_river") + ext),
                     top / (std::string("cobb_river") + ext));
     }
-    write_file(top / "rates.unc", "COXY normal 0 15\nSEDI lognormal 0 1.3\ncorrelation COXY SEDI 0.4\n");
+    write_file(top / "rates.unc", "COXY normal 0 30 [-90 200]\nSEDI lognormal 0 1.3\ncorrelation COXY SEDI 0.4\n");
   }
   void TearDown() override { fs::remove_all(top); }
 
@@ -82,7 +82,7 @@ TEST_F(UncertaintyCommand, PlotAndFirstOrderAnalysis) {
 }
 
 TEST_F(UncertaintyCommand, MisuseAndBadSpecFilesRunNothing) {
-  write_file(top / "bad.unc", "COXY normal 0 -1\nWIDE uniform 0 1\n");
+  write_file(top / "bad.unc", "COXY normal 0 -1\nWIDE uniform 0 1\nSEDI normal 0 40\n");
   struct Case {
     std::string args;
     int status;
@@ -90,7 +90,9 @@ TEST_F(UncertaintyCommand, MisuseAndBadSpecFilesRunNothing) {
   };
   const Case cases[] = {
       {"cobb_river.dat --spec bad.unc --csv t.csv", 2,
-       "/bad.unc:1: SD must not be negative\n" + top.string() + "/bad.unc:2: unknown parameter code 'WIDE'\n"},
+       "/bad.unc:1: SD must not be negative\n" + top.string() + "/bad.unc:2: unknown parameter code 'WIDE'\n" + top.string() +
+           "/bad.unc:3: normal 0 40 can draw SEDI -281.379 %: a change of SEDI must be above -100 % (sediment oxygen demand "
+           "(SEDI cards) must stay positive); truncate it with [LO HI] after its values\n"},
       {"cobb_river.dat", 2, "halveron uncertainty: --spec FILE is required\n"},
       {"--spec rates.unc", 2, "halveron uncertainty: no deck given\n"},
       {"cobb_river.dat --spec rates.unc --runs 1", 2, "halveron uncertainty: invalid value '1' of --runs\n"},
@@ -121,7 +123,9 @@ TEST_F(UncertaintyCommand, MisuseAndBadSpecFilesRunNothing) {
 }
 
 TEST_F(UncertaintyCommand, MostRunsFailingEndsWithErrorsAfterWritingTheSamples) {
-  write_file(top / "wild.unc", "COXY normal -5000 100\n");
+  // Temperatures lowered by more than 151.24 degrees stop the run (zero DO saturation): 6 of
+  // the 10 strata lie below that.
+  write_file(top / "wild.unc", "TEMP uniform -391.24 8.76\n");
   EXPECT_EQ(run("cobb_river.dat --spec wild.unc --runs 10 --samples s.csv"), 1);
   EXPECT_NE(out.find(" ***** UNCERTAINTY ANALYSIS ENDED WITH ERRORS: "), std::string::npos) << out;
   EXPECT_NE(read_file(top / "s.csv").find(",,,0\n"), std::string::npos);
