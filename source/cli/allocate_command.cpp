@@ -1,17 +1,17 @@
 // halveron allocate: the largest concentrations of named point loads for which the DO meets
 // its standard everywhere, printed, and written as a deck, a CSV table and a graph.
 
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "engine/analysis/allocation.h"
 #include "engine/analysis/analysis_tables.h"
@@ -20,6 +20,7 @@
 #include "engine/files/files.h"
 #include "graphics/image_output.h"
 #include "records/record.h"
+#include "graphics/plot_records.h"
 
 namespace halveron::cli {
 
@@ -29,10 +30,11 @@ const char* const kAllocateUsage =
     "                         [--max-factor F] [--out FILE.dat] [--csv FILE] [--plot FILE]\n"
     "                         [--force] [--jobs J]\n"
     "  The largest factor on the concentrations of the named loads (the label in columns 1-10\n"
-    "  of their quality cards; LABEL@MILE where a label repeats) in the groups G (default CBOD\n"
-    "  with NH3 or NBOD) for which the DO at every junction meets the standard: MG_L for the\n"
-    "  whole river, or the DO standards of the measured-data file (--obs, default the file the\n"
-    "  deck names after HALT). equal: one factor for all loads; each: every load on its own.\n"
+    "  of their quality cards; LABEL@MILE where a label repeats; --load may be repeated) in\n"
+    "  the groups G (default CBOD with NH3 or NBOD) for which the DO at every junction meets\n"
+    "  the standard: MG_L for the whole river, or the DO standards of the measured-data file\n"
+    "  (--obs, default the file the deck names after HALT). equal: one factor for all loads;\n"
+    "  each: every load on its own.\n"
     "  The factor is searched between --min-factor (default 0) and --max-factor (default 100);\n"
     "  --mos reduces it by PCT per cent. --out writes the deck with the allocated concentrations,\n"
     "  --csv the table (label,group,river_mile,flow_cfs,conc_before,conc_allowed,conc_with_mos,\n"
@@ -62,47 +64,35 @@ std::vector<std::string> split_list(std::string_view text) {
   }
 }
 
-bool number_of(const std::string& text, double& value) {
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, value);
-  return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
-}
-
-bool integer_of(const std::string& text, int& value) {
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, value);
-  return r.ec == std::errc() && r.ptr == end;
-}
-
 // One option with its value; false, with the reason, when the value is not valid.
 bool take_option(std::string_view arg, const std::string& value, AllocateOptions& o, std::string& error) {
   engine::AllocationRequest& q = o.request;
+  constexpr double kAny = std::numeric_limits<double>::infinity();
   double number = 0;
-  const auto bad = [&] {
-    error = "invalid value '" + value + "' of " + std::string(arg);
-    return false;
-  };
   if (arg == "--load") {
-    q.loads = split_list(value);
-    for (const std::string& l : q.loads) {
-      if (l.empty()) return bad();
+    for (const std::string& l : split_list(value)) {
+      if (l.empty()) {
+        error = invalid_value(arg, value, "LABEL[,LABEL...] with no empty label");
+        return false;
+      }
+      q.loads.push_back(l);
     }
   } else if (arg == "--groups") {
     q.groups = split_list(value);
   } else if (arg == "--standard") {
-    if (!number_of(value, number)) return bad();
+    if (!number_value(arg, value, -kAny, kAny, number, error)) return false;
     q.standard.everywhere = static_cast<float>(number);
   } else if (arg == "--rule") {
-    if (value != "equal" && value != "each") return bad();
+    if (!choice_value(arg, value, {"equal", "each"}, error)) return false;
     q.rule = value == "each" ? engine::AllocationRule::each : engine::AllocationRule::equal;
   } else if (arg == "--mos") {
-    if (!number_of(value, q.mos_percent)) return bad();
+    return number_value(arg, value, -kAny, kAny, q.mos_percent, error);
   } else if (arg == "--min-factor") {
-    if (!number_of(value, q.min_factor)) return bad();
+    return number_value(arg, value, -kAny, kAny, q.min_factor, error);
   } else if (arg == "--max-factor") {
-    if (!number_of(value, q.max_factor)) return bad();
+    return number_value(arg, value, -kAny, kAny, q.max_factor, error);
   } else if (arg == "--jobs") {
-    if (!integer_of(value, q.jobs) || q.jobs < 0) return bad();
+    return jobs_value(value, q.jobs, error);
   } else if (arg == "--obs") {
     o.obs = value;
   } else if (arg == "--out") {
@@ -111,41 +101,31 @@ bool take_option(std::string_view arg, const std::string& value, AllocateOptions
     o.csv = value;
   } else if (arg == "--plot") {
     o.plot = value;
-  } else {
-    error = "unknown option '" + std::string(arg) + "'";
-    return false;
   }
   return true;
 }
 
-bool is_image_name(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".png" || ext == ".bmp" || ext == ".pdf" || ext == ".svg";
-}
-
 bool parse_allocate(int argc, char** argv, AllocateOptions& o, std::string& error) {
-  for (int k = 2; k < argc; ++k) {
-    const std::string_view arg = argv[k];
-    if (arg == "--force") {
-      o.force = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      if (k + 1 >= argc) {
-        error = std::string(arg) + " needs a value";
-        return false;
-      }
-      if (!take_option(arg, argv[++k], o, error)) return false;
-    } else if (!o.deck.empty()) {
-      error = "more than one deck given";
-      return false;
-    } else {
-      o.deck = std::string(arg);
+  static const OptionSpec kOptions[] = {
+      {"--load", Arity::repeated},      {"--groups", Arity::single},     {"--standard", Arity::single},
+      {"--obs", Arity::single},         {"--rule", Arity::single},       {"--mos", Arity::single},
+      {"--min-factor", Arity::single},  {"--max-factor", Arity::single}, {"--out", Arity::single},
+      {"--csv", Arity::single},         {"--plot", Arity::single},       {"--jobs", Arity::single},
+      {"--force", Arity::flag}};
+  Arguments args;
+  if (!parse_arguments(argc, argv, kOptions, args, error)) return false;
+  o.deck = args.deck;
+  o.force = args.given("--force");
+  for (const OptionSpec& option : kOptions) {
+    if (option.arity == Arity::flag) continue;
+    for (const std::string& value : args.values(option.name)) {
+      if (!take_option(option.name, value, o, error)) return false;
     }
   }
   if (o.deck.empty()) error = "no deck given";
   else if (o.request.loads.empty()) error = "--load LABEL[,LABEL...] is required";
-  else if (!o.plot.empty() && !is_image_name(o.plot)) {
-    error = "unknown image format of '" + o.plot + "' (use .png, .bmp, .pdf or .svg)";
+  else if (!o.plot.empty() && !image_name(o.plot)) {
+    error = unknown_image_format(o.plot);
   }
   return error.empty();
 }
@@ -201,7 +181,7 @@ bool read_measured(const AllocateOptions& o, const engine::Deck& deck, engine::D
   standard.measured = measured;
   if (standard.everywhere) return true;
   for (int k = 1; k <= measured->n_standards; ++k) {
-    if (measured->std_record[k] == 5) return true;
+    if (measured->std_record[k] == graphics::record::dissolved_oxygen) return true;
   }
   error = "the measured-data file " + name + " has no DO standard (STD 05 card): give --standard MG_L";
   return false;

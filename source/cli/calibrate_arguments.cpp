@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cctype>
 #include <cmath>
 #include <set>
 
+#include "cli/arguments.h"
 #include "graphics/graphics_state.h"
 
 namespace halveron::cli {
 
 namespace {
-
-constexpr int kMaxJobs = 1024;
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -32,14 +30,6 @@ std::optional<T> whole(std::string_view text) {
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
   return value;
-}
-
-bool image_format(std::string_view path) {
-  const std::size_t point = path.rfind('.');
-  if (point == std::string_view::npos) return false;
-  std::string ext(path.substr(point + 1));
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == "png" || ext == "bmp" || ext == "pdf" || ext == "svg";
 }
 
 std::string in_quotes(std::string_view text) {
@@ -150,35 +140,14 @@ bool parse_value(std::string_view option, std::string_view value, CalibrateArgum
   if (option == "--quantities") return parse_quantities(value, a, error);
   if (option == "--weights") return parse_weights(value, a, error);
   if (option == "--method") {
-    if (value != "local" && value != "global") {
-      error = "--method " + in_quotes(value) + " is neither local nor global";
-      return false;
-    }
+    if (!choice_value(option, value, {"local", "global"}, error)) return false;
     a.request.method = value == "global" ? engine::FitMethod::global : engine::FitMethod::local;
     return true;
   }
-  if (option == "--seed") {
-    const auto s = whole<std::uint64_t>(value);
-    if (!s) error = "--seed " + in_quotes(value) + " is not a whole number 0 or above";
-    if (s) a.request.seed = *s;
-    return s.has_value();
-  }
-  if (option == "--jobs") {
-    const auto j = whole<int>(value);
-    const bool ok = j && *j >= 0 && *j <= kMaxJobs;
-    if (!ok) error = "--jobs " + in_quotes(value) + " is not a whole number 0 to " + std::to_string(kMaxJobs) + " (0: one per core)";
-    if (ok) a.request.jobs = *j;
-    return ok;
-  }
+  if (option == "--seed") return unsigned_value(option, value, 0, UINT64_MAX, a.request.seed, error);
+  if (option == "--jobs") return jobs_value(value, a.request.jobs, error);
   if (option == "--record") {
-    const auto r = parse_record(value);
-    if (!r) error = "--record " + in_quotes(value) + " is not a plot record 1 to 40";
-    if (r) a.record = *r;
-    return r.has_value();
-  }
-  if (value.empty()) {
-    error = std::string(option) + " needs a file name";
-    return false;
+    return whole_value(option, value, 1, graphics::kPlotRecords, a.record, error, "a plot record from 1 to 40");
   }
   if (option == "--obs") a.obs = value;
   if (option == "--out") a.out = value;
@@ -215,8 +184,8 @@ bool check_outputs(const CalibrateArguments& a, const std::set<std::string_view>
     error = "--record needs --plot";
     return false;
   }
-  if (!a.plot.empty() && !image_format(a.plot)) {
-    error = "unknown image format of " + in_quotes(a.plot) + " (use .png, .bmp, .pdf or .svg)";
+  if (!a.plot.empty() && !image_name(a.plot)) {
+    error = unknown_image_format(a.plot);
     return false;
   }
   const std::string_view outputs[] = {a.out, a.csv, a.plot};
@@ -245,41 +214,25 @@ std::optional<int> parse_record(std::string_view text) {
   return r;
 }
 
-bool parse_calibrate(const std::vector<std::string_view>& args, CalibrateArguments& a, std::string& error) {
-  static const std::set<std::string_view> kValued = {"--fit",    "--obs",  "--range", "--quantities", "--weights",
-                                                     "--method", "--seed", "--jobs",  "--out",        "--csv",
-                                                     "--plot",   "--record"};
-  std::set<std::string_view> given;
+bool parse_calibrate(const std::vector<std::string_view>& words, CalibrateArguments& a, std::string& error) {
+  static const OptionSpec kOptions[] = {
+      {"--fit", Arity::single},    {"--obs", Arity::single},  {"--range", Arity::repeated},
+      {"--quantities", Arity::single}, {"--weights", Arity::single}, {"--method", Arity::single},
+      {"--seed", Arity::single},   {"--jobs", Arity::single}, {"--out", Arity::single},
+      {"--csv", Arity::single},    {"--plot", Arity::single}, {"--record", Arity::single},
+      {"--force", Arity::flag}};
+  Arguments args;
+  if (!parse_arguments(words, kOptions, args, error)) return false;
+  a.deck = args.deck;
+  a.force = args.given("--force");
   std::vector<Range> ranges;
-  bool have_deck = false;
-  for (std::size_t k = 0; k < args.size(); ++k) {
-    const std::string_view arg = args[k];
-    if (arg == "--force") {
-      a.force = true;
-    } else if (kValued.count(arg) != 0) {
-      if (k + 1 >= args.size()) {
-        error = std::string(arg) + " needs a value";
-        return false;
-      }
-      if (arg != "--range" && !given.insert(arg).second) {
-        error = std::string(arg) + " is given twice";
-        return false;
-      }
-      if (!parse_value(arg, args[++k], a, ranges, error)) return false;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + in_quotes(arg);
-      return false;
-    } else if (have_deck) {
-      error = "more than one deck given";
-      return false;
-    } else {
-      a.deck = arg;
-      have_deck = true;
+  std::set<std::string_view> given;
+  for (const OptionSpec& o : kOptions) {
+    if (o.arity == Arity::flag || !args.given(o.name)) continue;
+    given.insert(o.name);
+    for (const std::string& value : args.values(o.name)) {
+      if (!parse_value(o.name, value, a, ranges, error)) return false;
     }
-  }
-  if (!have_deck) {
-    error = "DECK is required";
-    return false;
   }
   return check_outputs(a, given, error) && apply_ranges(ranges, a, error);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "engine/check/deck_check.h"
 
@@ -28,37 +29,16 @@ struct CheckOptions {
 };
 
 bool parse_check(int argc, char** argv, CheckOptions& options, std::string& error) {
-  for (int k = 2; k < argc; ++k) {
-    const std::string_view arg = argv[k];
-    if (arg == "--obs" || arg == "--sen" || arg == "--format") {
-      if (k + 1 >= argc) {
-        error = std::string(arg) + " needs a value";
-        return false;
-      }
-      const std::string value = argv[++k];
-      if (arg == "--obs") options.files.measured = value;
-      if (arg == "--sen") options.files.sensitivity = value;
-      if (arg == "--format") {
-        if (value != "text" && value != "json") {
-          error = "invalid value '" + value + "' of --format (use text or json)";
-          return false;
-        }
-        options.json = value == "json";
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option '" + std::string(arg) + "'";
-      return false;
-    } else if (!options.files.deck.empty()) {
-      error = "more than one deck given";
-      return false;
-    } else {
-      options.files.deck = std::string(arg);
-    }
-  }
-  if (options.files.deck.empty()) {
-    error = "no deck given";
-    return false;
-  }
+  static const OptionSpec kOptions[] = {
+      {"--obs", Arity::single}, {"--sen", Arity::single}, {"--format", Arity::single}};
+  Arguments args;
+  if (!parse_arguments(argc, argv, kOptions, args, error)) return false;
+  options.files.deck = args.deck;
+  options.files.measured = args.value("--obs");
+  options.files.sensitivity = args.value("--sen");
+  const std::string& format = args.value("--format");
+  if (args.given("--format") && !choice_value("--format", format, {"text", "json"}, error)) return false;
+  options.json = format == "json";
   return true;
 }
 

@@ -31,6 +31,9 @@ void usage(std::ostream& out) {
          "  --version   print the program version\n"
          "  --help      print this text; `halveron COMMAND --help` prints the command's usage\n"
          "\n"
+         "Options take their value as `--opt value` or `--opt=value`; `--set`, `--range` and\n"
+         "`--load` may be repeated, every other option is given at most once.\n"
+         "\n"
          "Commands:\n";
   for (const Command& c : commands()) {
     out << "  " << c.name << std::string(c.name != nullptr && std::string_view(c.name).size() < 12

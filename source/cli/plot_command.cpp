@@ -1,6 +1,5 @@
 // halveron plot: an execution as `run` makes it, then one graph drawn into an image file.
 
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -35,72 +34,30 @@ struct PlotRequest {
   int height = 1000;
 };
 
-bool known_format(const std::string& path) {
-  const std::size_t point = path.rfind('.');
-  if (point == std::string::npos) return false;
-  std::string ext = path.substr(point + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == "png" || ext == "bmp" || ext == "pdf" || ext == "svg";
-}
-
 // The plot command's own options; the rest are those of run (without --profiles).
 bool parse(int argc, char** argv, RunSetup& setup, PlotRequest& request, std::string& error) {
-  bool have_deck = false;
-  for (int k = 2; k < argc; ++k) {
-    const std::string_view arg = argv[k];
-    const int taken = take_run_option(argc, argv, k, setup, error);
-    if (taken < 0) return false;
-    if (taken > 0) continue;
-    const bool own = arg == "--record" || arg == "--sens-set" || arg == "--out" || arg == "--size";
-    if (!own) {
-      if (arg.size() > 1 && arg[0] == '-') {
-        error = "unknown option '" + std::string(arg) + "'";
-        return false;
-      }
-      if (have_deck) {
-        error = "more than one deck given";
-        return false;
-      }
-      setup.deck = std::string(arg);
-      have_deck = true;
-      continue;
-    }
-    if (k + 1 >= argc) {
-      error = std::string(arg) + " needs a value";
-      return false;
-    }
-    const std::string value = argv[++k];
-    char tail = 0;
-    const char* range = nullptr;
-    if (arg == "--record") {
-      if (std::sscanf(value.c_str(), "%d%c", &request.record, &tail) != 1 || request.record < 1 ||
-          request.record > graphics::kPlotRecords) {
-        range = "a plot record from 1 to 40";
-      }
-    } else if (arg == "--sens-set") {
-      request.sens_set_given = true;
-      if (std::sscanf(value.c_str(), "%d%c", &request.sens_set, &tail) != 1 || request.sens_set < 1) {
-        range = "a parameter set number from 1";
-      }
-    } else if (arg == "--size") {
-      if (std::sscanf(value.c_str(), "%dx%d%c", &request.width, &request.height, &tail) != 2 || request.width < 100 ||
-          request.height < 100 || request.width > 20000 || request.height > 20000) {
-        range = "WxH, each from 100 to 20000 pixels";
-      }
-    } else {
-      request.out = value;
-    }
-    if (range != nullptr) {
-      error = "invalid value '" + value + "' of " + std::string(arg) + " (" + range + ")";
-      return false;
-    }
+  static const OptionSpec kOwn[] = {
+      {"--record", Arity::single}, {"--sens-set", Arity::single}, {"--out", Arity::single}, {"--size", Arity::single}};
+  Arguments args;
+  if (!parse_arguments(argc, argv, joined({kRunOptions, kOwn}), args, error, false) ||
+      !take_run_options(args, setup, error)) {
+    return false;
+  }
+  request.sens_set_given = args.given("--sens-set");
+  request.out = args.value("--out");
+  if ((args.given("--record") && !whole_value("--record", args.value("--record"), 1, graphics::kPlotRecords,
+                                              request.record, error, "a plot record from 1 to 40")) ||
+      (request.sens_set_given && !whole_value("--sens-set", args.value("--sens-set"), 1, 1000000, request.sens_set,
+                                              error, "a parameter set number from 1 to 1000000")) ||
+      (args.given("--size") && !size_value("--size", args.value("--size"), request.width, request.height, error))) {
+    return false;
   }
   if (request.out.empty()) {
     error = "--out FILE is required";
     return false;
   }
-  if (!known_format(request.out)) {
-    error = "unknown image format of '" + request.out + "' (use .png, .bmp, .pdf or .svg)";
+  if (!image_name(request.out)) {
+    error = unknown_image_format(request.out);
     return false;
   }
   return true;

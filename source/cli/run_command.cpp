@@ -16,36 +16,21 @@ const char* const kRunUsage =
     "  Exit status 0 when the execution terminated normally, 1 otherwise, 2 for a bad command.\n"
     "    --ini FILE          preferences from FILE instead of ./halveron.ini (never written)\n"
     "    --set KEY=VALUE     one preference for this run only, as the INI file writes it\n"
-    "    --jobs N            sensitivity runs on N threads (default: one per core)\n"
+    "    --jobs N            sensitivity runs on N threads (default 0: one per core)\n"
     "    --profiles FILE.csv the base run's profiles, one row per junction\n";
 
 int run_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  static const OptionSpec kOwn[] = {{"--profiles", Arity::single}};
+  Arguments args;
   RunSetup setup;
-  std::string profiles, error;
-  bool have_deck = false;
-  for (int k = 2; k < argc && error.empty(); ++k) {
-    const std::string_view arg = argv[k];
-    const int taken = take_run_option(argc, argv, k, setup, error);
-    if (taken != 0) continue;
-    if (arg == "--profiles") {
-      if (k + 1 >= argc) {
-        error = "--profiles needs a value";
-      } else {
-        profiles = argv[++k];
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option '" + std::string(arg) + "'";
-    } else if (have_deck) {
-      error = "more than one deck given";
-    } else {
-      setup.deck = std::string(arg);
-      have_deck = true;
-    }
-  }
-  if (!error.empty()) {
+  std::string error;
+  // Without a deck the execution itself says that no file has been loaded.
+  if (!parse_arguments(argc, argv, joined({kRunOptions, kOwn}), args, error, false) ||
+      !take_run_options(args, setup, error)) {
     err << "halveron run: " << error << '\n';
     return 2;
   }
+  const std::string& profiles = args.value("--profiles");
   engine::Preferences prefs;
   engine::FileNames names;
   if (!prepare(setup, "run", prefs, names, err)) return 2;

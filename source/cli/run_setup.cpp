@@ -11,24 +11,13 @@ namespace {
 constexpr const char* kIniName = "halveron.ini";
 }  // namespace
 
-int take_run_option(int argc, char** argv, int& k, RunSetup& setup, std::string& error) {
-  const std::string_view arg = argv[k];
-  if (arg != "--ini" && arg != "--set" && arg != "--jobs") return 0;
-  if (k + 1 >= argc) {
-    error = std::string(arg) + " needs a value";
-    return -1;
-  }
-  const std::string value = argv[++k];
-  if (arg == "--ini") setup.ini = value;
-  if (arg == "--set") setup.overrides.push_back(value);
-  if (arg == "--jobs") {
-    char tail = 0;
-    if (std::sscanf(value.c_str(), "%d%c", &setup.jobs, &tail) != 1 || setup.jobs < 1 || setup.jobs > 1024) {
-      error = "invalid value '" + value + "' of --jobs (a number of threads from 1 to 1024)";
-      return -1;
-    }
-  }
-  return 1;
+const OptionSpec kRunOptions[3] = {{"--ini", Arity::single}, {"--set", Arity::repeated}, {"--jobs", Arity::single}};
+
+bool take_run_options(const Arguments& args, RunSetup& setup, std::string& error) {
+  setup.deck = args.deck;
+  setup.ini = args.value("--ini");
+  setup.overrides = args.values("--set");
+  return !args.given("--jobs") || jobs_value(args.value("--jobs"), setup.jobs, error);
 }
 
 bool prepare(const RunSetup& setup, const char* command, engine::Preferences& prefs, engine::FileNames& names,

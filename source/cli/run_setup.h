@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "engine/run/execution.h"
 
 namespace halveron::cli {
@@ -20,9 +21,12 @@ struct RunSetup {
   int jobs = 0;  // 0: one worker per core
 };
 
-// Takes --ini FILE, --set KEY=VALUE and --jobs N from argv[k] and argv[k+1]; k is left on the
-// value. Returns 1 when taken, 0 when argv[k] is none of them, -1 with the reason in `error`.
-int take_run_option(int argc, char** argv, int& k, RunSetup& setup, std::string& error);
+// The options every command that executes a deck takes: --ini FILE, --set KEY=VALUE (repeated),
+// --jobs N.
+extern const OptionSpec kRunOptions[3];
+
+// The deck and the options of kRunOptions from `args`; false, with the reason, for a bad value.
+bool take_run_options(const Arguments& args, RunSetup& setup, std::string& error);
 
 // The preferences (defaults, then the INI file of the start directory or --ini FILE, then the
 // overrides) and the deck's names. False, with "halveron COMMAND: ..." on `err`, when the

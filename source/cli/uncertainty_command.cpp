@@ -1,7 +1,6 @@
 // halveron uncertainty: the command-line front end of the engine's uncertainty analysis.
 
-#include <cctype>
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "engine/files/files.h"
 #include "engine/analysis/uncertainty_analysis.h"
@@ -17,6 +17,7 @@
 #include "graphics/image_output.h"
 #include "graphics/measured_data.h"
 #include "records/record.h"
+#include "graphics/plot_records.h"
 
 namespace halveron::cli {
 
@@ -47,79 +48,53 @@ namespace fs = std::filesystem;
 struct Request {
   std::string deck, distributions_file, csv, samples, plot, obs;
   std::string deck_as_given;  // for the graph's header
-  int record = engine::kOxygenRecord;
+  int record = graphics::record::dissolved_oxygen;
   int width = 1600, height = 1000;
   engine::UncertaintyRequest analysis;
 };
 
-bool whole_number(const std::string& text, unsigned long long& value, unsigned long long low, unsigned long long high) {
-  char tail = 0;
-  return std::sscanf(text.c_str(), "%llu%c", &value, &tail) == 1 && text[0] != '-' && value >= low && value <= high;
-}
-
 // One option and its value; false, with the reason, for a value it cannot take.
 bool take_option(std::string_view name, const std::string& value, Request& r, std::string& error) {
-  unsigned long long n = 0;
-  char tail = 0;
+  std::uint64_t n = 0;
   bool ok = true;
   if (name == "--spec") r.distributions_file = value;
   else if (name == "--csv") r.csv = value;
   else if (name == "--samples") r.samples = value;
   else if (name == "--plot") r.plot = value;
   else if (name == "--obs") r.obs = value;
-  else if (name == "--runs") ok = whole_number(value, n, 2, 1000000) && ((r.analysis.runs = n), true);
-  else if (name == "--seed") ok = whole_number(value, n, 0, ~0ull) && ((r.analysis.seed = n), true);
-  else if (name == "--jobs") ok = whole_number(value, n, 0, 1024) && ((r.analysis.jobs = static_cast<int>(n)), true);
-  else if (name == "--memory-mib") ok = whole_number(value, n, 1, 1 << 20) && ((r.analysis.memory_budget = n << 20), true);
-  else if (name == "--record") ok = whole_number(value, n, 1, graphics::kPlotRecords) && ((r.record = static_cast<int>(n)), true);
-  else if (name == "--size") {
-    ok = std::sscanf(value.c_str(), "%dx%d%c", &r.width, &r.height, &tail) == 2 && r.width >= 100 && r.height >= 100 &&
-         r.width <= 20000 && r.height <= 20000;
+  else if (name == "--runs") ok = unsigned_value(name, value, 2, 1000000, n, error) && ((r.analysis.runs = n), true);
+  else if (name == "--seed") ok = unsigned_value(name, value, 0, UINT64_MAX, r.analysis.seed, error);
+  else if (name == "--jobs") ok = jobs_value(value, r.analysis.jobs, error);
+  else if (name == "--memory-mib") {
+    ok = unsigned_value(name, value, 1, 1 << 20, n, error) && ((r.analysis.memory_budget = n << 20), true);
+  } else if (name == "--record") {
+    ok = whole_value(name, value, 1, graphics::kPlotRecords, r.record, error, "a plot record from 1 to 40");
+  } else if (name == "--size") {
+    ok = size_value(name, value, r.width, r.height, error);
   } else if (name == "--method") {
+    ok = choice_value(name, value, {"lhs", "random", "foea"}, error);
     if (value == "lhs") r.analysis.method = engine::UncertaintyMethod::lhs;
-    else if (value == "random") r.analysis.method = engine::UncertaintyMethod::random;
-    else if (value == "foea") r.analysis.method = engine::UncertaintyMethod::foea;
-    else ok = false;
-  } else {
-    error = "unknown option '" + std::string(name) + "'";
-    return false;
+    if (value == "random") r.analysis.method = engine::UncertaintyMethod::random;
+    if (value == "foea") r.analysis.method = engine::UncertaintyMethod::foea;
   }
-  if (!ok) error = "invalid value '" + value + "' of " + std::string(name);
   return ok;
 }
 
 bool parse(int argc, char** argv, Request& r, std::string& error) {
-  bool record_given = false, size_given = false;
-  for (int k = 2; k < argc; ++k) {
-    const std::string_view arg = argv[k];
-    if (arg.substr(0, 2) != "--") {
-      if (!r.deck.empty()) {
-        error = "more than one deck given ('" + r.deck + "' and '" + std::string(arg) + "')";
-        return false;
-      }
-      r.deck = r.deck_as_given = arg;
-      continue;
-    }
-    if (k + 1 >= argc) {
-      error = std::string(arg) + " needs a value";
-      return false;
-    }
-    record_given = record_given || arg == "--record";
-    size_given = size_given || arg == "--size";
-    if (!take_option(arg, argv[++k], r, error)) return false;
+  static const OptionSpec kOptions[] = {
+      {"--spec", Arity::single},   {"--runs", Arity::single},   {"--method", Arity::single},
+      {"--seed", Arity::single},   {"--jobs", Arity::single},   {"--csv", Arity::single},
+      {"--samples", Arity::single}, {"--obs", Arity::single},   {"--plot", Arity::single},
+      {"--record", Arity::single}, {"--size", Arity::single},   {"--memory-mib", Arity::single}};
+  Arguments args;
+  if (!parse_arguments(argc, argv, kOptions, args, error)) return false;
+  r.deck = r.deck_as_given = args.deck;
+  for (const OptionSpec& o : kOptions) {
+    if (args.given(o.name) && !take_option(o.name, args.value(o.name), r, error)) return false;
   }
-  if (r.deck.empty()) error = "no deck given";
-  else if (r.distributions_file.empty()) error = "--spec FILE is required";
-  else if ((record_given || size_given) && r.plot.empty()) error = "--record and --size need --plot FILE";
+  if (r.distributions_file.empty()) error = "--spec FILE is required";
+  else if ((args.given("--record") || args.given("--size")) && r.plot.empty()) error = "--record and --size need --plot FILE";
   return error.empty();
-}
-
-bool known_format(const std::string& path) {
-  const std::size_t point = path.rfind('.');
-  if (point == std::string::npos || path.find('/', point) != std::string::npos) return false;
-  std::string ext = path.substr(point + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == "png" || ext == "bmp" || ext == "pdf" || ext == "svg";
 }
 
 // Outputs must differ from each other and from every input: the program never writes over
@@ -145,8 +120,8 @@ bool check_outputs(Request& r, std::string& error) {
       }
     }
   }
-  if (!r.plot.empty() && !known_format(r.plot)) {
-    error = "unknown image format of '" + r.plot + "' (use .png, .bmp, .pdf or .svg)";
+  if (!r.plot.empty() && !image_name(r.plot)) {
+    error = unknown_image_format(r.plot);
     return false;
   }
   return true;

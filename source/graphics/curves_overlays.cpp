@@ -14,10 +14,6 @@ using records::layout;
 
 namespace {
 
-constexpr int kSaturationRecord = 20;
-constexpr int kOxygenRecord = 5;
-constexpr int kTemperatureRecord = 1;
-
 // Draws y(1..N) as separate segments; a segment to a point whose temperature is not above
 // zero is left out, and `keep(i)` may leave out more. Joined segments share one move. A
 // channel quantity (flow, geometry) holds at point i the value of the channel from junction i
@@ -29,7 +25,7 @@ void profile(const GraphFrame& f, const GraphicsState& g, const Y& y, const T& t
   bool joined = false;
   for (int i = 1; i < f.n; ++i) {
     bool drawn = temperature(i + 1) > 0.0f && keep(i);
-    if (f.r == kTemperatureRecord) drawn = drawn && y(i) > 0.0f && y(i + 1) > 0.0f;
+    if (f.r == record::temperature) drawn = drawn && y(i) > 0.0f && y(i + 1) > 0.0f;
     if (!drawn) {
       joined = false;
       continue;
@@ -44,13 +40,12 @@ void profile(const GraphFrame& f, const GraphicsState& g, const Y& y, const T& t
 void saturation(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   if (!in.opt.dsatflag) return;
   s.set_rgb_colour(colour_named(in.opt.dsatcolr));
-  if (f.r != kOxygenRecord) return;
+  if (f.r != record::dissolved_oxygen) return;
   const GraphicsState& g = in.g;
+  const int sat = record::do_saturation;
   profile(
-      f, g, [&](int i) { return g.plot_data(kSaturationRecord, i); },
-      [&](int i) { return g.plot_data(kTemperatureRecord, i); },
-      [&](int i) { return g.plot_data(kSaturationRecord, i) > 0.0f && g.plot_data(kSaturationRecord, i + 1) > 0.0f; },
-      s);
+      f, g, [&](int i) { return g.plot_data(sat, i); }, [&](int i) { return g.plot_data(record::temperature, i); },
+      [&](int i) { return g.plot_data(sat, i) > 0.0f && g.plot_data(sat, i + 1) > 0.0f; }, s);
 }
 
 }  // namespace
@@ -82,8 +77,8 @@ void sensitivity(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface
   for (int c = 1; c <= f.curves; ++c) {
     s.set_rgb_colour(kCurveColour[c - 1]);
     profile(
-        f, g, [&](int i) { return g.sens_curve(f.r, i, c); }, [&](int i) { return g.sens_curve(kTemperatureRecord, i, c); },
-        [](int) { return true; }, s);
+        f, g, [&](int i) { return g.sens_curve(f.r, i, c); },
+        [&](int i) { return g.sens_curve(record::temperature, i, c); }, [](int) { return true; }, s);
     legend(f, c, kCurveColour[c - 1], legend_caption(g.curve_value[c], in.opt.parcode), s);
   }
   legend(f, 0, colour_named(in.opt.predcolr), "  Base Model", s);
@@ -93,7 +88,7 @@ void predicted(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& 
   const GraphicsState& g = in.g;
   s.set_rgb_colour(colour_named(in.opt.predcolr));
   profile(
-      f, g, [&](int i) { return g.plot_data(f.r, i); }, [&](int i) { return g.plot_data(kTemperatureRecord, i); },
+      f, g, [&](int i) { return g.plot_data(f.r, i); }, [&](int i) { return g.plot_data(record::temperature, i); },
       [](int) { return true; }, s);
 }
 

@@ -364,7 +364,8 @@ bool RDSEN(GraphicsState& g, PlotFiles& files, std::span<const int> parncol, int
 bool PlotFileReadBack::read_base(int plot, std::span<const float>& dissolved_oxygen) {
   plot_ = plot;
   if (!read_base_run(g_, files_.base_file(plot))) return false;
-  dissolved_oxygen = std::span<const float>(&g_.plot_data(5, 1), static_cast<std::size_t>(g_.plot_npoints));
+  dissolved_oxygen =
+      std::span<const float>(&g_.plot_data(record::dissolved_oxygen, 1), static_cast<std::size_t>(g_.plot_npoints));
   return true;
 }
 
@@ -384,7 +385,7 @@ bool PlotFileReadBack::read_run(int& code_index, float& value, std::span<const f
   for (int r = 1; r <= kPlotRecords; ++r) {
     if (!file.read_reals(std::span<float>(&g_.plot_data(r, 1), n))) return false;
   }
-  dissolved_oxygen = std::span<const float>(&g_.plot_data(5, 1), n);
+  dissolved_oxygen = std::span<const float>(&g_.plot_data(record::dissolved_oxygen, 1), n);
   return true;
 }
 

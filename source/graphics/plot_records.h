@@ -13,6 +13,41 @@
 
 namespace halveron::graphics {
 
+// The plot records by number, as the plot files store them (record::dissolved_oxygen is 5);
+// the numbers between are reserved. Unscoped, so that a record is the int the arrays index by.
+namespace record {
+enum PlotRecord : int {
+  river_distance = 0,
+  temperature = 1,
+  salinity = 2,
+  dissolved_solids = 3,
+  conservative = 4,
+  dissolved_oxygen = 5,
+  carbonaceous_bod = 6,
+  nitrogenous_bod = 8,
+  ammonia = 9,
+  nitrate = 10,
+  total_nitrogen = 11,
+  chloride = 12,
+  sulfate = 13,
+  do_saturation = 20,
+  reaeration_rate = 21,
+  cbod_decay_rate = 22,
+  cbod_settling_rate = 23,
+  sediment_oxygen_demand = 24,
+  nbod_decay_rate = 25,
+  flow = 31,
+  dispersion = 32,
+  depth = 33,
+  width = 34,
+  advective_velocity = 35,
+  mean_velocity = 36,
+  cross_sectional_area = 37,
+  travel_time = 38,
+};
+}  // namespace record
+using record::PlotRecord;
+
 // How a record's values come from the model state.
 enum class RecordSource {
   zeros,          // a reserved record: zeros at every point

@@ -9,6 +9,7 @@
 #include "graphics/graph_renderer.h"
 #include "shell/plot_readout.h"
 #include "shell/plot_zoom.h"
+#include "graphics/plot_records.h"
 
 namespace halveron::shell {
 
@@ -78,7 +79,7 @@ PlotSource uncertainty_plot(std::shared_ptr<const engine::UncertaintyResult> res
   auto g = graph_of(result->base);
   auto overlays_of = [result](int plotpar) {
     graphics::GraphOverlays overlays = engine::uncertainty_overlays(*result, plotpar);
-    if (plotpar == engine::kOxygenRecord) add_standard_lines(*result, overlays);
+    if (plotpar == graphics::record::dissolved_oxygen) add_standard_lines(*result, overlays);
     return overlays;
   };
   show_with_overlays(source, g, obs, options_for(deck), overlays_of);
@@ -126,7 +127,7 @@ PlotSource allocation_plot(std::shared_ptr<const engine::AllocationResult> resul
   auto graph = std::make_shared<engine::AllocationGraph>(engine::allocation_graph(*result, standard));
   // The allocation's overlays belong to the DO graph; the other quantities show the allocated run.
   auto overlays_of = [graph](int plotpar) {
-    return plotpar == engine::kOxygenRecord ? graph->overlays : graphics::GraphOverlays{};
+    return plotpar == graphics::record::dissolved_oxygen ? graph->overlays : graphics::GraphOverlays{};
   };
   // The graph and the measured data live as long as `graph` does.
   show_with_overlays(source, std::shared_ptr<const graphics::GraphicsState>(graph, graph->g.get()),

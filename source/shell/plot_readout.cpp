@@ -5,19 +5,13 @@
 #include <limits>
 
 #include "records/record.h"
+#include "engine/files/csv_text.h"
 
 namespace halveron::shell {
 
 namespace {
 
 constexpr double kKmPerMile = 1.609;
-
-std::string number(double v) {
-  if (!std::isfinite(v)) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4g", v);
-  return text;
-}
 
 float at_point(const std::vector<float>& values, int i) {
   return i >= 1 && i <= static_cast<int>(values.size()) ? values[static_cast<std::size_t>(i - 1)]
@@ -62,20 +56,25 @@ std::string readout_text(const graphics::GraphicsState& g, int record, const gra
   for (int i = 2; i <= n; ++i)
     if (std::fabs(g.plot_data(0, i) - km) < std::fabs(g.plot_data(0, nearest) - km)) nearest = i;
   const double at_km = g.plot_data(0, nearest);
-  std::string text = "Junction " + std::to_string(nearest) + "  mile " + number(at_km / kKmPerMile) + "  km " +
-                     number(at_km) + "  " + std::string(records::trimmed(g.plot_label[static_cast<std::size_t>(record)])) +
-                     " " + number(g.plot_data(record, nearest));
+  std::string text = "Junction " + std::to_string(nearest) + "  mile " +
+                     engine::significant_text(at_km / kKmPerMile, 4, "-") + "  km " +
+                     engine::significant_text(at_km, 4, "-") + "  " +
+                     std::string(records::trimmed(g.plot_label[static_cast<std::size_t>(record)])) + " " +
+                     engine::significant_text(g.plot_data(record, nearest), 4, "-");
   for (const graphics::OverlayCurve& c : overlays.curves)
-    if (!c.caption.empty()) text += " | " + c.caption + " " + number(at_point(c.values, nearest));
+    if (!c.caption.empty())
+      text += " | " + c.caption + " " + engine::significant_text(at_point(c.values, nearest), 4, "-");
   for (const graphics::OverlayBand& b : overlays.bands)
     if (!b.caption.empty())
-      text += " | " + b.caption + " " + number(at_point(b.lower, nearest)) + " to " + number(at_point(b.upper, nearest));
+      text += " | " + b.caption + " " + engine::significant_text(at_point(b.lower, nearest), 4, "-") + " to " +
+              engine::significant_text(at_point(b.upper, nearest), 4, "-");
   if (record >= 1) {
     for (int k = 1; k <= std::min(obs.n_stations, graphics::kMaxStations); ++k) {
       if (obs.meas_present(record, k) != 1 || std::fabs(obs.station_km[k] - km) > tolerance_km) continue;
       text += " | station " + std::string(records::trimmed(obs.station_label[k])) + ": min " +
-              number(obs.meas_min(record, k)) + " mean " + number(obs.meas_mean(record, k)) + " max " +
-              number(obs.meas_max(record, k));
+              engine::significant_text(obs.meas_min(record, k), 4, "-") + " mean " +
+              engine::significant_text(obs.meas_mean(record, k), 4, "-") + " max " +
+              engine::significant_text(obs.meas_max(record, k), 4, "-");
     }
   }
   return text;

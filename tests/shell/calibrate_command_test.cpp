@@ -26,8 +26,8 @@ TEST(CalibrateArguments, BadInputIsRefusedWithItsReason) {
   };
   const Case cases[] = {
       {words({"d.dat"}), "--fit CODE[,CODE...] is required"},
-      {words({"--fit", "COXY"}), "DECK is required"},
-      {words({"d.dat", "e.dat", "--fit", "COXY"}), "more than one deck given"},
+      {words({"--fit", "COXY"}), "no deck given"},
+      {words({"d.dat", "e.dat", "--fit", "COXY"}), "more than one deck given ('d.dat' and 'e.dat')"},
       {words({"d.dat", "--fit"}), "--fit needs a value"},
       {words({"d.dat", "--fit", "coxy"}), "unknown parameter code 'coxy' in --fit (codes are upper case, as COXY)"},
       {words({"d.dat", "--fit", "XXXXXXXX"}), "unknown parameter code 'XXXXXXXX' in --fit (codes are upper case, as COXY)"},
@@ -55,16 +55,16 @@ TEST(CalibrateArguments, BadInputIsRefusedWithItsReason) {
       {words({"d.dat", "--fit", "COXY", "--weights", "5=x"}), "--weights '5=x': '5=x' is not R=W with a record 1 to 40"},
       {words({"d.dat", "--fit", "COXY", "--weights", "5=0"}), "--weights '5=0': the weight of record 5 must be above 0"},
       {words({"d.dat", "--fit", "COXY", "--weights", "5=1,5=2"}), "--weights gives record 5 twice"},
-      {words({"d.dat", "--fit", "COXY", "--method", "Global"}), "--method 'Global' is neither local nor global"},
-      {words({"d.dat", "--fit", "COXY", "--seed", "-1"}), "--seed '-1' is not a whole number 0 or above"},
-      {words({"d.dat", "--fit", "COXY", "--jobs", "2.5"}), "--jobs '2.5' is not a whole number 0 to 1024 (0: one per core)"},
+      {words({"d.dat", "--fit", "COXY", "--method", "Global"}), "invalid value 'Global' of --method (use local or global)"},
+      {words({"d.dat", "--fit", "COXY", "--seed", "-1"}), "invalid value '-1' of --seed (a whole number from 0 to 18446744073709551615)"},
+      {words({"d.dat", "--fit", "COXY", "--jobs", "2.5"}), "invalid value '2.5' of --jobs (a number of threads from 0 to 1024, 0: one per core)"},
       {words({"d.dat", "--fit", "COXY", "--record", "5"}), "--record needs --plot"},
       {words({"d.dat", "--fit", "COXY", "--plot", "g.gif"}), "unknown image format of 'g.gif' (use .png, .bmp, .pdf or .svg)"},
-      {words({"d.dat", "--fit", "COXY", "--plot", "g.png", "--record", "41"}), "--record '41' is not a plot record 1 to 40"},
+      {words({"d.dat", "--fit", "COXY", "--plot", "g.png", "--record", "41"}), "invalid value '41' of --record (a plot record from 1 to 40)"},
       {words({"d.dat", "--fit", "COXY", "--csv", "a.csv", "--plot", "a.csv"}),
        "unknown image format of 'a.csv' (use .png, .bmp, .pdf or .svg)"},
       {words({"d.dat", "--fit", "COXY", "--csv", "g.svg", "--plot", "g.svg"}), "two outputs are given the same file 'g.svg'"},
-      {words({"d.dat", "--fit", "COXY", "--csv", ""}), "--csv needs a file name"},
+      {words({"d.dat", "--fit", "COXY", "--csv", ""}), "--csv needs a value"},
       {words({"d.dat", "--fit", "COXY", "--frobnicate"}), "unknown option '--frobnicate'"},
   };
   for (const Case& c : cases) {

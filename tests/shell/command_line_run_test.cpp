@@ -125,7 +125,7 @@ TEST_F(RunCommand, BadArgumentsRunNothing) {
       {"work/cobb_river.dat --frobnicate", 2, "unknown option '--frobnicate'"},
       {"work/cobb_river.dat --ini missing.ini", 2, "cannot read the preferences file"},
       {"work/cobb_river.dat --set meascolr=purple", 2, "(expected one of: black, bright blue, bright cyan,"},
-      {"work/cobb_river.dat --jobs many", 2, "invalid value 'many' of --jobs (a number of threads from 1 to 1024)"},
+      {"work/cobb_river.dat --jobs many", 2, "invalid value 'many' of --jobs (a number of threads from 0 to 1024, 0: one per core)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

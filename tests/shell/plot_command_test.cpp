@@ -119,7 +119,7 @@ TEST(PlotCommand, RefusedArguments) {
       {{"deck.dat", "--sens-set", "2", "--out", "do.png"}, "--sens-set needs the sensitivity analysis on"},
       {{"deck.dat", "--set", "predcolr=purple", "--out", "do.png"},
        "bad value 'purple' for predcolr (expected one of: black, bright blue,"},
-      {{"deck.dat", "--jobs", "0", "--out", "do.png"}, "invalid value '0' of --jobs"},
+      {{"deck.dat", "--jobs", "1025", "--out", "do.png"}, "invalid value '1025' of --jobs"},
       {{"deck.dat", "--out"}, "--out needs a value"},
       {{"deck.dat", "--profiles", "p.csv", "--out", "do.png"}, "unknown option '--profiles'"},
       {{"deck.dat", "--frobnicate", "--out", "do.png"}, "unknown option '--frobnicate'"},

@@ -18,12 +18,12 @@
 #include "model/quality_inputs.h"
 #include "model/run_driver.h"
 #include "records/record.h"
+#include "graphics/plot_records.h"
 
 namespace halveron::engine {
 
 namespace {
 
-constexpr int kDoRecord = 5;
 constexpr double kTolerance = 1e-4;  // relative width of the final bracket on the factor
 constexpr std::uintmax_t kMaxIterations = 60;
 constexpr double kFailedRun = -1e6;  // the margin of a trial run that fails: far below any standard
@@ -45,7 +45,7 @@ Standards junction_standards(const Profiles& p, const DoStandard& standard) {
     for (int k = 1; k <= m.n_standards; ++k) {
       const float low = std::min(m.std_km_lower[k], m.std_km_upper[k]);
       const float high = std::max(m.std_km_lower[k], m.std_km_upper[k]);
-      if (m.std_record[k] != kDoRecord || km < low || km > high) continue;
+      if (m.std_record[k] != graphics::record::dissolved_oxygen || km < low || km > high) continue;
       if (std::isnan(value) || m.std_value[k] > value) value = m.std_value[k];
     }
   }
@@ -62,7 +62,7 @@ BindingPoint binding_of(const RunResult& r, const Standards& standards) {
   for (int j = 1; j <= r.profiles.points; ++j) {
     const float standard = standards[static_cast<std::size_t>(j - 1)];
     if (std::isnan(standard)) continue;
-    const float value = r.profiles.value(kDoRecord, j);
+    const float value = r.profiles.value(graphics::record::dissolved_oxygen, j);
     if (first || value - standard < b.margin()) {
       b = {j, r.profiles.mile[static_cast<std::size_t>(j - 1)], value, standard};
       first = false;
@@ -76,13 +76,6 @@ struct Target {
   int card;
   float conc_before;
 };
-
-std::string first_message(const RunResult& r) {
-  if (r.messages.empty()) return "the run ended with errors";
-  std::string_view text = r.messages.front().text;
-  while (!text.empty() && (text.front() == ' ' || text.front() == '*')) text.remove_prefix(1);
-  return std::string(records::trimmed(text));
-}
 
 // A concentration to write: seven significant digits, as many as a 32-bit value carries, so
 // that the card shows "11.30337" rather than the nine digits that tell every float apart.
@@ -417,7 +410,7 @@ AllocationGraph allocation_graph(const AllocationResult& result, const DoStandar
     // One standard line over the whole river in place of the file's DO standards.
     int kept = 0;
     for (int k = 1; k <= obs->n_standards; ++k) {
-      if (obs->std_record[k] == kDoRecord) continue;
+      if (obs->std_record[k] == graphics::record::dissolved_oxygen) continue;
       ++kept;
       obs->std_record[kept] = obs->std_record[k];
       obs->std_value[kept] = obs->std_value[k];
@@ -425,7 +418,7 @@ AllocationGraph allocation_graph(const AllocationResult& result, const DoStandar
       obs->std_km_lower[kept] = obs->std_km_lower[k];
     }
     obs->n_standards = std::min(kept + 1, graphics::kMaxStandards);
-    obs->std_record[obs->n_standards] = kDoRecord;
+    obs->std_record[obs->n_standards] = graphics::record::dissolved_oxygen;
     obs->std_value[obs->n_standards] = *standard.everywhere;
     obs->std_km_lower[obs->n_standards] = p.record[0].front();
     obs->std_km_upper[obs->n_standards] = p.record[0].back();
@@ -434,7 +427,7 @@ AllocationGraph allocation_graph(const AllocationResult& result, const DoStandar
   graphics::GraphOverlays& overlays = graph.overlays;
   if (result.before.profiles.points == p.points) {
     graphics::OverlayCurve before;
-    before.values = result.before.profiles.record[kDoRecord];
+    before.values = result.before.profiles.record[graphics::record::dissolved_oxygen];
     before.style = graphics::LineStyle::dashed;
     before.colour = graphics::rgb(90, 90, 90);
     before.caption = "DO before allocation";
@@ -456,7 +449,7 @@ AllocationGraph allocation_graph(const AllocationResult& result, const DoStandar
 
 void draw_allocation(const AllocationResult& result, const DoStandard& standard, graphics::DrawingSurface& surface) {
   const AllocationGraph graph = allocation_graph(result, standard);
-  graphics::WINDRAW(kDoRecord, *graph.g, *graph.obs, graph.options, surface, graph.overlays);
+  graphics::WINDRAW(graphics::record::dissolved_oxygen, *graph.g, *graph.obs, graph.options, surface, graph.overlays);
 }
 
 }  // namespace halveron::engine

@@ -3,6 +3,10 @@
 // words, and how many model runs it took. The front ends print, draw or raise from these
 // alone, so every analysis (uncertainty, calibration, allocation, sensitivity, networks)
 // derives its result from this one.
+//
+// engine/analysis: the analyses made of many runs: uncertainty, calibration (least squares,
+// fit statistics, fit metrics), allocation, and the CSV tables they write. In: a deck read once
+// (engine/run) and a request; out: a result derived from AnalysisResult (this header).
 
 #include <cstddef>
 #include <string>

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "model/sensitivity_codes.h"
+#include "engine/files/csv_text.h"
 
 namespace halveron::engine {
 
@@ -25,19 +26,6 @@ constexpr double kMostDegrees = 50.0;
 bool in_degrees(const std::string& code) {
   const model::SensitivityCode* c = model::find_sensitivity_code(code);
   return c != nullptr && c->unit == model::SensitivityUnit::degrees;
-}
-
-std::string first_message(const RunResult& r) {
-  if (r.messages.empty()) return "the run did not end normally";
-  std::string text = r.messages.front().text;
-  text.erase(0, text.find_first_not_of(' '));
-  return text;
-}
-
-std::string number(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
 }
 
 // The model runs of the fit: every batch of points runs in parallel, each point one run
@@ -204,17 +192,19 @@ bool check_request(const CalibrationRequest& request, std::string& error) {
       return false;
     }
     if (!std::isfinite(f.lower) || !std::isfinite(f.upper) || !(f.lower < f.upper)) {
-      error = "the range of " + f.code + " is empty: " + number(f.lower) + " is not below " + number(f.upper);
+      error = "the range of " + f.code + " is empty: " + significant_text(f.lower) + " is not below " +
+              significant_text(f.upper);
       return false;
     }
     if (!in_degrees(f.code) && f.lower <= -100.0) {
-      error = "the range of " + f.code + " reaches " + number(f.lower) +
+      error = "the range of " + f.code + " reaches " + significant_text(f.lower) +
               " per cent, where its values would vanish or change sign (the lowest is above -100)";
       return false;
     }
     const double most = in_degrees(f.code) ? kMostDegrees : kMostPerCent;
     if (f.upper > most || f.lower < -most) {
-      error = "the range of " + f.code + " goes beyond " + number(most) + (in_degrees(f.code) ? " degrees" : " per cent");
+      error = "the range of " + f.code + " goes beyond " + significant_text(most) +
+              (in_degrees(f.code) ? " degrees" : " per cent");
       return false;
     }
   }

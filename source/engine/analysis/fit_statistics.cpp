@@ -1,4 +1,5 @@
 #include "engine/analysis/fit_statistics.h"
+#include "engine/files/csv_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,12 +17,6 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Below this share of the largest eigenvalue a direction of the scaled normal matrix is
 // taken as one the data do not constrain.
 constexpr double kNullEigenvalue = 1e-12;
-
-std::string number(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4g", v);
-  return text;
-}
 
 // The covariance of the parameters that have an effect (unit residual variance), with
 // infinite variance for those that lie in a direction the data do not constrain.
@@ -135,9 +130,9 @@ FitStatistics fit_statistics(const Eigen::MatrixXd& jacobian, const std::vector<
       st.warnings.push_back(names[j] + " is not identifiable: the observations fix only a combination of it with other parameters");
     } else if (p.upper95 - p.lower95 > upper[j] - lower[j]) {
       p.identifiable = false;
-      st.warnings.push_back(names[j] + " is not identifiable: its 95 % interval (" + number(p.lower95) + " to " +
-                            number(p.upper95) + ") is wider than its range (" + number(lower[j]) + " to " +
-                            number(upper[j]) + ")");
+      st.warnings.push_back(names[j] + " is not identifiable: its 95 % interval (" + significant_text(p.lower95, 4) +
+                            " to " + significant_text(p.upper95, 4) + ") is wider than its range (" +
+                            significant_text(lower[j], 4) + " to " + significant_text(upper[j], 4) + ")");
     }
   }
   for (std::size_t j = 0; j < n; ++j) {
@@ -146,7 +141,8 @@ FitStatistics fit_statistics(const Eigen::MatrixXd& jacobian, const std::vector<
       if (!(std::abs(c) > kStrongCorrelation)) continue;
       st.parameters[j].identifiable = false;
       st.parameters[k].identifiable = false;
-      st.warnings.push_back(names[j] + " and " + names[k] + " are not identifiable apart: correlation " + number(c));
+      st.warnings.push_back(names[j] + " and " + names[k] + " are not identifiable apart: correlation " +
+                            significant_text(c, 4));
     }
   }
   for (std::size_t j = 0; j < n; ++j) {
@@ -154,7 +150,7 @@ FitStatistics fit_statistics(const Eigen::MatrixXd& jacobian, const std::vector<
     if (b == Bound::none) continue;
     const bool low = b == Bound::lower;
     st.warnings.push_back(names[j] + " sits on its " + (low ? "lower" : "upper") + " bound (" +
-                          number(low ? lower[j] : upper[j]) + "): the best fit may lie beyond the range");
+                          significant_text(low ? lower[j] : upper[j], 4) + "): the best fit may lie beyond the range");
   }
   return st;
 }

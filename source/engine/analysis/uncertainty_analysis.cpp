@@ -1,4 +1,5 @@
 #include "engine/analysis/uncertainty_analysis.h"
+#include "graphics/plot_records.h"
 
 #include <algorithm>
 #include <boost/math/distributions/normal.hpp>
@@ -51,11 +52,12 @@ Layout layout_for(const UncertaintyRequest& request, const RunResult& base) {
     if (j >= 1 && j <= l.points) l.fixed_do[static_cast<std::size_t>(j - 1)] = true;
   }
   for (const Standard& s : request.standards) {
-    if (s.record == kOxygenRecord && l.do_standards.size() < kMaxDoStandards) l.do_standards.push_back(s);
+    if (s.record == graphics::record::dissolved_oxygen && l.do_standards.size() < kMaxDoStandards)
+      l.do_standards.push_back(s);
   }
   l.thresholds.assign(l.cells(), kNaN);
   for (std::size_t q = 0; q < l.records.size(); ++q) {
-    if (l.records[q] != kOxygenRecord) continue;
+    if (l.records[q] != graphics::record::dissolved_oxygen) continue;
     for (int j = 1; j <= l.points; ++j) {
       // Where reaches overlap, the strictest standard applies.
       double& t = l.thresholds[q * static_cast<std::size_t>(l.points) + static_cast<std::size_t>(j - 1)];
@@ -73,7 +75,7 @@ MinimumDo lowest_free_do(const RunResult& r, const Layout& l, const Standard* wi
   MinimumDo low{kNaN32, 0, kNaN32};
   for (int j = 1; j <= std::min(r.profiles.points, l.points); ++j) {
     if (l.fixed_do[static_cast<std::size_t>(j - 1)] || (within != nullptr && !within->covers(r.profiles.value(0, j)))) continue;
-    const float v = r.profiles.value(kOxygenRecord, j);
+    const float v = r.profiles.value(graphics::record::dissolved_oxygen, j);
     if (!(low.value <= v)) low = {v, j, r.profiles.mile[static_cast<std::size_t>(j - 1)]};
   }
   return low;
@@ -386,7 +388,9 @@ UncertaintyResult analyse_uncertainty(const Deck& deck, const UncertaintyRequest
     return res;
   }
   const Layout l = layout_for(request, res.base);
-  res.has_do = res.base.modelled[kOxygenRecord];
+  res.has_do =
+      res.base
+          .modelled[static_cast<std::size_t>(graphics::plot_record_row(graphics::record::dissolved_oxygen).modelled)];
   if (res.has_do) res.fixed_do_junctions = res.base.fixed_do_junctions;
   res.quantities = quantities_of(l, res.base);
   res.status = AnalysisStatus::ok;

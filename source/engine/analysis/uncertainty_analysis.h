@@ -18,7 +18,6 @@
 namespace halveron::engine {
 
 inline constexpr std::uint64_t kDefaultSeed = 20261222;
-inline constexpr int kOxygenRecord = 5;
 
 enum class UncertaintyMethod { lhs, random, foea };
 

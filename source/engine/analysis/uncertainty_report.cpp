@@ -4,20 +4,14 @@
 #include <cstdio>
 
 #include "graphics/units.h"
+#include "graphics/plot_records.h"
+#include "engine/files/csv_text.h"
 
 namespace halveron::engine {
 
 namespace {
 
 constexpr float kKmPerMile = 1.609f;
-
-// A number as the tables write it: six significant digits, blank for a missing value.
-std::string number(double v) {
-  if (!std::isfinite(v)) return {};
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", v);
-  return text;
-}
 
 std::string fixed(double v, int decimals) {
   if (!std::isfinite(v)) return "-";
@@ -96,11 +90,13 @@ std::string statistics_csv(const UncertaintyResult& r) {
     for (const QuantityStatistics& q : r.quantities) {
       if (!q.modelled || q.cells.size() < static_cast<std::size_t>(j)) continue;
       const CellSummary& c = q.cells[static_cast<std::size_t>(j - 1)];
-      out += std::to_string(j) + ',' + number(p.mile[static_cast<std::size_t>(j - 1)]) + ',' + number(p.value(0, j)) + ',' +
-             q.name + ',' + q.unit + ',' + number(q.base[static_cast<std::size_t>(j - 1)]) + ',' + number(c.mean) + ',' +
-             number(c.sd);
-      for (double v : c.quantile) out += ',' + number(v);
-      out += ',' + (q.record == kOxygenRecord ? number(c.below) : std::string()) + '\n';
+      out += std::to_string(j) + ',' + significant_text(p.mile[static_cast<std::size_t>(j - 1)], 6, "") + ',' +
+             significant_text(p.value(0, j), 6, "") + ',' + q.name + ',' + q.unit + ',' +
+             significant_text(q.base[static_cast<std::size_t>(j - 1)], 6, "") + ',' + significant_text(c.mean, 6, "") +
+             ',' + significant_text(c.sd, 6, "");
+      for (double v : c.quantile) out += ',' + significant_text(v, 6, "");
+      out += ',' + (q.record == graphics::record::dissolved_oxygen ? significant_text(c.below, 6, "") : std::string()) +
+             '\n';
     }
   }
   return out;
@@ -114,10 +110,10 @@ std::string samples_csv(const UncertaintyResult& r, const ParameterDistributions
     const RunOutcome& o = r.outcomes[i];
     if (!o.made) continue;
     out += std::to_string(i + 1);
-    for (std::size_t k = 0; k < r.samples.parameters; ++k) out += ',' + number(r.samples.at(i, k));
+    for (std::size_t k = 0; k < r.samples.parameters; ++k) out += ',' + significant_text(r.samples.at(i, k), 6, "");
     const bool with_do = o.ok && r.has_do;
-    out += ',' + (with_do ? number(o.do_minimum) : std::string()) + ',' + (with_do ? number(o.do_minimum_mile) : std::string()) +
-           ',' + (o.ok ? "1" : "0") + '\n';
+    out += ',' + (with_do ? significant_text(o.do_minimum, 6, "") : std::string()) + ',' +
+           (with_do ? significant_text(o.do_minimum_mile, 6, "") : std::string()) + ',' + (o.ok ? "1" : "0") + '\n';
   }
   return out;
 }

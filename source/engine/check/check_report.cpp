@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/check/check_support.h"
+#include "engine/check/check_passes.h"
 #include "engine/check/deck_check.h"
 
 namespace halveron::engine {

@@ -104,12 +104,6 @@ std::string trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-std::string number(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
-  return text;
-}
-
 std::string quoted(std::string_view text) {
   std::string out = "'";
   for (char c : text) out += c == '\t' ? ' ' : c;

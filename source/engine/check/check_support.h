@@ -2,12 +2,12 @@
 // What the deck, measured-data and sensitivity checks share: the lines of a file, the
 // findings they collect, the fields of a layout by column, and near-miss spelling.
 
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/check/deck_check.h"
+#include "engine/check/findings.h"
+#include "engine/files/csv_text.h"
 
 namespace halveron::engine::check {
 
@@ -91,23 +91,6 @@ std::string nearest(std::string_view word, const std::vector<std::string_view>& 
 
 std::string upper(std::string_view text);
 std::string trim(std::string_view text);
-std::string number(float value);  // short decimal form for messages
 std::string quoted(std::string_view text);
-
-// What the deck holds that the measured-data and sensitivity checks ask about.
-struct DeckFacts {
-  bool network_ok = false;
-  float rm_downstream = 0, rm_upstream = 0;
-  std::set<std::string, std::less<>> data_codes;  // first codes of the rows given in DATA
-  std::set<int> modelled;                         // constituent flags of the groups given
-  bool has_flow = false;
-  std::string measured_name;  // the line after HALT, trimmed
-  int measured_line = 0;      // its line number, 0 when there is no such line
-};
-
-// The deck's own check; fills `facts`.
-void check_deck_lines(const CheckedText& deck, std::vector<Finding>& out, DeckFacts& facts);
-void check_measured_data(const CheckedText& file, const DeckFacts& facts, std::vector<Finding>& out);
-void check_sensitivity(const CheckedText& file, const DeckFacts& facts, std::vector<Finding>& out);
 
 }  // namespace halveron::engine::check

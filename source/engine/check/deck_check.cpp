@@ -1,8 +1,6 @@
 // The deck's own check: the title, the network card, the groups up to HALT and the line
 // after it, walked card by card as the model reads them, but read on past every problem.
 
-#include "engine/check/deck_check.h"
-
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -10,7 +8,7 @@
 #include <tuple>
 #include <utility>
 
-#include "engine/check/check_support.h"
+#include "engine/check/check_passes.h"
 #include "model/deck.h"
 #include "model/flows.h"
 #include "model/network_data.h"
@@ -211,8 +209,9 @@ void DeckChecker::network_ranges(const Line& line, float down, float up, float f
   }
   if (!(up > down)) {
     findings_.error(line, 1, 20,
-                    "the upstream river mile (" + number(up) + ", columns 11-20) is not above the downstream one (" +
-                        number(down) + ", columns 1-10): the run stops (INVALID NETWORK)");
+                    "the upstream river mile (" + significant_text(up) +
+                        ", columns 11-20) is not above the downstream one (" + significant_text(down) +
+                        ", columns 1-10): the run stops (INVALID NETWORK)");
   }
   if (sections < 1 || sections > model::kCapacity - 1 || !(up > down)) return;
   facts_.network_ok = true;
@@ -224,8 +223,8 @@ void DeckChecker::network_ranges(const Line& line, float down, float up, float f
   point_inflow_.assign(static_cast<std::size_t>(n_junctions_) + 1, 0.0f);
   if (fall < down || fall > up) {
     findings_.warning(line, 21, 10,
-                      "the fall line (mile " + number(fall) + ") is outside the reach (" + number(down) + " to " +
-                          number(up) + "): the run " +
+                      "the fall line (mile " + significant_text(fall) + ") is outside the reach (" +
+                          significant_text(down) + " to " + significant_text(up) + "): the run " +
                           (fall < down ? "drops the tidal velocity (VELO) of every channel"
                                        : "keeps the tidal velocity (VELO) of every channel, up to the upstream end"));
   }
@@ -348,9 +347,10 @@ void DeckChecker::outside_reach(const Line& line, float mile, const std::string&
   if (!facts_.network_ok || (mile >= facts_.rm_downstream && mile <= facts_.rm_upstream)) return;
   const int j = junction(mile);
   findings_.warning(line, 11, 10,
-                    "river mile " + number(mile) + " is outside the reach (" + number(facts_.rm_downstream) + " to " +
-                        number(facts_.rm_upstream) + "): the run " + what + " junction " + std::to_string(j) +
-                        " (mile " + number(junction_mile(j)) + ")");
+                    "river mile " + significant_text(mile) + " is outside the reach (" +
+                        significant_text(facts_.rm_downstream) + " to " + significant_text(facts_.rm_upstream) +
+                        "): the run " + what + " junction " + std::to_string(j) + " (mile " +
+                        significant_text(junction_mile(j)) + ")");
 }
 
 
@@ -426,18 +426,23 @@ void DeckChecker::data_card(const Line& line, const DataCodeInfo* info, const st
     const int n = value >= -1000.0f && value <= 1000.0f ? static_cast<int>(value) : -1;
     if (number_ok && model::find_reaeration_equation(n) == nullptr) {
       findings_.error(line, 11, 10,
-                      "reaeration equation " + number(value) + " does not exist: the run stops (INVALID "
-                      "REAERATION EQUATION SELECTED); the equations are " + equation_numbers());
+                      "reaeration equation " + significant_text(value) +
+                          " does not exist: the run stops (INVALID "
+                          "REAERATION EQUATION SELECTED); the equations are " +
+                          equation_numbers());
     } else if (number_ok && static_cast<float>(n) != value) {
-      findings_.warning(line, 11, 10, "the equation number " + number(value) + " is not whole: the run uses equation " +
-                                          std::to_string(n));
+      findings_.warning(line, 11, 10,
+                        "the equation number " + significant_text(value) + " is not whole: the run uses equation " +
+                            std::to_string(n));
     }
     return;
   }
   if (info->kind == DataCodeKind::minimum_kl) {
     if (number_ok && value < 0.0f)
-      findings_.warning(line, 11, 10, "a negative MINI-KL (" + number(value) + " ft/day): the run floors the computed "
-                                      "reaeration rates with it, which is no floor at all");
+      findings_.warning(line, 11, 10,
+                        "a negative MINI-KL (" + significant_text(value) +
+                            " ft/day): the run floors the computed "
+                            "reaeration rates with it, which is no floor at all");
     return;
   }
   if (!number_ok) {
@@ -446,19 +451,24 @@ void DeckChecker::data_card(const Line& line, const DataCodeInfo* info, const st
   }
   facts_.data_codes.insert(name);
   if (value >= model::kMaxDataLines + 1.0f) {
-    findings_.error(line, 11, 10, name + " announces " + number(value) + " data lines: the run refuses more than 1000 "
-                                  "(HAS MORE THAN 1000 DATA LINES)");
+    findings_.error(line, 11, 10,
+                    name + " announces " + significant_text(value) +
+                        " data lines: the run refuses more than 1000 "
+                        "(HAS MORE THAN 1000 DATA LINES)");
     data_lines(line, info, code, 0, false);
     return;
   }
   const int count = value >= 1.0f ? static_cast<int>(value) : 0;
   if (static_cast<float>(count) != value && value >= 1.0f) {
-    findings_.warning(line, 11, 10, "the count " + number(value) + " is not a whole number: the run reads " +
-                                    std::to_string(count) + " data lines and takes the next line as a code card");
+    findings_.warning(line, 11, 10,
+                      "the count " + significant_text(value) + " is not a whole number: the run reads " +
+                          std::to_string(count) + " data lines and takes the next line as a code card");
   }
   if (count < 1 && info->kind == DataCodeKind::table) {
-    findings_.error(line, 11, 10, name + " announces no data lines (count " + number(value) + "): the run stops (HAS NO "
-                                  "DATA LINES); write the number of data lines in columns 11-20");
+    findings_.error(line, 11, 10,
+                    name + " announces no data lines (count " + significant_text(value) +
+                        "): the run stops (HAS NO "
+                        "DATA LINES); write the number of data lines in columns 11-20");
     data_lines(line, info, code, 0, false);
     return;
   }
@@ -538,8 +548,10 @@ void DeckChecker::data_line(const Line& line, const DataCodeInfo* info) {
     if (!x.ok) continue;
     const int column = k == 2 ? 21 : 31;
     if (is_nonpoint_load(info->name) && x.real < 0.0f) {
-      findings_.warning(line, column, 10, "a negative nonpoint load (" + number(x.real) + " lb/day/mile): the run adds "
-                                          "nothing for it (negative loads are not removed)");
+      findings_.warning(line, column, 10,
+                        "a negative nonpoint load (" + significant_text(x.real) +
+                            " lb/day/mile): the run adds "
+                            "nothing for it (negative loads are not removed)");
       continue;
     }
     for (const Range& r : kRanges) {
@@ -547,10 +559,12 @@ void DeckChecker::data_line(const Line& line, const DataCodeInfo* info) {
       const bool low = x.real < r.low;
       const bool high = r.high > r.low && x.real > r.high;
       if (!low && !high) continue;
-      std::string limits = r.high > r.low ? number(r.low) + " to " + number(r.high) : "at least " + number(r.low);
+      std::string limits = r.high > r.low ? significant_text(r.low) + " to " + significant_text(r.high)
+                                          : "at least " + significant_text(r.low);
       findings_.warning(line, column, 10,
-                        std::string(info->name) + " value " + number(x.real) + " is outside the physical range of " +
-                            std::string(r.what) + " (" + limits + "): " + std::string(r.effect));
+                        std::string(info->name) + " value " + significant_text(x.real) +
+                            " is outside the physical range of " + std::string(r.what) + " (" + limits +
+                            "): " + std::string(r.effect));
     }
   }
 }
@@ -619,7 +633,7 @@ void DeckChecker::flow_group(const Line& opening) {
       if (v[static_cast<std::size_t>(k)].real < 0.0f) {
         findings_.warning(*line, k == 2 ? 21 : 31, 10,
                           std::string(k == 2 ? "a negative inflow" : "a negative outflow") + " (" +
-                              number(v[static_cast<std::size_t>(k)].real) + " cfs): the run " +
+                              significant_text(v[static_cast<std::size_t>(k)].real) + " cfs): the run " +
                               (k == 2 ? "takes it out of the river" : "adds it to the river") +
                               "; give diversions as outflows in columns 31-40");
       }
@@ -673,9 +687,11 @@ void DeckChecker::quality_group(const Line& opening, const std::string& code) {
     if (fixed) {
       outside_reach(*line, mile, "fixes");
       if (v[4].blank && !v[3].blank && conc != 0.0f) {
-        findings_.warning(*line, 31, 10, "a FIXE card's fixed concentration belongs in columns 41-50: the run fixes "
-                                         "junction " + std::to_string(j) + " at 0 and takes " + number(conc) +
-                                         " as the concentration of an inflow of " + number(flow) + " cfs");
+        findings_.warning(*line, 31, 10,
+                          "a FIXE card's fixed concentration belongs in columns 41-50: the run fixes "
+                          "junction " +
+                              std::to_string(j) + " at 0 and takes " + significant_text(conc) +
+                              " as the concentration of an inflow of " + significant_text(flow) + " cfs");
       }
     } else {
       outside_reach(*line, mile, "adds this load to");
@@ -690,8 +706,9 @@ void DeckChecker::quality_group(const Line& opening, const std::string& code) {
     const float top = fixed ? std::max(conc, fixed_value) : conc;
     if (salinity && top > 45.0f) {
       findings_.warning(*line, fixed && fixed_value > 45.0f ? 41 : 31, 10,
-                        "salinity " + number(top) + " is above 45 (salinity is in parts per thousand, sea water is "
-                        "about 35): the run lowers the DO saturation with it");
+                        "salinity " + significant_text(top) +
+                            " is above 45 (salinity is in parts per thousand, sea water is "
+                            "about 35): the run lowers the DO saturation with it");
     }
     cards.push_back({line, mile, flow, conc, j, fixed});
   }
@@ -728,13 +745,14 @@ void DeckChecker::match_flows(const std::string& code, const std::vector<Quality
       // The same disagreement in a later group has the same cause: told once.
       if (!reported_mismatches_.insert({j, flow, inflow}).second) continue;
       const std::string flows = flow_lines(j);
-      findings_.error(*first_load->line, 21, 10,
-                      "the " + code + " cards at junction " + std::to_string(j) + " (mile " + number(junction_mile(j)) +
-                          ") carry " + number(flow) + " cfs (line" + (list.size() > 1 ? "s " : " ") + lines +
-                          ") but the flow cards there carry " + number(inflow) + " cfs" +
-                          (flows.empty() ? " (there is no flow card)"
-                                         : (flows.find(',') != std::string::npos ? " (lines " : " (line ") + flows + ")") +
-                          ": the run stops with THE INFLOW READ FOR " + code + " ... DOES NOT MATCH THE HYDRAULIC INPUT");
+      findings_.error(
+          *first_load->line, 21, 10,
+          "the " + code + " cards at junction " + std::to_string(j) + " (mile " + significant_text(junction_mile(j)) +
+              ") carry " + significant_text(flow) + " cfs (line" + (list.size() > 1 ? "s " : " ") + lines +
+              ") but the flow cards there carry " + significant_text(inflow) + " cfs" +
+              (flows.empty() ? " (there is no flow card)"
+                             : (flows.find(',') != std::string::npos ? " (lines " : " (line ") + flows + ")") +
+              ": the run stops with THE INFLOW READ FOR " + code + " ... DOES NOT MATCH THE HYDRAULIC INPUT");
       continue;
     }
     for (const QualityCard* c : list) {
@@ -744,11 +762,13 @@ void DeckChecker::match_flows(const std::string& code, const std::vector<Quality
       for (const FlowCard& f : flow_cards_) matched = matched || f.mile == c->mile || (f.label == label && f.junction == j);
       if (matched) continue;
       const std::string flows = flow_lines(j);
-      findings_.warning(*c->line, 11, 10,
-                        "this load card matches no flow card by label or river mile: the run adds its load to junction " +
-                            std::to_string(j) + " (mile " + number(junction_mile(j)) + ")" +
-                            (flows.empty() ? std::string() : ", with the flow card" + std::string(flows.find(',') != std::string::npos ? "s" : "") +
-                                                                 " of line " + flows));
+      findings_.warning(
+          *c->line, 11, 10,
+          "this load card matches no flow card by label or river mile: the run adds its load to junction " +
+              std::to_string(j) + " (mile " + significant_text(junction_mile(j)) + ")" +
+              (flows.empty() ? std::string()
+                             : ", with the flow card" + std::string(flows.find(',') != std::string::npos ? "s" : "") +
+                                   " of line " + flows));
     }
   }
 }

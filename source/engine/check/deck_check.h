@@ -2,30 +2,18 @@
 // Checking a deck without running it: every problem the deck, its measured-data file and
 // its sensitivity parameter file hold, each at the line and columns where the engineer
 // must act, read with the same card layouts and code tables as the model.
+//
+// engine/check: the deck checker. check_deck and check_files (this header) are the way in; the
+// three checks, one per file (check_passes.h), share the helpers of check_support.h. In: the
+// texts or paths of a deck and its companion files; out: findings. Nothing here runs the model.
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/check/findings.h"
+
 namespace halveron::engine {
-
-enum class Severity { error, warning };
-
-struct Finding {
-  std::string file;  // the file's name as the check was given it
-  int line = 1;      // 1-based line of the file
-  int column = 1;    // 1-based first column the finding is about
-  int length = 1;    // columns under the caret, at least 1
-  Severity severity = Severity::error;
-  std::string message;
-  std::string card;  // the line as the file holds it, without its line end
-};
-
-// A text and the name its findings carry.
-struct CheckedText {
-  std::string name;
-  std::string text;
-};
 
 struct CheckInput {
   CheckedText deck;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/check/check_support.h"
+#include "engine/check/check_passes.h"
 #include "graphics/graphics_state.h"
 #include "graphics/measured_data.h"
 #include "graphics/plot_records.h"
@@ -132,9 +132,10 @@ class MeasuredChecker {
 
   void within_reach(const Line& line, int column, float mile, const std::string& what) {
     if (!facts_.network_ok || (mile >= facts_.rm_downstream && mile <= facts_.rm_upstream)) return;
-    findings_.warning(line, column, 10, "the " + what + " at river mile " + number(mile) + " lies outside the reach (" +
-                                            number(facts_.rm_downstream) + " to " + number(facts_.rm_upstream) +
-                                            "): it falls outside the graph's distance axis");
+    findings_.warning(line, column, 10,
+                      "the " + what + " at river mile " + significant_text(mile) + " lies outside the reach (" +
+                          significant_text(facts_.rm_downstream) + " to " + significant_text(facts_.rm_upstream) +
+                          "): it falls outside the graph's distance axis");
   }
 
   void too_many(const Line& line, const std::string& what, int limit) {

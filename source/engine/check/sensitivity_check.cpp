@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/check/check_support.h"
+#include "engine/check/check_passes.h"
 #include "model/sensitivity_codes.h"
 
 namespace halveron::engine::check {

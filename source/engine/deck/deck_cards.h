@@ -3,6 +3,11 @@
 // way the model reads it: title, network card, group cards, the DATA group's code cards and
 // data lines, flow cards, quality cards, STOP, HALT and the overlay line, comments. Numeric
 // fields are read and changed in their own columns; every other byte stays as it was.
+//
+// engine/deck: the deck and the inputs that go with it, as values. Its cards read and edited in
+// their own columns (this header), the preferences, the sensitivity parameter file, the
+// parameter distributions of an uncertainty analysis, the calibrated deck. In: the texts of
+// those files; out: typed values and the texts to write back.
 
 #include <optional>
 #include <string>

@@ -3,6 +3,11 @@
 // absolute paths, the regular-file test, whether two names are one file, the atomic
 // replacement of a file, and scratch files with unique names created exclusively. Nothing here
 // reads or changes the current directory except absolute_path, which only reads it.
+//
+// engine/files: the files the engine and its front ends name and write. The file operations
+// (this header), output files replaced whole (new_file.h), the names derived from a deck's path
+// (file_names.h), the small text forms of tables (csv_text.h). In: explicit paths; out: files
+// in place or left as they were.
 
 #include <cstdio>
 #include <string>

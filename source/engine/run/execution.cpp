@@ -15,6 +15,7 @@
 #include "model/sensitivity_codes.h"
 #include "model/sensitivity_table.h"
 #include "records/record.h"
+#include "graphics/plot_records.h"
 
 namespace halveron::engine {
 
@@ -75,7 +76,9 @@ class MemoryReadBack : public model::PlotReadBack {
   }
 
  private:
-  static std::span<const float> oxygen(const ExecutionRun& run) { return run.result.profiles.record[5]; }
+  static std::span<const float> oxygen(const ExecutionRun& run) {
+    return run.result.profiles.record[graphics::record::dissolved_oxygen];
+  }
   const std::vector<ExecutionRun>& runs_;
   std::size_t next_ = 1;
 };

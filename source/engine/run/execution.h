@@ -4,6 +4,11 @@
 // the plot data files, the flow trace, the sensitivity table and the profiles CSV. The request
 // names every path and switch; the result holds the main-window lines, the messages and every
 // run's profiles whether or not a file is written. The current directory is never used.
+//
+// engine/run: making model runs. One execution of a deck (this header), single runs and
+// batches on the worker pool (model_run.h, worker_pool.h), the profiles a run hands out
+// (profiles.h) and the graph data drawn from them (graph_data.h). In: a request or a deck read
+// once; out: result values, and the files an execution is asked to write.
 
 #include <functional>
 #include <memory>

@@ -254,4 +254,11 @@ std::vector<RunResult> run_many(const Deck& deck, const std::vector<RunOptions>&
   return results;
 }
 
+std::string first_message(const RunResult& r) {
+  if (r.messages.empty()) return "the run ended with errors";
+  std::string_view text = records::trimmed(r.messages.front().text);
+  text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+  return std::string(text);
+}
+
 }  // namespace halveron::engine

@@ -118,6 +118,10 @@ struct RunResult {
   std::string runstamp;  // "hh:mm mm/dd/yyyy" of the run
 };
 
+// Why a run that ended with errors did: its first message as the model wrote it, without the
+// blanks around it; "the run ended with errors" when it wrote none.
+std::string first_message(const RunResult& r);
+
 // A worker that keeps one model state and reinitialises it before each run, so a loop of
 // runs does not allocate the state again. Not to be shared between threads.
 class Runner {
