@@ -32,7 +32,8 @@ struct Setup {
     }
     for (int k : {5, 12, 20}) {
       char name[40];
-      std::snprintf(name, sizeof name, "LOAD@%.3f", static_cast<double>(cards.value(outfalls[k], engine::Field::mile).value));
+      std::snprintf(name, sizeof name, "LOAD@%.3f",
+                    static_cast<double>(cards.value(outfalls[k], engine::CardField::mile).value));
       request.loads.emplace_back(name);
     }
     request.standard.everywhere = engine::run(deck, {}).minimum_do.value - 0.3f;

@@ -26,13 +26,13 @@ std::vector<engine::CardKind> kinds_of(const engine::DeckCards& deck) {
 
 // Every readable number of every card except the network card, written back changed.
 void edit_numbers(engine::DeckCards& deck) {
-  static constexpr engine::Field kFields[] = {engine::Field::number, engine::Field::mile, engine::Field::value,
-                                              engine::Field::second_value, engine::Field::inflow,
-                                              engine::Field::outflow, engine::Field::flow,
-                                              engine::Field::concentration, engine::Field::fixed_concentration};
+  static constexpr engine::CardField kFields[] = {
+      engine::CardField::number,       engine::CardField::mile,          engine::CardField::value,
+      engine::CardField::second_value, engine::CardField::inflow,        engine::CardField::outflow,
+      engine::CardField::flow,         engine::CardField::concentration, engine::CardField::fixed_concentration};
   for (int p = 0; p < deck.size(); ++p) {
-    for (engine::Field f : kFields) {
-      const engine::FieldValue v = deck.value(p, f);
+    for (engine::CardField f : kFields) {
+      const engine::CardValue v = deck.value(p, f);
       if (!v.ok) continue;
       const engine::EditResult r = deck.set_value(p, f, v.value * 1.37f);
       if (r.status != engine::EditStatus::ok && r.status != engine::EditStatus::rounded &&

@@ -15,10 +15,10 @@ namespace halveron::python {
 
 namespace {
 
+using engine::CardField;
 using engine::CardKind;
 using engine::DeckCards;
 using engine::EditStatus;
-using engine::Field;
 
 constexpr int kKinds = static_cast<int>(CardKind::unread) + 1;
 
@@ -29,7 +29,7 @@ CardKind kind_of(const std::string& name) {
   raise_error("unknown card kind '" + name + "'");
 }
 
-Field field_of(const std::string& name) {
+CardField field_of(const std::string& name) {
   if (const auto field = engine::find_field(name)) return *field;
   raise_error("unknown field '" + name + "'");
 }
@@ -70,7 +70,7 @@ py::tuple edit_outcome(const engine::EditResult& r, int position, const std::str
 
 float field_value(DeckHandle& d, int position, const std::string& field) {
   check_position(d.cards(), position);
-  const engine::FieldValue v = d.cards().value(position, field_of(field));
+  const engine::CardValue v = d.cards().value(position, field_of(field));
   if (!v.ok) raise_error("the card at position " + std::to_string(position) + " has no " + field + " that reads as a number");
   return v.value;
 }

@@ -116,3 +116,9 @@ def test_refused_edits_raise_and_change_nothing(deck, edit, message):
     with pytest.raises(halveron.Error, match=message):
         edit(edited)
     assert edited.text == deck.text
+
+
+def test_a_byte_order_mark_is_no_part_of_the_deck(deck):
+    marked = halveron.Deck.from_text(b"\xef\xbb\xbf" + deck.text.encode("latin-1"))
+    assert marked.text == deck.text
+    assert marked.cards()[0].kind == "title"

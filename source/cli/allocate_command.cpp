@@ -16,7 +16,7 @@
 #include "engine/analysis/allocation.h"
 #include "engine/analysis/analysis_tables.h"
 #include "engine/files/csv_text.h"
-#include "engine/deck/deck_cards.h"
+#include "engine/check/deck_check.h"
 #include "engine/files/files.h"
 #include "graphics/image_output.h"
 #include "records/record.h"
@@ -150,15 +150,8 @@ bool outputs_allowed(const AllocateOptions& o, std::string& error) {
 // Without --standard it must be there and hold DO standards; with it, it only adds the
 // measured data to the graph, so a missing default file is no error.
 bool read_measured(const AllocateOptions& o, const engine::Deck& deck, engine::DoStandard& standard, std::string& error) {
-  std::string name = o.obs;
-  std::string directory = std::filesystem::path(o.deck).parent_path().string();
-  if (name.empty()) {
-    const engine::DeckCards cards = engine::DeckCards::parse(deck.text());
-    const std::vector<int> overlay = cards.of_kind(engine::CardKind::overlay);
-    if (!overlay.empty()) name = std::string(records::trimmed(records::fixed(cards.card(overlay[0]).text, 30)));
-  } else {
-    directory.clear();  // as given on the command line, already absolute
-  }
+  // A name the deck gives is opened in the deck's folder; --obs is already absolute.
+  const std::string name = o.obs.empty() ? engine::measured_data_name(deck.text()) : o.obs;
   if (name.empty()) {
     if (standard.everywhere) return true;
     error = "no DO standard: give --standard MG_L, or --obs FILE with DO standards (the deck names no measured-data file)";
@@ -168,7 +161,7 @@ bool read_measured(const AllocateOptions& o, const engine::Deck& deck, engine::D
   model::CollectingSink messages;
   graphics::ObsSource source;
   source.overlay_file = name;
-  source.directory = directory;
+  source.directory = std::filesystem::path(o.deck).parent_path().string();
   source.window = &messages;
   int nerror = 0;
   graphics::RDOBS(*measured, source, nerror);

@@ -6,6 +6,7 @@
 
 #include "engine/analysis/analysis_tables.h"
 #include "engine/analysis/calibration.h"
+#include "engine/check/deck_check.h"
 #include "engine/files/new_file.h"
 #include "graphics/plot_records.h"
 #include "records/record.h"
@@ -78,20 +79,18 @@ bool check_output(const std::string& option, const std::string& path, const Inpu
   return true;
 }
 
-// The measured-data file: --obs against the current directory, else the name the deck gives
-// after HALT against the deck's directory.
-bool obs_path(const CalibrateArguments& a, const engine::RunResult& base, const fs::path& deck, fs::path& path,
+// The measured-data file: --obs against the current directory, else the one the deck names.
+bool obs_path(const CalibrateArguments& a, const engine::Deck& deck, const fs::path& deck_path, fs::path& path,
               std::string& error) {
   if (!a.obs.empty()) {
     path = fs::absolute(a.obs);
     return true;
   }
-  const std::string name(records::trimmed(records::fixed(base.line_after.value_or(""), 30)));
-  if (name.empty()) {
+  path = engine::measured_data_path(deck_path.string(), deck.text());
+  if (path.empty()) {
     error = "the deck names no measured-data file after HALT: give one with --obs FILE";
     return false;
   }
-  path = deck.parent_path() / name;
   return true;
 }
 
@@ -150,15 +149,13 @@ int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& er
   in.deck = fs::absolute(a.deck);
   const std::optional<engine::Deck> deck = engine::Deck::read(in.deck, error);
   if (!deck) return fail(err, "cannot read the deck: " + error, 1);
-  engine::RunOptions first;
-  first.read_line_after = true;
-  const engine::RunResult base = engine::run(*deck, first);
+  const engine::RunResult base = engine::run(*deck, {});
   if (!base.ok) {
     std::string first = base.messages.empty() ? "the run did not end normally" : base.messages.front().text;
     first.erase(0, first.find_first_not_of(' '));
     return fail(err, "the deck does not run without errors: " + first, 1);
   }
-  if (!obs_path(a, base, in.deck, in.obs, error)) return fail(err, error, 1);
+  if (!obs_path(a, *deck, in.deck, in.obs, error)) return fail(err, error, 1);
   if (!check_output("--out", a.out, in, a.force, error) || !check_output("--csv", a.csv, in, a.force, error) ||
       !check_output("--plot", a.plot, in, a.force, error)) {
     return fail(err, error, 2);

@@ -10,6 +10,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "engine/check/deck_check.h"
 #include "engine/files/files.h"
 #include "engine/analysis/uncertainty_analysis.h"
 #include "engine/analysis/uncertainty_report.h"
@@ -137,24 +138,6 @@ class StreamSink : public model::MessageSink {
   std::ostream& out_;
 };
 
-// The measured-data file the deck names on the line after HALT, blank when it names none.
-std::string overlay_name(const std::string& deck) {
-  std::size_t at = 0;
-  while (at < deck.size()) {
-    std::size_t end = deck.find('\n', at);
-    if (end == std::string::npos) end = deck.size();
-    if (deck.compare(at, 4, "HALT") == 0) {
-      if (end >= deck.size()) return {};
-      std::size_t next = deck.find('\n', end + 1);
-      std::string line = deck.substr(end + 1, (next == std::string::npos ? deck.size() : next) - end - 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return std::string(records::trimmed(line.substr(0, 30)));
-    }
-    at = end + 1;
-  }
-  return {};
-}
-
 // The measured data: --obs FILE, which must be readable, or the file the deck names, whose
 // problems are reported and leave the analysis without standards.
 bool read_measured(const Request& r, const engine::Deck& deck, graphics::MeasuredData& obs, std::ostream& out,
@@ -162,7 +145,7 @@ bool read_measured(const Request& r, const engine::Deck& deck, graphics::Measure
   StreamSink window(out);
   graphics::ObsSource source;
   source.window = &window;
-  source.overlay_file = r.obs.empty() ? overlay_name(deck.text()) : r.obs;
+  source.overlay_file = r.obs.empty() ? engine::measured_data_name(deck.text()) : r.obs;
   source.directory = fs::path(r.deck).parent_path().string();
   int nerror = 0;
   graphics::RDOBS(obs, source, nerror);

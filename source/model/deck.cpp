@@ -1,6 +1,7 @@
 #include "model/deck.h"
 
 #include "model/messages.h"
+#include "records/record.h"
 
 namespace halveron::model {
 
@@ -9,8 +10,7 @@ bool read_card(ModelState& s, Run& run, std::string& into) {
   thread_local std::string line;
   while (run.deck != nullptr && run.deck->next(line)) {
     ++s.line_no;
-    // A byte-order mark that an editor put before the first card is not part of the card.
-    if (s.line_no == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    if (s.line_no == 1) records::drop_byte_order_mark(line);
     if (!line.empty() && line[0] == '!') continue;
     into.assign(std::string_view(line).substr(0, 80));
     into.resize(80, ' ');

@@ -299,7 +299,30 @@ void fold_skips(CompiledLayout& compiled) {
   flush();
 }
 
+// The data fields up to the first line break, where a card's columns end; the columns move
+// as the readers move them.
+void place_fields(CompiledLayout& compiled) {
+  int pos = 0;
+  for (const Item& item : compiled.items) {
+    switch (item.op) {
+      case Op::text: compiled.fields.push_back({FieldKind::text, pos + 1, item.width, 0}); break;
+      case Op::integer: compiled.fields.push_back({FieldKind::integer, pos + 1, item.width, 0}); break;
+      case Op::fixed:
+      case Op::exponent: compiled.fields.push_back({FieldKind::real, pos + 1, item.width, item.decimals}); break;
+      default: break;
+    }
+    switch (item.op) {
+      case Op::tab: pos = item.width - 1; break;
+      case Op::literal: pos += static_cast<int>(item.literal_len); break;
+      case Op::scale: break;
+      case Op::next_line: return;
+      default: pos += item.width; break;
+    }
+  }
+}
+
 void finish(CompiledLayout& compiled) {
+  place_fields(compiled);
   for (std::size_t i = compiled.reversion; i < compiled.items.size(); ++i)
     if (is_data(compiled.items[i].op)) compiled.reversion_has_data = true;
   fold_skips(compiled);
@@ -354,6 +377,12 @@ const Layout& layout(std::string_view text) {
   const auto& entry = shared_layout(text);
   slot = {text.data(), &entry.first, &entry.second};
   return entry.second;
+}
+
+const std::vector<LayoutField>& layout_fields(std::string_view text) {
+  static const std::vector<LayoutField> none;
+  const CompiledLayout* compiled = layout(text).compiled();
+  return compiled != nullptr ? compiled->fields : none;
 }
 
 std::string layout_error(std::string_view text) { return compile(text)->error; }

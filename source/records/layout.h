@@ -37,6 +37,16 @@ struct Item {
   int skip_before = 0;  // in write_items: the columns of the nX folded into this data code
 };
 
+// A data field of a layout as it lies on a line: its kind and columns (1-based, as on a card).
+enum class FieldKind { text, integer, real };
+struct LayoutField {
+  FieldKind kind;
+  int first;
+  int width;
+  int decimals;
+  int last() const { return first + width - 1; }
+};
+
 struct CompiledLayout {
   std::vector<Item> items;
   std::string literals;         // the texts of every literal item, back to back
@@ -48,11 +58,17 @@ struct CompiledLayout {
   std::vector<Item> write_items;
   std::size_t write_reversion = 0;  // `reversion` in write_items
   std::string error;            // empty when the layout is well formed
+  // The data fields of the first line in order, with their columns: where the readers of a
+  // card find its values, for the code that checks or edits cards in their own columns.
+  std::vector<LayoutField> fields;
 
   std::string_view literal(const Item& item) const {
     return std::string_view(literals).substr(item.literal_pos, item.literal_len);
   }
 };
+
+// The data fields of the layout `text` (compiled once, as layout() does); empty when malformed.
+const std::vector<LayoutField>& layout_fields(std::string_view text);
 
 // Parses `text`; a malformed text gives a CompiledLayout whose `error` says why.
 std::shared_ptr<const CompiledLayout> compile(std::string_view text);

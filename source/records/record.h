@@ -75,8 +75,16 @@ class LineSource {
   virtual bool next(std::string& line) = 0;
 };
 
+// A UTF-8 byte-order mark, which some editors put before the first line of a text file, is no
+// part of that line: every reader of the user's files drops it here, so a file saved with one
+// reads exactly like its twin without.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+std::string_view without_byte_order_mark(std::string_view text);
+void drop_byte_order_mark(std::string& text);
+
 // A text file read line by line. One trailing carriage return is stripped from every
-// line, so a deck written on Windows reads exactly like its LF twin.
+// line, so a deck written on Windows reads exactly like its LF twin; the first line loses a
+// byte-order mark.
 class TextFile : public LineSource {
  public:
   TextFile();

@@ -107,8 +107,17 @@ bool TextFile::next(std::string& line) {
     }
   }
   strip_cr(line);
+  if (lines_read_ == 0) drop_byte_order_mark(line);
   ++lines_read_;
   return true;
+}
+
+std::string_view without_byte_order_mark(std::string_view text) {
+  return text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? text.substr(kByteOrderMark.size()) : text;
+}
+
+void drop_byte_order_mark(std::string& text) {
+  if (text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) text.erase(0, kByteOrderMark.size());
 }
 
 StringLines::StringLines(std::string text) : text_(std::move(text)) {}

@@ -424,9 +424,9 @@ std::vector<std::string> load_labels(const std::string& deck_text) {
     const std::string& label = cards.card(k).code;
     if (label.empty()) continue;
     // A label on cards at more than one mile names a load only with its mile.
-    const float mile = cards.value(k, engine::Field::mile).value;
+    const float mile = cards.value(k, engine::CardField::mile).value;
     const bool repeated = std::any_of(loads.begin(), loads.end(), [&](int other) {
-      return cards.card(other).code == label && cards.value(other, engine::Field::mile).value != mile;
+      return cards.card(other).code == label && cards.value(other, engine::CardField::mile).value != mile;
     });
     std::string name = label;
     if (repeated) {

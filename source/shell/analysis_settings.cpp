@@ -1,5 +1,7 @@
 #include "shell/analysis_settings.h"
 
+#include "records/record.h"
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -95,6 +97,7 @@ bool read_whole(const std::string& path, std::string& text) {
   std::ostringstream buffer;
   buffer << in.rdbuf();
   text = buffer.str();
+  records::drop_byte_order_mark(text);
   return !in.bad();
 }
 

@@ -155,7 +155,7 @@ TEST(Allocation, MarginOfSafetyReducesTheFactorAndTheWrittenDeck) {
   EXPECT_GT(r.binding_with_mos.margin(), 0.1f);
   const DeckCards written = DeckCards::parse(r.deck_text);
   const int east = written.find_load("WWTP EAST", {"CBOD"}).cards.at(0);
-  EXPECT_EQ(written.value(east, Field::concentration).value, r.rows[0].conc_with_mos);
+  EXPECT_EQ(written.value(east, CardField::concentration).value, r.rows[0].conc_with_mos);
 }
 
 TEST(Allocation, StandardsOfReachesLeaveOtherJunctionsFree) {

@@ -70,19 +70,19 @@ TEST(DeckCards, ExampleIsClassifiedAsTheModelReadsIt) {
   EXPECT_EQ(deck.data_lines(depth).size(), 4u);
   EXPECT_EQ(deck.card(depth + 1).parent, depth);
   EXPECT_EQ(deck.card(find_line(deck, "C-REAER")).kind, CardKind::data_value);
-  EXPECT_EQ(deck.value(find_line(deck, "C-REAER"), Field::number).value, 3.0f);
+  EXPECT_EQ(deck.value(find_line(deck, "C-REAER"), CardField::number).value, 3.0f);
 
   const int stp1 = find_line(deck, "STP1");
   EXPECT_EQ(deck.card(stp1).kind, CardKind::flow);
   EXPECT_EQ(deck.card(stp1).group, "FLOW");
-  EXPECT_EQ(deck.value(stp1, Field::inflow).value, 18.0f);
+  EXPECT_EQ(deck.value(stp1, CardField::inflow).value, 18.0f);
 
   const int cbod = find_line(deck, "CBOD");
   EXPECT_EQ(deck.card(cbod).kind, CardKind::group);
   EXPECT_EQ(deck.card(cbod + 2).kind, CardKind::load);
   EXPECT_EQ(deck.card(cbod + 2).code, "LOAD");
   EXPECT_EQ(deck.card(cbod + 2).parent, cbod);
-  EXPECT_EQ(deck.value(cbod + 4, Field::concentration).value, 45.0f);
+  EXPECT_EQ(deck.value(cbod + 4, CardField::concentration).value, 45.0f);
 
   struct Count {
     CardKind kind;
@@ -135,7 +135,7 @@ TEST(DeckCards, WhereTheModelStopsReading) {
     // A card that does not convert gives the model nothing, so nothing in it can be edited.
     if (c.problem.ends_with("cannot be read")) {
       EXPECT_EQ(deck.card(c.line - 1).kind, CardKind::unread) << c.text;
-      EXPECT_EQ(DeckCards(deck).set_value(c.line - 1, Field::value, 1.0f).status, EditStatus::no_such_field);
+      EXPECT_EQ(DeckCards(deck).set_value(c.line - 1, CardField::value, 1.0f).status, EditStatus::no_such_field);
     }
   }
 }
@@ -219,20 +219,20 @@ TEST(DeckCards, SetValueWritesOnlyItsColumns) {
   const std::string edited = deck.text();
   ASSERT_EQ(changed_lines(text, edited), std::vector<int>{deck.card(load).line});
   EXPECT_EQ(deck.card(load).text, "LOAD           21.00     18.00    90.000");
-  EXPECT_EQ(deck.value(load, Field::concentration).value, 90.0f);
+  EXPECT_EQ(deck.value(load, CardField::concentration).value, 90.0f);
 
   // A short line is padded up to the field; a count or an absent field is refused.
   DeckCards short_line = DeckCards::parse("T\n       0.0      10.0       0.0        10\nCBOD\nLOAD\nSTOP\nHALT\n");
   ASSERT_EQ(short_line.card(3).kind, CardKind::load);
-  EXPECT_EQ(short_line.set_value(3, Field::concentration, 1.5f).status, EditStatus::ok);
+  EXPECT_EQ(short_line.set_value(3, CardField::concentration, 1.5f).status, EditStatus::ok);
   EXPECT_EQ(short_line.card(3).text, "LOAD                                 1.5");
-  EXPECT_EQ(deck.set_value(find_line(deck, "DEPTH D"), Field::number, 5.0f).status, EditStatus::structural);
-  EXPECT_EQ(deck.set_value(load, Field::inflow, 5.0f).status, EditStatus::no_such_field);
-  EXPECT_EQ(deck.set_value(load, Field::flow, std::nanf("")).status, EditStatus::not_a_number);
-  EXPECT_EQ(deck.set_value(1, Field::sections, 1e10f).status, EditStatus::out_of_range);
-  const EditResult tiny = deck.set_value(load, Field::concentration, 1.2345678e-12f);
+  EXPECT_EQ(deck.set_value(find_line(deck, "DEPTH D"), CardField::number, 5.0f).status, EditStatus::structural);
+  EXPECT_EQ(deck.set_value(load, CardField::inflow, 5.0f).status, EditStatus::no_such_field);
+  EXPECT_EQ(deck.set_value(load, CardField::flow, std::nanf("")).status, EditStatus::not_a_number);
+  EXPECT_EQ(deck.set_value(1, CardField::sections, 1e10f).status, EditStatus::out_of_range);
+  const EditResult tiny = deck.set_value(load, CardField::concentration, 1.2345678e-12f);
   EXPECT_EQ(tiny.status, EditStatus::rounded);
-  EXPECT_EQ(deck.value(load, Field::concentration).value, tiny.written);
+  EXPECT_EQ(deck.value(load, CardField::concentration).value, tiny.written);
   EXPECT_EQ(changed_columns(text.substr(text.find("LOAD           21.00     18.00    45.000"), 40), deck.card(load).text),
             (std::pair<int, int>{31, 40}));
 }
@@ -279,9 +279,9 @@ TEST(DeckCards, ParameterChangesWrittenIntoTheirCards) {
   DeckCards deck = DeckCards::parse(text);
   deck.apply_change({"COXY", 30.0f});
   const int cdecay = deck.with_code("COXY").at(0);
-  EXPECT_EQ(deck.value(deck.data_lines(cdecay)[1], Field::value).value, 0.325f);
+  EXPECT_EQ(deck.value(deck.data_lines(cdecay)[1], CardField::value).value, 0.325f);
   deck.apply_change({"TEMP", -1.5f});
-  EXPECT_EQ(deck.value(deck.data_lines(deck.with_code("TEMP").at(0))[0], Field::value).value, 26.0f);
+  EXPECT_EQ(deck.value(deck.data_lines(deck.with_code("TEMP").at(0))[0], CardField::value).value, 26.0f);
 }
 
 TEST(DeckCards, InputReaerationRatesCanBeScaled) {
@@ -289,7 +289,7 @@ TEST(DeckCards, InputReaerationRatesCanBeScaled) {
   const std::string rates = "REAER            1\n    1           0.0       2.0\n";
   DeckCards input = DeckCards::parse(head + "C-REAER          3\n" + rates + "STOP\nHALT\n");
   EXPECT_EQ(input.apply_change({"REAER", 50.0f}).status, ChangeStatus::ok);
-  EXPECT_EQ(input.value(input.data_lines(input.with_code("REAER")[0])[0], Field::value).value, 3.0f);
+  EXPECT_EQ(input.value(input.data_lines(input.with_code("REAER")[0])[0], CardField::value).value, 3.0f);
   DeckCards computed = DeckCards::parse(head + rates + "C-REAER          3\nSTOP\nHALT\n");
   EXPECT_EQ(computed.apply_change({"REAER", 50.0f}).status, ChangeStatus::not_expressible);
 }

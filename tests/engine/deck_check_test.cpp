@@ -279,6 +279,33 @@ TEST(DeckCheck, MeasuredDataFile) {
   }
 }
 
+// The file the model reads after its HALT card, not after the first line that starts with HALT.
+TEST(DeckCheck, MeasuredDataFileIsTheLineAfterTheModelsHalt) {
+  const std::string halton = "HALTON CREEK\n" + deck_with(1, "") + "halton.ovl\n";
+  struct Case {
+    const char* name;
+    std::string deck;
+    std::string deck_path;
+    std::string name_given, path;
+  };
+  const std::vector<Case> cases = {
+      {"a title that starts with HALT", halton, "/data/halton.dat", "halton.ovl", "/data/halton.ovl"},
+      {"columns 31 on are not the name", deck_with(0, "") + "survey.ovl" + std::string(20, ' ') + "2026 survey\n",
+       "/data/d.dat", "survey.ovl", "/data/survey.ovl"},
+      {"an absolute name", deck_with(0, "") + "/surveys/2026.ovl\n", "/data/d.dat", "/surveys/2026.ovl",
+       "/surveys/2026.ovl"},
+      {"nothing after HALT", deck_with(0, ""), "/data/d.dat", "", ""},
+      {"a blank line after HALT", deck_with(0, "") + "   \n", "/data/d.dat", "", ""},
+      {"a deck held as text only", deck_with(0, "") + "survey.ovl\n", "", "survey.ovl", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(measured_data_name(c.deck), c.name_given);
+    EXPECT_EQ(measured_data_path(c.deck_path, c.deck), c.path);
+  }
+  EXPECT_TRUE(run(Deck::from_text(halton, "halton.dat"), {}).ok) << "the title is no group code";
+}
+
 TEST(DeckCheck, SensitivityFile) {
   struct Case {
     const char* name;

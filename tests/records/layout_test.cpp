@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "records/layout.h"
 #include "records/record.h"
 
 namespace halveron::records {
@@ -47,6 +48,34 @@ TEST(Layout, CompiledOnceAndCached) {
   EXPECT_EQ(&first, &layout(same));
   EXPECT_NE(&first, &layout("(I7,F3.2)"));
   EXPECT_EQ(first.compiled(), layout(std::string_view(same)).compiled());
+}
+
+// The columns a card's readers take each value from: skips, tabs and repeats move the column,
+// literals are stepped over, scale factors move nothing, and a line break ends the card.
+TEST(Layout, FieldsLieInTheColumnsTheReadersUse) {
+  using K = FieldKind;
+  struct Case {
+    const char* text;
+    std::vector<LayoutField> fields;
+  };
+  const Case cases[] = {
+      {"(3F10.0,I10)", {{K::real, 1, 10, 0}, {K::real, 11, 10, 0}, {K::real, 21, 10, 0}, {K::integer, 31, 10, 0}}},
+      {"(A8,2X,F10.3)", {{K::text, 1, 8, 0}, {K::real, 11, 10, 3}}},
+      {"(I5,5X,2(F10.0))", {{K::integer, 1, 5, 0}, {K::real, 11, 10, 0}, {K::real, 21, 10, 0}}},
+      {"(T21,1PE10.3,L2,I3)", {{K::real, 21, 10, 3}, {K::integer, 33, 3, 0}}},
+      {"(I2,'::',I2/F5.1)", {{K::integer, 1, 2, 0}, {K::integer, 5, 2, 0}}},
+      {"(Q5)", {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<LayoutField>& got = layout_fields(c.text);
+    ASSERT_EQ(got.size(), c.fields.size()) << c.text;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].kind, c.fields[k].kind) << c.text << " field " << k;
+      EXPECT_EQ(got[k].first, c.fields[k].first) << c.text << " field " << k;
+      EXPECT_EQ(got[k].width, c.fields[k].width) << c.text << " field " << k;
+      EXPECT_EQ(got[k].decimals, c.fields[k].decimals) << c.text << " field " << k;
+    }
+  }
 }
 
 // Every layout literal in the sources must compile, so a typo shows here rather than as

@@ -122,6 +122,15 @@ TEST_F(UncertaintyCommand, MisuseAndBadSpecFilesRunNothing) {
   EXPECT_EQ(read_file(top / "cobb_river.dat"), read_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / "cobb_river.dat"));
 }
 
+// The measured-data file is the one the model reads after HALT, whatever the title says.
+TEST_F(UncertaintyCommand, ADeckTitledHaltonReadsItsMeasuredData) {
+  std::string deck = read_file(top / "cobb_river.dat");
+  deck.replace(0, deck.find('\n'), "HALTON CREEK, THE EXAMPLE UNDER ANOTHER NAME");
+  write_file(top / "halton.dat", deck);
+  ASSERT_EQ(run("halton.dat --spec rates.unc --runs 20"), 0) << err;
+  EXPECT_NE(out.find("5.00 mg/L from mile 30.00 to 12.00: "), std::string::npos) << out;
+}
+
 TEST_F(UncertaintyCommand, MostRunsFailingEndsWithErrorsAfterWritingTheSamples) {
   // Temperatures lowered by more than 151.24 degrees stop the run (zero DO saturation): 6 of
   // the 10 strata lie below that.

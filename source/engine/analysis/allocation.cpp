@@ -88,7 +88,7 @@ float card_value(double value) {
 // The deck with its targets' concentrations at `factor` times their own.
 void write_factor(DeckCards& cards, const std::vector<Target>& targets, double factor) {
   for (const Target& t : targets) {
-    cards.set_value(t.card, Field::concentration, card_value(static_cast<double>(t.conc_before) * factor));
+    cards.set_value(t.card, CardField::concentration, card_value(static_cast<double>(t.conc_before) * factor));
   }
 }
 
@@ -251,7 +251,7 @@ std::string find_loads(const DeckCards& cards, const AllocationRequest& q, const
                std::to_string(cards.card(p).line) + ")";
       }
       taken.push_back(p);
-      load.targets.push_back({p, cards.value(p, Field::concentration).value});
+      load.targets.push_back({p, cards.value(p, CardField::concentration).value});
     }
     loads.push_back(std::move(load));
   }
@@ -314,11 +314,11 @@ std::vector<AllocationRow> rows_of(const DeckCards& before, const DeckCards& all
       AllocationRow r;
       r.load = l.name;
       r.group = before.card(t.card).group;
-      r.river_mile = before.value(t.card, Field::mile).value;
-      r.flow_cfs = before.value(t.card, Field::flow).value;
+      r.river_mile = before.value(t.card, CardField::mile).value;
+      r.flow_cfs = before.value(t.card, CardField::flow).value;
       r.conc_before = t.conc_before;
-      r.conc_allowed = allowed.value(t.card, Field::concentration).value;
-      r.conc_with_mos = with_mos.value(t.card, Field::concentration).value;
+      r.conc_allowed = allowed.value(t.card, CardField::concentration).value;
+      r.conc_with_mos = with_mos.value(t.card, CardField::concentration).value;
       r.load_before = r.flow_cfs * static_cast<double>(r.conc_before) * k;
       r.load_allowed = r.flow_cfs * static_cast<double>(r.conc_allowed) * k;
       r.load_with_mos = r.flow_cfs * static_cast<double>(r.conc_with_mos) * k;

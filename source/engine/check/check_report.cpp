@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/check/check_passes.h"
+#include "records/record.h"
 #include "engine/check/deck_check.h"
 
 namespace halveron::engine {
@@ -38,6 +39,12 @@ std::string measured_data_name(const std::string& deck_text) {
   return facts.measured_name;
 }
 
+std::string measured_data_path(const std::string& deck_path, const std::string& deck_text) {
+  const std::string name = measured_data_name(deck_text);
+  if (name.empty() || fs::path(name).is_absolute()) return name;
+  return deck_path.empty() ? std::string() : (fs::path(deck_path).parent_path() / name).string();
+}
+
 namespace {
 
 bool read_file(const std::string& path, std::string& text) {
@@ -66,7 +73,7 @@ void missing_measured(std::vector<Finding>& findings, const std::string& deck_na
   const auto lines = check::split_lines(deck_text);
   int number = static_cast<int>(lines.size());
   for (const check::Line& l : lines)
-    if (check::trim(check::columns(l.text, 1, 30)) == name) number = l.number;
+    if (records::trimmed(check::columns(l.text, 1, 30)) == name) number = l.number;
   std::string card = number >= 1 ? lines[static_cast<std::size_t>(number - 1)].text : "";
   findings.push_back({deck_name, std::max(1, number), 1, static_cast<int>(name.size()), Severity::warning,
                       "the measured-data file " + path + " does not exist: the graphs show no measured data (OVERLAY "
@@ -87,8 +94,7 @@ bool check_files(const CheckFiles& files, std::vector<Finding>& findings, std::s
   const std::string named = measured_data_name(input.deck.text);
   bool named_missing = false;
   if (measured.empty() && !named.empty()) {
-    const fs::path p(named);
-    measured = p.is_absolute() ? named : (fs::path(files.deck).parent_path() / p).string();
+    measured = measured_data_path(files.deck, input.deck.text);
     std::error_code code;
     named_missing = !fs::exists(measured, code);
   }

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <map>
 #include <utility>
 
 #include "records/layout.h"
 #include "records/numbers.h"
+#include "records/record.h"
 
 namespace halveron::engine::check {
 
 std::vector<Line> split_lines(const std::string& text) {
   std::vector<Line> lines;
-  std::size_t start = 0;
+  std::size_t start = text.size() - records::without_byte_order_mark(text).size();
   int number = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -33,8 +33,6 @@ void Findings::add(Severity severity, const Line& line, int column, int length, 
                   std::move(message), line.text});
 }
 
-static std::vector<Field> walk_layout(std::string_view layout_text, int offset);
-
 std::string Findings::unreadable(const Line& line) const {
   std::string text = unreadable_;
   const auto hash = text.find('#');
@@ -42,45 +40,15 @@ std::string Findings::unreadable(const Line& line) const {
   return text;
 }
 
-std::vector<Field> fields_of(std::string_view layout_text, int offset) {
-  // The few layouts of the files, each walked once per thread.
-  thread_local std::map<std::pair<std::string, int>, std::vector<Field>, std::less<>> known;
-  const auto key = std::make_pair(std::string(layout_text), offset);
-  if (const auto found = known.find(key); found != known.end()) return found->second;
-  return known[key] = walk_layout(layout_text, offset);
+std::vector<records::LayoutField> fields_of(std::string_view layout_text, int offset) {
+  std::vector<records::LayoutField> fields = records::layout_fields(layout_text);
+  for (records::LayoutField& f : fields) f.first += offset;
+  return fields;
 }
 
-static std::vector<Field> walk_layout(std::string_view layout_text, int offset) {
-  std::vector<Field> fields;
-  const records::CompiledLayout* compiled = records::layout(layout_text).compiled();
-  if (compiled == nullptr) return fields;
-  int pos = 0;
-  for (const records::Item& item : compiled->items) {
-    switch (item.op) {
-      case records::Op::text:
-        fields.push_back({FieldKind::text, offset + pos + 1, item.width, 0});
-        pos += item.width;
-        break;
-      case records::Op::integer:
-        fields.push_back({FieldKind::integer, offset + pos + 1, item.width, 0});
-        pos += item.width;
-        break;
-      case records::Op::fixed:
-      case records::Op::exponent:
-        fields.push_back({FieldKind::real, offset + pos + 1, item.width, item.decimals});
-        pos += item.width;
-        break;
-      case records::Op::skip:
-        pos += item.width;
-        break;
-      case records::Op::tab:
-        pos = item.width - 1;
-        break;
-      default:
-        break;
-    }
-  }
-  return fields;
+std::string field_range(const records::LayoutField& f) {
+  return f.width == 1 ? "column " + std::to_string(f.first)
+                      : "columns " + std::to_string(f.first) + "-" + std::to_string(f.last());
 }
 
 std::string columns(const std::string& text, int first, int last) {
@@ -114,23 +82,18 @@ namespace {
 
 bool is_blank(char c) { return c == ' '; }
 
-std::string field_range(const Field& f) {
-  return f.width == 1 ? "column " + std::to_string(f.first)
-                      : "columns " + std::to_string(f.first) + "-" + std::to_string(f.last());
-}
-
 // A number the readers would take from `text` as one value.
 bool one_number(std::string_view text) {
   float value = 0;
   return text.find_first_not_of(' ') != std::string_view::npos && records::parse_real(text, 0, 0, value);
 }
 
-FieldValue read_field(Findings& findings, const Line& line, const std::string& card, const Field& f,
-                      std::string_view name) {
-  FieldValue v;
+DecodedField read_field(Findings& findings, const Line& line, const std::string& card, const records::LayoutField& f,
+                        std::string_view name) {
+  DecodedField v;
   v.text = columns(card, f.first, f.last());
   v.blank = v.text.find_first_not_of(' ') == std::string::npos;
-  if (f.kind == FieldKind::text) return v;
+  if (f.kind == records::FieldKind::text) return v;
   const auto tab = v.text.find('\t');
   if (tab != std::string::npos) {
     v.ok = false;
@@ -140,14 +103,14 @@ FieldValue read_field(Findings& findings, const Line& line, const std::string& c
     return v;
   }
   std::int32_t integer = 0;
-  v.ok = f.kind == FieldKind::integer ? records::parse_integer(v.text, integer)
-                                      : records::parse_real(v.text, f.decimals, 0, v.real);
-  if (f.kind == FieldKind::integer) {
+  v.ok = f.kind == records::FieldKind::integer ? records::parse_integer(v.text, integer)
+                                               : records::parse_real(v.text, f.decimals, 0, v.real);
+  if (f.kind == records::FieldKind::integer) {
     v.integer = integer;
     v.real = static_cast<float>(integer);
   }
   if (!v.ok) {
-    const std::string what = f.kind == FieldKind::integer ? "a whole number" : "a number";
+    const std::string what = f.kind == records::FieldKind::integer ? "a whole number" : "a number";
     findings.error(line, f.first, f.width,
                    quoted(trim(v.text)) + " in " + field_range(f) + " (" + std::string(name) + ") is not " + what +
                        ": " + findings.unreadable(line));
@@ -177,12 +140,13 @@ bool straddles(const std::string& card, int end, int& first, int& last) {
   return one_number(columns(card, first, last)) && !both_pointed;
 }
 
-void check_boundaries(Findings& findings, const Line& line, const std::string& card, const std::vector<Field>& fields,
-                      const std::vector<std::string_view>& names, const std::vector<FieldValue>& values) {
+void check_boundaries(Findings& findings, const Line& line, const std::string& card,
+                      const std::vector<records::LayoutField>& fields, const std::vector<std::string_view>& names,
+                      const std::vector<DecodedField>& values) {
   for (std::size_t k = 0; k + 1 < fields.size(); ++k) {
-    const Field& a = fields[k];
-    const Field& b = fields[k + 1];
-    if (a.kind == FieldKind::text || b.kind == FieldKind::text) continue;
+    const records::LayoutField& a = fields[k];
+    const records::LayoutField& b = fields[k + 1];
+    if (a.kind == records::FieldKind::text || b.kind == records::FieldKind::text) continue;
     int first = 0, last = 0;
     if (b.first != a.last() + 1 || !straddles(card, a.last(), first, last)) continue;
     findings.error(line, first, last - first + 1,
@@ -193,11 +157,11 @@ void check_boundaries(Findings& findings, const Line& line, const std::string& c
 }
 
 // Beyond the last field: a number cut by the field's end, or a number the readers never see.
-void check_past_end(Findings& findings, const Line& line, const std::string& card, const Field& last_field,
-                    std::string_view name) {
+void check_past_end(Findings& findings, const Line& line, const std::string& card,
+                    const records::LayoutField& last_field, std::string_view name) {
   const int end = last_field.last();
   int first = 0, last = 0;
-  if (last_field.kind != FieldKind::text && straddles(card, end, first, last)) {
+  if (last_field.kind != records::FieldKind::text && straddles(card, end, first, last)) {
     findings.warning(line, end + 1, last - end,
                      "the number " + quoted(columns(card, first, last)) + " runs past column " + std::to_string(end) +
                          ": the run reads only " + quoted(trim(columns(card, last_field.first, end))) + " as " +
@@ -218,11 +182,11 @@ void check_past_end(Findings& findings, const Line& line, const std::string& car
 
 }  // namespace
 
-std::vector<FieldValue> decode(Findings& findings, const Line& line, std::string_view layout_text,
-                               const std::vector<std::string_view>& names, int offset, int cut) {
+std::vector<DecodedField> decode(Findings& findings, const Line& line, std::string_view layout_text,
+                                 const std::vector<std::string_view>& names, int offset, int cut) {
   const std::string card = line.text.substr(0, std::min<std::size_t>(line.text.size(), static_cast<std::size_t>(cut)));
-  const std::vector<Field> fields = fields_of(layout_text, offset);
-  std::vector<FieldValue> values;
+  const std::vector<records::LayoutField> fields = fields_of(layout_text, offset);
+  std::vector<DecodedField> values;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     values.push_back(read_field(findings, line, card, fields[k], k < names.size() ? names[k] : "field"));
   }

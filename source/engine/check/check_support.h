@@ -8,6 +8,7 @@
 
 #include "engine/check/findings.h"
 #include "engine/files/csv_text.h"
+#include "records/layout.h"
 
 namespace halveron::engine::check {
 
@@ -35,6 +36,13 @@ class Findings {
   void warning(const Line& line, int column, int length, std::string message) {
     add(Severity::warning, line, column, length, std::move(message));
   }
+  // At the columns of a field.
+  void error(const Line& line, const records::LayoutField& at, std::string message) {
+    add(Severity::error, line, at.first, at.width, std::move(message));
+  }
+  void warning(const Line& line, const records::LayoutField& at, std::string message) {
+    add(Severity::warning, line, at.first, at.width, std::move(message));
+  }
   int errors() const { return errors_; }
   // While on, warnings are dropped: the cards that follow a group's missing end are the
   // cards of other groups, and what is wrong with them as this group's cards is noise.
@@ -48,22 +56,15 @@ class Findings {
   bool hushed_ = false;
 };
 
-// One data field of a layout: its kind and columns (1-based, as on the card).
-enum class FieldKind { text, integer, real };
-struct Field {
-  FieldKind kind;
-  int first;
-  int width;
-  int decimals;
-  int last() const { return first + width - 1; }
-};
-
 // The data fields of a layout, `offset` columns to the right (for a layout read from column
 // offset + 1 on).
-std::vector<Field> fields_of(std::string_view layout_text, int offset = 0);
+std::vector<records::LayoutField> fields_of(std::string_view layout_text, int offset = 0);
+
+// "columns 31-40", or "column 5" for a field one column wide.
+std::string field_range(const records::LayoutField& f);
 
 // The value a field read, as the readers would; `blank` when the field held only blanks.
-struct FieldValue {
+struct DecodedField {
   bool ok = true;
   bool blank = true;
   float real = 0.0f;
@@ -75,9 +76,8 @@ struct FieldValue {
 // tabs, text in numeric fields, numbers that straddle two fields or run past the last one,
 // and numbers past the last field. `names` names the fields in messages. `used_last` is the
 // last column the card's kind reads (the layout's last column when 0).
-std::vector<FieldValue> decode(Findings& findings, const Line& line, std::string_view layout_text,
-                               const std::vector<std::string_view>& names, int offset = 0,
-                               int cut = kCardColumns);
+std::vector<DecodedField> decode(Findings& findings, const Line& line, std::string_view layout_text,
+                                 const std::vector<std::string_view>& names, int offset = 0, int cut = kCardColumns);
 
 // The columns first..last of a line, blank beyond its end.
 std::string columns(const std::string& text, int first, int last);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/check/check_passes.h"
+#include "engine/deck/card_fields.h"
 #include "model/deck.h"
 #include "model/flows.h"
 #include "model/network_data.h"
@@ -24,6 +25,11 @@ namespace {
 
 using model::DataCodeInfo;
 using model::DataCodeKind;
+using records::LayoutField;
+
+// Where a finding about a card's number points: the field's columns as the layout the model
+// reads that kind of card by places them.
+const LayoutField& field_at(CardKind kind, CardField field) { return *field_columns(kind, field); }
 
 // Values that are not physical for a DATA card; `high` is ignored when not above `low`.
 struct Range {
@@ -82,13 +88,6 @@ std::string equation_numbers() {
 
 bool is_nonpoint_load(std::string_view code) { return code.substr(0, 4) == "NONP" && code != "NONPFLOW"; }
 
-// The deck's lines; a byte-order mark before the first card is dropped, as the deck reader does.
-std::vector<Line> deck_lines(const std::string& text) {
-  std::vector<Line> lines = split_lines(text);
-  if (!lines.empty() && lines[0].text.starts_with("\xEF\xBB\xBF")) lines[0].text.erase(0, 3);
-  return lines;
-}
-
 struct FlowCard {
   int line;
   std::string label;
@@ -106,7 +105,7 @@ struct QualityCard {
 class DeckChecker {
  public:
   DeckChecker(const CheckedText& deck, std::vector<Finding>& out, DeckFacts& facts)
-      : lines_(deck_lines(deck.text)), findings_(out, deck.name, "the run stops with FORMAT ERROR AT LINE NUMBER #"), facts_(facts) {}
+      : lines_(split_lines(deck.text)), findings_(out, deck.name, "the run stops with FORMAT ERROR AT LINE NUMBER #"), facts_(facts) {}
 
   void run();
 
@@ -160,7 +159,7 @@ class DeckChecker {
 
   void flow_group(const Line& opening);
   void quality_group(const Line& opening, const std::string& code);
-  bool end_slip(const Line& line, const std::vector<FieldValue>& v, const char* group, const Line& opening);
+  bool end_slip(const Line& line, const std::vector<DecodedField>& v, const char* group, const Line& opening);
   void match_flows(const std::string& code, const std::vector<QualityCard>& cards);
   std::string flow_lines(int j) const;
   int junction(float mile) const {
@@ -198,20 +197,24 @@ bool DeckChecker::network() {
 
 void DeckChecker::network_ranges(const Line& line, float down, float up, float fall, int sections) {
   const std::string count = std::to_string(sections);
+  const LayoutField& count_at = field_at(CardKind::network, CardField::sections);
   if (sections > model::kCapacity - 1) {
-    findings_.error(line, 31, 10,
+    findings_.error(line, count_at,
                     "more than 999 sections (" + count + "): the run stops (NUMBER OF SECTIONS EXCEEDS MAXIMUM "
-                    "DIMENSION); is the count in the wrong columns? it belongs right-aligned in columns 31-40");
+                    "DIMENSION); is the count in the wrong columns? it belongs right-aligned in " +
+                        field_range(count_at));
   } else if (sections < 1) {
-    findings_.error(line, 31, 10,
-                    "the number of sections is " + count + ": the run stops (INVALID NETWORK); write the count in "
-                    "columns 31-40");
+    findings_.error(line, count_at,
+                    "the number of sections is " + count + ": the run stops (INVALID NETWORK); write the count in " +
+                        field_range(count_at));
   }
   if (!(up > down)) {
-    findings_.error(line, 1, 20,
-                    "the upstream river mile (" + significant_text(up) +
-                        ", columns 11-20) is not above the downstream one (" + significant_text(down) +
-                        ", columns 1-10): the run stops (INVALID NETWORK)");
+    const LayoutField& down_at = field_at(CardKind::network, CardField::downstream_mile);
+    const LayoutField& up_at = field_at(CardKind::network, CardField::upstream_mile);
+    findings_.error(line, down_at.first, up_at.last() - down_at.first + 1,
+                    "the upstream river mile (" + significant_text(up) + ", " + field_range(up_at) +
+                        ") is not above the downstream one (" + significant_text(down) + ", " + field_range(down_at) +
+                        "): the run stops (INVALID NETWORK)");
   }
   if (sections < 1 || sections > model::kCapacity - 1 || !(up > down)) return;
   facts_.network_ok = true;
@@ -222,7 +225,7 @@ void DeckChecker::network_ranges(const Line& line, float down, float up, float f
   section_length_ = (up - down) / static_cast<float>(sections);
   point_inflow_.assign(static_cast<std::size_t>(n_junctions_) + 1, 0.0f);
   if (fall < down || fall > up) {
-    findings_.warning(line, 21, 10,
+    findings_.warning(line, field_at(CardKind::network, CardField::fall_line_mile),
                       "the fall line (mile " + significant_text(fall) + ") is outside the reach (" +
                           significant_text(down) + " to " + significant_text(up) + "): the run " +
                           (fall < down ? "drops the tidal velocity (VELO) of every channel"
@@ -325,7 +328,8 @@ void DeckChecker::group_order() {
 void DeckChecker::after_halt() {
   if (next_ >= lines_.size()) return;
   const Line& line = lines_[next_];
-  facts_.measured_name = trim(columns(line.text, 1, 30));
+  // As the model's graphs open it: columns 1-30, trailing blanks removed (a leading blank stays).
+  facts_.measured_name = std::string(records::trimmed(columns(line.text, 1, 30)));
   facts_.measured_line = line.number;
   if (facts_.measured_name.empty()) return;
   const std::string rest = line.text.size() > 30 ? trim(line.text.substr(30)) : "";
@@ -346,7 +350,7 @@ void DeckChecker::never_ends(const Line& opening, const std::string& group) {
 void DeckChecker::outside_reach(const Line& line, float mile, const std::string& what) {
   if (!facts_.network_ok || (mile >= facts_.rm_downstream && mile <= facts_.rm_upstream)) return;
   const int j = junction(mile);
-  findings_.warning(line, 11, 10,
+  findings_.warning(line, field_at(CardKind::flow, CardField::mile),
                     "river mile " + significant_text(mile) + " is outside the reach (" +
                         significant_text(facts_.rm_downstream) + " to " + significant_text(facts_.rm_upstream) +
                         "): the run " + what + " junction " + std::to_string(j) + " (mile " +
@@ -356,7 +360,7 @@ void DeckChecker::outside_reach(const Line& line, float mile, const std::string&
 
 // --- DATA group -------------------------------------------------------------------------
 
-// What columns 11-20 of a code card hold, for messages.
+// What the number field of a code card holds, for messages.
 std::string_view number_name(const DataCodeInfo* info) {
   if (info != nullptr && info->kind == DataCodeKind::equation) return "equation";
   if (info != nullptr && info->kind == DataCodeKind::minimum_kl) return "value";
@@ -425,13 +429,13 @@ void DeckChecker::data_card(const Line& line, const DataCodeInfo* info, const st
   if (info->kind == DataCodeKind::equation) {
     const int n = value >= -1000.0f && value <= 1000.0f ? static_cast<int>(value) : -1;
     if (number_ok && model::find_reaeration_equation(n) == nullptr) {
-      findings_.error(line, 11, 10,
+      findings_.error(line, field_at(CardKind::data_code, CardField::number),
                       "reaeration equation " + significant_text(value) +
                           " does not exist: the run stops (INVALID "
                           "REAERATION EQUATION SELECTED); the equations are " +
                           equation_numbers());
     } else if (number_ok && static_cast<float>(n) != value) {
-      findings_.warning(line, 11, 10,
+      findings_.warning(line, field_at(CardKind::data_code, CardField::number),
                         "the equation number " + significant_text(value) + " is not whole: the run uses equation " +
                             std::to_string(n));
     }
@@ -439,7 +443,7 @@ void DeckChecker::data_card(const Line& line, const DataCodeInfo* info, const st
   }
   if (info->kind == DataCodeKind::minimum_kl) {
     if (number_ok && value < 0.0f)
-      findings_.warning(line, 11, 10,
+      findings_.warning(line, field_at(CardKind::data_code, CardField::number),
                         "a negative MINI-KL (" + significant_text(value) +
                             " ft/day): the run floors the computed "
                             "reaeration rates with it, which is no floor at all");
@@ -451,7 +455,7 @@ void DeckChecker::data_card(const Line& line, const DataCodeInfo* info, const st
   }
   facts_.data_codes.insert(name);
   if (value >= model::kMaxDataLines + 1.0f) {
-    findings_.error(line, 11, 10,
+    findings_.error(line, field_at(CardKind::data_code, CardField::number),
                     name + " announces " + significant_text(value) +
                         " data lines: the run refuses more than 1000 "
                         "(HAS MORE THAN 1000 DATA LINES)");
@@ -460,15 +464,15 @@ void DeckChecker::data_card(const Line& line, const DataCodeInfo* info, const st
   }
   const int count = value >= 1.0f ? static_cast<int>(value) : 0;
   if (static_cast<float>(count) != value && value >= 1.0f) {
-    findings_.warning(line, 11, 10,
+    findings_.warning(line, field_at(CardKind::data_code, CardField::number),
                       "the count " + significant_text(value) + " is not a whole number: the run reads " +
                           std::to_string(count) + " data lines and takes the next line as a code card");
   }
   if (count < 1 && info->kind == DataCodeKind::table) {
-    findings_.error(line, 11, 10,
+    findings_.error(line, field_at(CardKind::data_code, CardField::number),
                     name + " announces no data lines (count " + significant_text(value) +
-                        "): the run stops (HAS NO "
-                        "DATA LINES); write the number of data lines in columns 11-20");
+                        "): the run stops (HAS NO DATA LINES); write the number of data lines in " +
+                        field_range(field_at(CardKind::data_code, CardField::number)));
     data_lines(line, info, code, 0, false);
     return;
   }
@@ -501,7 +505,7 @@ void DeckChecker::data_lines(const Line& code_line, const DataCodeInfo* info, co
     if (line == nullptr) return;  // the group's end is reported by the group
     if (is_code_card(*line)) {
       if (strict) {
-        findings_.error(code_line, 11, 10,
+        findings_.error(code_line, field_at(CardKind::data_code, CardField::number),
                         name + " announces " + std::to_string(count) + " data lines but " + std::to_string(read) +
                             " follow: the run reads line " + std::to_string(line->number) + " (" +
                             trim(columns(line->text, 1, 8)) + ") as a data line and stops there with FORMAT ERROR");
@@ -521,10 +525,11 @@ void DeckChecker::data_lines(const Line& code_line, const DataCodeInfo* info, co
     data_line(*line, info);
   }
   if (extra > 0 && strict) {
-    findings_.error(code_line, 11, 10,
+    findings_.error(code_line, field_at(CardKind::data_code, CardField::number),
                     name + " announces " + std::to_string(count) + " data lines but " + std::to_string(count + extra) +
                         " follow: the run reads line " + std::to_string(first_extra) +
-                        " as a data code card and stops; write " + std::to_string(count + extra) + " in columns 11-20");
+                        " as a data code card and stops; write " + std::to_string(count + extra) + " in " +
+                        field_range(field_at(CardKind::data_code, CardField::number)));
   }
 }
 
@@ -532,26 +537,31 @@ void DeckChecker::data_line(const Line& line, const DataCodeInfo* info) {
   const bool two_values = info != nullptr && info->name == "NONPFLOW";
   const auto v = decode(findings_, line, model::kDataLineLayout,
                         {"sequence number", "river mile", two_values ? "inflow" : "value", two_values ? "outflow" : "second value"});
-  const std::string skipped = columns(line.text, 6, 10);
+  // The columns between the sequence number and the river mile, which no field reads.
+  const int gap_first = field_at(CardKind::data_line, CardField::sequence).last() + 1;
+  const int gap_last = field_at(CardKind::data_line, CardField::mile).first - 1;
+  const std::string skipped = columns(line.text, gap_first, gap_last);
   if (trim(skipped).size() > 0 && skipped.find_first_not_of(' ') != std::string::npos) {
     const auto first = static_cast<int>(skipped.find_first_not_of(' '));
-    findings_.warning(line, 6 + first, 5 - first, "columns 6-10 of a data line are not read: the run ignores " +
-                                                      quoted(trim(skipped)));
+    findings_.warning(line, gap_first + first, gap_last - gap_first + 1 - first,
+                      "columns " + std::to_string(gap_first) + "-" + std::to_string(gap_last) +
+                          " of a data line are not read: the run ignores " + quoted(trim(skipped)));
   }
   if (info == nullptr) return;
+  const LayoutField& second_at = field_at(CardKind::data_line, CardField::second_value);
   if (!two_values && v[3].ok && !v[3].blank && v[3].real != 0.0f) {
-    findings_.warning(line, 31, 10, "a second value in columns 31-40: only NONPFLOW reads it, the run ignores " +
-                                        quoted(trim(v[3].text)) + " on a " + std::string(info->name) + " line");
+    findings_.warning(line, second_at,
+                      "a second value in " + field_range(second_at) + ": only NONPFLOW reads it, the run ignores " +
+                          quoted(trim(v[3].text)) + " on a " + std::string(info->name) + " line");
   }
   for (int k = 2; k <= (two_values ? 3 : 2); ++k) {
-    const FieldValue& x = v[static_cast<std::size_t>(k)];
+    const DecodedField& x = v[static_cast<std::size_t>(k)];
     if (!x.ok) continue;
-    const int column = k == 2 ? 21 : 31;
+    const LayoutField& column = k == 2 ? field_at(CardKind::data_line, CardField::value) : second_at;
     if (is_nonpoint_load(info->name) && x.real < 0.0f) {
-      findings_.warning(line, column, 10,
+      findings_.warning(line, column,
                         "a negative nonpoint load (" + significant_text(x.real) +
-                            " lb/day/mile): the run adds "
-                            "nothing for it (negative loads are not removed)");
+                            " lb/day/mile): the run adds nothing for it (negative loads are not removed)");
       continue;
     }
     for (const Range& r : kRanges) {
@@ -561,7 +571,7 @@ void DeckChecker::data_line(const Line& line, const DataCodeInfo* info) {
       if (!low && !high) continue;
       std::string limits = r.high > r.low ? significant_text(r.low) + " to " + significant_text(r.high)
                                           : "at least " + significant_text(r.low);
-      findings_.warning(line, column, 10,
+      findings_.warning(line, column,
                         std::string(info->name) + " value " + significant_text(x.real) +
                             " is outside the physical range of " + std::string(r.what) + " (" + limits +
                             "): " + std::string(r.effect));
@@ -578,7 +588,7 @@ std::string first_word(const std::string& text) {
   return head.substr(0, end);
 }
 
-bool numbers_blank(const std::vector<FieldValue>& v) {
+bool numbers_blank(const std::vector<DecodedField>& v) {
   for (std::size_t k = 1; k < v.size(); ++k)
     if (!v[k].blank) return false;
   return true;
@@ -586,7 +596,8 @@ bool numbers_blank(const std::vector<FieldValue>& v) {
 
 // A label one slip from STOP, or stop in lower case, on a card with no numbers: the group
 // does not end here. Says where the run does end it.
-bool DeckChecker::end_slip(const Line& line, const std::vector<FieldValue>& v, const char* group, const Line& opening) {
+bool DeckChecker::end_slip(const Line& line, const std::vector<DecodedField>& v, const char* group,
+                           const Line& opening) {
   const std::string word = first_word(line.text);
   if (word.empty() || !numbers_blank(v)) return false;
   const bool lower = upper(word) == "STOP";
@@ -629,13 +640,14 @@ void DeckChecker::flow_group(const Line& opening) {
     }
     if (!v[1].ok || !v[2].ok || !v[3].ok || !facts_.network_ok) continue;
     outside_reach(*line, v[1].real, "adds this flow to");
+    const LayoutField& outflow_at = field_at(CardKind::flow, CardField::outflow);
     for (int k = 2; k <= 3; ++k) {
       if (v[static_cast<std::size_t>(k)].real < 0.0f) {
-        findings_.warning(*line, k == 2 ? 21 : 31, 10,
+        findings_.warning(*line, k == 2 ? field_at(CardKind::flow, CardField::inflow) : outflow_at,
                           std::string(k == 2 ? "a negative inflow" : "a negative outflow") + " (" +
                               significant_text(v[static_cast<std::size_t>(k)].real) + " cfs): the run " +
                               (k == 2 ? "takes it out of the river" : "adds it to the river") +
-                              "; give diversions as outflows in columns 31-40");
+                              "; give diversions as outflows in " + field_range(outflow_at));
       }
     }
     const int j = junction(v[1].real);
@@ -665,7 +677,7 @@ void DeckChecker::quality_group(const Line& opening, const std::string& code) {
       continue;
     }
     bool ok = true;
-    for (const FieldValue& x : v) ok = ok && x.ok;
+    for (const DecodedField& x : v) ok = ok && x.ok;
     const bool fixed = label == model::kFixedLabel;
     const std::string word = first_word(line->text);
     bool slip = false;
@@ -684,31 +696,35 @@ void DeckChecker::quality_group(const Line& opening, const std::string& code) {
     if (!ok || !facts_.network_ok) continue;
     const float mile = v[1].real, flow = v[2].real, conc = v[3].real, fixed_value = v[4].real;
     const int j = junction(mile);
+    const LayoutField& conc_at = field_at(CardKind::load, CardField::concentration);
+    const LayoutField& fixed_at = field_at(CardKind::load, CardField::fixed_concentration);
     if (fixed) {
       outside_reach(*line, mile, "fixes");
       if (v[4].blank && !v[3].blank && conc != 0.0f) {
-        findings_.warning(*line, 31, 10,
-                          "a FIXE card's fixed concentration belongs in columns 41-50: the run fixes "
-                          "junction " +
-                              std::to_string(j) + " at 0 and takes " + significant_text(conc) +
-                              " as the concentration of an inflow of " + significant_text(flow) + " cfs");
+        findings_.warning(*line, conc_at,
+                          "a FIXE card's fixed concentration belongs in " + field_range(fixed_at) +
+                              ": the run fixes junction " + std::to_string(j) + " at 0 and takes " +
+                              significant_text(conc) + " as the concentration of an inflow of " +
+                              significant_text(flow) + " cfs");
       }
     } else {
       outside_reach(*line, mile, "adds this load to");
       if (!slip && !v[4].blank && fixed_value != 0.0f) {
-        findings_.warning(*line, 41, 10, "columns 41-50 are read only on a FIXE card: the run ignores " +
-                                             quoted(trim(v[4].text)) + " on this load card");
+        findings_.warning(*line, fixed_at,
+                          field_range(fixed_at) + " are read only on a FIXE card: the run ignores " +
+                              quoted(trim(v[4].text)) + " on this load card");
       }
     }
     if (conc < 0.0f || (fixed && fixed_value < 0.0f))
-      findings_.warning(*line, conc < 0.0f ? 31 : 41, 10, "a negative concentration: the run uses it as given");
-    if (flow < 0.0f) findings_.warning(*line, 21, 10, "a negative flow: the run uses it as given");
+      findings_.warning(*line, conc < 0.0f ? conc_at : fixed_at, "a negative concentration: the run uses it as given");
+    if (flow < 0.0f)
+      findings_.warning(*line, field_at(CardKind::load, CardField::flow), "a negative flow: the run uses it as given");
     const float top = fixed ? std::max(conc, fixed_value) : conc;
     if (salinity && top > 45.0f) {
-      findings_.warning(*line, fixed && fixed_value > 45.0f ? 41 : 31, 10,
+      findings_.warning(*line, fixed && fixed_value > 45.0f ? fixed_at : conc_at,
                         "salinity " + significant_text(top) +
-                            " is above 45 (salinity is in parts per thousand, sea water is "
-                            "about 35): the run lowers the DO saturation with it");
+                            " is above 45 (salinity is in parts per thousand, sea water is about 35): the run "
+                            "lowers the DO saturation with it");
     }
     cards.push_back({line, mile, flow, conc, j, fixed});
   }
@@ -746,7 +762,7 @@ void DeckChecker::match_flows(const std::string& code, const std::vector<Quality
       if (!reported_mismatches_.insert({j, flow, inflow}).second) continue;
       const std::string flows = flow_lines(j);
       findings_.error(
-          *first_load->line, 21, 10,
+          *first_load->line, field_at(CardKind::load, CardField::flow),
           "the " + code + " cards at junction " + std::to_string(j) + " (mile " + significant_text(junction_mile(j)) +
               ") carry " + significant_text(flow) + " cfs (line" + (list.size() > 1 ? "s " : " ") + lines +
               ") but the flow cards there carry " + significant_text(inflow) + " cfs" +
@@ -763,7 +779,7 @@ void DeckChecker::match_flows(const std::string& code, const std::vector<Quality
       if (matched) continue;
       const std::string flows = flow_lines(j);
       findings_.warning(
-          *c->line, 11, 10,
+          *c->line, field_at(CardKind::load, CardField::mile),
           "this load card matches no flow card by label or river mile: the run adds its load to junction " +
               std::to_string(j) + " (mile " + significant_text(junction_mile(j)) + ")" +
               (flows.empty() ? std::string()

@@ -24,9 +24,14 @@ struct CheckInput {
 // Every finding, in the order of the files (deck, measured data, sensitivity) and lines.
 std::vector<Finding> check_deck(const CheckInput& input);
 
-// The measured-data file a deck names on the line after HALT (columns 1-30, blank-trimmed);
-// empty when it names none.
+// The measured-data file a deck names: columns 1-30 of the line the model reads after its
+// HALT card (not the first line that starts with HALT), trailing blanks removed; empty when it
+// names none. Every front end and the execution take the name from here.
 std::string measured_data_name(const std::string& deck_text);
+
+// The path of that file: as written when absolute, else in the deck's folder. Empty when the
+// deck names none, or names a relative one and `deck_path` is empty (a deck held as text only).
+std::string measured_data_path(const std::string& deck_path, const std::string& deck_text);
 
 // What the check of files on disk needs besides the deck's path: files given explicitly
 // replace the ones the deck brings (the line after HALT, the deck's name with .sen).

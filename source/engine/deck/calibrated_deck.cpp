@@ -35,9 +35,9 @@ DeckCards with_rounded_values(const DeckCards& original, const DeckCards& change
   for (int p = 0; p < changed.size(); ++p) {
     if (changed.card(p).text == original.card(p).text) continue;
     if (changed.card(p).kind != CardKind::data_line) return changed;
-    for (Field f : {Field::value, Field::second_value}) {
-      const FieldValue was = original.value(p, f);
-      const FieldValue now = changed.value(p, f);
+    for (CardField f : {CardField::value, CardField::second_value}) {
+      const CardValue was = original.value(p, f);
+      const CardValue now = changed.value(p, f);
       if (!now.ok || (was.ok && was.value == now.value)) continue;
       if (out.set_value(p, f, rounded(now.value)).status == EditStatus::rounded) rounded_to_fit = true;
     }

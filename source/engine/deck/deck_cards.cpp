@@ -5,13 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <span>
+#include <optional>
 
 #include "model/flows.h"
 #include "model/network_data.h"
 #include "model/quality_inputs.h"
 #include "model/run_driver.h"
 #include "model/sensitivity_codes.h"
+#include "records/layout.h"
 #include "records/numbers.h"
 #include "records/record.h"
 
@@ -24,65 +25,8 @@ using records::layout;
 constexpr int kMaxDataLines = 1000;
 constexpr int kMaxSections = 999;
 
-// --- names ---------------------------------------------------------------------------------
-
-constexpr std::array<std::string_view, 15> kKindNames = {
-    "comment", "title", "network", "group", "data_code", "data_value", "data_line", "flow",
-    "load", "fixed", "sens", "stop", "halt", "overlay", "unread"};
-
-constexpr std::array<std::string_view, 14> kFieldNames = {
-    "downstream_mile", "upstream_mile", "fall_line_mile", "sections", "number", "sequence", "mile",
-    "value", "second_value", "inflow", "outflow", "flow", "concentration", "fixed_concentration"};
-
-// --- where each kind of card keeps its numbers ------------------------------------------------
-
-struct FieldSpot {
-  Field field;
-  int column;  // first column, from 1
-  int width;
-  bool integer;
-};
-
-constexpr FieldSpot kNetworkFields[] = {{Field::downstream_mile, 1, 10, false},
-                                        {Field::upstream_mile, 11, 10, false},
-                                        {Field::fall_line_mile, 21, 10, false},
-                                        {Field::sections, 31, 10, true}};
-constexpr FieldSpot kCodeFields[] = {{Field::number, 11, 10, false}};
-constexpr FieldSpot kDataLineFields[] = {{Field::sequence, 1, 5, true},
-                                         {Field::mile, 11, 10, false},
-                                         {Field::value, 21, 10, false},
-                                         {Field::second_value, 31, 10, false}};
-constexpr FieldSpot kFlowFields[] = {{Field::mile, 11, 10, false},
-                                     {Field::inflow, 21, 10, false},
-                                     {Field::outflow, 31, 10, false}};
-constexpr FieldSpot kQualityFields[] = {{Field::mile, 11, 10, false},
-                                        {Field::flow, 21, 10, false},
-                                        {Field::concentration, 31, 10, false},
-                                        {Field::fixed_concentration, 41, 10, false}};
-
-std::span<const FieldSpot> fields_of(CardKind kind) {
-  switch (kind) {
-    case CardKind::network: return kNetworkFields;
-    case CardKind::data_code:
-    case CardKind::data_value: return kCodeFields;
-    case CardKind::data_line: return kDataLineFields;
-    case CardKind::flow: return kFlowFields;
-    case CardKind::load:
-    case CardKind::fixed:
-    case CardKind::sens: return kQualityFields;
-    default: return {};
-  }
-}
-
-const FieldSpot* spot_of(CardKind kind, Field field) {
-  for (const FieldSpot& f : fields_of(kind)) {
-    if (f.field == field) return &f;
-  }
-  return nullptr;
-}
-
-std::string field_text_of(const Card& c, const FieldSpot& f) {
-  return records::fixed(records::fixed(c.text, 80).substr(static_cast<std::size_t>(f.column - 1)), f.width);
+std::string field_text_of(const Card& c, const records::LayoutField& f) {
+  return records::fixed(records::fixed(c.text, 80).substr(static_cast<std::size_t>(f.first - 1)), f.width);
 }
 
 bool reads_as(std::string_view text, float& value) { return records::parse_real(text, 0, 0, value); }
@@ -369,17 +313,6 @@ FieldText closest_fit(float value, int width) {
 
 }  // namespace
 
-std::string_view kind_name(CardKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
-
-std::string_view field_name(Field field) { return kFieldNames[static_cast<std::size_t>(field)]; }
-
-std::optional<Field> find_field(std::string_view name) {
-  for (std::size_t k = 0; k < kFieldNames.size(); ++k) {
-    if (kFieldNames[k] == name) return static_cast<Field>(k);
-  }
-  return std::nullopt;
-}
-
 FieldText format_field(float value, int width, int decimals) {
   if (!std::isfinite(value) || width < 1) return {};
   float got = 0;
@@ -461,14 +394,14 @@ std::vector<int> DeckCards::data_lines(int code_card) const {
   return found;
 }
 
-FieldValue DeckCards::value(int position, Field field) const {
+CardValue DeckCards::value(int position, CardField field) const {
   if (position < 0 || position >= size()) return {};
   const Card& c = card(position);
-  const FieldSpot* f = spot_of(c.kind, field);
+  const records::LayoutField* f = field_columns(c.kind, field);
   if (f == nullptr) return {};
   const std::string text = field_text_of(c, *f);
-  FieldValue v;
-  if (f->integer) {
+  CardValue v;
+  if (f->kind == records::FieldKind::integer) {
     std::int32_t n = 0;
     v.ok = records::parse_integer(text, n);
     v.value = static_cast<float>(n);
@@ -478,15 +411,15 @@ FieldValue DeckCards::value(int position, Field field) const {
   return v;
 }
 
-EditResult DeckCards::set_value(int position, Field field, float value) {
+EditResult DeckCards::set_value(int position, CardField field, float value) {
   if (position < 0 || position >= size()) return {EditStatus::no_such_field, 0.0f};
   Card& c = cards_[static_cast<std::size_t>(position)];
-  const FieldSpot* f = spot_of(c.kind, field);
+  const records::LayoutField* f = field_columns(c.kind, field);
   if (f == nullptr) return {EditStatus::no_such_field, 0.0f};
-  if (field == Field::number && c.kind == CardKind::data_code) return {EditStatus::structural, 0.0f};
+  if (field == CardField::number && c.kind == CardKind::data_code) return {EditStatus::structural, 0.0f};
   if (!std::isfinite(value)) return {EditStatus::not_a_number, 0.0f};
   FieldText t;
-  if (f->integer) {
+  if (f->kind == records::FieldKind::integer) {
     if (value != std::trunc(value)) return {EditStatus::not_a_number, 0.0f};
     const double limit = f->width >= 10 ? 2147483647.0 : std::pow(10.0, f->width - 1) - 1.0;
     if (std::fabs(value) > limit) return {EditStatus::out_of_range, 0.0f};
@@ -500,16 +433,16 @@ EditResult DeckCards::set_value(int position, Field field, float value) {
     const bool plain = point != std::string::npos && old.find_first_of("EeDdQq+-", point) == std::string::npos;
     t = format_field(value, f->width, plain ? static_cast<int>(old.size() - point - 1) : -1);
   }
-  const std::size_t first = static_cast<std::size_t>(f->column - 1);
+  const std::size_t first = static_cast<std::size_t>(f->first - 1);
   if (c.text.size() < first + static_cast<std::size_t>(f->width)) c.text.resize(first + static_cast<std::size_t>(f->width), ' ');
   c.text.replace(first, static_cast<std::size_t>(f->width), t.text);
   return {t.exact ? EditStatus::ok : EditStatus::rounded, t.reads_as};
 }
 
 EditResult DeckCards::scale_concentration(int position, double factor) {
-  const FieldValue old = value(position, Field::concentration);
+  const CardValue old = value(position, CardField::concentration);
   if (!old.ok) return {EditStatus::no_such_field, 0.0f};
-  return set_value(position, Field::concentration, static_cast<float>(static_cast<double>(old.value) * factor));
+  return set_value(position, CardField::concentration, static_cast<float>(static_cast<double>(old.value) * factor));
 }
 
 namespace {
@@ -552,8 +485,8 @@ ChangeResult DeckCards::apply_change(const ParameterChange& change) {
   const bool degrees = sc->unit == model::SensitivityUnit::degrees;
   const double factor = 1.0 + static_cast<double>(change.value) / 100.0;
   ChangeResult result;
-  auto change_one = [&](int p, Field f) {
-    const FieldValue v = value(p, f);
+  auto change_one = [&](int p, CardField f) {
+    const CardValue v = value(p, f);
     const double was = v.value;
     const double now = degrees ? was + static_cast<double>(change.value) : was * factor;
     if (set_value(p, f, static_cast<float>(now)).status == EditStatus::rounded) result.status = ChangeStatus::rounded;
@@ -562,8 +495,8 @@ ChangeResult DeckCards::apply_change(const ParameterChange& change) {
   for (const std::string_view target : targets.codes) {
     for (const int code_card : with_code(target)) {
       for (const int p : data_lines(code_card)) {
-        change_one(p, Field::value);
-        if (target == "NONPFLOW") change_one(p, Field::second_value);
+        change_one(p, CardField::value);
+        if (target == "NONPFLOW") change_one(p, CardField::second_value);
       }
     }
   }
@@ -611,7 +544,7 @@ LabelMatch DeckCards::find_load(std::string_view name, const std::vector<std::st
   for (int p = 0; p < size(); ++p) {
     const Card& c = card(p);
     if (c.kind != CardKind::load || c.code != label) continue;
-    const float m = value(p, Field::mile).value;
+    const float m = value(p, CardField::mile).value;
     if (!in_groups(c)) {
       elsewhere = true;
       continue;

@@ -14,51 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/deck/card_fields.h"
 #include "engine/run/model_run.h"
 
 namespace halveron::engine {
-
-enum class CardKind {
-  comment,     // '!' in column 1, wherever it stands (not the overlay line)
-  title,
-  network,     // river miles of both ends and the fall line, number of sections
-  group,       // a group-code line: DATA, FLOW, a constituent, or a code the model refuses
-  data_code,   // a DATA-group code card with the count of its data lines
-  data_value,  // C-REAER or MINI-KL: the number is the card's value, no data lines follow
-  data_line,   // mile, value and second value of the code card above it
-  flow,        // FLOW group: mile, inflow, outflow
-  load,        // constituent group: a wasteload card (mile, flow, concentration)
-  fixed,       // constituent group: FIXE, a fixed-junction card
-  sens,        // constituent group: SENS, a card the model ignores
-  stop,        // the end card of a group
-  halt,
-  overlay,     // the line after HALT: the measured-data file name in columns 1-30
-  unread,      // a card the model cannot convert, and every line after the point where it
-               // stops reading (past the overlay line, a card it cannot convert, an unknown code)
-};
-
-// The name of a kind, in lower case ("data_line").
-std::string_view kind_name(CardKind kind);
-
-enum class Field {
-  downstream_mile,  // network card
-  upstream_mile,
-  fall_line_mile,
-  sections,
-  number,    // data code card: the count; C-REAER, MINI-KL: the value
-  sequence,  // data line
-  mile,      // data line, flow card, quality card
-  value,     // data line
-  second_value,
-  inflow,    // flow card
-  outflow,
-  flow,      // quality card
-  concentration,
-  fixed_concentration,
-};
-
-std::string_view field_name(Field field);
-std::optional<Field> find_field(std::string_view name);
 
 struct Card {
   CardKind kind = CardKind::unread;
@@ -80,7 +39,7 @@ struct ReadProblem {
   std::string text;
 };
 
-struct FieldValue {
+struct CardValue {
   bool ok = false;  // false: the card has no such field, or its text does not read as a number
   float value = 0.0f;
 };
@@ -147,11 +106,11 @@ class DeckCards {
   // Load cards (wasteload cards of constituent groups) named by `name` in the given groups.
   LabelMatch find_load(std::string_view name, const std::vector<std::string>& groups) const;
 
-  FieldValue value(int position, Field field) const;
+  CardValue value(int position, CardField field) const;
   // Writes `value` into the field's columns in the shortest form the model reads back to the
   // same 32-bit value (keeping the field's decimals where that is exact); a line shorter than
   // the field is padded with blanks.
-  EditResult set_value(int position, Field field, float value);
+  EditResult set_value(int position, CardField field, float value);
   // A load card's concentration times `factor`.
   EditResult scale_concentration(int position, double factor);
   // The data values of every card a sensitivity code acts on, changed as a run with that

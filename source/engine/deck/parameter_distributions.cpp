@@ -1,5 +1,7 @@
 #include "engine/deck/parameter_distributions.h"
 
+#include "records/record.h"
+
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
 #include <algorithm>
@@ -304,6 +306,7 @@ class SpecReader {
 
 std::optional<ParameterDistributions> parse_distributions(std::string_view text, const std::string& name,
                                                       std::vector<std::string>& errors) {
+  text = records::without_byte_order_mark(text);
   SpecReader reader(name, errors);
   int number = 0;
   std::size_t start = 0;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/check/deck_check.h"
 #include "engine/files/files.h"
 #include "engine/run/profiles.h"
 #include "graphics/plot_files.h"
@@ -212,7 +213,6 @@ RunOptions Execution::options_of(std::size_t i) const {
   o.report = rq_.write.report;
   o.summary = rq_.summary;
   o.keep_trace = rq_.write.trace;
-  o.read_line_after = i == 0 && rq_.graphics && rq_.overlay;
   o.clock = rq_.clock;
   o.version = rq_.version;
   o.orgname = rq_.orgname;
@@ -304,11 +304,8 @@ bool Execution::emit(std::size_t i, RunResult& r, bool streamed) {
     }
     if (i == 0) say(layout("(5X,'..... GRAPHICS DATA FOR PLOT',I2,' WRITTEN TO UNIT',I3)"), {1, 11});
   }
-  if (i == 0 && run.result.line_after) {
-    // The deck line after HALT names the overlay file of the graphs.
-    std::string name;
-    const auto status = records::read_internal(layout("(A30)"), *run.result.line_after, {records::Text{&name, 30}});
-    out_.overlay_file = status == records::ReadStatus::ok ? name : std::string(30, ' ');
+  if (i == 0 && rq_.graphics && rq_.overlay) {
+    out_.overlay_file = records::fixed(measured_data_name(deck_->text()), 30);
   }
   out_.runs.push_back(std::move(run));
   return true;

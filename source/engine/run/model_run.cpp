@@ -133,6 +133,7 @@ std::optional<Deck> Deck::read(const std::filesystem::path& path, std::string& e
 
 Deck Deck::from_text(std::string text, std::string path) {
   Deck d;
+  records::drop_byte_order_mark(text);
   d.text_ = std::make_shared<const std::string>(std::move(text));
   d.path_ = std::move(path);
   return d;
@@ -197,10 +198,6 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   result.ok = nerror == 0;
   keep_run_facts(s, result);
   result.runstamp = run.runstamp;
-  if (options.read_line_after) {
-    std::string line;
-    if (lines.next(line)) result.line_after = std::move(line);
-  }
   result.summary_text_from = report.text().size();
   result.summary_lines_from = result.window_lines.size();
   if (result.ok) {

@@ -71,7 +71,6 @@ struct RunOptions {
   bool summary = true;                   // with `report`: the summary table at its end
   std::string trace_path;                // the flow trace; empty: not written
   bool keep_trace = false;               // the flow trace kept in RunResult::trace instead
-  bool read_line_after = false;          // the deck line after the run's last card, if any
   std::function<model::LocalTime()> clock;  // the run stamp; empty: the local time
   std::string version;                   // report header lines; empty: the program's own
   std::string orgname;
@@ -114,7 +113,6 @@ struct RunResult {
   std::size_t summary_text_from = 0;
   std::size_t summary_lines_from = 0;
   std::string trace;    // with RunOptions::keep_trace: the flow trace, empty when not reached
-  std::optional<std::string> line_after;  // with RunOptions::read_line_after
   std::string runstamp;  // "hh:mm mm/dd/yyyy" of the run
 };
 
