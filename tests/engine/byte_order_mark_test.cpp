@@ -71,7 +71,7 @@ TEST_F(ByteOrderMark, EveryReaderDropsIt) {
   EXPECT_LE(sets.parindx[1], 40) << "the first code is known: " << sets.parcode[1];
 
   std::vector<std::string> problems;
-  EXPECT_TRUE(parse_distributions(mark + "COXY normal 0 15\n", "rates.unc", problems)) << problems.front();
+  EXPECT_TRUE(parse_distributions(mark + "COXY normal 0 12\n", "rates.unc", problems)) << problems.front();
 
   write_file(dir / "halveron.ini", mark + "sensflag=T\n");
   EXPECT_TRUE(GETPREF((dir / "halveron.ini").string(), false).sensflag);
