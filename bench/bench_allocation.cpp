@@ -36,7 +36,7 @@ struct Setup {
                     static_cast<double>(cards.value(outfalls[k], engine::CardField::mile).value));
       request.loads.emplace_back(name);
     }
-    request.standard.everywhere = engine::run(deck, {}).minimum_do.value - 0.3f;
+    request.standards = {engine::whole_river_standard(5, engine::run(deck, {}).minimum_do.value - 0.3f)};
   }
 };
 
@@ -53,11 +53,11 @@ void BM_AllocateEqualThreeLoads(benchmark::State& state) {
   const auto started = Clock::now();
   for (auto _ : state) {
     const engine::AllocationResult r = engine::allocate(s.deck, s.request);
-    if (r.status != engine::AllocationStatus::ok) {
-      state.SkipWithError(r.error.c_str());
+    if (!r.ok()) {
+      state.SkipWithError(r.message.c_str());
       return;
     }
-    runs = r.model_runs;
+    runs = static_cast<int>(r.runs_made);
     factor = r.factors[0].factor;
     ++allocations;
     benchmark::DoNotOptimize(r.deck_text.data());

@@ -47,8 +47,8 @@ void calibrate(benchmark::State& state, FitMethod method, double goal_seconds) {
     const auto start = std::chrono::steady_clock::now();
     const halveron::engine::CalibrationResult r = halveron::engine::calibrate(in.deck, in.data, request);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (r.status != halveron::engine::CalibrationStatus::ok) state.SkipWithError(r.error.c_str());
-    runs = r.model_runs;
+    if (!r.ok()) state.SkipWithError(r.message.c_str());
+    runs = r.runs_made;
   }
   state.counters["model_runs"] = static_cast<double>(runs);
   state.counters["of_goal"] = seconds / static_cast<double>(state.iterations()) / goal_seconds;

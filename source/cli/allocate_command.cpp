@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -50,6 +51,7 @@ struct AllocateOptions {
   std::string obs;
   std::string out, csv, plot;
   bool force = false;
+  std::optional<float> standard;  // --standard: one value for the whole river
   engine::AllocationRequest request;
 };
 
@@ -81,7 +83,7 @@ bool take_option(std::string_view arg, const std::string& value, AllocateOptions
     q.groups = split_list(value);
   } else if (arg == "--standard") {
     if (!number_value(arg, value, -kAny, kAny, number, error)) return false;
-    q.standard.everywhere = static_cast<float>(number);
+    o.standard = static_cast<float>(number);
   } else if (arg == "--rule") {
     if (!choice_value(arg, value, {"equal", "each"}, error)) return false;
     q.rule = value == "each" ? engine::AllocationRule::each : engine::AllocationRule::equal;
@@ -149,11 +151,12 @@ bool outputs_allowed(const AllocateOptions& o, std::string& error) {
 // The measured-data file: --obs, or the one the deck names after HALT, beside the deck.
 // Without --standard it must be there and hold DO standards; with it, it only adds the
 // measured data to the graph, so a missing default file is no error.
-bool read_measured(const AllocateOptions& o, const engine::Deck& deck, engine::DoStandard& standard, std::string& error) {
+bool read_measured(AllocateOptions& o, const engine::Deck& deck, std::string& error) {
+  if (o.standard) o.request.standards = {engine::whole_river_standard(graphics::record::dissolved_oxygen, *o.standard)};
   // A name the deck gives is opened in the deck's folder; --obs is already absolute.
   const std::string name = o.obs.empty() ? engine::measured_data_name(deck.text()) : o.obs;
   if (name.empty()) {
-    if (standard.everywhere) return true;
+    if (o.standard) return true;
     error = "no DO standard: give --standard MG_L, or --obs FILE with DO standards (the deck names no measured-data file)";
     return false;
   }
@@ -166,23 +169,25 @@ bool read_measured(const AllocateOptions& o, const engine::Deck& deck, engine::D
   int nerror = 0;
   graphics::RDOBS(*measured, source, nerror);
   if (nerror > 0) {
-    if (standard.everywhere && o.obs.empty()) return true;
+    if (o.standard && o.obs.empty()) return true;
     error = "the measured-data file " + name + " cannot be read:\n" + messages.text();
     if (error.back() == '\n') error.pop_back();
     return false;
   }
-  standard.measured = measured;
-  if (standard.everywhere) return true;
-  for (int k = 1; k <= measured->n_standards; ++k) {
-    if (measured->std_record[k] == graphics::record::dissolved_oxygen) return true;
+  o.request.measured = measured;
+  if (o.standard) return true;
+  o.request.standards = engine::standards_of(*measured);
+  for (const engine::Standard& s : o.request.standards) {
+    if (s.record == graphics::record::dissolved_oxygen) return true;
   }
   error = "the measured-data file " + name + " has no DO standard (STD 05 card): give --standard MG_L";
   return false;
 }
 
-std::string binding_line(const engine::BindingPoint& b) {
-  return "junction " + std::to_string(b.junction) + " at river mile " + engine::fixed_text(b.mile, 2) + ": DO " +
-         engine::fixed_text(b.do_value, 3) + " mg/L against the standard " + engine::fixed_text(b.standard, 2) + " mg/L";
+// "binding" only where the standard holds with equality.
+std::string point_line(const engine::BindingPoint& b) {
+  return std::string(b.binds ? "binding" : "closest to the standard:") + " junction " + std::to_string(b.junction) +
+         " at river mile " + engine::fixed_text(b.mile, 2) + ": DO " + engine::fixed_text(b.do_value, 3) + " mg/L against the standard " + engine::fixed_text(b.standard, 2) + " mg/L";
 }
 
 void print_result(const engine::AllocationResult& r, const AllocateOptions& o, std::ostream& out) {
@@ -193,18 +198,31 @@ void print_result(const engine::AllocationResult& r, const AllocateOptions& o, s
   out << "  rule " << (q.rule == engine::AllocationRule::equal ? "equal" : "each") << ", groups " << groups
       << ", margin of safety " << engine::fixed_text(q.mos_percent, 1) << " %, factors searched from "
       << engine::shortest_text(static_cast<float>(q.min_factor)) << " to " << engine::shortest_text(static_cast<float>(q.max_factor)) << '\n';
-  out << "  the deck as given, closest to the standard: " << binding_line(r.binding_before) << '\n';
+  engine::BindingPoint before = r.binding_before;
+  before.binds = false;
+  out << "  the deck as given, " << point_line(before) << '\n';
+  const bool each = q.rule == engine::AllocationRule::each;
   for (const engine::LoadFactor& f : r.factors) {
-    out << "  " << f.load << ": factor " << engine::fixed_text(f.factor, 4) << ", with the margin of safety "
-        << engine::fixed_text(f.factor_with_mos, 4) << "; " << f.runs << " model runs, " << f.stopped << '\n';
-    if (q.rule == engine::AllocationRule::each) out << "    binding " << binding_line(f.binding) << '\n';
+    if (each) {
+      out << "  " << f.load << ": own factor " << engine::fixed_text(f.own_factor, 4) << " (the other loads as in the deck; "
+          << f.runs << " model runs, " << f.stopped << ")\n";
+      out << "    " << point_line(f.binding) << '\n';
+    } else {
+      out << "  " << f.load << ": factor " << engine::fixed_text(f.factor, 4) << ", with the margin of safety "
+          << engine::fixed_text(f.factor_with_mos, 4) << "; " << f.runs << " model runs, " << f.stopped << '\n';
+    }
   }
-  out << "  binding " << binding_line(r.binding) << '\n';
-  out << "  with the margin of safety, closest to the standard: " << binding_line(r.binding_with_mos) << '\n';
-  if (r.binding.margin() < 0.0f) {
-    out << "  ***** the allowed factors together do not meet the standard (each holds with the other loads as in the deck)\n";
+  if (each) {
+    out << "  together: every own factor times " << engine::fixed_text(r.common_fraction, 4) << " (" << r.combined_runs
+        << " model runs, " << r.combined_stopped << ")\n";
+    for (const engine::LoadFactor& f : r.factors) {
+      out << "  " << f.load << ": combined factor " << engine::fixed_text(f.factor, 4) << ", with the margin of safety "
+          << engine::fixed_text(f.factor_with_mos, 4) << '\n';
+    }
   }
-  out << "  model runs in all: " << r.model_runs << "\n\n";
+  out << "  " << point_line(r.binding) << '\n';
+  out << "  with the margin of safety, " << point_line(r.binding_with_mos) << '\n';
+  out << "  model runs in all: " << r.runs_made << "\n\n";
   char line[200];
   std::snprintf(line, sizeof line, "%-14s %-5s %8s %9s %10s %10s %10s %12s %12s %12s\n", "LOAD", "GROUP", "MILE",
                 "FLOW CFS", "MG/L NOW", "ALLOWED", "WITH MOS", "LB/DAY NOW", "ALLOWED", "WITH MOS");
@@ -220,10 +238,10 @@ void print_result(const engine::AllocationResult& r, const AllocateOptions& o, s
 }
 
 // The graph; the image writer replaces the target only with a complete picture.
-bool write_plot(const std::string& path, const engine::AllocationResult& r, const engine::DoStandard& standard,
+bool write_plot(const std::string& path, const engine::AllocationResult& r, const engine::AllocationRequest& request,
                 std::string& error) {
   return graphics::write_image(path, 1600, 1000,
-                               [&](graphics::DrawingSurface& s) { engine::draw_allocation(r, standard, s); }, error);
+                               [&](graphics::DrawingSurface& s) { engine::draw_allocation(r, request, s); }, error);
 }
 
 bool write_outputs(const AllocateOptions& o, const engine::AllocationResult& r, std::string& error) {
@@ -235,10 +253,10 @@ bool write_outputs(const AllocateOptions& o, const engine::AllocationResult& r, 
     error = "cannot write " + o.csv;
     return false;
   }
-  return o.plot.empty() || write_plot(o.plot, r, o.request.standard, error);
+  return o.plot.empty() || write_plot(o.plot, r, o.request, error);
 }
 
-int status_of(engine::AllocationStatus s) { return s == engine::AllocationStatus::bad_request ? 2 : 1; }
+int status_of(engine::AnalysisStatus s) { return s == engine::AnalysisStatus::bad_request ? 2 : 1; }
 
 }  // namespace
 
@@ -262,13 +280,13 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
     err << "halveron allocate: " << error << '\n';
     return 2;
   }
-  if (!read_measured(o, *deck, o.request.standard, error)) {
+  if (!read_measured(o, *deck, error)) {
     err << "halveron allocate: " << error << '\n';
     return 2;
   }
   const engine::AllocationResult result = engine::allocate(*deck, o.request);
-  if (result.status != engine::AllocationStatus::ok) {
-    err << "halveron allocate: " << result.error << '\n';
+  if (!result.ok()) {
+    err << "halveron allocate: " << result.message << '\n';
     return status_of(result.status);
   }
   print_result(result, o, out);

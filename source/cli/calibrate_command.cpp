@@ -166,8 +166,8 @@ int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& er
   if (!read_measured_data(in.obs, data, error)) return fail(err, error, 1);
 
   const engine::CalibrationResult result = engine::calibrate(*deck, data, a.request);
-  if (result.status == engine::CalibrationStatus::bad_request) return fail(err, result.error, 2);
-  if (result.status != engine::CalibrationStatus::ok) return fail(err, result.error, 1);
+  if (result.status == engine::AnalysisStatus::bad_request) return fail(err, result.message, 2);
+  if (!result.ok()) return fail(err, result.message, 1);
 
   CalibrationHeading heading;
   heading.deck = a.deck;

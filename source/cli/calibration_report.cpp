@@ -112,7 +112,7 @@ std::string calibration_report(const CalibrationHeading& h, const engine::Calibr
   }
   text += "\n";
   const int workers = engine::worker_count(h.jobs, std::size_t(-1));
-  text += format("Model runs: %zu (up to %d at a time)\n", r.model_runs, workers);
+  text += format("Model runs: %zu (up to %d at a time)\n", r.runs_made, workers);
   text += "Stopped: " + r.stopped + "\n";
   return text;
 }

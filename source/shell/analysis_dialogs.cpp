@@ -13,6 +13,7 @@
 #include "engine/deck/deck_cards.h"
 #include "engine/files/files.h"
 #include "engine/analysis/uncertainty_report.h"
+#include "graphics/plot_records.h"
 #include "model/sensitivity_codes.h"
 #include "records/record.h"
 #include "ui_allocation_dialog.h"
@@ -397,8 +398,8 @@ std::function<void(const engine::Progress&)> CalibrationDialog::prepare(std::str
 
 bool CalibrationDialog::finish(std::string& message) {
   const engine::CalibrationResult& r = *result_;
-  if (r.status != engine::CalibrationStatus::ok) {
-    message = r.error;
+  if (!r.ok()) {
+    message = r.message;
     return false;
   }
   const std::string csv = engine::calibration_csv(r);
@@ -410,7 +411,7 @@ bool CalibrationDialog::finish(std::string& message) {
   if (!write_output(resolved(context_.deck, running_.out), deck_text, message) ||
       !write_output(resolved(context_.deck, running_.csv), csv, message))
     return false;
-  message = "fitted in " + std::to_string(r.model_runs) + " model runs: " + r.stopped;
+  message = "fitted in " + std::to_string(r.runs_made) + " model runs: " + r.stopped;
   return true;
 }
 
@@ -452,7 +453,7 @@ AllocationDialog::AllocationDialog(const AnalysisContext& context, QWidget* pare
   }
   wire();
   AllocationForm initial;
-  initial.request.standard.everywhere = 5.0f;
+  initial.standard = 5.0f;
   load(settings_, initial);
   set_form(initial);
 }
@@ -468,7 +469,7 @@ void AllocationDialog::set_form(const AllocationForm& form) {
   }
   ui_->standard_file->setChecked(form.file_standards);
   ui_->standard_value->setChecked(!form.file_standards);
-  ui_->standard->setText(q.standard.everywhere ? text_of(number_text(static_cast<double>(*q.standard.everywhere))) : QString());
+  ui_->standard->setText(form.standard ? text_of(number_text(static_cast<double>(*form.standard))) : QString());
   ui_->rule->setCurrentIndex(q.rule == engine::AllocationRule::each ? 1 : 0);
   ui_->mos->setText(text_of(number_text(q.mos_percent)));
   ui_->min_factor->setText(text_of(number_text(q.min_factor)));
@@ -484,9 +485,9 @@ bool AllocationDialog::form(AllocationForm& form, std::vector<std::string>& erro
     if (ui_->loads->item(k)->checkState() == Qt::Checked) q.loads.push_back(text_of(ui_->loads->item(k)->text()));
   if (q.loads.empty()) errors.push_back("no load chosen: tick at least one");
   form.file_standards = ui_->standard_file->isChecked();
-  q.standard.everywhere.reset();
+  form.standard.reset();
   if (!form.file_standards) {
-    if (const auto v = number_of(text_of(ui_->standard->text())); v && *v > 0) q.standard.everywhere = static_cast<float>(*v);
+    if (const auto v = number_of(text_of(ui_->standard->text())); v && *v > 0) form.standard = static_cast<float>(*v);
     else errors.push_back("the DO standard is a number of mg/L above 0");
   }
   q.rule = ui_->rule->currentIndex() == 1 ? engine::AllocationRule::each : engine::AllocationRule::equal;
@@ -522,7 +523,9 @@ std::function<void(const engine::Progress&)> AllocationDialog::prepare(std::stri
     error = "the deck's measured-data file gives no DO standard to allocate against";
     return {};
   }
-  f.request.standard.measured = obs;
+  f.request.measured = obs;
+  f.request.standards = f.standard ? std::vector<engine::Standard>{engine::whole_river_standard(graphics::record::dissolved_oxygen, *f.standard)}
+                                   : engine::standards_of(*obs);
   running_ = f;
   result_ = std::make_shared<engine::AllocationResult>();
   return [deck, request = f.request, result = result_](const engine::Progress& progress) {
@@ -534,15 +537,15 @@ std::function<void(const engine::Progress&)> AllocationDialog::prepare(std::stri
 
 bool AllocationDialog::finish(std::string& message) {
   const engine::AllocationResult& r = *result_;
-  if (r.status != engine::AllocationStatus::ok) {
-    message = r.error;
+  if (!r.ok()) {
+    message = r.message;
     return false;
   }
   const std::string csv = engine::allocation_csv(r);
   if (!write_output(resolved(context_.deck, running_.out), r.deck_text, message) ||
       !write_output(resolved(context_.deck, running_.csv), csv, message))
     return false;
-  message = "allocated in " + std::to_string(r.model_runs) + " model runs";
+  message = "allocated in " + std::to_string(r.runs_made) + " model runs";
   return true;
 }
 

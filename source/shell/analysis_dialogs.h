@@ -142,7 +142,7 @@ class AllocationDialog : public AnalysisDialog {
   bool form(AllocationForm& form, std::vector<std::string>& errors) const;
 
   std::shared_ptr<const engine::AllocationResult> result() const { return result_; }
-  const engine::DoStandard& standard() const { return running_.request.standard; }
+  const engine::AllocationRequest& request() const { return running_.request; }
 
  protected:
   std::function<void(const engine::Progress&)> prepare(std::string& error) override;

@@ -110,9 +110,9 @@ void store(const AllocationForm& form, AnalysisSettings& s) {
   s.set_all("allocate.load", q.loads);
   s.set_all("allocate.group", q.groups);
   s.set("allocate.rule", q.rule == engine::AllocationRule::each ? "each" : "equal");
-  s.set("allocate.standard", form.file_standards || !q.standard.everywhere
+  s.set("allocate.standard", form.file_standards || !form.standard
                                  ? std::string("file")
-                                 : number_text(static_cast<double>(*q.standard.everywhere)));
+                                 : number_text(static_cast<double>(*form.standard)));
   s.set("allocate.mos", number_text(q.mos_percent));
   s.set("allocate.min_factor", number_text(q.min_factor));
   s.set("allocate.max_factor", number_text(q.max_factor));
@@ -130,10 +130,10 @@ void load(const AnalysisSettings& s, AllocationForm& form) {
   const std::string standard = s.value("allocate.standard");
   if (standard == "file") {
     form.file_standards = true;
-    q.standard.everywhere.reset();
+    form.standard.reset();
   } else if (const auto v = number_of(standard)) {
     form.file_standards = false;
-    q.standard.everywhere = static_cast<float>(*v);
+    form.standard = static_cast<float>(*v);
   }
   take_number(s, "allocate.mos", q.mos_percent);
   take_number(s, "allocate.min_factor", q.min_factor);

@@ -2,6 +2,7 @@
 // What the analysis dialogs edit: the engine's request of each analysis and the files its
 // results go to, as plain data, and their lines in the deck's settings file.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ struct CalibrationForm {
 };
 
 struct AllocationForm {
-  engine::AllocationRequest request;  // loads, rule, margin of safety, factor range; standard
+  engine::AllocationRequest request;  // loads, rule, margin of safety, factor range
   bool file_standards = false;         // the DO standards of the measured-data file, not one value
+  std::optional<float> standard;       // the one value for the whole river, mg/L
   std::string out, csv;                // the allocated deck and the table of loads
 };
 

@@ -120,11 +120,11 @@ PlotSource calibration_plot(std::shared_ptr<const engine::CalibrationResult> res
   return source;
 }
 
-PlotSource allocation_plot(std::shared_ptr<const engine::AllocationResult> result, const engine::DoStandard& standard,
+PlotSource allocation_plot(std::shared_ptr<const engine::AllocationResult> result, const engine::AllocationRequest& request,
                            const std::string&) {
   PlotSource source;
   source.modelled = result->allocated.modelled;
-  auto graph = std::make_shared<engine::AllocationGraph>(engine::allocation_graph(*result, standard));
+  auto graph = std::make_shared<engine::AllocationGraph>(engine::allocation_graph(*result, request));
   // The allocation's overlays belong to the DO graph; the other quantities show the allocated run.
   auto overlays_of = [graph](int plotpar) {
     return plotpar == graphics::record::dissolved_oxygen ? graph->overlays : graphics::GraphOverlays{};

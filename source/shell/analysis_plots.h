@@ -25,7 +25,7 @@ PlotSource calibration_plot(std::shared_ptr<const engine::CalibrationResult> res
 
 // The allocated run: on the DO graph against the standard, the deck's DO dashed and the
 // binding point marked; the other quantities as the allocated deck gives them.
-PlotSource allocation_plot(std::shared_ptr<const engine::AllocationResult> result, const engine::DoStandard& standard,
+PlotSource allocation_plot(std::shared_ptr<const engine::AllocationResult> result, const engine::AllocationRequest& request,
                            const std::string& deck);
 
 }  // namespace halveron::shell

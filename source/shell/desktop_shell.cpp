@@ -187,7 +187,7 @@ void DesktopShell::calibrate() {
 void DesktopShell::allocate() {
   if (!deck_loaded()) return;
   AllocationDialog dialog(analysis_context(), frame_.get());
-  if (completed_run(dialog)) show_result(allocation_plot(dialog.result(), dialog.standard(), app_->files.datafile));
+  if (completed_run(dialog)) show_result(allocation_plot(dialog.result(), dialog.request(), app_->files.datafile));
 }
 
 void DesktopShell::check_deck() {

@@ -201,7 +201,7 @@ class AnalysisDialogsTest : public QObject {
     shell::AllocationForm a;
     a.request.loads = {"LOAD@21", "LOAD@8"};
     a.request.rule = engine::AllocationRule::each;
-    a.request.standard.everywhere = 4.5f;
+    a.standard = 4.5f;
     a.request.mos_percent = 10;
     a.request.min_factor = 0.5;
     a.request.max_factor = 20;
@@ -211,7 +211,7 @@ class AnalysisDialogsTest : public QObject {
     QVERIFY(ad.form(a2, errors));
     QCOMPARE(a2.request.loads, a.request.loads);
     QCOMPARE(a2.request.rule, a.request.rule);
-    QCOMPARE(a2.request.standard.everywhere.value_or(0), 4.5f);
+    QCOMPARE(a2.standard.value_or(0), 4.5f);
     QCOMPARE(a2.request.mos_percent, 10.0);
     QCOMPARE(a2.request.min_factor, 0.5);
     QCOMPARE(a2.request.max_factor, 20.0);
@@ -364,11 +364,11 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(read_file(example.path("allocated.csv")),
              command_csv(example, {"allocate", example.deck.c_str(), "--load", "LOAD@21"}));
     const std::vector<std::string> texts =
-        texts_drawn(shell::allocation_plot(dialog.result(), dialog.standard(), example.deck), 5);
+        texts_drawn(shell::allocation_plot(dialog.result(), dialog.request(), example.deck), 5);
     QVERIFY(any_contains(texts, "binding: mile"));
     QVERIFY(any_contains(texts, "DO before allocation"));
     // Zoomed to the reach of the binding point, it is still marked; zoomed away from it, not.
-    const shell::PlotSource source = shell::allocation_plot(dialog.result(), dialog.standard(), example.deck);
+    const shell::PlotSource source = shell::allocation_plot(dialog.result(), dialog.request(), example.deck);
     const double binding_km = dialog.result()->binding_with_mos.mile * 1.609;
     const auto zoomed_texts = [&source](double low, double high) {
       graphics::RecordingSurface surface(1200, 800);

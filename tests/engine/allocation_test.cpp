@@ -10,49 +10,16 @@
 #include <sstream>
 
 #include "engine/deck/deck_cards.h"
+#include "engine/two_outfalls.h"
 #include "graphics/recording_surface.h"
 
 namespace halveron::engine {
 namespace {
 
-// A free-flowing reach of 30 miles with two outfalls upstream of a sag near mile 15.
-const std::string kReach =
-    "SIMPLE REACH: TWO OUTFALLS\n"
-    "       0.0      30.0       0.0        30\n"
-    "DATA\n"
-    "DEPTH F          1\n    1           0.0       2.0\n"
-    "WIDTH C          1\n    1           0.0      60.0\n"
-    "TEMP             1\n    1           0.0      25.0\n"
-    "CDECAY           1\n    1           0.0       0.3\n"
-    "NDECAY           1\n    1           0.0       0.2\n"
-    "C-REAER          3\n"
-    "STOP\n"
-    "FLOW\n"
-    "HEAD          30.0     100.0\n"
-    "WWTP EAST     25.0      10.0\n"
-    "WWTP WEST     20.0       5.0\n"
-    "STOP\n"
-    "CBOD\n"
-    "HEAD          30.0     100.0       2.0\n"
-    "WWTP EAST     25.0      10.0     150.0\n"
-    "WWTP WEST     20.0       5.0     100.0\n"
-    "STOP\n"
-    "NH3\n"
-    "HEAD          30.0     100.0       0.1\n"
-    "WWTP EAST     25.0      10.0      20.0\n"
-    "WWTP WEST     20.0       5.0      15.0\n"
-    "STOP\n"
-    "DO\n"
-    "HEAD          30.0     100.0       8.0\n"
-    "WWTP EAST     25.0      10.0       2.0\n"
-    "WWTP WEST     20.0       5.0       2.0\n"
-    "STOP\n"
-    "HALT\n";
-
 AllocationRequest request(std::vector<std::string> loads, float standard = 5.0f) {
   AllocationRequest q;
   q.loads = std::move(loads);
-  q.standard.everywhere = standard;
+  q.standards = {whole_river_standard(5, standard)};
   return q;
 }
 
@@ -76,7 +43,7 @@ float minimum_do(const std::string& text) {
 
 TEST(Allocation, OneLoadMeetsTheStandardExactlyAndTheWrittenDeckReproducesIt) {
   const AllocationResult r = allocate(Deck::from_text(kReach), request({"WWTP EAST"}));
-  ASSERT_EQ(r.status, AllocationStatus::ok) << r.error;
+  ASSERT_TRUE(r.ok()) << r.message;
   ASSERT_EQ(r.factors.size(), 1u);
   const double f = r.factors[0].factor;
   EXPECT_GT(f, 1.0);
@@ -96,13 +63,13 @@ TEST(Allocation, OneLoadMeetsTheStandardExactlyAndTheWrittenDeckReproducesIt) {
   EXPECT_EQ(r.rows[1].group, "NH3");
   EXPECT_NEAR(r.rows[0].conc_allowed, 150.0 * f, 1e-4 * 150.0 * f);
   EXPECT_DOUBLE_EQ(r.rows[0].load_before, 10.0 * 150.0 * static_cast<double>(5.3936f));  // the model's own constant
-  EXPECT_GT(r.model_runs, 4);
-  EXPECT_EQ(r.model_runs, r.factors[0].runs + 3);  // the deck as given, the allowed and the allocated deck
+  EXPECT_GT(r.runs_made, 4);
+  EXPECT_EQ(r.runs_made, r.factors[0].runs + 3);  // the deck as given, the allowed and the allocated deck
 }
 
 TEST(Allocation, EqualRuleScalesBothLoadsByOneFactor) {
   const AllocationResult r = allocate(Deck::from_text(kReach), request({"WWTP EAST", "WWTP WEST"}));
-  ASSERT_EQ(r.status, AllocationStatus::ok) << r.error;
+  ASSERT_TRUE(r.ok()) << r.message;
   ASSERT_EQ(r.factors.size(), 1u);
   const double f = r.factors[0].factor;
   ASSERT_EQ(r.rows.size(), 4u);
@@ -118,20 +85,38 @@ TEST(Allocation, EqualRuleScalesBothLoadsByOneFactor) {
   EXPECT_EQ(r.binding_before.do_value, r.before.minimum_do.value);
 }
 
-TEST(Allocation, EachRuleFindsEveryLoadsOwnFactorWhateverTheThreads) {
+TEST(Allocation, EachRuleScalesTheOwnFactorsUntilTheyHoldTogetherWhateverTheThreads) {
   AllocationRequest q = request({"WWTP EAST", "WWTP WEST"});
   q.rule = AllocationRule::each;
   q.jobs = 2;
   const AllocationResult r = allocate(Deck::from_text(kReach), q);
-  ASSERT_EQ(r.status, AllocationStatus::ok) << r.error;
+  ASSERT_TRUE(r.ok()) << r.message;
   ASSERT_EQ(r.factors.size(), 2u);
   for (const LoadFactor& f : r.factors) {
-    EXPECT_NEAR(minimum_do(scaled(kReach, {f.load}, f.factor)), 5.0f, 0.001f) << f.load;
-    EXPECT_LT(minimum_do(scaled(kReach, {f.load}, f.factor * 1.001)), 5.0f) << f.load;
+    EXPECT_NEAR(minimum_do(scaled(kReach, {f.load}, f.own_factor)), 5.0f, 0.001f) << f.load;
+    EXPECT_LT(minimum_do(scaled(kReach, {f.load}, f.own_factor * 1.001)), 5.0f) << f.load;
+    EXPECT_TRUE(f.binding.binds) << f.load;
   }
-  EXPECT_NE(r.factors[0].factor, r.factors[1].factor);
-  // Each holds with the other load as it was, so together they break the standard.
-  EXPECT_LT(r.binding.margin(), -0.1f);
+  const double east = r.factors[0].own_factor, west = r.factors[1].own_factor;
+  EXPECT_NE(east, west);
+  // Each own factor holds with the other load as in the deck: together they break the standard.
+  EXPECT_LT(minimum_do(scaled(scaled(kReach, {"WWTP EAST"}, east), {"WWTP WEST"}, west)), 4.9f);
+
+  // The written deck holds it, at the largest common fraction of the own factors.
+  EXPECT_LT(r.common_fraction, 1.0);
+  for (const LoadFactor& f : r.factors) EXPECT_EQ(f.factor, f.own_factor * r.common_fraction) << f.load;
+  const float written = minimum_do(r.deck_text);
+  EXPECT_GE(written, 5.0f);
+  EXPECT_NEAR(written, 5.0f, 0.001f);
+  const double above = r.common_fraction * 1.001;
+  EXPECT_LT(minimum_do(scaled(scaled(kReach, {"WWTP EAST"}, east * above), {"WWTP WEST"}, west * above)), 5.0f);
+  EXPECT_GE(r.binding.margin(), 0.0f);
+  EXPECT_TRUE(r.binding.binds);
+  for (const AllocationRow& row : r.rows) {
+    const double f = row.load == "WWTP EAST" ? r.factors[0].factor : r.factors[1].factor;
+    EXPECT_NEAR(row.conc_allowed / row.conc_before, f, 1e-6 * f) << row.load << " " << row.group;
+  }
+  EXPECT_EQ(r.runs_made, static_cast<std::size_t>(1 + r.factors[0].runs + r.factors[1].runs + r.combined_runs + 2));
 
   q.jobs = 1;
   const AllocationResult alone = allocate(Deck::from_text(kReach), q);
@@ -144,7 +129,7 @@ TEST(Allocation, MarginOfSafetyReducesTheFactorAndTheWrittenDeck) {
   AllocationRequest q = request({"WWTP EAST"});
   q.mos_percent = 20.0;
   const AllocationResult r = allocate(Deck::from_text(kReach), q);
-  ASSERT_EQ(r.status, AllocationStatus::ok) << r.error;
+  ASSERT_TRUE(r.ok()) << r.message;
   const LoadFactor& f = r.factors[0];
   EXPECT_DOUBLE_EQ(f.factor_with_mos, 0.8 * f.factor);
   for (const AllocationRow& row : r.rows) {
@@ -160,24 +145,17 @@ TEST(Allocation, MarginOfSafetyReducesTheFactorAndTheWrittenDeck) {
 
 TEST(Allocation, StandardsOfReachesLeaveOtherJunctionsFree) {
   // A standard only above mile 18: the deeper sag below it does not bind.
-  auto measured = std::make_shared<graphics::MeasuredData>();
-  measured->n_standards = 1;
-  measured->std_record[1] = 5;
-  measured->std_value[1] = 6.0f;
-  measured->std_km_upper[1] = 30.0f * 1.609f;
-  measured->std_km_lower[1] = 18.0f * 1.609f;
   AllocationRequest q = request({"WWTP EAST"});
-  q.standard.everywhere.reset();
-  q.standard.measured = measured;
+  q.standards = {{5, 6.0, 30.0f * 1.609f, 18.0f * 1.609f}};
   const AllocationResult r = allocate(Deck::from_text(kReach), q);
-  ASSERT_EQ(r.status, AllocationStatus::ok) << r.error;
+  ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_GE(r.binding.mile, 18.0f);
   EXPECT_NEAR(r.binding.do_value, 6.0f, 0.001f);
   // Below the reach, where nothing is required, the DO goes lower still.
   EXPECT_LT(r.allocated.minimum_do.value, r.binding.do_value - 0.005f);
   EXPECT_LT(r.allocated.minimum_do.mile, 18.0f);
   const AllocationResult everywhere = allocate(Deck::from_text(kReach), request({"WWTP EAST"}, 6.0f));
-  ASSERT_EQ(everywhere.status, AllocationStatus::ok) << everywhere.error;
+  ASSERT_TRUE(everywhere.ok()) << everywhere.message;
   EXPECT_LT(everywhere.factors[0].factor, r.factors[0].factor);
 }
 
@@ -185,61 +163,75 @@ TEST(Allocation, RequestsThatCannotBeAnswered) {
   struct Case {
     std::string name;
     AllocationRequest q;
-    AllocationStatus status;
-    std::string error;
+    AnalysisStatus status;
+    std::string message;
+    FactorLimit limit = FactorLimit::none;
   };
-  AllocationRequest bounds = request({"WWTP EAST"});
-  bounds.min_factor = 2.0;
-  bounds.max_factor = 1.0;
-  AllocationRequest mos = request({"WWTP EAST"});
-  mos.mos_percent = 100.0;
-  AllocationRequest groups = request({"WWTP EAST"});
-  groups.groups = {"NBOD"};
-  AllocationRequest none = request({"WWTP EAST"});
-  none.standard.everywhere.reset();
-  AllocationRequest narrow = request({"WWTP EAST"});
-  narrow.max_factor = 2.0;
-  AllocationRequest twice = request({"WWTP EAST", "WWTP EAST@25"});
+  const auto changed = [](auto change) {
+    AllocationRequest q = request({"WWTP EAST"});
+    change(q);
+    return q;
+  };
+  const auto bad = AnalysisStatus::bad_request;
   const Case cases[] = {
-      {"unknown load", request({"WWTP"}), AllocationStatus::bad_request, "no load card is labelled 'WWTP'"},
-      {"load at no such mile", request({"WWTP EAST@7"}), AllocationStatus::bad_request,
-       "load 'WWTP EAST' has no card at river mile 7"},
-      {"group not in the deck", groups, AllocationStatus::bad_request, "group 'NBOD' is not in the deck"},
-      {"bounds", bounds, AllocationStatus::bad_request, "the minimum factor must be below the maximum factor"},
-      {"margin", mos, AllocationStatus::bad_request, "the margin of safety must be 0 to below 100 per cent"},
-      {"no standard", none, AllocationStatus::bad_request,
+      {"unknown load", request({"WWTP"}), bad, "no load card is labelled 'WWTP'"},
+      {"load at no such mile", request({"WWTP EAST@7"}), bad, "load 'WWTP EAST' has no card at river mile 7"},
+      {"group not in the deck", changed([](auto& q) { q.groups = {"NBOD"}; }), bad, "group 'NBOD' is not in the deck"},
+      {"a group that is not a load", changed([](auto& q) { q.groups = {"CBOD", "DO"}; }), bad,
+       "group 'DO' is not an oxygen-demanding load: the groups allocated are CBOD, NBOD and NH3"},
+      {"bounds", changed([](auto& q) { q.min_factor = 2.0, q.max_factor = 1.0; }), bad,
+       "the minimum factor must be below the maximum factor"},
+      {"a factor that overflows", changed([](auto& q) { q.max_factor = 1e40; }), bad,
+       "the maximum factor 1e+40 is out of range: the factors lie from 0 to 1e+06"},
+      {"a negative factor", changed([](auto& q) { q.min_factor = -1.0; }), bad,
+       "the minimum factor -1 is out of range: the factors lie from 0 to 1e+06"},
+      {"margin", changed([](auto& q) { q.mos_percent = 100.0; }), bad, "the margin of safety must be 0 to below 100 per cent"},
+      {"no standard", changed([](auto& q) { q.standards.clear(); }), bad,
        "no DO standard: give one, or a measured-data file with DO standards"},
-      {"same cards twice", twice, AllocationStatus::bad_request,
+      {"a negative standard", request({"WWTP EAST"}, -1.0f), bad,
+       "the DO standard -1 mg/L is out of range: a DO standard is above 0 mg/L"},
+      {"a negative standard of a reach", changed([](auto& q) { q.standards.push_back({5, -2.0, 30.0, 20.0}); }), bad,
+       "the DO standard -2 mg/L is out of range: a DO standard is above 0 mg/L"},
+      {"same cards twice", request({"WWTP EAST", "WWTP EAST@25"}), bad,
        "load 'WWTP EAST@25' names a card that another named load names too (line 23)"},
-      {"fails at the minimum", request({"WWTP EAST"}, 9.0f), AllocationStatus::fails_at_minimum,
-       "WWTP EAST: the standard is not met even at the minimum factor 0: DO"},
-      {"holds at the maximum", narrow, AllocationStatus::holds_at_maximum,
-       "WWTP EAST: the standard is met even at the maximum factor 2 (DO"},
+      {"fails at the minimum", request({"WWTP EAST"}, 9.0f), AnalysisStatus::no_answer,
+       "WWTP EAST: the standard is not met even at the minimum factor 0: DO", FactorLimit::fails_at_minimum},
+      {"holds at the maximum", changed([](auto& q) { q.max_factor = 2.0; }), AnalysisStatus::no_answer,
+       "WWTP EAST: the standard is met even at the maximum factor 2 (DO", FactorLimit::holds_at_maximum},
   };
   for (const Case& c : cases) {
     const AllocationResult r = allocate(Deck::from_text(kReach), c.q);
     EXPECT_EQ(r.status, c.status) << c.name;
-    EXPECT_EQ(r.error.substr(0, c.error.size()), c.error) << c.name;
+    EXPECT_EQ(r.limit, c.limit) << c.name;
+    EXPECT_EQ(r.message.substr(0, c.message.size()), c.message) << c.name;
     EXPECT_TRUE(r.deck_text.empty()) << c.name;
   }
   const AllocationResult broken = allocate(Deck::from_text("T\n       0.0      10.0       0.0        10\nDATA\n"), request({"X"}));
-  EXPECT_EQ(broken.status, AllocationStatus::deck_fails);
-  EXPECT_EQ(broken.error, "line 3: the deck ends inside the DATA group");
+  EXPECT_EQ(broken.status, AnalysisStatus::deck_fails);
+  EXPECT_EQ(broken.message, "line 3: the deck ends inside the DATA group");
 }
 
-TEST(Allocation, GraphMarksTheBindingPoint) {
-  const AllocationResult r = allocate(Deck::from_text(kReach), request({"WWTP EAST"}));
-  ASSERT_EQ(r.status, AllocationStatus::ok) << r.error;
-  graphics::RecordingSurface surface(1600, 1000);
-  AllocationRequest q = request({"WWTP EAST"});
-  draw_allocation(r, q.standard, surface);
-  char mile[16];
-  std::snprintf(mile, sizeof mile, "%.2f", static_cast<double>(r.binding.mile));
-  const graphics::DrawCall* caption = surface.find_text(std::string("binding: mile ") + mile);
-  ASSERT_NE(caption, nullptr);
-  std::ostringstream texts;
-  for (const graphics::DrawCall& t : surface.of(graphics::DrawOp::draw_text)) texts << t.text << "\n";
-  EXPECT_NE(texts.str().find("DO before allocation"), std::string::npos);
+// The point is "binding" only where the drawn deck meets the standard with equality: with a
+// margin of safety it has room left, and says how much.
+TEST(Allocation, GraphCallsThePointBindingOnlyWhereTheStandardHoldsWithEquality) {
+  for (double mos : {0.0, 20.0}) {
+    AllocationRequest q = request({"WWTP EAST"});
+    q.mos_percent = mos;
+    const AllocationResult r = allocate(Deck::from_text(kReach), q);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(r.binding_with_mos.binds, mos == 0.0);
+    graphics::RecordingSurface surface(1600, 1000);
+    draw_allocation(r, q, surface);
+    std::ostringstream texts;
+    for (const graphics::DrawCall& t : surface.of(graphics::DrawOp::draw_text)) texts << t.text << "\n";
+    char caption[96];
+    const BindingPoint& b = r.binding_with_mos;
+    if (mos == 0.0) std::snprintf(caption, sizeof caption, "binding: mile %.2f\n", static_cast<double>(b.mile));
+    else std::snprintf(caption, sizeof caption, "closest to the standard: mile %.2f (+%.3f mg/L)\n", static_cast<double>(b.mile), static_cast<double>(b.margin()));
+    EXPECT_NE(texts.str().find(caption), std::string::npos) << texts.str();
+    EXPECT_EQ(texts.str().find("binding") != std::string::npos, mos == 0.0) << texts.str();
+    EXPECT_NE(texts.str().find("DO before allocation"), std::string::npos);
+  }
 }
 
 TEST(Allocation, ProgressCountsTheRunsAndCancelStopsTheSearch) {
@@ -247,16 +239,16 @@ TEST(Allocation, ProgressCountsTheRunsAndCancelStopsTheSearch) {
   AllocationRequest q = request({"WWTP EAST"});
   q.progress.on_progress = [&](std::size_t done, std::size_t) { reported = std::max<std::size_t>(reported, done); };
   const AllocationResult done = allocate(Deck::from_text(kReach), q);
-  ASSERT_EQ(done.status, AllocationStatus::ok) << done.error;
-  EXPECT_EQ(reported.load() + 2, static_cast<std::size_t>(done.model_runs));  // the searches' runs
+  ASSERT_TRUE(done.ok()) << done.message;
+  EXPECT_EQ(reported.load() + 2, static_cast<std::size_t>(done.runs_made));  // the searches' runs
 
   std::atomic<bool> cancel{false};
   q.progress.cancel = &cancel;
   q.progress.on_progress = [&](std::size_t done_runs, std::size_t) { if (done_runs >= 3) cancel = true; };
   const AllocationResult stopped = allocate(Deck::from_text(kReach), q);
-  EXPECT_EQ(stopped.status, AllocationStatus::cancelled);
+  EXPECT_EQ(stopped.status, AnalysisStatus::cancelled);
   EXPECT_TRUE(stopped.deck_text.empty());
-  EXPECT_LT(stopped.model_runs, done.model_runs);
+  EXPECT_LT(stopped.runs_made, done.runs_made);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(Calibration, RecoversTheRatesThatMadeTheObservations) {
     request.method = method;
     request.jobs = 4;
     const CalibrationResult r = calibrate(deck, data, request);
-    ASSERT_EQ(r.status, CalibrationStatus::ok) << r.error;
+    ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_NEAR(named(r, "COXY").fitted, 30.0, 0.5);
     EXPECT_NEAR(named(r, "SEDI").fitted, -25.0, 0.5);
     EXPECT_EQ(r.observations.size(), 2 * 21u);
@@ -123,7 +123,7 @@ TEST(Calibration, RecoversTheRatesThatMadeTheObservations) {
       EXPECT_GE(p.statistics.upper95, p.fitted);
       EXPECT_EQ(p.statistics.at_bound, Bound::none);
     }
-    EXPECT_GT(r.model_runs, 5u);
+    EXPECT_GT(r.runs_made, 5u);
     EXPECT_EQ(r.stop, FitStop::converged) << r.stopped;
   }
 }
@@ -148,7 +148,7 @@ TEST(Calibration, TheCalibratedDeckRunsToTheFittedProfile) {
   changed.changes = {{"COXY", 30.0f}, {"TEMP", -1.0f}};
   const graphics::MeasuredData data = stations_from(run(deck, changed), {1, 5, 6}, 3);
   const CalibrationResult r = calibrate(deck, data, fit_of({"COXY", "TEMP", "NONPOXY"}));
-  ASSERT_EQ(r.status, CalibrationStatus::ok) << r.error;
+  ASSERT_TRUE(r.ok()) << r.message;
   std::string text, error;
   std::vector<std::string> notes;
   ASSERT_TRUE(calibrated_deck(deck, r, "survey.ovl", text, notes, error)) << error;
@@ -197,13 +197,13 @@ TEST(Calibration, SameResultForAnyNumberOfJobsAndTheSameSeed) {
     const CalibrationResult one = calibrate(deck, data, request);
     request.jobs = 6;
     const CalibrationResult six = calibrate(deck, data, request);
-    ASSERT_EQ(one.status, CalibrationStatus::ok) << one.error;
+    ASSERT_TRUE(one.ok()) << one.message;
     ASSERT_EQ(one.parameters.size(), six.parameters.size());
     for (std::size_t j = 0; j < one.parameters.size(); ++j) {
       EXPECT_EQ(one.parameters[j].fitted, six.parameters[j].fitted) << one.parameters[j].code;
       EXPECT_EQ(one.parameters[j].statistics.stderr_, six.parameters[j].statistics.stderr_);
     }
-    EXPECT_EQ(one.model_runs, six.model_runs);
+    EXPECT_EQ(one.runs_made, six.runs_made);
   }
 }
 
@@ -218,7 +218,7 @@ TEST(Calibration, ACodeThatActsOnNothingIsNotIdentifiable) {
     request.method = method;
     request.global_points = 150;
     const CalibrationResult r = calibrate(deck, data, request);
-    ASSERT_EQ(r.status, CalibrationStatus::ok) << r.error;
+    ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_NEAR(named(r, "COXY").fitted, 30.0, 0.5);
     const FittedParameter& idle = named(r, "NONPOXY");
     EXPECT_TRUE(idle.statistics.no_effect);
@@ -239,7 +239,7 @@ TEST(Calibration, AFitOnItsBoundSaysSo) {
   request.parameters[0].lower = -50.0;
   request.parameters[0].upper = 10.0;
   const CalibrationResult r = calibrate(deck, data, request);
-  ASSERT_EQ(r.status, CalibrationStatus::ok) << r.error;
+  ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_NEAR(r.parameters[0].fitted, 10.0, 1e-6);
   EXPECT_EQ(r.parameters[0].statistics.at_bound, Bound::upper);
   ASSERT_EQ(r.warnings.size(), 1u);
@@ -252,7 +252,7 @@ TEST(Calibration, BadRequestsAndDataAreRefusedWithTheirReason) {
   const graphics::MeasuredData data = stations_from(base, {5}, 10);
   struct Case {
     CalibrationRequest request;
-    CalibrationStatus status;
+    AnalysisStatus status;
     std::string error;
   };
   auto with = [](std::vector<FitParameter> p, std::vector<int> records = {}, std::vector<QuantityWeight> w = {}) {
@@ -262,8 +262,8 @@ TEST(Calibration, BadRequestsAndDataAreRefusedWithTheirReason) {
     r.weights = std::move(w);
     return r;
   };
-  const auto bad = CalibrationStatus::bad_request;
-  const auto failed = CalibrationStatus::failed;
+  const auto bad = AnalysisStatus::bad_request;
+  const auto failed = AnalysisStatus::no_answer;
   const Case cases[] = {
       {with({}), bad, "no parameter code to fit"},
       {with({{"COXY", -90, 500}, {"coxy", -90, 500}}), bad, "unknown parameter code 'coxy'"},
@@ -285,15 +285,15 @@ TEST(Calibration, BadRequestsAndDataAreRefusedWithTheirReason) {
   for (const Case& c : cases) {
     const CalibrationResult r = calibrate(deck, data, c.request);
     EXPECT_EQ(r.status, c.status) << c.error;
-    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.message, c.error);
   }
 
   const CalibrationResult none = calibrate(deck, graphics::MeasuredData{}, with({{"COXY", -90, 500}}));
-  EXPECT_EQ(none.error, "no station of the measured data has a quantity the deck models");
+  EXPECT_EQ(none.message, "no station of the measured data has a quantity the deck models");
   const Deck broken = Deck::from_text("TITLE\n    0.0      10.0       0.0        10\nDATA\nBOGUS          1\n");
   const CalibrationResult r = calibrate(broken, data, with({{"COXY", -90, 500}}));
-  EXPECT_EQ(r.status, failed);
-  EXPECT_EQ(r.error.rfind("the deck does not run without errors: *****", 0), 0u) << r.error;
+  EXPECT_EQ(r.status, AnalysisStatus::deck_fails);
+  EXPECT_EQ(r.message.rfind("the deck does not run without errors: *****", 0), 0u) << r.message;
 }
 
 TEST(Calibration, CancelStopsTheFitAndKeepsWhatItFound) {
@@ -312,8 +312,9 @@ TEST(Calibration, CancelStopsTheFitAndKeepsWhatItFound) {
   };
   const CalibrationResult r = calibrate(deck, data, request);
   EXPECT_EQ(r.stop, FitStop::cancelled);
-  EXPECT_LT(r.model_runs, 30u);
-  EXPECT_EQ(seen, r.model_runs);
+  EXPECT_EQ(r.status, AnalysisStatus::cancelled);
+  EXPECT_LT(r.runs_made, 30u);
+  EXPECT_EQ(seen, r.runs_made);
   EXPECT_TRUE(r.after.ok);
 }
 

@@ -9,11 +9,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/analysis/standard.h"
+#include "engine/run/model_run.h"
+#include "graphics/measured_data.h"
 #include "support/file_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace graphics = halveron::graphics;
 
 using halveron::test_support::read_file;
 
@@ -73,6 +77,40 @@ TEST_F(AllocateCommand, WritesTheDeckTheTableAndTheGraph) {
   EXPECT_GT(fs::file_size(dir / "do.png"), 1000u);
 }
 
+// With every load on its own, each own factor holds only with the other loads as in the deck;
+// what is written holds the standards with all of them at their combined factors.
+TEST_F(AllocateCommand, EachRuleWritesADeckThatMeetsTheStandardsWithEveryLoad) {
+  ASSERT_EQ(allocate("--load LOAD@21,LOAD@8 --rule each --out allocated.dat --csv table.csv --plot do.svg"), 0) << err;
+  EXPECT_NE(out.find("LOAD@21: own factor "), std::string::npos) << out;
+  EXPECT_NE(out.find("  together: every own factor times 0."), std::string::npos) << out;
+  EXPECT_NE(out.find("LOAD@8: combined factor "), std::string::npos) << out;
+
+  graphics::MeasuredData obs;
+  graphics::ObsSource source;
+  source.overlay_file = (dir / "cobb_river.ovl").string();
+  int problems = 0;
+  graphics::RDOBS(obs, source, problems);
+  ASSERT_EQ(problems, 0);
+  std::string error;
+  const auto deck = halveron::engine::Deck::read(dir / "allocated.dat", error);
+  ASSERT_TRUE(deck) << error;
+  const halveron::engine::RunResult r = halveron::engine::run(*deck, {});
+  ASSERT_TRUE(r.ok);
+  const std::vector<double> standard =
+      halveron::engine::junction_standards(r.profiles, halveron::engine::standards_of(obs), 5);
+  float closest = 100.0f;
+  for (int j = 1; j <= r.profiles.points; ++j) {
+    const double s = standard[static_cast<std::size_t>(j - 1)];
+    if (!std::isnan(s)) closest = std::min(closest, r.profiles.value(5, j) - static_cast<float>(s));
+  }
+  EXPECT_GE(closest, 0.0f);
+  EXPECT_LT(closest, 0.001f);  // and no more than that: it binds
+  // The table is the written deck's.
+  const std::string csv = read_file(dir / "table.csv");
+  EXPECT_NE(csv.find("\nLOAD@21,CBOD,21,18,45,"), std::string::npos) << csv;
+  EXPECT_NE(read_file(dir / "do.svg").find("binding: mile"), std::string::npos);
+}
+
 TEST_F(AllocateCommand, ReplacesOnlyWhenForcedAndNeverTheDeck) {
   ASSERT_EQ(allocate("--load LOAD@21 --out allocated.dat"), 0) << err;
   std::ofstream(dir / "allocated.dat") << "mine\n";
@@ -102,6 +140,10 @@ TEST_F(AllocateCommand, RefusesWithAMessageAndWritesNothing) {
       {"--load LOAD@21 --mos x", 2, "invalid value 'x' of --mos"},
       {"--load LOAD@21 --plot do.gif", 2, "unknown image format of"},
       {"--load LOAD@21 --obs none.ovl", 2, "the measured-data file"},
+      {"--load LOAD@21 --groups CBOD,DO", 2,
+       "group 'DO' is not an oxygen-demanding load: the groups allocated are CBOD, NBOD and NH3"},
+      {"--load LOAD@21 --standard -1", 2, "the DO standard -1 mg/L is out of range: a DO standard is above 0 mg/L"},
+      {"--load LOAD@21 --max-factor 1e40", 2, "the maximum factor 1e+40 is out of range: the factors lie from 0 to 1e+06"},
       {"--load LOAD@21 --standard 9", 1, "LOAD@21: the standard is not met even at the minimum factor 0"},
       {"--load LOAD@21 --max-factor 1.1", 1, "LOAD@21: the standard is met even at the maximum factor 1.1"},
   };

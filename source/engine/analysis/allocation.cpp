@@ -13,12 +13,12 @@
 #include <boost/math/tools/toms748_solve.hpp>
 
 #include "engine/deck/deck_cards.h"
-#include "graphics/graph_renderer.h"
-#include "graphics/units.h"
+#include "engine/files/csv_text.h"
+#include "graphics/plot_records.h"
+#include "model/constituents.h"
 #include "model/quality_inputs.h"
 #include "model/run_driver.h"
 #include "records/record.h"
-#include "graphics/plot_records.h"
 
 namespace halveron::engine {
 
@@ -27,29 +27,15 @@ namespace {
 constexpr double kTolerance = 1e-4;  // relative width of the final bracket on the factor
 constexpr std::uintmax_t kMaxIterations = 60;
 constexpr double kFailedRun = -1e6;  // the margin of a trial run that fails: far below any standard
+// The largest factor searched: any concentration of a card times it stays a finite 32-bit value.
+constexpr double kMostFactor = 1e6;
 
 using Standards = std::vector<float>;  // per junction, from 1; NaN where there is none
 
-// The standard at every junction of a run's profile.
-Standards junction_standards(const Profiles& p, const DoStandard& standard) {
-  Standards s(static_cast<std::size_t>(p.points), std::numeric_limits<float>::quiet_NaN());
-  for (int j = 1; j <= p.points; ++j) {
-    float& value = s[static_cast<std::size_t>(j - 1)];
-    if (standard.everywhere) {
-      value = *standard.everywhere;
-      continue;
-    }
-    if (!standard.measured) continue;
-    const graphics::MeasuredData& m = *standard.measured;
-    const float km = p.record[0][static_cast<std::size_t>(j - 1)];
-    for (int k = 1; k <= m.n_standards; ++k) {
-      const float low = std::min(m.std_km_lower[k], m.std_km_upper[k]);
-      const float high = std::max(m.std_km_lower[k], m.std_km_upper[k]);
-      if (m.std_record[k] != graphics::record::dissolved_oxygen || km < low || km > high) continue;
-      if (std::isnan(value) || m.std_value[k] > value) value = m.std_value[k];
-    }
-  }
-  return s;
+// The standard at every junction of a run's profile, by the rule every analysis shares.
+Standards standards_at(const Profiles& p, const std::vector<Standard>& standards) {
+  const std::vector<double> at = junction_standards(p, standards, graphics::record::dissolved_oxygen);
+  return Standards(at.begin(), at.end());
 }
 
 bool any_standard(const Standards& s) {
@@ -71,10 +57,12 @@ BindingPoint binding_of(const RunResult& r, const Standards& standards) {
   return b;
 }
 
-// A load card the allocation rewrites.
+// A load card the allocation rewrites: its concentration becomes conc_before times
+// (scale times the searched value); scale is 1 but in the search for the common fraction.
 struct Target {
   int card;
   float conc_before;
+  double scale = 1.0;
 };
 
 // A concentration to write: seven significant digits, as many as a 32-bit value carries, so
@@ -88,15 +76,21 @@ float card_value(double value) {
 // The deck with its targets' concentrations at `factor` times their own.
 void write_factor(DeckCards& cards, const std::vector<Target>& targets, double factor) {
   for (const Target& t : targets) {
-    cards.set_value(t.card, CardField::concentration, card_value(static_cast<double>(t.conc_before) * factor));
+    cards.set_value(t.card, CardField::concentration, card_value(static_cast<double>(t.conc_before) * (t.scale * factor)));
   }
 }
+
+// The model runs of an allocation, counted from every search at once.
+struct RunCount {
+  std::atomic<int> made{0};
+  std::atomic<int> failed{0};
+};
 
 // Trial runs of one search: each factor runs once, its outcome kept.
 class Trials {
  public:
   Trials(const DeckCards& cards, std::vector<Target> targets, const Standards& standards, const std::string& path,
-         std::atomic<int>& runs, const Progress& progress)
+         RunCount& runs, const Progress& progress)
       : cards_(cards), targets_(std::move(targets)), standards_(standards), path_(path), runs_(runs),
         progress_(progress) {}
 
@@ -118,7 +112,8 @@ class Trials {
     }
     write_factor(cards_, targets_, factor);
     const RunResult r = runner_.run(Deck::from_text(cards_.text(), path_), {});
-    const int made = ++runs_;
+    const int made = ++runs_.made;
+    if (!r.ok) ++runs_.failed;
     ++own_runs_;
     if (progress_.on_progress) progress_.on_progress(static_cast<std::size_t>(made), 0);
     o.ok = r.ok;
@@ -134,25 +129,13 @@ class Trials {
   std::vector<Target> targets_;
   const Standards& standards_;
   const std::string& path_;
-  std::atomic<int>& runs_;
+  RunCount& runs_;
   const Progress& progress_;
   Outcome cancelled_;
   Runner runner_;
   std::map<double, Outcome> outcomes_;
   int own_runs_ = 0;
 };
-
-struct Search {
-  AllocationStatus status = AllocationStatus::ok;
-  std::string error;
-  LoadFactor factor;
-};
-
-std::string mile_text(float mile) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(mile));
-  return text;
-}
 
 std::string describe(const BindingPoint& b) {
   char text[160];
@@ -162,29 +145,33 @@ std::string describe(const BindingPoint& b) {
   return text;
 }
 
-std::string factor_text(double f) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%g", f);
-  return text;
-}
+// The largest value in [lo, hi] at which every junction meets its standard, by a bracketing
+// root finder on the smallest margin; or which end of the range has no answer.
+struct Search {
+  AnalysisStatus status = AnalysisStatus::ok;
+  FactorLimit limit = FactorLimit::none;
+  Trials::Outcome end;     // the run at the end of the range that has no answer
+  double value = 0.0;
+  BindingPoint binding;    // of the run at `value`
+  double tolerance = 0.0;  // the margin's change over the final bracket: what "equality" means
+  std::string stopped;
+};
 
-// The largest factor in [min, max] at which every junction meets its standard.
-Search search(Trials& trials, const AllocationRequest& request, const std::string& name) {
+// `what` names the value in the reason the search stopped.
+Search search(Trials& trials, double lo, double hi, const std::string& what) {
   Search s;
-  s.factor.load = name;
-  const double lo = request.min_factor, hi = request.max_factor;
   const Trials::Outcome low = trials.at(lo);
   if (!(low.margin() >= 0.0)) {
-    s.status = AllocationStatus::fails_at_minimum;
-    s.error = name + ": the standard is not met even at the minimum factor " + factor_text(lo) + ": " +
-              (low.ok ? describe(low.binding) : low.message);
+    s.status = AnalysisStatus::no_answer;
+    s.limit = FactorLimit::fails_at_minimum;
+    s.end = low;
     return s;
   }
   const Trials::Outcome high = trials.at(hi);
   if (high.margin() >= 0.0) {
-    s.status = AllocationStatus::holds_at_maximum;
-    s.error = name + ": the standard is met even at the maximum factor " + factor_text(hi) + " (" +
-              describe(high.binding) + "): raise --max-factor";
+    s.status = AnalysisStatus::no_answer;
+    s.limit = FactorLimit::holds_at_maximum;
+    s.end = high;
     return s;
   }
   std::uintmax_t iterations = kMaxIterations;
@@ -193,22 +180,35 @@ Search search(Trials& trials, const AllocationRequest& request, const std::strin
   const std::pair<double, double> bracket =
       boost::math::tools::toms748_solve(f, lo, hi, low.margin(), high.margin(), within, iterations);
   const double chosen = trials.margin(bracket.second) >= 0.0 ? bracket.second : bracket.first;
-  s.factor.factor = chosen;
-  s.factor.factor_with_mos = chosen * (1.0 - request.mos_percent / 100.0);
-  s.factor.binding = trials.at(chosen).binding;
-  s.factor.runs = trials.runs();
-  s.factor.stopped = iterations < kMaxIterations
-                         ? "the bracket on the factor narrowed to within 1E-4 of it after " + std::to_string(iterations) + " iterations"
-                         : "the iteration limit of " + std::to_string(kMaxIterations) + " was reached";
+  s.value = chosen;
+  s.binding = trials.at(chosen).binding;
+  s.tolerance = std::fabs(trials.margin(bracket.second) - trials.margin(bracket.first));
+  s.stopped = iterations < kMaxIterations ? "the bracket on " + what + " narrowed to within 1E-4 of it after " +
+                                                std::to_string(iterations) + " iterations"
+                                          : "the iteration limit of " + std::to_string(kMaxIterations) + " was reached";
+  return s;
+}
+
+// A load's own factor in the request's range, or why there is none.
+Search load_search(Trials& trials, const AllocationRequest& q, const std::string& name, std::string& message) {
+  Search s = search(trials, q.min_factor, q.max_factor, "the factor");
+  if (s.limit == FactorLimit::fails_at_minimum) {
+    message = name + ": the standard is not met even at the minimum factor " + significant_text(q.min_factor) + ": " +
+              (s.end.ok ? describe(s.end.binding) : s.end.message);
+  } else if (s.limit == FactorLimit::holds_at_maximum) {
+    message = name + ": the standard is met even at the maximum factor " + significant_text(q.max_factor) + " (" +
+              describe(s.end.binding) + "): raise --max-factor";
+  }
   return s;
 }
 
 // --- the request against the deck ------------------------------------------------------------
 
-AllocationResult refuse(AllocationStatus status, std::string error) {
+AllocationResult refuse(AnalysisStatus status, std::string message, FactorLimit limit = FactorLimit::none) {
   AllocationResult r;
   r.status = status;
-  r.error = std::move(error);
+  r.message = std::move(message);
+  r.limit = limit;
   return r;
 }
 
@@ -220,15 +220,41 @@ std::vector<std::string> default_groups(const DeckCards& cards) {
   return groups;
 }
 
+std::string check_standards(const std::vector<Standard>& standards) {
+  bool any_do = false;
+  for (const Standard& s : standards) {
+    if (s.record != graphics::record::dissolved_oxygen) continue;
+    any_do = true;
+    if (!(s.value > 0.0) || !std::isfinite(s.value)) {
+      return "the DO standard " + significant_text(s.value) + " mg/L is out of range: a DO standard is above 0 mg/L";
+    }
+  }
+  return any_do ? std::string() : "no DO standard: give one, or a measured-data file with DO standards";
+}
+
 std::string check_request(const AllocationRequest& q) {
   if (q.loads.empty()) return "no load named";
-  if (!std::isfinite(q.min_factor) || !std::isfinite(q.max_factor) || q.min_factor < 0.0) {
-    return "the factors must be finite and the minimum not below 0";
+  for (const auto& [name, value] : {std::pair{"minimum", q.min_factor}, std::pair{"maximum", q.max_factor}}) {
+    if (!(value >= 0.0 && value <= kMostFactor)) {
+      return std::string("the ") + name + " factor " + significant_text(value) + " is out of range: the factors lie from 0 to " +
+             significant_text(kMostFactor);
+    }
   }
   if (!(q.min_factor < q.max_factor)) return "the minimum factor must be below the maximum factor";
   if (!(q.mos_percent >= 0.0 && q.mos_percent < 100.0)) return "the margin of safety must be 0 to below 100 per cent";
-  if (q.standard.everywhere && !std::isfinite(*q.standard.everywhere)) return "the standard is not a number";
-  if (!q.standard.everywhere && !q.standard.measured) return "no DO standard: give one, or a measured-data file with DO standards";
+  return check_standards(q.standards);
+}
+
+// The groups whose loads take up oxygen: a factor on them is what the standard limits.
+std::string check_groups(const DeckCards& cards, const std::vector<std::string>& groups) {
+  for (const std::string& g : groups) {
+    const model::Constituent* c = model::is_constituent_group(g) ? model::find_constituent(records::fixed(g, 4)) : nullptr;
+    if (c == nullptr) return "group '" + g + "' is not in the deck";
+    if (c->kinetics != model::Kinetics::cbod && c->kinetics != model::Kinetics::nitrogenous) {
+      return "group '" + g + "' is not an oxygen-demanding load: the groups allocated are CBOD, NBOD and NH3";
+    }
+    if (!cards.has_group(g)) return "group '" + g + "' is not in the deck";
+  }
   return {};
 }
 
@@ -272,18 +298,36 @@ std::string joined_names(const std::vector<Load>& loads) {
   return names;
 }
 
-std::vector<Search> run_searches(const DeckCards& cards, const std::vector<Load>& loads, const Standards& standards,
-                                 const AllocationRequest& q, const std::string& path, std::atomic<int>& runs) {
+struct LoadSearch {
+  Search search;
+  std::string message;  // with no answer
+  LoadFactor factor;
+};
+
+LoadSearch search_load(Trials& trials, const AllocationRequest& q, const std::string& name) {
+  LoadSearch l;
+  l.search = load_search(trials, q, name, l.message);
+  l.factor.load = name;
+  l.factor.own_factor = l.factor.factor = l.search.value;
+  l.factor.binding = l.search.binding;
+  l.factor.binding.binds = l.search.status == AnalysisStatus::ok;
+  l.factor.runs = trials.runs();
+  l.factor.stopped = l.search.stopped;
+  return l;
+}
+
+std::vector<LoadSearch> run_searches(const DeckCards& cards, const std::vector<Load>& loads, const Standards& standards,
+                                     const AllocationRequest& q, const std::string& path, RunCount& runs) {
   if (q.rule == AllocationRule::equal) {
     Trials trials(cards, all_targets(loads), standards, path, runs, q.progress);
-    return {search(trials, q, joined_names(loads))};
+    return {search_load(trials, q, joined_names(loads))};
   }
-  std::vector<Search> searches(loads.size());
+  std::vector<LoadSearch> searches(loads.size());
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t k = next++; k < loads.size(); k = next++) {
       Trials trials(cards, loads[k].targets, standards, path, runs, q.progress);
-      searches[k] = search(trials, q, loads[k].name);
+      searches[k] = search_load(trials, q, loads[k].name);
     }
   };
   const int count = worker_count(q.jobs, loads.size());
@@ -292,6 +336,50 @@ std::vector<Search> run_searches(const DeckCards& cards, const std::vector<Load>
   worker();
   for (std::thread& t : threads) t.join();
   return searches;
+}
+
+// The `each` rule: every load's own factor holds with the others as in the deck, not with
+// the others at theirs. One more search finds the largest common fraction of the own
+// factors at which the standard holds with every load at its share; 1 when it holds at the
+// own factors already. False, with the reason in the result, when no fraction in the range does.
+// `tolerance` is the largest of the own searches' tolerances; it becomes that of the search
+// for the fraction when there is one.
+bool combine_factors(const DeckCards& cards, const std::vector<Load>& loads, const Standards& standards,
+                     const AllocationRequest& q, const std::string& path, RunCount& runs, double& tolerance,
+                     AllocationResult& result) {
+  std::vector<Target> targets;
+  double lowest = 0.0;  // the fraction at which the first own factor reaches the minimum factor
+  for (std::size_t k = 0; k < loads.size(); ++k) {
+    const LoadFactor& f = result.factors[k];
+    for (Target t : loads[k].targets) {
+      t.scale = f.own_factor;
+      targets.push_back(t);
+    }
+    if (f.own_factor > 0.0) lowest = std::max(lowest, q.min_factor / f.own_factor);
+  }
+  Trials trials(cards, targets, standards, path, runs, q.progress);
+  double fraction = 1.0;
+  const Trials::Outcome& all = trials.at(1.0);
+  if (all.margin() >= 0.0) {
+    result.combined_stopped = "the own factors hold together";
+  } else {
+    const Search s = search(trials, lowest, 1.0, "the common fraction");
+    if (s.limit == FactorLimit::fails_at_minimum) {
+      result = refuse(AnalysisStatus::no_answer,
+                      "the loads together do not meet the standard even with every factor at its share " +
+                          significant_text(lowest) + " of its own, the least the minimum factor " +
+                          significant_text(q.min_factor) + " allows: " + (s.end.ok ? describe(s.end.binding) : s.end.message),
+                      FactorLimit::fails_at_minimum);
+      return false;
+    }
+    fraction = s.value;
+    tolerance = s.tolerance;
+    result.combined_stopped = s.stopped;
+  }
+  result.common_fraction = fraction;
+  result.combined_runs = trials.runs();
+  for (LoadFactor& f : result.factors) f.factor = f.own_factor * fraction;
+  return true;
 }
 
 // Every load's cards at its factor (with or without the margin of safety).
@@ -328,128 +416,89 @@ std::vector<AllocationRow> rows_of(const DeckCards& before, const DeckCards& all
   return rows;
 }
 
-}  // namespace
-
-AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
-  if (const std::string e = check_request(request); !e.empty()) return refuse(AllocationStatus::bad_request, e);
-  const DeckCards cards = DeckCards::parse(deck.text());
-  if (!cards.problem().text.empty()) {
-    return refuse(AllocationStatus::deck_fails, "line " + std::to_string(cards.problem().line) + ": " + cards.problem().text);
-  }
+// The request's loads in the deck, or the reason they cannot be allocated.
+AllocationResult find_targets(const DeckCards& cards, const AllocationRequest& request, std::vector<Load>& loads) {
   AllocationResult result;
   result.groups = request.groups.empty() ? default_groups(cards) : request.groups;
-  if (result.groups.empty()) return refuse(AllocationStatus::bad_request, "the deck has no CBOD, NBOD or NH3 group");
-  for (const std::string& g : result.groups) {
-    if (!model::is_constituent_group(g) || !cards.has_group(g)) {
-      return refuse(AllocationStatus::bad_request, "group '" + g + "' is not in the deck");
-    }
-  }
-  std::vector<Load> loads;
+  if (result.groups.empty()) return refuse(AnalysisStatus::bad_request, "the deck has no CBOD, NBOD or NH3 group");
+  if (const std::string e = check_groups(cards, result.groups); !e.empty()) return refuse(AnalysisStatus::bad_request, e);
   if (const std::string e = find_loads(cards, request, result.groups, loads); !e.empty()) {
-    return refuse(AllocationStatus::bad_request, e);
+    return refuse(AnalysisStatus::bad_request, e);
   }
+  result.status = AnalysisStatus::ok;
+  return result;
+}
 
-  std::atomic<int> runs{0};
-  result.before = run(deck, {});
-  ++runs;
-  if (!result.before.ok) return refuse(AllocationStatus::deck_fails, "the deck does not run: " + first_message(result.before));
-  const Standards standards = junction_standards(result.before.profiles, request.standard);
-  if (!any_standard(standards)) return refuse(AllocationStatus::bad_request, "no junction lies in a reach with a DO standard");
-  result.binding_before = binding_of(result.before, standards);
-
-  std::vector<Search> searches = run_searches(cards, loads, standards, request, deck.path(), runs);
-  if (request.progress.cancel != nullptr && request.progress.cancel->load()) {
-    AllocationResult cancelled = refuse(AllocationStatus::cancelled, "the allocation was cancelled");
-    cancelled.model_runs = runs;
-    return cancelled;
-  }
-  for (Search& s : searches) {
-    if (s.status != AllocationStatus::ok) {
-      AllocationResult failed = refuse(s.status, s.error);
-      failed.model_runs = runs;
-      return failed;
-    }
-    result.factors.push_back(std::move(s.factor));
-  }
-
+// The allowed and the allocated deck run, their binding points and the table.
+void finish(const DeckCards& cards, const std::vector<Load>& loads, const Standards& standards, const Deck& deck,
+            const AllocationRequest& request, double tolerance, RunCount& runs, AllocationResult& result) {
+  for (LoadFactor& f : result.factors) f.factor_with_mos = f.factor * (1.0 - request.mos_percent / 100.0);
   const DeckCards allowed = allocated_cards(cards, loads, result.factors, false);
   const DeckCards with_mos = allocated_cards(cards, loads, result.factors, true);
   const RunResult allowed_run = run(Deck::from_text(allowed.text(), deck.path()), {});
   result.allocated = run(Deck::from_text(with_mos.text(), deck.path()), {});
-  runs += 2;
+  runs.made += 2;
+  runs.failed += static_cast<int>(!allowed_run.ok) + static_cast<int>(!result.allocated.ok);
   if (!allowed_run.ok || !result.allocated.ok) {
-    return refuse(AllocationStatus::deck_fails, "the allocated deck does not run: " +
-                                                    first_message(allowed_run.ok ? result.allocated : allowed_run));
+    result = refuse(AnalysisStatus::no_answer,
+                    "the allocated deck does not run: " + first_message(allowed_run.ok ? result.allocated : allowed_run));
+    return;
   }
   result.binding = binding_of(allowed_run, standards);
   result.binding_with_mos = binding_of(result.allocated, standards);
+  // Within the search's tolerance of the standard: the point binds the allocation.
+  result.binding.binds = result.binding.margin() <= tolerance;
+  result.binding_with_mos.binds = result.binding_with_mos.margin() <= tolerance;
   result.rows = rows_of(cards, allowed, with_mos, loads);
   result.deck_text = with_mos.text();
   result.path = deck.path();
-  result.model_runs = runs;
-  return result;
 }
 
-AllocationGraph allocation_graph(const AllocationResult& result, const DoStandard& standard) {
-  const Profiles& p = result.allocated.profiles;
-  AllocationGraph graph;
-  graph.g = std::make_unique<graphics::GraphicsState>();
-  graphics::GraphicsState* g = graph.g.get();
-  graphics::UNITS(*g);
-  graphics::set_conservative_unit(*g, result.allocated.cons_code);
-  g->plot_npoints = std::min(p.points, graphics::kPlotPoints);
-  for (int r = 0; r <= graphics::kPlotRecords; ++r) {
-    for (int i = 1; i <= g->plot_npoints; ++i) g->plot_data(r, i) = p.record[static_cast<std::size_t>(r)][static_cast<std::size_t>(i - 1)];
-  }
-  g->plot_title = records::fixed(result.allocated.title, 80);
+bool cancelled(const AllocationRequest& request) { return request.progress.cancel != nullptr && request.progress.cancel->load(); }
 
-  graph.obs = std::make_unique<graphics::MeasuredData>();
-  graphics::MeasuredData* obs = graph.obs.get();
-  if (standard.measured) *obs = *standard.measured;
-  if (standard.everywhere && p.points > 0) {
-    // One standard line over the whole river in place of the file's DO standards.
-    int kept = 0;
-    for (int k = 1; k <= obs->n_standards; ++k) {
-      if (obs->std_record[k] == graphics::record::dissolved_oxygen) continue;
-      ++kept;
-      obs->std_record[kept] = obs->std_record[k];
-      obs->std_value[kept] = obs->std_value[k];
-      obs->std_km_upper[kept] = obs->std_km_upper[k];
-      obs->std_km_lower[kept] = obs->std_km_lower[k];
-    }
-    obs->n_standards = std::min(kept + 1, graphics::kMaxStandards);
-    obs->std_record[obs->n_standards] = graphics::record::dissolved_oxygen;
-    obs->std_value[obs->n_standards] = *standard.everywhere;
-    obs->std_km_lower[obs->n_standards] = p.record[0].front();
-    obs->std_km_upper[obs->n_standards] = p.record[0].back();
-  }
+}  // namespace
 
-  graphics::GraphOverlays& overlays = graph.overlays;
-  if (result.before.profiles.points == p.points) {
-    graphics::OverlayCurve before;
-    before.values = result.before.profiles.record[graphics::record::dissolved_oxygen];
-    before.style = graphics::LineStyle::dashed;
-    before.colour = graphics::rgb(90, 90, 90);
-    before.caption = "DO before allocation";
-    overlays.curves.push_back(std::move(before));
+AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
+  if (const std::string e = check_request(request); !e.empty()) return refuse(AnalysisStatus::bad_request, e);
+  const DeckCards cards = DeckCards::parse(deck.text());
+  if (!cards.problem().text.empty()) {
+    return refuse(AnalysisStatus::deck_fails, "line " + std::to_string(cards.problem().line) + ": " + cards.problem().text);
   }
-  const BindingPoint& b = result.binding_with_mos;
-  if (b.junction >= 1 && b.junction <= p.points) {
-    graphics::OverlayPoint point;
-    point.km = p.record[0][static_cast<std::size_t>(b.junction - 1)];
-    point.value = b.do_value;
-    point.colour = graphics::rgb(0, 0, 0);
-    point.caption = "binding: mile " + mile_text(b.mile);
-    overlays.points.push_back(std::move(point));
-  }
-  graph.options.dateflag = false;  // the graph shows an analysis, not one dated run
-  graph.options.datafile = result.path;
-  return graph;
-}
+  std::vector<Load> loads;
+  AllocationResult result = find_targets(cards, request, loads);
+  if (!result.ok()) return result;
 
-void draw_allocation(const AllocationResult& result, const DoStandard& standard, graphics::DrawingSurface& surface) {
-  const AllocationGraph graph = allocation_graph(result, standard);
-  graphics::WINDRAW(graphics::record::dissolved_oxygen, *graph.g, *graph.obs, graph.options, surface, graph.overlays);
+  RunCount runs;
+  const auto counted = [&runs](AllocationResult r) {
+    r.runs_made = static_cast<std::size_t>(runs.made.load());
+    r.runs_failed = static_cast<std::size_t>(runs.failed.load());
+    return r;
+  };
+  result.before = run(deck, {});
+  ++runs.made;
+  if (!result.before.ok) {
+    ++runs.failed;
+    return counted(refuse(AnalysisStatus::deck_fails, "the deck does not run: " + first_message(result.before)));
+  }
+  const Standards standards = standards_at(result.before.profiles, request.standards);
+  if (!any_standard(standards)) return counted(refuse(AnalysisStatus::bad_request, "no junction lies in a reach with a DO standard"));
+  result.binding_before = binding_of(result.before, standards);
+
+  std::vector<LoadSearch> searches = run_searches(cards, loads, standards, request, deck.path(), runs);
+  if (cancelled(request)) return counted(refuse(AnalysisStatus::cancelled, "the allocation was cancelled"));
+  double tolerance = 0.0;  // of the margin, for telling a binding point from one with room left
+  for (LoadSearch& s : searches) {
+    if (!s.message.empty()) return counted(refuse(s.search.status, s.message, s.search.limit));
+    tolerance = std::max(tolerance, s.search.tolerance);
+    result.factors.push_back(std::move(s.factor));
+  }
+  if (request.rule == AllocationRule::each &&
+      !combine_factors(cards, loads, standards, request, deck.path(), runs, tolerance, result)) {
+    return counted(std::move(result));
+  }
+  if (cancelled(request)) return counted(refuse(AnalysisStatus::cancelled, "the allocation was cancelled"));
+  finish(cards, loads, standards, deck, request, tolerance, runs, result);
+  return counted(std::move(result));
 }
 
 }  // namespace halveron::engine

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/analysis/analysis_result.h"
+#include "engine/analysis/standard.h"
 #include "engine/run/model_run.h"
 #include "graphics/measured_data.h"
 #include "graphics/drawing_surface.h"
@@ -18,21 +20,18 @@ namespace halveron::engine {
 
 enum class AllocationRule {
   equal,  // one factor common to every named load
-  each,   // each load on its own, the others as in the deck
-};
-
-// The DO standard: one value for the whole river, or the DO standards of a measured-data
-// file, each over its reach (a junction under none is unconstrained; under several, the
-// highest holds).
-struct DoStandard {
-  std::optional<float> everywhere;  // mg/L
-  std::shared_ptr<const graphics::MeasuredData> measured;  // also drawn on the graph
+  // each load its own factor, the others as in the deck; then all of them scaled by one
+  // common fraction, so that the standard holds with every load at its allowed factor
+  each,
 };
 
 struct AllocationRequest {
   std::vector<std::string> loads;   // LABEL or LABEL@MILE
   std::vector<std::string> groups;  // empty: CBOD and NH3 or NBOD, those the deck has
-  DoStandard standard;
+  // The DO standards (those of record 5) that every junction they cover must meet; a junction
+  // under none is unconstrained.
+  std::vector<Standard> standards;
+  std::shared_ptr<const graphics::MeasuredData> measured;  // drawn on the graph; may be empty
   AllocationRule rule = AllocationRule::equal;
   double mos_percent = 0.0;  // margin of safety: the allowed factors reduced by this share
   double min_factor = 0.0;
@@ -47,14 +46,20 @@ struct BindingPoint {
   float mile = 0.0f;
   float do_value = 0.0f;   // mg/L
   float standard = 0.0f;   // mg/L
+  // The standard holds here with equality, within the tolerance of the search that found the
+  // factor (the margin's change over its final bracket): the point binds the allocation.
+  bool binds = false;
   float margin() const { return do_value - standard; }
 };
 
 struct LoadFactor {
   std::string load;            // as requested
-  double factor = 0.0;         // the largest that meets the standard
+  // The largest factor that meets the standard: equal, the one common to every load; each,
+  // this load's own, with the other loads as in the deck.
+  double own_factor = 0.0;
+  double factor = 0.0;         // allowed: each, own_factor times the common fraction; equal, own_factor
   double factor_with_mos = 0.0;
-  BindingPoint binding;        // of the run at `factor`
+  BindingPoint binding;        // of the run at own_factor
   int runs = 0;                // model runs of its search
   std::string stopped;         // why the search stopped, in words
 };
@@ -69,25 +74,29 @@ struct AllocationRow {
   double load_before = 0.0, load_allowed = 0.0, load_with_mos = 0.0;    // lb/day
 };
 
-enum class AllocationStatus {
-  ok,
-  bad_request,       // an unknown load or group, a bad bound, no standard: the request is wrong
-  deck_fails,        // the deck does not run as it stands
+// With AnalysisStatus::no_answer, the end of the factor range where the search found none.
+enum class FactorLimit {
+  none,
   fails_at_minimum,  // the standard is not met even at the smallest factor
   holds_at_maximum,  // the standard is met even at the largest factor: no limit in the range
-  cancelled,         // the request's cancel flag was set: no allocation
 };
 
-struct AllocationResult {
-  AllocationStatus status = AllocationStatus::ok;
-  std::string error;                // with any status but ok: what is wrong, in words
+// The status: bad_request (an unknown load or group, a bad bound, no standard), deck_fails
+// (the deck as it stands), no_answer (see `limit`; none: the allocated deck does not run),
+// cancelled (no allocation).
+struct AllocationResult : AnalysisResult {
+  FactorLimit limit = FactorLimit::none;
   std::vector<std::string> groups;  // the groups scaled
   std::vector<LoadFactor> factors;  // equal: one, named by every load; each: one per load
+  // each: the share of every own factor the loads are allowed together, so that the standard
+  // holds with all of them at once (1 when it holds at the own factors)
+  double common_fraction = 1.0;
+  int combined_runs = 0;            // model runs of the search for it
+  std::string combined_stopped;     // why that search stopped, in words
   BindingPoint binding_before;      // of the deck as given
   BindingPoint binding;             // of the run with every allowed factor (no margin of safety)
   BindingPoint binding_with_mos;    // of the run of the allocated deck
   std::vector<AllocationRow> rows;  // per load and group, in request order
-  int model_runs = 0;
   std::string deck_text;            // the allocated deck: the concentrations with the margin of safety
   std::string path;                 // the deck's path
   RunResult before;                 // the deck as given
@@ -97,18 +106,18 @@ struct AllocationResult {
 // Runs the whole analysis; never throws. Every error comes back in the result.
 AllocationResult allocate(const Deck& deck, const AllocationRequest& request);
 
-// What the DO graph of the allocated deck is drawn from: its profiles, the standards (one
-// line over the whole river for a single value), the deck's DO before allocation dashed and
-// the binding point marked.
+// What the DO graph of the allocated deck is drawn from: its profiles, the request's measured
+// data with the request's DO standards in place of the file's (a whole-river standard as one
+// line over the river), the deck's DO before allocation dashed and the binding point marked.
 struct AllocationGraph {
   std::unique_ptr<graphics::GraphicsState> g;
   std::unique_ptr<graphics::MeasuredData> obs;
   graphics::GraphOverlays overlays;
   graphics::GraphOptions options;
 };
-AllocationGraph allocation_graph(const AllocationResult& result, const DoStandard& standard);
+AllocationGraph allocation_graph(const AllocationResult& result, const AllocationRequest& request);
 
 // The DO graph of the allocated deck, as allocation_graph gives it.
-void draw_allocation(const AllocationResult& result, const DoStandard& standard, graphics::DrawingSurface& surface);
+void draw_allocation(const AllocationResult& result, const AllocationRequest& request, graphics::DrawingSurface& surface);
 
 }  // namespace halveron::engine

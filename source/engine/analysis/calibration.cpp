@@ -58,16 +58,24 @@ class Evaluator {
     std::vector<std::vector<double>> out(points.size());
     Progress inner;
     inner.cancel = request_.progress.cancel;
+    std::atomic<std::size_t> failed{0};
     const std::size_t made = run_parallel(
         deck_, points.size(), request_.jobs, [&](std::size_t i) { return options_at(points[i]); },
-        [&](std::size_t i, RunResult& r) { out[i] = residuals_of(r); }, inner);
+        [&](std::size_t i, RunResult& r) {
+          out[i] = residuals_of(r);
+          if (!r.ok) ++failed;
+        },
+        inner);
+    failed_ += failed;
     count(made);
     return out;
   }
 
   RunResult run_at(const std::vector<double>& x) {
     count(1);
-    return run(deck_, options_at(x));
+    RunResult r = run(deck_, options_at(x));
+    if (!r.ok) ++failed_;
+    return r;
   }
 
   void count(std::size_t runs) {
@@ -75,6 +83,7 @@ class Evaluator {
     if (request_.progress.on_progress) request_.progress.on_progress(runs_, std::max(budget_, runs_));
   }
   std::size_t runs() const { return runs_; }
+  std::size_t failed_runs() const { return failed_; }
 
  private:
   const Deck& deck_;
@@ -82,6 +91,7 @@ class Evaluator {
   const std::vector<Observation>& obs_;
   std::size_t budget_;
   std::size_t runs_ = 0;
+  std::size_t failed_ = 0;
 };
 
 std::vector<QuantityFit> quantity_fits(const std::vector<Observation>& obs, const RunResult& before,
@@ -157,10 +167,10 @@ std::vector<double> describe_fit(const CalibrationRequest& request, const BoxPro
   return x;
 }
 
-CalibrationResult failure(CalibrationStatus status, std::string error) {
+CalibrationResult failure(AnalysisStatus status, std::string message) {
   CalibrationResult r;
   r.status = status;
-  r.error = std::move(error);
+  r.message = std::move(message);
   return r;
 }
 
@@ -237,7 +247,7 @@ bool check_request(const CalibrationRequest& request, std::string& error) {
 
 CalibrationResult calibrate(const Deck& deck, const graphics::MeasuredData& data, const CalibrationRequest& request) {
   std::string error;
-  if (!check_request(request, error)) return failure(CalibrationStatus::bad_request, error);
+  if (!check_request(request, error)) return failure(AnalysisStatus::bad_request, error);
 
   const std::size_t n = request.parameters.size();
   const std::size_t per_jacobian = 2 * n + 1;
@@ -249,11 +259,15 @@ CalibrationResult calibrate(const Deck& deck, const graphics::MeasuredData& data
   CalibrationResult result;
   result.before = run(deck, {});
   if (!result.before.ok) {
-    return failure(CalibrationStatus::failed, "the deck does not run without errors: " + first_message(result.before));
+    CalibrationResult failed = failure(AnalysisStatus::deck_fails, "the deck does not run without errors: " + first_message(result.before));
+    failed.runs_made = failed.runs_failed = 1;
+    return failed;
   }
   if (!build_observations(data, result.before, request.records, request.weights, result.observations, result.notes,
                           error)) {
-    return failure(CalibrationStatus::failed, error);
+    CalibrationResult failed = failure(AnalysisStatus::no_answer, error);
+    failed.runs_made = 1;
+    return failed;
   }
 
   Evaluator evaluator(deck, request, result.observations, budget);
@@ -272,11 +286,16 @@ CalibrationResult calibrate(const Deck& deck, const graphics::MeasuredData& data
   const std::vector<double> x = describe_fit(request, problem, fit, result);
   result.after = evaluator.run_at(x);
   result.quantities = quantity_fits(result.observations, result.before, result.after);
-  result.model_runs = evaluator.runs();
-  result.status = fit.reason == FitStop::failed || !result.after.ok ? CalibrationStatus::failed : CalibrationStatus::ok;
-  if (fit.reason == FitStop::failed) result.error = fit.detail;
+  result.runs_made = evaluator.runs();
+  result.runs_failed = evaluator.failed_runs();
+  const bool cancelled = fit.reason == FitStop::cancelled;
+  result.status = cancelled ? AnalysisStatus::cancelled
+                  : fit.reason == FitStop::failed || !result.after.ok ? AnalysisStatus::no_answer
+                                                                      : AnalysisStatus::ok;
+  if (cancelled) result.message = fit.detail;
+  if (fit.reason == FitStop::failed) result.message = fit.detail;
   if (fit.reason != FitStop::failed && !result.after.ok) {
-    result.error = "the run with the fitted values failed: " + first_message(result.after);
+    result.message = "the run with the fitted values failed: " + first_message(result.after);
   }
   return result;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/analysis/analysis_result.h"
 #include "engine/analysis/fit_metrics.h"
 #include "engine/analysis/fit_statistics.h"
 #include "engine/analysis/least_squares.h"
@@ -81,11 +82,11 @@ struct FittedParameter {
   ParameterStatistics statistics;
 };
 
-enum class CalibrationStatus { ok, bad_request, failed };
-
-struct CalibrationResult {
-  CalibrationStatus status = CalibrationStatus::failed;
-  std::string error;  // with a status other than ok
+// The status tells whether a fit was made: bad_request (an unknown code, an empty range, a
+// record that cannot be fitted), deck_fails (the deck as it stands), no_answer (no station to
+// fit, or the fit or the run at its values failed), cancelled (the values are where the fit
+// had got to). How the fit itself ended is `stop`.
+struct CalibrationResult : AnalysisResult {
   std::vector<FittedParameter> parameters;
   std::vector<std::vector<double>> correlation;
   std::vector<QuantityFit> quantities;
@@ -94,7 +95,6 @@ struct CalibrationResult {
   std::vector<std::string> warnings;  // about the parameters
   double cost_before = 0.0, cost_after = 0.0;  // half the sum of squared weighted residuals
   int degrees_of_freedom = 0;
-  std::size_t model_runs = 0;
   FitStop stop = FitStop::failed;
   std::string stopped;  // why, in words
   RunResult before, after;  // the deck's run and the fitted run

@@ -56,14 +56,10 @@ Layout layout_for(const UncertaintyRequest& request, const RunResult& base) {
       l.do_standards.push_back(s);
   }
   l.thresholds.assign(l.cells(), kNaN);
+  const std::vector<double> at = junction_standards(base.profiles, l.do_standards, graphics::record::dissolved_oxygen);
   for (std::size_t q = 0; q < l.records.size(); ++q) {
-    if (l.records[q] != graphics::record::dissolved_oxygen) continue;
-    for (int j = 1; j <= l.points; ++j) {
-      // Where reaches overlap, the strictest standard applies.
-      double& t = l.thresholds[q * static_cast<std::size_t>(l.points) + static_cast<std::size_t>(j - 1)];
-      for (const Standard& s : l.do_standards) {
-        if (s.covers(base.profiles.value(0, j)) && !(t >= s.value)) t = s.value;
-      }
+    if (l.records[q] == graphics::record::dissolved_oxygen) {
+      std::copy(at.begin(), at.end(), l.thresholds.begin() + static_cast<std::ptrdiff_t>(q * at.size()));
     }
   }
   return l;

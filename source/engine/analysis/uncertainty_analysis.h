@@ -11,6 +11,7 @@
 
 #include "engine/analysis/analysis_result.h"
 #include "engine/analysis/profile_statistics.h"
+#include "engine/analysis/standard.h"
 #include "engine/run/model_run.h"
 #include "engine/analysis/uncertainty_sampling.h"
 #include "engine/deck/parameter_distributions.h"
@@ -20,18 +21,6 @@ namespace halveron::engine {
 inline constexpr std::uint64_t kDefaultSeed = 20261222;
 
 enum class UncertaintyMethod { lhs, random, foea };
-
-// A water-quality standard of the measured-data file: a value of one plot record between two
-// distances (km, upstream end first as the file gives them).
-struct Standard {
-  int record = 0;
-  double value = 0, km_upper = 0, km_lower = 0;
-  // Its ends belong to it, within a metre, so that a junction at an end computed in single
-  // precision is not lost.
-  bool covers(double km) const {
-    return km <= std::max(km_upper, km_lower) + 1e-3 && km >= std::min(km_upper, km_lower) - 1e-3;
-  }
-};
 
 struct UncertaintyRequest {
   ParameterDistributions distributions;

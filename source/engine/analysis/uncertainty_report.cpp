@@ -154,14 +154,6 @@ graphics::GraphOverlays uncertainty_overlays(const UncertaintyResult& r, int rec
   return o;
 }
 
-std::vector<Standard> standards_of(const graphics::MeasuredData& obs) {
-  std::vector<Standard> out;
-  for (int k = 1; k <= std::min(obs.n_standards, graphics::kMaxStandards); ++k) {
-    out.push_back({obs.std_record[k], obs.std_value[k], obs.std_km_upper[k], obs.std_km_lower[k]});
-  }
-  return out;
-}
-
 void fill_graph(const RunResult& run, graphics::GraphicsState& g) {
   graphics::UNITS(g);
   const Profiles& p = run.profiles;

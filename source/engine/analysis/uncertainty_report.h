@@ -28,8 +28,6 @@ std::string summary_text(const UncertaintyResult& result, const ParameterDistrib
 // was not summarised.
 graphics::GraphOverlays uncertainty_overlays(const UncertaintyResult& result, int record);
 
-// The standards of the measured data, as the analysis takes them.
-std::vector<Standard> standards_of(const graphics::MeasuredData& obs);
 
 // The graph arrays of one run, as the plot window would read them back: distances, the 40
 // records, the title and the units (UNITS and the run's conservative code).
