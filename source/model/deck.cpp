@@ -5,16 +5,50 @@
 
 namespace halveron::model {
 
-bool read_card(ModelState& s, Run& run, std::string& into) {
+bool read_card(records::LineSource* lines, int& line_no, std::string& into) {
   // The line buffer and `into` keep their capacity from card to card: no allocation per card.
   thread_local std::string line;
-  while (run.deck != nullptr && run.deck->next(line)) {
-    ++s.line_no;
-    if (s.line_no == 1) records::drop_byte_order_mark(line);
+  while (lines != nullptr && lines->next(line)) {
+    ++line_no;
+    if (line_no == 1) records::drop_byte_order_mark(line);
     if (!line.empty() && line[0] == '!') continue;
     into.assign(std::string_view(line).substr(0, 80));
     into.resize(80, ' ');
     return true;
+  }
+  return false;
+}
+
+bool read_card(ModelState& s, Run& run, std::string& into) { return read_card(run.deck, s.line_no, into); }
+
+bool reach_end(const ReadEnd& end, ModelState& s, Run& run, int& nerror) {
+  s.line_no = end.line_no;
+  s.card = end.card;
+  switch (end.stop) {
+    case ReadStop::closed:
+      return true;
+    case ReadStop::unexpected_end:
+      unexpected_end(s, run, nerror);
+      break;
+    case ReadStop::format_error:
+      ERROR(s, run, nerror);
+      break;
+    case ReadStop::unknown_data_code:
+      ++nerror;
+      messages::data_code_does_not_exist(run, end.code, end.code_line);
+      break;
+    case ReadStop::data_code_without_lines:
+      ++nerror;
+      messages::data_code_has_no_lines(run, end.code, end.code_line);
+      break;
+    case ReadStop::data_code_with_too_many_lines:
+      ++nerror;
+      messages::data_code_has_too_many_lines(run, end.code, end.code_line);
+      break;
+    case ReadStop::invalid_group:
+      ++nerror;
+      messages::group_not_valid(run, end.code, end.code_line);
+      break;
   }
   return false;
 }

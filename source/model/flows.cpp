@@ -41,30 +41,17 @@ struct Budget {
   float outflow = 0;
 };
 
-// Reads the flow cards up to STOP into point_inflow, point_outflow and the headwater element.
-// False when the deck ended or a card failed to convert (already reported and counted).
-bool read_flow_cards(ModelState& s, Run& run, int& nerror) {
-  static const auto& L = layout(kFlowCardLayout);
+// The point flows of the cards; false when reading them ended at a deck error (reported and
+// counted).
+bool add_point_flows(ModelState& s, Run& run, int& nerror, const FlowCards& flows) {
   const int nj = s.n_junctions;
-  for (;;) {
-    if (!read_card(s, run, s.card)) {
-      unexpected_end(s, run, nerror);
-      return false;
-    }
-    std::string code;
-    float mile = 0, inflow = 0, outflow = 0;
-    if (records::read_internal(L, s.card, {records::Text{&code, 8}, &mile, &inflow, &outflow}) !=
-        records::ReadStatus::ok) {
-      ERROR(s, run, nerror);
-      return false;
-    }
-    if (code == "STOP    ") return true;
-    const int j = JKFND(nj, s.section_length, mile, s.rm_upstream, s.rm_downstream);
+  for (const FlowCard& c : flows.cards) {
     // Only a card exactly at the upstream end feeds the headwater; its outflow does not.
-    if (mile == s.rm_upstream) s.channel_flow[nj] = s.channel_flow[nj] - inflow;
-    s.point_inflow[j] = s.point_inflow[j] + inflow;
-    s.point_outflow[j] = s.point_outflow[j] + outflow;
+    if (c.headwater) s.channel_flow[nj] = s.channel_flow[nj] - c.inflow;
+    s.point_inflow[c.junction] = s.point_inflow[c.junction] + c.inflow;
+    s.point_outflow[c.junction] = s.point_outflow[c.junction] + c.outflow;
   }
+  return reach_end(flows.end, s, run, nerror);
 }
 
 // Channel flows from the upstream end down, each the one above plus the net loss of the
@@ -226,7 +213,39 @@ void report_hydraulics(const ModelState& s, Run& run) {
 
 }  // namespace
 
+FlowCards read_flow_cards(CardReader& reader, const ModelState& network) {
+  static const auto& L = layout(kFlowCardLayout);
+  const ModelState& n = network;
+  FlowCards flows;
+  for (;;) {
+    if (!reader.next()) {
+      flows.end = reader.end(ReadStop::unexpected_end);
+      return flows;
+    }
+    std::string code;
+    float mile = 0;
+    FlowCard c;
+    if (records::read_internal(L, reader.card, {records::Text{&code, 8}, &mile, &c.inflow, &c.outflow}) !=
+        records::ReadStatus::ok) {
+      flows.end = reader.end(ReadStop::format_error);
+      return flows;
+    }
+    if (code == "STOP    ") {
+      flows.end = reader.end(ReadStop::closed);
+      return flows;
+    }
+    c.junction = JKFND(n.n_junctions, n.section_length, mile, n.rm_upstream, n.rm_downstream);
+    c.headwater = mile == n.rm_upstream;
+    flows.cards.push_back(c);
+  }
+}
+
 void FLOWS(ModelState& s, Run& run, int& nerror) {
+  CardReader reader{run.deck, s.line_no, s.card};
+  FLOWS(s, run, nerror, read_flow_cards(reader, s));
+}
+
+void FLOWS(ModelState& s, Run& run, int& nerror, const FlowCards& cards) {
   for (int j = 1; j <= s.n_junctions; ++j) {
     s.channel_flow[j] = 0.0f;
     s.point_inflow[j] = 0.0f;
@@ -234,7 +253,7 @@ void FLOWS(ModelState& s, Run& run, int& nerror) {
     s.nonpoint_outflow[j] = s.nonpoint_outflow[j] * s.section_length;  // cfs per mile to cfs
     s.nonpoint_inflow[j] = s.nonpoint_inflow[j] * s.section_length;
   }
-  if (!read_flow_cards(s, run, nerror)) return;
+  if (!add_point_flows(s, run, nerror, cards)) return;
 
   Trace trace;
   trace.wanted = run.trace_text != nullptr || !run.trace_path.empty();

@@ -1,5 +1,6 @@
 #include "model/network_data.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -157,21 +158,6 @@ int truncated(float x) {
 
 // --- messages of the DATA group -------------------------------------------------------
 
-void code_does_not_exist(Run& run, std::string_view code, int line, int& nerror) {
-  ++nerror;
-  messages::data_code_does_not_exist(run, code, line);
-}
-
-void code_has_no_lines(Run& run, std::string_view code, int line, int& nerror) {
-  ++nerror;
-  messages::data_code_has_no_lines(run, code, line);
-}
-
-void code_has_too_many_lines(Run& run, std::string_view code, int line, int& nerror) {
-  ++nerror;
-  messages::data_code_has_too_many_lines(run, code, line);
-}
-
 void invalid_equation(Run& run, int number, int& nerror) {
   ++nerror;
   messages::invalid_reaeration_equation(run, number);
@@ -181,19 +167,19 @@ void heading(Run& run, std::string_view text) { to_report(run, layout("(/,20('*'
 
 // --- reading --------------------------------------------------------------------------
 
-// Reads `count` data lines into the table. False after an error (already reported).
-bool read_data_lines(ModelState& s, Run& run, int count, MileTable& table, int& nerror) {
+// Reads `count` data lines into the table. False at a deck error, with `end` set.
+bool read_data_lines(CardReader& reader, int count, MileTable& table, ReadEnd& end) {
   table.n = 0;
   for (int k = 1; k <= count; ++k) {
-    if (!read_card(s, run, s.card)) {
-      unexpected_end(s, run, nerror);
+    if (!reader.next()) {
+      end = reader.end(ReadStop::unexpected_end);
       return false;
     }
     int sequence = 0;
-    if (records::read_internal(layout(kDataLineLayout), s.card,
+    if (records::read_internal(layout(kDataLineLayout), reader.card,
                                {&sequence, &table.mile[k], &table.value[k], &table.second[k]}) !=
         records::ReadStatus::ok) {
-      ERROR(s, run, nerror);
+      end = reader.end(ReadStop::format_error);
       return false;
     }
     table.n = k;
@@ -247,10 +233,11 @@ void apply_rule(const TableCard& c, ModelState& s, RealArray& target, int count)
   }
 }
 
-void fill_and_echo(const TableCard& c, ModelState& s, Run& run, MileTable& table, RealArray& target,
-                   TableColumn column, std::string_view title) {
+// The card's values stored at its points, then scaled or adjusted by its rule and echoed.
+void fill_and_echo(const TableCard& c, ModelState& s, Run& run, const std::vector<float>& values, RealArray& target,
+                   std::string_view title) {
   const Points p = points_of(s, c.at);
-  INTER(target, p.count, table, p.miles, column);
+  std::copy(values.begin(), values.end(), target.data());
   apply_rule(c, s, target, p.count);
   if (s.print_input_data) {
     heading(run, title);
@@ -258,18 +245,25 @@ void fill_and_echo(const TableCard& c, ModelState& s, Run& run, MileTable& table
   }
 }
 
-void process_table_card(const TableCard& c, ModelState& s, Run& run, MileTable& table) {
+void process_table_card(const TableCard& c, ModelState& s, Run& run, const DataCard& card) {
   if (c.rule == Rule::temperature) s.modelled[1] = true;
   if (c.rule == Rule::input_saturation) s.compute_dosat = false;
   RealArray& target = s.*c.target;
-  fill_and_echo(c, s, run, table, target, TableColumn::value, c.heading);
-  if (c.rule == Rule::nonpoint_flow) {
-    fill_and_echo(c, s, run, table, s.nonpoint_outflow, TableColumn::second, kOutflowHeading);
-  }
+  fill_and_echo(c, s, run, card.values, target, c.heading);
+  if (c.rule == Rule::nonpoint_flow) fill_and_echo(c, s, run, card.second, s.nonpoint_outflow, kOutflowHeading);
   if (c.rule == Rule::evaporation) {
     for (int j = 1; j <= s.n_junctions; ++j) target[j] = target[j] / kEvaporationDivisor;
   }
   if (c.rule == Rule::input_reaeration) s.reaeration_option = 0;
+}
+
+// A table's values at the points of `network`, as the interpolation gives them.
+std::vector<float> interpolated(const TableCard& c, const ModelState& network, MileTable& table, TableColumn column) {
+  const Points p = points_of(network, c.at);
+  RealArray at_points;
+  INTER(at_points, p.count, table, p.miles, column);
+  const int n = std::clamp(p.count, 0, kCapacity);
+  return std::vector<float>(at_points.data(), at_points.data() + n);
 }
 
 void select_equation(ModelState& s, Run& run, float number, int& nerror) {
@@ -304,52 +298,74 @@ bool is_compute_saturation(std::string_view code) {
   return is_code(code, "C-SATDO") || is_code(code, "C-SAT") || is_code(code, "C-DOSAT");
 }
 
-// Reads one code card with its data lines and acts on it. False when the group has ended,
-// at STOP or at an error.
-bool read_one_card(ModelState& s, Run& run, MileTable& table, int& nerror) {
-  if (!read_card(s, run, s.card)) {
-    unexpected_end(s, run, nerror);
+// Reads one code card with its data lines into `cards`. False when the group has ended, at
+// STOP or at a deck error, with `cards.end` set.
+bool read_one_card(CardReader& reader, const ModelState& network, MileTable& table, DataCards& cards) {
+  if (!reader.next()) {
+    cards.end = reader.end(ReadStop::unexpected_end);
     return false;
   }
-  const int code_line = s.line_no;
+  const int code_line = reader.line_no;
   std::string code;
-  float number = 0.0f;
-  if (records::read_internal(layout(kDataCodeLayout), s.card, {records::Text{&code, 8}, &number}) !=
+  DataCard card;
+  if (records::read_internal(layout(kDataCodeLayout), reader.card, {records::Text{&code, 8}, &card.number}) !=
       records::ReadStatus::ok) {
-    ERROR(s, run, nerror);
+    cards.end = reader.end(ReadStop::format_error);
     return false;
   }
-  if (is_code(code, "STOP")) return false;
-  if (is_code(code, "C-REAER")) {
-    select_equation(s, run, number, nerror);
+  auto stop_at_code = [&](ReadStop stop) {
+    cards.end = reader.end(stop);
+    cards.end.code = code;
+    cards.end.code_line = code_line;
+    return false;
+  };
+  auto keep = [&](DataCodeKind kind) {
+    card.kind = kind;
+    card.line_no = reader.line_no;
+    cards.cards.push_back(std::move(card));
     return true;
+  };
+  if (is_code(code, "STOP")) {
+    cards.end = reader.end(ReadStop::closed);
+    return false;
   }
-  if (is_code(code, "MINI-KL")) {
-    set_minimum_kl(s, run, number);
-    return true;
-  }
+  if (is_code(code, "C-REAER")) return keep(DataCodeKind::equation);
+  if (is_code(code, "MINI-KL")) return keep(DataCodeKind::minimum_kl);
   // The count is checked before any line is read, so a mistyped count cannot read on for ages.
-  if (number >= kMaxDataLines + 1.0f) {
-    code_has_too_many_lines(run, code, code_line, nerror);
-    return false;
-  }
-  const int count = number >= 1.0f ? truncated(number) : 0;
-  if (!read_data_lines(s, run, count, table, nerror)) return false;
+  if (card.number >= kMaxDataLines + 1.0f) return stop_at_code(ReadStop::data_code_with_too_many_lines);
+  const int count = card.number >= 1.0f ? truncated(card.number) : 0;
+  if (!read_data_lines(reader, count, table, cards.end)) return false;
 
   if (const TableCard* c = find_table_card(code)) {
-    if (table.n < 1) {
-      code_has_no_lines(run, code, code_line, nerror);
-      return false;
-    }
-    process_table_card(*c, s, run, table);
-    return true;
+    if (table.n < 1) return stop_at_code(ReadStop::data_code_without_lines);
+    card.table = static_cast<int>(c - kTableCards.data());
+    card.values = interpolated(*c, network, table, TableColumn::value);
+    if (c->rule == Rule::nonpoint_flow) card.second = interpolated(*c, network, table, TableColumn::second);
+    return keep(DataCodeKind::table);
   }
-  if (is_compute_saturation(code)) {
-    s.compute_dosat = true;
-    return true;
+  if (is_compute_saturation(code)) return keep(DataCodeKind::compute_saturation);
+  return stop_at_code(ReadStop::unknown_data_code);
+}
+
+// Acts on one card of the group as read.
+void act_on_card(const DataCard& card, ModelState& s, Run& run, int& nerror) {
+  s.line_no = card.line_no;
+  switch (card.kind) {
+    case DataCodeKind::table:
+      process_table_card(kTableCards[static_cast<std::size_t>(card.table)], s, run, card);
+      break;
+    case DataCodeKind::equation:
+      select_equation(s, run, card.number, nerror);
+      break;
+    case DataCodeKind::minimum_kl:
+      set_minimum_kl(s, run, card.number);
+      break;
+    case DataCodeKind::compute_saturation:
+      s.compute_dosat = true;
+      break;
+    case DataCodeKind::stop:
+      break;
   }
-  code_does_not_exist(run, code, code_line, nerror);
-  return false;
 }
 
 }  // namespace
@@ -384,11 +400,23 @@ std::vector<std::string_view> data_code_names() {
   return names;
 }
 
-void NETDAT(ModelState& s, Run& run, int& nerror) {
-  if (s.print_input_data) to_report(run, layout("(124('*'),/,'ESTUARY/STREAM INPUT DATA',/,124('*'))"));
+DataCards read_data_cards(CardReader& reader, const ModelState& network) {
+  DataCards cards;
   MileTable table;
-  while (read_one_card(s, run, table, nerror)) {
+  while (read_one_card(reader, network, table, cards)) {
   }
+  return cards;
+}
+
+void NETDAT(ModelState& s, Run& run, int& nerror, const DataCards& cards) {
+  if (s.print_input_data) to_report(run, layout("(124('*'),/,'ESTUARY/STREAM INPUT DATA',/,124('*'))"));
+  for (const DataCard& card : cards.cards) act_on_card(card, s, run, nerror);
+  reach_end(cards.end, s, run, nerror);
+}
+
+void NETDAT(ModelState& s, Run& run, int& nerror) {
+  CardReader reader{run.deck, s.line_no, s.card};
+  NETDAT(s, run, nerror, read_data_cards(reader, s));
 }
 
 std::string_view canonical_data_code(std::string_view code) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/deck.h"
 #include "model/model_state.h"
 #include "model/run.h"
 
@@ -36,10 +37,32 @@ bool find_data_code(std::string_view code, DataCodeInfo& info);
 // Every code the group knows, other codes of a row included, in the order of lookup.
 std::vector<std::string_view> data_code_names();
 
-// Reads the cards after the DATA group-code line up to and including STOP. Returns at the
-// first format error, unknown code, empty or oversized table, or end of the deck, with the
-// error counted in nerror; an invalid reaeration equation is counted and reading goes on.
-void NETDAT(ModelState& s, Run& run, int& nerror);
+// A card of the group as read, its table already interpolated onto the network: a run
+// scales and stores the values, so it neither converts nor interpolates.
+struct DataCard {
+  DataCodeKind kind = DataCodeKind::stop;  // never stop: STOP closes the list
+  int table = 0;                  // a table: its row among the group's table cards
+  float number = 0;               // the card's number (the equation, the minimum KL)
+  int line_no = 0;                // lines read up to the card's last data line
+  std::vector<float> values;      // a table: its values at junctions or channels 1..n
+  std::vector<float> second;      // NONPFLOW: its second values (the outflows) likewise
+};
+
+struct DataCards {
+  std::vector<DataCard> cards;
+  ReadEnd end;
+};
+
+// Reads the cards after the DATA group-code line up to and including STOP, interpolating
+// the tables onto the junctions and channels of `network`. Ends at the first format error,
+// unknown code, empty or oversized table, or end of the deck.
+DataCards read_data_cards(CardReader& reader, const ModelState& network);
+
+// The group from its cards as read: the tables scaled, adjusted and echoed in order, then the
+// deck error reading ended at, if any, counted in nerror; an invalid reaeration equation is
+// counted and the group goes on.
+void NETDAT(ModelState& s, Run& run, int& nerror, const DataCards& cards);
+void NETDAT(ModelState& s, Run& run, int& nerror);  // from the run's deck
 
 // The first name of the DATA-group code `code` (trailing blanks optional): "B3" and "WIDTH"
 // give "WIDTH C", "STOP" gives "STOP". Empty when the group has no such code.

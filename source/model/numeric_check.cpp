@@ -9,15 +9,32 @@
 
 namespace halveron::model {
 
+namespace {
+
+// A real is an infinity or NaN exactly when all its exponent bits are set, that is when its
+// bits without the sign, read as a signed integer, exceed those of the largest finite real.
+inline bool beyond_finite(float x) {
+  return static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) > 0x7f7fffff;
+}
+
+// Whether any of the values is not finite: one pass without an early exit, which the compiler
+// vectorises (and, where the processor has them, on its widest registers).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define HALVERON_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define HALVERON_WIDEST_VECTORS
+#endif
+HALVERON_WIDEST_VECTORS bool any_non_finite(const float* v, int count) {
+  std::int32_t any = 0;
+  for (int i = 0; i < count; ++i) any |= beyond_finite(v[i]) ? -1 : 0;
+  return any != 0;
+}
+
+}  // namespace
+
 int first_non_finite(const RealArray& values, int count) {
-  // A real is an infinity or NaN exactly when all its exponent bits are set. One pass that
-  // the compiler vectorises tells whether there is any; only then is the first one sought.
-  constexpr std::uint32_t kExponent = 0x7f800000u;
   count = std::min(count, RealArray::capacity());
-  const float* v = values.data();
-  std::uint32_t any = 0;
-  for (int i = 0; i < count; ++i) any |= static_cast<std::uint32_t>((std::bit_cast<std::uint32_t>(v[i]) & kExponent) == kExponent);
-  if (any == 0) return 0;
+  if (!any_non_finite(values.data(), count)) return 0;
   for (int j = 1; j <= count; ++j)
     if (!std::isfinite(values[j])) return j;
   return 0;
@@ -26,12 +43,14 @@ int first_non_finite(const RealArray& values, int count) {
 namespace {
 
 // The first junction whose value derived by `value` is not finite, or 0. A template, so that
-// the derivation is inlined into the loop instead of called per junction.
+// the derivation is inlined into the loop instead of called per junction; the values are
+// derived into a buffer first, so the test of the whole buffer is the vectorised one.
 template <class Value>
 int first_non_finite_derived(const ModelState& s, Value value) {
-  for (int j = 1; j <= s.n_junctions; ++j)
-    if (!std::isfinite(value(j))) return j;
-  return 0;
+  RealArray derived;
+  const int n = std::min(s.n_junctions, kCapacity);
+  for (int j = 1; j <= n; ++j) derived[j] = value(j);
+  return first_non_finite(derived, n);
 }
 
 }  // namespace

@@ -26,35 +26,20 @@ void prepare(ModelState& s) {
   }
 }
 
-// Reads the quality cards up to STOP; the load sums go into inflow_conc for now.
-// False when the deck ended or a card failed to convert (already reported and counted).
-bool read_quality_cards(ModelState& s, Run& run, int& nerror) {
-  static const auto& L = layout(kQualityCardLayout);
-  static const std::string end = records::fixed(kEndLabel, 8), ignored = records::fixed(kIgnoredLabel, 8),
-                           fixed = records::fixed(kFixedLabel, 8);
-  for (;;) {
-    if (!read_card(s, run, s.card)) {
-      unexpected_end(s, run, nerror);
-      return false;
-    }
-    std::string code;
-    float mile = 0, flow = 0, concentration = 0, fixed_value = 0;
-    if (records::read_internal(L, s.card, {records::Text{&code, 8}, &mile, &flow, &concentration, &fixed_value}) !=
-        records::ReadStatus::ok) {
-      ERROR(s, run, nerror);
-      return false;
-    }
-    if (code == ignored) continue;
-    if (code == end) return true;
-    const int j = JKFND(s.n_junctions, s.section_length, mile, s.rm_upstream, s.rm_downstream);
-    s.quality_flow[j] = s.quality_flow[j] + flow;
-    s.inflow_conc[j] = s.inflow_conc[j] + concentration * flow;
-    if (code == fixed && s.n_fixed < kCapacity) {
+// The load sums of the cards go into inflow_conc for now. False when reading them ended at a
+// deck error (reported and counted).
+bool add_quality_cards(ModelState& s, Run& run, int& nerror, const QualityCards& quality) {
+  for (const QualityCard& c : quality.cards) {
+    const int j = c.junction;
+    s.quality_flow[j] = s.quality_flow[j] + c.flow;
+    s.inflow_conc[j] = s.inflow_conc[j] + c.concentration * c.flow;
+    if (c.fixed && s.n_fixed < kCapacity) {
       ++s.n_fixed;
       s.fixed_junction[s.n_fixed] = j;
-      s.conc[j] = fixed_value;
+      s.conc[j] = c.fixed_value;
     }
   }
+  return reach_end(quality.end, s, run, nerror);
 }
 
 // Flow-weighted point-source concentration per junction. A load whose flows differ from the
@@ -106,9 +91,44 @@ void report_inputs(const ModelState& s, Run& run) {
 
 }  // namespace
 
+QualityCards read_quality_cards(CardReader& reader, const ModelState& network) {
+  static const auto& L = layout(kQualityCardLayout);
+  static const std::string end = records::fixed(kEndLabel, 8), ignored = records::fixed(kIgnoredLabel, 8),
+                           fixed = records::fixed(kFixedLabel, 8);
+  const ModelState& n = network;
+  QualityCards quality;
+  for (;;) {
+    if (!reader.next()) {
+      quality.end = reader.end(ReadStop::unexpected_end);
+      return quality;
+    }
+    std::string code;
+    float mile = 0;
+    QualityCard c;
+    if (records::read_internal(L, reader.card, {records::Text{&code, 8}, &mile, &c.flow, &c.concentration, &c.fixed_value}) !=
+        records::ReadStatus::ok) {
+      quality.end = reader.end(ReadStop::format_error);
+      return quality;
+    }
+    if (code == ignored) continue;
+    if (code == end) {
+      quality.end = reader.end(ReadStop::closed);
+      return quality;
+    }
+    c.junction = JKFND(n.n_junctions, n.section_length, mile, n.rm_upstream, n.rm_downstream);
+    c.fixed = code == fixed;
+    quality.cards.push_back(c);
+  }
+}
+
 void QUALIN(ModelState& s, Run& run, int& nerror) {
+  CardReader reader{run.deck, s.line_no, s.card};
+  QUALIN(s, run, nerror, read_quality_cards(reader, s));
+}
+
+void QUALIN(ModelState& s, Run& run, int& nerror, const QualityCards& cards) {
   prepare(s);
-  if (!read_quality_cards(s, run, nerror)) return;
+  if (!add_quality_cards(s, run, nerror, cards)) return;
   point_source_concentrations(s, run, nerror);
   mix_nonpoint_loads(s);
   report_inputs(s, run);

@@ -3,7 +3,9 @@
 // against the point inflows, the mixing into one inflow concentration per junction.
 
 #include <string_view>
+#include <vector>
 
+#include "model/deck.h"
 #include "model/model_state.h"
 #include "model/run.h"
 
@@ -19,6 +21,25 @@ inline constexpr std::string_view kEndLabel = "STOP";
 inline constexpr std::string_view kIgnoredLabel = "SENS";
 inline constexpr std::string_view kFixedLabel = "FIXE";
 
-void QUALIN(ModelState& s, Run& run, int& nerror);
+// A wasteload or fixed-junction card as read (ignored cards are left out).
+struct QualityCard {
+  int junction = 1;
+  float flow = 0;
+  float concentration = 0;
+  float fixed_value = 0;
+  bool fixed = false;
+};
+
+struct QualityCards {
+  std::vector<QualityCard> cards;
+  ReadEnd end;
+};
+
+// Reads the quality cards after a group-code line up to STOP; `network` gives the junctions.
+QualityCards read_quality_cards(CardReader& reader, const ModelState& network);
+
+// The group's inputs from its cards as read.
+void QUALIN(ModelState& s, Run& run, int& nerror, const QualityCards& cards);
+void QUALIN(ModelState& s, Run& run, int& nerror);  // from the run's deck
 
 }  // namespace halveron::model

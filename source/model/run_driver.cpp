@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -66,26 +67,23 @@ void write_header(Run& run) {
              std::string_view(stamp).substr(0, 5), std::string_view(stamp).substr(6, 10)});
 }
 
-bool read_title(ModelState& s, Run& run, int& nerror) {
-  if (!read_card(s, run, s.title)) {
+bool apply_title(ModelState& s, Run& run, int& nerror, const ParsedDeck& deck) {
+  s.line_no = deck.title_end.line_no;
+  if (deck.title_end.stop != ReadStop::closed) {
     unexpected_end(s, run, nerror);
     return false;
   }
+  s.title = deck.title;
   to_report(run, layout("(A80,/)"), {std::string_view(s.title)});
   return true;
 }
 
-bool read_network(ModelState& s, Run& run, int& nerror) {
-  if (!read_card(s, run, s.card)) {
-    unexpected_end(s, run, nerror);
-    return false;
-  }
-  if (records::read_internal(layout(kNetworkCardLayout), s.card,
-                             {&s.rm_downstream, &s.rm_upstream, &s.rm_fall_line, &s.n_sections_in}) !=
-      records::ReadStatus::ok) {
-    ERROR(s, run, nerror);
-    return false;
-  }
+bool apply_network(ModelState& s, Run& run, int& nerror, const ParsedDeck& deck) {
+  if (!reach_end(deck.network_end, s, run, nerror)) return false;
+  s.rm_downstream = deck.rm_downstream;
+  s.rm_upstream = deck.rm_upstream;
+  s.rm_fall_line = deck.rm_fall_line;
+  s.n_sections_in = deck.n_sections;
   return true;
 }
 
@@ -152,7 +150,8 @@ bool oxygen_saturation_step(ModelState& s, Run& run, int& nerror) {
 }
 
 // False when the run ends inside the group.
-bool solve_group(const Constituent& c, std::string_view code, ModelState& s, Run& run, int& nerror) {
+bool solve_group(const Constituent& c, std::string_view code, ModelState& s, Run& run, int& nerror,
+                 const QualityCards& cards) {
   s.modelled[c.modelled] = true;
   if (c.oxygen_equivalent > 0.0f) s.nbod_o2_ratio = c.oxygen_equivalent;
   if (c.conservative_unit) s.cons_code = records::fixed(c.codes[0], 4);
@@ -167,7 +166,7 @@ bool solve_group(const Constituent& c, std::string_view code, ModelState& s, Run
     if (!oxygen_saturation_step(s, run, nerror)) return false;
     REAERC(s, run, nerror);
   }
-  QUALIN(s, run, nerror);
+  QUALIN(s, run, nerror, cards);
   if (c.kinetics == Kinetics::oxygen) {
     s.n_fixed_do = s.n_fixed;
     s.fixed_do_junction = s.fixed_junction;
@@ -184,37 +183,93 @@ bool solve_group(const Constituent& c, std::string_view code, ModelState& s, Run
   return true;
 }
 
-// Reads one group-code line and runs its group. False when the run ends.
-bool run_group(ModelState& s, Run& run, int& nerror) {
-  std::string line;
-  if (!read_card(s, run, line)) {
-    unexpected_end(s, run, nerror);
-    return false;
-  }
-  std::string code;
-  if (records::read_internal(layout("(A4)"), line, {records::Text{&code, 4}}) != records::ReadStatus::ok) {
-    ERROR(s, run, nerror);
-    return false;
-  }
-  if (code == "HALT") return false;
-  if (code == "DATA") {
-    NETDAT(s, run, nerror);
+// Runs one group as read. False when the run ends.
+bool run_group(const DeckGroup& g, ModelState& s, Run& run, int& nerror) {
+  s.line_no = g.line_no;
+  if (g.constituent != nullptr) return solve_group(*g.constituent, g.code, s, run, nerror, g.quality);
+  if (g.code == "DATA") {
+    NETDAT(s, run, nerror, g.data);
     if (nerror == 0) NUMCK(s, run, nerror);
     if (nerror > 0) return false;
     progress(s, run, "..... PHYSICAL/BIOLOGICAL DATA READ COMPLETE");
     return true;
   }
-  if (code == "FLOW") {
-    FLOWS(s, run, nerror);
-    if (nerror == 0) NUMCK(s, run, nerror);
-    if (nerror > 0) return false;
-    progress(s, run, "..... FLOW-BASED CALCULATIONS COMPLETE");
-    return true;
+  FLOWS(s, run, nerror, g.flows);
+  if (nerror == 0) NUMCK(s, run, nerror);
+  if (nerror > 0) return false;
+  progress(s, run, "..... FLOW-BASED CALCULATIONS COMPLETE");
+  return true;
+}
+
+// --- reading --------------------------------------------------------------------------
+
+bool read_network_card(CardReader& reader, ParsedDeck& deck) {
+  if (!reader.next()) {
+    deck.network_end = reader.end(ReadStop::unexpected_end);
+    return false;
   }
-  if (const Constituent* c = find_constituent(code)) return solve_group(*c, code, s, run, nerror);
-  ++nerror;
-  messages::group_not_valid(run, code, s.line_no);
-  return false;
+  const bool ok = records::read_internal(layout(kNetworkCardLayout), reader.card,
+                                         {&deck.rm_downstream, &deck.rm_upstream, &deck.rm_fall_line,
+                                          &deck.n_sections}) == records::ReadStatus::ok;
+  deck.network_end = reader.end(ok ? ReadStop::closed : ReadStop::format_error);
+  return ok;
+}
+
+// The network a run sets up from the deck's network card, for the readers of the groups;
+// nullptr when a run refuses the network (and so reads no group).
+std::unique_ptr<ModelState> network_of(const ParsedDeck& deck) {
+  auto network = std::make_unique<ModelState>();
+  ModelState& n = *network;
+  n.rm_downstream = deck.rm_downstream;
+  n.rm_upstream = deck.rm_upstream;
+  n.rm_fall_line = deck.rm_fall_line;
+  n.n_sections_in = deck.n_sections;
+  n.feet_per_mile = 5280.0f;
+  Run quiet;  // the run reports a refused network; reading only stops there
+  int refused = 0;
+  if (!network_fits(n, quiet, refused) || !network_is_valid(n, quiet, refused)) return nullptr;
+  SETUP(n);
+  return network;
+}
+
+// Reads one group-code line and its group into the deck. False when reading ends: at HALT,
+// at a deck error, or when the group's own cards ended at one.
+bool read_group(CardReader& reader, const ModelState& network, ParsedDeck& deck) {
+  std::string line;
+  if (!reader.next_into(line)) {
+    deck.end = reader.end(ReadStop::unexpected_end);
+    return false;
+  }
+  DeckGroup g;
+  g.line_no = reader.line_no;
+  if (records::read_internal(layout("(A4)"), line, {records::Text{&g.code, 4}}) != records::ReadStatus::ok) {
+    deck.end = reader.end(ReadStop::format_error);
+    return false;
+  }
+  if (g.code == "HALT") {
+    deck.end = reader.end(ReadStop::closed);
+    return false;
+  }
+  ReadStop stop = ReadStop::closed;
+  if (g.code == "DATA") {
+    g.data = read_data_cards(reader, network);
+    stop = g.data.end.stop;
+  } else if (g.code == "FLOW") {
+    g.flows = read_flow_cards(reader, network);
+    stop = g.flows.end.stop;
+  } else if ((g.constituent = find_constituent(g.code)) != nullptr) {
+    g.quality = read_quality_cards(reader, network);
+    stop = g.quality.end.stop;
+  } else {
+    deck.end = reader.end(ReadStop::invalid_group);
+    deck.end.code = g.code;
+    deck.end.code_line = reader.line_no;
+    return false;
+  }
+  deck.groups.push_back(std::move(g));
+  // A group whose cards ended at a deck error ends every run in it: nothing after it is read.
+  deck.end = reader.end(ReadStop::closed);
+  return stop == ReadStop::closed;
 }
 
 }  // namespace
@@ -252,12 +307,28 @@ void SETUP(ModelState& s) {
   for (int i = 2; i <= nc; ++i) s.channel_mile[i] = s.channel_mile[i - 1] + s.section_length;
 }
 
-void AUTOSS(ModelState& s, Run& run, int& nerror) {
+ParsedDeck parse_deck(records::LineSource* lines) {
+  ParsedDeck deck;
+  CardReader reader{lines};
+  if (!reader.next_into(deck.title)) {
+    deck.title_end = reader.end(ReadStop::unexpected_end);
+    return deck;
+  }
+  deck.title_end = reader.end(ReadStop::closed);
+  if (!read_network_card(reader, deck)) return deck;
+  const std::unique_ptr<ModelState> network = network_of(deck);
+  if (network == nullptr) return deck;
+  while (read_group(reader, *network, deck)) {
+  }
+  return deck;
+}
+
+void AUTOSS(ModelState& s, Run& run, int& nerror, const ParsedDeck& deck) {
   set_run_scalars(s, run, nerror);
   stamp_run(run);
   write_header(run);
-  if (!read_title(s, run, nerror)) return;
-  if (!read_network(s, run, nerror)) return;
+  if (!apply_title(s, run, nerror, deck)) return;
+  if (!apply_network(s, run, nerror, deck)) return;
   echo_network(s, run);
   progress(s, run, "..... BASIC NETWORK DATA READ COMPLETE");
   if (!network_fits(s, run, nerror)) return;
@@ -266,8 +337,13 @@ void AUTOSS(ModelState& s, Run& run, int& nerror) {
   // Every step that computes is followed by the check for values beyond 32-bit reals.
   NUMCK(s, run, nerror);
   if (nerror > 0) return;
-  while (run_group(s, run, nerror)) {
+  for (const DeckGroup& g : deck.groups) {
+    if (!run_group(g, s, run, nerror)) return;
   }
+  // Reading ended after the last group (a group that ended at a deck error has ended the run).
+  reach_end(deck.end, s, run, nerror);
 }
+
+void AUTOSS(ModelState& s, Run& run, int& nerror) { AUTOSS(s, run, nerror, parse_deck(run.deck)); }
 
 }  // namespace halveron::model

@@ -86,13 +86,6 @@ void upstream_channel(ModelState& s, int j) {
   }
 }
 
-bool is_fixed(const ModelState& s, int j) {
-  for (int k = 1; k <= s.n_fixed; ++k) {
-    if (s.fixed_junction[k] == j) return true;
-  }
-  return false;
-}
-
 using Work = std::array<float, kCapacity + 1>;  // indexed 1..n_junctions like the state
 
 }  // namespace
@@ -130,23 +123,32 @@ void SOLVEX(ModelState& s, Run& run, int& nerror) {
   const int nj = s.n_junctions;
   if (nj < 2) return;
   Work r{}, l{}, d{}, u{}, w{}, y{}, x{};
+  std::array<bool, kCapacity + 1> fixed{};
+  for (int k = 1; k <= s.n_fixed; ++k) {
+    const int j = s.fixed_junction[k];
+    if (j >= 1 && j <= nj) fixed[static_cast<std::size_t>(j)] = true;
+  }
 
-  // Each row divided by its diagonal: l x(j-1) - x(j) + u x(j+1) = r.
+  // Each row divided by its diagonal: l x(j-1) - x(j) + u x(j+1) = r. The quotients of fixed
+  // rows are dropped, so the loops divide without a branch and the compiler vectorises them.
   for (int j = 1; j <= nj; ++j) {
     d[j] = -1.0f;
-    if (!is_fixed(s, j)) r[j] = s.coef_load[j] / s.coef_diag[j];
+    const float q = s.coef_load[j] / s.coef_diag[j];
+    r[j] = fixed[j] ? r[j] : q;
   }
   for (int j = 2; j <= nj; ++j) {
-    if (!is_fixed(s, j)) l[j] = -(s.coef_lower[j] / s.coef_diag[j]);
+    const float q = -(s.coef_lower[j] / s.coef_diag[j]);
+    l[j] = fixed[j] ? l[j] : q;
   }
   u[1] = -(s.coef_lower[1] / s.coef_diag[1]);
   for (int j = 2; j <= s.n_channels; ++j) {
-    if (!is_fixed(s, j)) u[j] = -(s.coef_upper[j] / s.coef_diag[j]);
+    const float q = -(s.coef_upper[j] / s.coef_diag[j]);
+    u[j] = fixed[j] ? u[j] : q;
   }
   u[nj] = 0.0f;
 
   // Fixed junctions become identity rows; their value moves to the right side of the row below.
-  if (is_fixed(s, 1)) {
+  if (fixed[1]) {
     r[1] = -s.conc[1];
     u[1] = 0.0f;
   }
@@ -161,9 +163,11 @@ void SOLVEX(ModelState& s, Run& run, int& nerror) {
     }
   }
 
-  // Forward elimination. A zero (or overflowed) pivot is reported like a zero diagonal and
+  // Forward elimination, the pivots and the right side in one pass: their two chains of
+  // divisions overlap. A zero (or overflowed) pivot is reported like a zero diagonal and
   // leaves conc as it was, so no undefined value reaches a report.
   w[1] = d[1];
+  y[1] = r[1] / w[1];
   for (int j = 2; j <= nj; ++j) {
     w[j] = d[j] - (l[j] * u[j - 1]) / w[j - 1];
     if (w[j] == 0.0f || !std::isfinite(w[j])) {
@@ -172,12 +176,11 @@ void SOLVEX(ModelState& s, Run& run, int& nerror) {
       messages::zero_divisor(run, s.group_code);
       return;
     }
+    y[j] = (r[j] - l[j] * y[j - 1]) / w[j];
   }
-  y[1] = r[1] / w[1];
-  for (int j = 2; j <= nj; ++j) y[j] = (r[j] - l[j] * y[j - 1]) / w[j];
 
   // Back substitution; a fixed last junction keeps its value.
-  x[nj] = is_fixed(s, nj) ? s.conc[nj] : y[nj];
+  x[nj] = fixed[static_cast<std::size_t>(nj)] ? s.conc[nj] : y[nj];
   for (int i = nj - 1; i >= 1; --i) x[i] = y[i] - (u[i] * x[i + 1]) / w[i];
 
   for (int j = 1; j <= nj; ++j) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <system_error>
@@ -127,7 +126,10 @@ std::optional<Deck> Deck::read(const std::filesystem::path& path, std::string& e
     error = path.string() + " DOES NOT EXIST";
     return std::nullopt;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // In blocks, not character by character through stream iterators.
+  std::string text;
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<std::size_t>(in.gcount()));
   return from_text(std::move(text), path.string());
 }
 
@@ -135,6 +137,8 @@ Deck Deck::from_text(std::string text, std::string path) {
   Deck d;
   records::drop_byte_order_mark(text);
   d.text_ = std::make_shared<const std::string>(std::move(text));
+  TextLines lines(*d.text_);
+  d.parsed_ = std::make_shared<const model::ParsedDeck>(model::parse_deck(&lines));
   d.path_ = std::move(path);
   return d;
 }
@@ -173,11 +177,9 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   s.sens_run = options.sens_run;  // progress lines come from the base run only
 
   RunResult result;
-  TextLines lines(deck.text());
   ResultSink window(result, s);
   model::Report report;
   model::Run run;
-  run.deck = &lines;
   run.window = &window;
   model::Report* out = options.report_to != nullptr ? options.report_to : &report;
   if (options.report) {
@@ -193,7 +195,7 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   if (options.clock) run.clock = options.clock;
 
   int nerror = 0;
-  model::AUTOSS(s, run, nerror);
+  model::AUTOSS(s, run, nerror, deck.parsed());
   result.errors = nerror;
   result.ok = nerror == 0;
   keep_run_facts(s, result);

@@ -18,13 +18,15 @@
 
 namespace halveron::model {
 struct ModelState;
+struct ParsedDeck;
 }
 
 namespace halveron::engine {
 
 inline constexpr int kRecords = 40;  // plot records 1..40; record 0 is the distance in km
 
-// A deck read once and shared, unchanged, by any number of runs in any number of threads.
+// A deck read once and shared, unchanged, by any number of runs in any number of threads: its
+// text, and its cards as the model reads them (so a run converts no card).
 class Deck {
  public:
   // The text of the file at `path`. nullopt, with the program's message in `error`
@@ -35,9 +37,11 @@ class Deck {
 
   const std::string& text() const { return *text_; }
   const std::string& path() const { return path_; }
+  const model::ParsedDeck& parsed() const { return *parsed_; }
 
  private:
   std::shared_ptr<const std::string> text_;
+  std::shared_ptr<const model::ParsedDeck> parsed_;
   std::string path_;
 };
 
