@@ -62,10 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  model::SensitivitySets sets;
-  sets.nparset = nparset;
-  sets.parncol = parncol;
-  sets.parindx = parindx;
+  std::vector<model::TableSet> sets;
+  for (int k = 0; k < nparset; ++k) sets.push_back({parncol[static_cast<std::size_t>(k)], parindx[static_cast<std::size_t>(k)]});
   graphics::PlotFileReadBack plots(*g, files);
   model::Report table;
   table.open_in_memory();

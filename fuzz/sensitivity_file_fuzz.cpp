@@ -14,15 +14,12 @@ namespace engine = halveron::engine;
 namespace {
 
 // What the execute command relies on when it walks the runs.
-void check_sets(const engine::ParameterSet& p) {
-  int runs = 0;
-  bool ok = p.nparset >= 0 && p.nparset <= engine::kMaxSets;
-  for (int k = 1; ok && k <= p.nparset; ++k) {
-    ok = p.parncol[k] >= 0 && p.parncol[k] <= engine::kValuesPerSet && p.parindx[k] >= 1 && p.parindx[k] <= 40;
-    runs += p.parncol[k];
-  }
-  if (!ok || runs != p.nsenrun) {
-    std::fprintf(stderr, "parameter set out of range: %d sets, %d runs counted, %d summed\n", p.nparset, p.nsenrun, runs);
+void check_sets(const engine::SensitivitySets& p) {
+  bool ok = p.sets.size() <= static_cast<std::size_t>(engine::kMaxSets);
+  for (const engine::SensitivitySet& s : p.sets)
+    ok = ok && s.runs() >= 0 && s.runs() <= engine::kValuesPerSet && s.code_index >= 1 && s.code_index <= 40;
+  if (!ok) {
+    std::fprintf(stderr, "parameter set out of range: %zu sets, %d runs\n", p.sets.size(), p.runs());
     std::abort();
   }
 }
@@ -40,21 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  engine::ParameterSet run;
+  engine::SensitivitySets run;
   engine::read_parameter_file(run, path, codes.get());
   check_sets(run);
 
-  engine::ParameterSet dialog;
+  engine::SensitivitySets dialog;
   engine::read_parameter_file(dialog, path, nullptr);
   const std::string text = engine::parameter_file_text(dialog, true);
   halveron::records::StringLines lines(text);
-  engine::ParameterSet again;
+  engine::SensitivitySets again;
   engine::read_for_execution(again, lines, *codes);
   check_sets(again);
-  for (int k = 1; k <= dialog.nparset; ++k) {
-    (void)engine::shown_value(dialog.parval(k, 1));
+  for (const engine::SensitivitySet& s : dialog.sets) {
+    (void)engine::shown_value(s.values[0]);
     float v;
-    (void)engine::box_value(dialog.parcode[k], v);
+    (void)engine::box_value(s.code, v);
   }
   return 0;
 }

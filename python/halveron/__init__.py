@@ -12,18 +12,24 @@ busy from one process; `halveron.dask.run_many` spreads runs over a Dask cluster
 Problems of the caller's making (a deck that does not exist, a file that is not a deck, an
 unknown parameter code, a value that is not a number) raise `halveron.Error` with the
 program's own message; a deck that runs into errors gives a result whose `ok` is False.
+Runs with parameters (`Deck.run(parameters=...)`, `run_many`) are analyses: the deck checker
+sees the deck and its measured data first and raises `halveron.DeckError` (a ValueError and
+a `halveron.Error`, with `.findings`) on its errors.
 """
 
 from ._halveron import Error
-from ._deck import Card, Deck, RoundedWarning
+from ._deck import Card, CheckWarning, Deck, DeckError, Finding, RoundedWarning
 from ._result import Message, MinimumDo, Result, quantities, sensitivity_codes
 from ._runs import run_many
 from . import measured_data
 
 __all__ = [
     "Card",
+    "CheckWarning",
     "Deck",
+    "DeckError",
     "Error",
+    "Finding",
     "Message",
     "MinimumDo",
     "Result",

@@ -29,6 +29,51 @@ class RoundedWarning(UserWarning):
     """A value did not fit its columns exactly; the deck holds the nearest one that does."""
 
 
+Finding = namedtuple("Finding", "file line column severity message card")
+Finding.__doc__ = """One finding of the deck checker, as `halveron check` prints it.
+
+file      the file it is in (the deck, or its measured-data file)
+line      1-based line; column: 1-based first column
+severity  "error" (the run would stop or misread the card) or "warning"
+message   what is wrong and what the run does with it
+card      the line as the file holds it"""
+
+
+class DeckError(_halveron.Error, ValueError):
+    """The checker found errors in the deck or its measured data: nothing was run.
+
+    `findings` lists every finding (errors and warnings) as `Finding`s."""
+
+    def __init__(self, message, findings):
+        super().__init__(message)
+        self.findings = findings
+
+
+class CheckWarning(UserWarning):
+    """A warning of the deck checker on an input of a run with parameters."""
+
+
+def _line(f):
+    return f"{f.file}:{f.line}:{f.column}: {f.severity}: {f.message}"
+
+
+def check_inputs(deck, stacklevel=3):
+    """The gate of every run with parameters: raises DeckError on the checker's errors, and
+    gives each warning once as a CheckWarning."""
+    error, raw = deck._handle.check_inputs()
+    findings = [Finding(*f) for f in raw]
+    if error:
+        raise DeckError(error + ": nothing was run", findings)
+    errors = [f for f in findings if f.severity == "error"]
+    if errors:
+        count = f"{len(errors)} error" + ("" if len(errors) == 1 else "s")
+        lines = "\n".join(_line(f) for f in findings)
+        raise DeckError(f"the check of the inputs found {count}: nothing was run\n{lines}", findings)
+    for f in findings:
+        warnings.warn(_line(f), CheckWarning, stacklevel)
+    return findings
+
+
 class Deck:
     """An input deck held in memory.
 
@@ -77,14 +122,35 @@ class Deck:
         `parameters` maps sensitivity codes to changes, any number at once, as the parameter
         file gives them: per cent ({"COXY": 20.0} raises the CBOD decay rates by 20 %), and
         degrees added for TEMP. `report=True` keeps the report text (`Result.report`), with
-        the summary table at its end unless `summary=False`. The report sections follow the
+        the summary table at its end unless `summary=False`. A run with parameters is an
+        analysis: the deck checker sees the deck and its measured data first, raises
+        `DeckError` (a ValueError) with the findings on an error, and gives its warnings as
+        `CheckWarning`s; a run without parameters is the model's own, which reports its errors
+        in the result. The report sections follow the
         preference switches, given by their INI keys: listflag, rptiflag, rptlflag, rptfflag
         (all True by default) and deciflag (decimal tables; False). `stamp`, a datetime, is
         the run time the report header shows (default: now), for reports that compare equal.
         A change that the quantity cannot take (a rate, width or depth at -100 % or below, a
         load below -100 %) raises `ValueError` naming the code and its bound; nothing is run.
         """
+        if parameters:
+            check_inputs(self)
         return Result(self._handle.run(parameters, report, settings_of(summary, stamp, switches)))
+
+    def check(self):
+        """The deck checker's findings on the deck as it stands and the measured-data file it
+        names (beside the deck's file), as a list of `Finding`; what `run(parameters=...)`
+        and `run_many` stop on."""
+        error, raw = self._handle.check_inputs()
+        if error:
+            raise _halveron.Error(error)
+        return [Finding(*f) for f in raw]
+
+    @property
+    def measured_data_file(self):
+        """The measured-data file the deck names after its HALT card: in the deck's folder
+        when relative, '' when it names none (or names a relative one and has no file)."""
+        return self._handle.measured_data_path
 
     def copy(self):
         """A deck of the same text, edited apart from this one."""

@@ -39,10 +39,15 @@ def run_many(deck, parameter_sets, threads=None, report=False, summary=True, sta
     run. The model runs without the interpreter lock; Ctrl-C cancels the runs not yet
     started. A run that fails does not stop the others: its Result has `ok` False and its
     messages. A set with an unknown code or a value that is not a number raises
-    `halveron.Error` naming the set, before any run is made; a value beyond its code's
-    bound (a rate at -100 % or below) raises `ValueError` the same way.
+    `halveron.Error` naming the set, a value beyond its code's bound (a rate at -100 % or
+    below) raises `ValueError` the same way, and checker errors in the deck or its measured
+    data raise `halveron.DeckError`, before any run is made.
     """
     sets = parameter_list(parameter_sets)
+    if sets:
+        from ._deck import check_inputs
+
+        check_inputs(deck)
     count = core_count() if threads is None else int(threads)
     if count < 1:
         raise _halveron.Error("threads must be at least 1")

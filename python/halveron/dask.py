@@ -41,6 +41,9 @@ def run_many(client, deck, parameter_sets, batch=None, report=False, summary=Tru
     if not sets:
         return []
     _check_sets(sets)
+    from ._deck import check_inputs
+
+    check_inputs(deck)
     if batch is None:
         batch = max(1, math.ceil(len(sets) / (4 * _worker_threads(client))))
     if int(batch) < 1:

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "bindings.h"
+#include "engine/check/analysis_gate.h"
+#include "engine/check/deck_check.h"
 #include "engine/run/model_run.h"
 #include "text.h"
 
@@ -207,6 +209,26 @@ RunRecord DeckHandle::run(const py::handle& parameters, bool report, const py::d
   return RunRecord{std::move(result), report};
 }
 
+// The checker's gate on the deck as it stands in memory and the measured data beside its file:
+// (what could not be read, or "", [(file, line, column, severity, message, card), ...]).
+py::tuple check_inputs(const DeckHandle& deck) {
+  engine::AnalysisInputs inputs;
+  inputs.deck_path = deck.deck().path();
+  inputs.deck_text = deck.deck().text();
+  engine::InputCheck check;
+  {
+    py::gil_scoped_release unlocked;
+    check = engine::check_analysis_inputs(inputs);
+  }
+  py::list findings;
+  for (const engine::Finding& f : check.findings) {
+    findings.append(py::make_tuple(to_str(f.file), f.line, f.column,
+                                   f.severity == engine::Severity::error ? "error" : "warning", to_str(f.message),
+                                   to_str(f.card)));
+  }
+  return py::make_tuple(to_str(check.error), findings);
+}
+
 void bind_runs(py::module_& m) {
   py::class_<DeckHandle> deck(m, "Deck", "A deck in memory and its cards.");
   deck.def_static("read", &DeckHandle::read, py::arg("path"))
@@ -215,7 +237,11 @@ void bind_runs(py::module_& m) {
       .def_property_readonly("path", [](const DeckHandle& d) { return d.deck().path(); })
       .def("run", &DeckHandle::run, py::arg("parameters") = py::none(), py::arg("report") = false,
            py::arg("settings") = py::dict())
-      .def("copy", [](const DeckHandle& d) { return DeckHandle(d.deck()); });
+      .def("copy", [](const DeckHandle& d) { return DeckHandle(d.deck()); })
+      .def("check_inputs", &check_inputs)
+      .def_property_readonly("measured_data_path", [](const DeckHandle& d) {
+        return to_str(engine::measured_data_path(d.deck().path(), d.deck().text()));
+      });
   bind_cards(deck);
   m.def("run_many", &run_many, py::arg("deck"), py::arg("parameter_sets"), py::arg("threads") = 0,
         py::arg("report") = false, py::arg("settings") = py::dict());

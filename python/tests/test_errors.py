@@ -1,6 +1,7 @@
 """Problems of the caller's making raise halveron.Error with the program's own message."""
 
 import math
+import re
 
 import pytest
 
@@ -86,3 +87,36 @@ def test_a_deck_with_errors_is_a_result_not_an_exception(deck):
     assert not result.ok and result.errors > 0
     assert result.messages and result.messages[-1].line > 100
     assert result.profiles.empty and result.minimum_do is None
+
+
+def shift_measured_data(folder):
+    """The example's measured data with every number one column to the right."""
+    path = folder / "cobb_river.ovl"
+    path.write_text(re.sub(r"(?m)^(\d\d )", r"\1 ", path.read_text()))
+
+
+def test_runs_with_parameters_stop_on_the_checkers_errors(example_dir):
+    shift_measured_data(example_dir)
+    deck = halveron.Deck.read(example_dir / "cobb_river.dat")
+    assert deck.run().ok, "a plain run is the model's own: the measured data is no part of it"
+    for attempt in (lambda: deck.run(parameters={"COXY": 10.0}),
+                    lambda: halveron.run_many(deck, [{"COXY": 10.0}])):
+        with pytest.raises(halveron.DeckError) as raised:
+            attempt()
+        assert isinstance(raised.value, ValueError) and isinstance(raised.value, halveron.Error)
+        errors = [f for f in raised.value.findings if f.severity == "error"]
+        assert len(errors) == 32
+        first = errors[0]
+        assert (first.file, first.line, first.column) == (str(example_dir / "cobb_river.ovl"), 2, 13)
+        assert "straddles columns 6-15" in first.message
+        assert str(raised.value).startswith("the check of the inputs found 32 errors: nothing was run\n")
+
+
+def test_checker_warnings_are_given_once_per_run(example_dir):
+    (example_dir / "cobb_river.ovl").unlink()
+    deck = halveron.Deck.read(example_dir / "cobb_river.dat")
+    assert deck.measured_data_file == str(example_dir / "cobb_river.ovl")
+    with pytest.warns(halveron.CheckWarning, match="cobb_river.ovl does not exist") as caught:
+        assert deck.run(parameters={"COXY": 10.0}).ok
+    assert len(caught) == 1
+    assert [f.severity for f in deck.check()] == ["warning"]

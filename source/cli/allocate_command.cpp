@@ -14,11 +14,13 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/input_check.h"
 #include "engine/analysis/allocation.h"
 #include "engine/analysis/analysis_tables.h"
 #include "engine/files/csv_text.h"
 #include "engine/check/deck_check.h"
 #include "engine/files/files.h"
+#include "engine/files/new_file.h"
 #include "graphics/image_output.h"
 #include "records/record.h"
 #include "graphics/plot_records.h"
@@ -132,16 +134,26 @@ bool parse_allocate(int argc, char** argv, AllocateOptions& o, std::string& erro
   return error.empty();
 }
 
-// Every file the command writes: never the deck, never an existing file unless forced.
+// Every file the command writes: in a folder that can be written, never an input or another
+// output, never an existing file unless forced.
 bool outputs_allowed(const AllocateOptions& o, std::string& error) {
-  for (const std::string* path : {&o.out, &o.csv, &o.plot}) {
-    if (path->empty()) continue;
-    if (engine::same_file(*path, o.deck)) {
+  const std::string* outputs[] = {&o.out, &o.csv, &o.plot};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string& path = *outputs[i];
+    if (path.empty()) continue;
+    if (engine::same_file(path, o.deck)) {
       error = "will not write over the input deck " + o.deck;
       return false;
     }
-    if (engine::file_exists(*path) && !o.force) {
-      error = *path + " exists (--force replaces it)";
+    if (!engine::destination_allowed(path, {o.obs}, error)) return false;
+    for (std::size_t k = 0; k < i; ++k) {
+      if (*outputs[k] == path) {
+        error = "two outputs name the same file " + path;
+        return false;
+      }
+    }
+    if (engine::file_exists(path) && !o.force) {
+      error = path + " exists (--force replaces it)";
       return false;
     }
   }
@@ -244,16 +256,20 @@ bool write_plot(const std::string& path, const engine::AllocationResult& r, cons
                                [&](graphics::DrawingSurface& s) { engine::draw_allocation(r, request, s); }, error);
 }
 
+// All three or none: each is written beside its destination and moved into place at the end.
 bool write_outputs(const AllocateOptions& o, const engine::AllocationResult& r, std::string& error) {
-  if (!o.out.empty() && !engine::replace_file(o.out, r.deck_text)) {
-    error = "cannot write " + o.out;
+  engine::OutputFiles files;
+  if (!o.out.empty() && !files.add_text(o.out, r.deck_text, true, error)) return false;
+  if (!o.csv.empty() && !files.add_text(o.csv, engine::allocation_csv(r), true, error)) return false;
+  if (!o.plot.empty() &&
+      !files.add(o.plot, true,
+                 [&](const std::filesystem::path& temporary, std::string& e) {
+                   return write_plot(temporary.string(), r, o.request, e);
+                 },
+                 error)) {
     return false;
   }
-  if (!o.csv.empty() && !engine::replace_file(o.csv, engine::allocation_csv(r))) {
-    error = "cannot write " + o.csv;
-    return false;
-  }
-  return o.plot.empty() || write_plot(o.plot, r, o.request, error);
+  return files.commit(error);
 }
 
 int status_of(engine::AnalysisStatus s) { return s == engine::AnalysisStatus::bad_request ? 2 : 1; }
@@ -280,6 +296,12 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
     err << "halveron allocate: " << error << '\n';
     return 2;
   }
+  engine::AnalysisInputs inputs;
+  inputs.deck_path = o.deck;
+  inputs.deck_text = deck->text();
+  inputs.measured = o.obs;
+  int status = 0;
+  if (!inputs_pass(inputs, "allocate", out, err, status)) return status;
   if (!read_measured(o, *deck, error)) {
     err << "halveron allocate: " << error << '\n';
     return 2;

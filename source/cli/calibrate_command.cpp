@@ -7,12 +7,14 @@
 #include "engine/analysis/analysis_tables.h"
 #include "engine/analysis/calibration.h"
 #include "engine/check/deck_check.h"
+#include "engine/files/files.h"
 #include "engine/files/new_file.h"
 #include "graphics/plot_records.h"
 #include "records/record.h"
 #include "cli/calibrate_arguments.h"
 #include "cli/calibration_plot.h"
 #include "cli/calibration_report.h"
+#include "cli/input_check.h"
 
 namespace halveron::cli {
 
@@ -58,17 +60,13 @@ struct Inputs {
   fs::path obs;
 };
 
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  return fs::equivalent(a, b, ec);
-}
-
-// An output may not be an input, and may replace an existing file only with --force.
+// An output: a file in a folder that can be written, never an input, an existing file only
+// with --force.
 bool check_output(const std::string& option, const std::string& path, const Inputs& in, bool force,
                   std::string& error) {
   if (path.empty()) return true;
-  if (same_file(path, in.deck) || same_file(path, in.obs)) {
-    error = option + " " + path + " is an input of the calibration: it is never written over";
+  if (!engine::destination_allowed(path, {in.deck.string(), in.obs.string()}, error)) {
+    error = option + " " + error;
     return false;
   }
   std::error_code ec;
@@ -107,27 +105,38 @@ bool read_measured_data(const fs::path& path, graphics::MeasuredData& data, std:
   return false;
 }
 
+// Every output is written beside its destination first and moved into place only when all
+// of them are complete, so a graph that cannot be drawn leaves no deck or table behind.
 bool write_outputs(const CalibrateArguments& a, const Inputs& in, const engine::Deck& deck,
                    const engine::CalibrationResult& result, const graphics::MeasuredData& data, std::ostream& out,
                    std::string& error) {
+  engine::OutputFiles files;
+  std::vector<std::string> notes;
   if (!a.out.empty()) {
     std::string text;
-    std::vector<std::string> notes;
     if (!engine::calibrated_deck(deck, result, in.obs.filename().string(), text, notes, error) ||
-        !engine::write_new_file(a.out, text, a.force, error)) {
+        !files.add_text(a.out, text, a.force, error)) {
       return false;
     }
-    out << "\nCalibrated deck: " << a.out << '\n';
-    for (const std::string& note : notes) out << "  note: " << note << '\n';
   }
-  if (!a.csv.empty() && !engine::write_new_file(a.csv, engine::calibration_csv(result), a.force, error)) return false;
+  if (!a.csv.empty() && !files.add_text(a.csv, engine::calibration_csv(result), a.force, error)) return false;
   if (!a.plot.empty()) {
     CalibrationPlot plot;
-    plot.path = a.plot;
     plot.record = a.record;
-    plot.replace = a.force;
     plot.deck = in.deck.string();
-    if (!write_calibration_plot(plot, result, data, error)) return false;
+    if (!files.add(a.plot, a.force,
+                   [&](const fs::path& temporary, std::string& e) {
+                     plot.path = temporary.string();
+                     return write_calibration_plot(plot, result, data, e);
+                   },
+                   error)) {
+      return false;
+    }
+  }
+  if (!files.commit(error)) return false;
+  if (!a.out.empty()) {
+    out << "\nCalibrated deck: " << a.out << '\n';
+    for (const std::string& note : notes) out << "  note: " << note << '\n';
   }
   return true;
 }
@@ -144,21 +153,33 @@ int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& er
   std::string error;
   const std::vector<std::string_view> words(argv + 2, argv + argc);
   if (!parse_calibrate(words, a, error)) return fail(err, error, 2);
+  // Every path given on the command line is relative to where the command was started.
+  for (std::string* path : {&a.obs, &a.out, &a.csv, &a.plot}) {
+    if (!path->empty()) *path = fs::absolute(*path).lexically_normal().string();
+  }
 
   Inputs in;
   in.deck = fs::absolute(a.deck);
   const std::optional<engine::Deck> deck = engine::Deck::read(in.deck, error);
   if (!deck) return fail(err, "cannot read the deck: " + error, 1);
+  if (!obs_path(a, *deck, in.deck, in.obs, error)) return fail(err, error, 1);
+  if (!engine::is_regular_file(in.obs.string())) return fail(err, "cannot read the measured-data file " + in.obs.string(), 1);
+  if (!check_output("--out", a.out, in, a.force, error) || !check_output("--csv", a.csv, in, a.force, error) ||
+      !check_output("--plot", a.plot, in, a.force, error)) {
+    return fail(err, error, 2);
+  }
+  engine::AnalysisInputs inputs;
+  inputs.deck_path = in.deck.string();
+  inputs.deck_text = deck->text();
+  inputs.measured = a.obs;
+  int status = 0;
+  if (!inputs_pass(inputs, "calibrate", out, err, status)) return status;
+
   const engine::RunResult base = engine::run(*deck, {});
   if (!base.ok) {
     std::string first = base.messages.empty() ? "the run did not end normally" : base.messages.front().text;
     first.erase(0, first.find_first_not_of(' '));
     return fail(err, "the deck does not run without errors: " + first, 1);
-  }
-  if (!obs_path(a, *deck, in.deck, in.obs, error)) return fail(err, error, 1);
-  if (!check_output("--out", a.out, in, a.force, error) || !check_output("--csv", a.csv, in, a.force, error) ||
-      !check_output("--plot", a.plot, in, a.force, error)) {
-    return fail(err, error, 2);
   }
   if (!a.plot.empty() && !can_plot(base, a.record, error)) return fail(err, error, 1);
   if (!a.out.empty() && !engine::can_write_changes(*deck, a.request.parameters, error)) return fail(err, error, 1);

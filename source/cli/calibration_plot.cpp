@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "engine/files/new_file.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/image_output.h"
 #include "graphics/plot_records.h"
@@ -64,16 +63,9 @@ bool write_calibration_plot(const CalibrationPlot& plot, const engine::Calibrati
   after.style = graphics::LineStyle::solid;
   after.caption = "calibrated";
   overlays.curves.push_back(after);
-  return engine::place_new_file(
-      plot.path, plot.replace,
-      [&](const std::filesystem::path& temporary, std::string& e) {
-        return graphics::write_image(temporary.string(), plot.width, plot.height,
-                                     [&](graphics::DrawingSurface& s) {
-                                       graphics::WINDRAW(plot.record, *g, data, options, s, overlays);
-                                     },
-                                     e);
-      },
-      error);
+  return graphics::write_image(plot.path, plot.width, plot.height,
+                               [&](graphics::DrawingSurface& s) { graphics::WINDRAW(plot.record, *g, data, options, s, overlays); },
+                               error);
 }
 
 }  // namespace halveron::cli

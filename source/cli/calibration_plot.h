@@ -14,15 +14,14 @@ struct CalibrationPlot {
   int record = 5;
   int width = 1600;
   int height = 1000;
-  bool replace = false;  // an existing file may be replaced
   std::string deck;      // the path shown in the header
 };
 
 // False, with the reason, when `run` does not model `record`, so that no graph of it can be drawn.
 bool can_plot(const engine::RunResult& run, int record, std::string& error);
 
-// False, with the reason, when the record is not modelled or the file cannot be written;
-// nothing is left at `plot.path` then.
+// Draws the graph into `plot.path`. False, with the reason, when the record is not modelled or
+// the file cannot be written.
 bool write_calibration_plot(const CalibrationPlot& plot, const engine::CalibrationResult& result,
                             const graphics::MeasuredData& data, std::string& error);
 

@@ -68,7 +68,7 @@ std::string parameters(const engine::CalibrationResult& r) {
   for (const engine::FittedParameter& p : r.parameters) {
     const engine::ParameterStatistics& s = p.statistics;
     text += format("  %-8s %-6s", p.code.c_str(), unit_of(p.code).c_str()) + cell(p.initial, 11, 3) +
-            cell(p.fitted, 11, 3) + cell(s.stderr_, 11, 3) + cell(s.lower95, 11, 3) + cell(s.upper95, 11, 3) + "  " +
+            cell(p.fitted, 11, 3) + cell(s.standard_error, 11, 3) + cell(s.lower95, 11, 3) + cell(s.upper95, 11, 3) + "  " +
             range_text(p) + "\n";
   }
   text += format("  Degrees of freedom of the residuals: %d\n", r.degrees_of_freedom);

@@ -87,7 +87,7 @@ int plot_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (prefs.sensflag && !names.datafile.empty()) {
     // A set that does not exist is refused before anything runs.
     rq.parameters = engine::read_parameters(names);
-    const int sets = rq.parameters->nparset;
+    const int sets = static_cast<int>(rq.parameters->sets.size());
     if (sets > 0 && request.sens_set > sets) {
       err << "halveron plot: sensitivity set " << request.sens_set << " does not exist (the parameter file has "
           << sets << ")\n";

@@ -10,8 +10,10 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/input_check.h"
 #include "engine/check/deck_check.h"
 #include "engine/files/files.h"
+#include "engine/files/new_file.h"
 #include "engine/analysis/uncertainty_analysis.h"
 #include "engine/analysis/uncertainty_report.h"
 #include "graphics/graph_renderer.h"
@@ -108,6 +110,7 @@ bool check_outputs(Request& r, std::string& error) {
   const std::vector<const std::string*> outputs = {&r.csv, &r.samples, &r.plot};
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (outputs[i]->empty()) continue;
+    if (!engine::destination_allowed(*outputs[i], {}, error)) return false;
     for (const std::string* in : inputs) {
       if (!in->empty() && (*in == *outputs[i] || engine::same_file(*in, *outputs[i]))) {
         error = "will not write over the input file " + *in;
@@ -156,35 +159,44 @@ bool read_measured(const Request& r, const engine::Deck& deck, graphics::Measure
   return true;
 }
 
-bool write_text(const std::string& path, const std::string& text, std::ostream& err) {
-  if (path.empty() || engine::replace_file(path, text)) return true;
-  err << "halveron uncertainty: cannot write " << path << '\n';
-  return false;
-}
-
-bool write_plot(const Request& r, const engine::UncertaintyResult& result, const graphics::MeasuredData& obs,
-                std::ostream& err) {
-  if (r.plot.empty()) return true;
+// The plot drawn into `path`, the destination's scratch file.
+bool write_plot(const Request& r, const std::string& path, const engine::UncertaintyResult& result,
+                const graphics::MeasuredData& obs, std::string& error) {
   auto g = std::make_unique<graphics::GraphicsState>();
   engine::fill_graph(result.base, *g);
   graphics::GraphOptions options;
   options.titlflag = options.dateflag = false;
   options.datafile = r.deck_as_given;
   const graphics::GraphOverlays overlays = engine::uncertainty_overlays(result, r.record);
-  std::string error;
-  if (graphics::write_image(
-          r.plot, r.width, r.height,
-          [&](graphics::DrawingSurface& s) { graphics::WINDRAW(r.record, *g, obs, options, s, overlays); }, error)) {
-    return true;
-  }
-  err << "halveron uncertainty: " << error << '\n';
-  return false;
+  return graphics::write_image(
+      path, r.width, r.height,
+      [&](graphics::DrawingSurface& s) { graphics::WINDRAW(r.record, *g, obs, options, s, overlays); }, error);
 }
 
-// Reads everything the analysis needs; false, with the messages written, when anything is wrong.
+// The tables and the graph, all of them or none.
+bool write_outputs(const Request& r, const engine::UncertaintyResult& result, const graphics::MeasuredData& obs,
+                   std::string& error) {
+  engine::OutputFiles files;
+  if (!r.csv.empty() && !files.add_text(r.csv, engine::statistics_csv(result), true, error)) return false;
+  if (!r.samples.empty() &&
+      !files.add_text(r.samples, engine::samples_csv(result, r.analysis.distributions), true, error)) {
+    return false;
+  }
+  if (!r.plot.empty() &&
+      !files.add(r.plot, true,
+                 [&](const fs::path& temporary, std::string& e) { return write_plot(r, temporary.string(), result, obs, e); },
+                 error)) {
+    return false;
+  }
+  return files.commit(error);
+}
+
+// Reads everything the analysis needs; false, with the messages written and the exit status
+// set, when anything is wrong.
 bool prepare(Request& r, std::optional<engine::Deck>& deck, graphics::MeasuredData& obs, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, int& status) {
   std::string error;
+  status = 2;
   if (!check_outputs(r, error)) {
     err << "halveron uncertainty: " << error << '\n';
     return false;
@@ -194,6 +206,13 @@ bool prepare(Request& r, std::optional<engine::Deck>& deck, graphics::MeasuredDa
     err << "halveron uncertainty: " << error << '\n';
     return false;
   }
+  engine::AnalysisInputs inputs;
+  inputs.deck_path = r.deck;
+  inputs.deck_text = deck->text();
+  inputs.measured = r.obs;
+  inputs.distributions = r.distributions_file;
+  if (!inputs_pass(inputs, "uncertainty", out, err, status)) return false;
+  status = 2;
   std::vector<std::string> problems;
   std::optional<engine::ParameterDistributions> distributions = engine::read_distributions(r.distributions_file, problems);
   if (!distributions) {
@@ -221,7 +240,8 @@ int uncertainty_command(int argc, char** argv, std::ostream& out, std::ostream& 
   }
   std::optional<engine::Deck> deck;
   auto obs = std::make_unique<graphics::MeasuredData>();
-  if (!prepare(r, deck, *obs, out, err)) return 2;
+  int status = 0;
+  if (!prepare(r, deck, *obs, out, err, status)) return status;
 
   const engine::UncertaintyResult result = engine::analyse_uncertainty(*deck, r.analysis);
   if (result.status == engine::AnalysisStatus::bad_request) {
@@ -233,11 +253,15 @@ int uncertainty_command(int argc, char** argv, std::ostream& out, std::ostream& 
     return 1;
   }
   out << engine::summary_text(result, r.analysis.distributions);
-  if (!result.ok()) out << " ***** UNCERTAINTY ANALYSIS ENDED WITH ERRORS: " << result.message << '\n';
-  bool written = write_text(r.csv, engine::statistics_csv(result), err);
-  written = write_text(r.samples, engine::samples_csv(result, r.analysis.distributions), err) && written;
-  written = write_plot(r, result, *obs, err) && written;
-  return result.ok() && written ? 0 : 1;
+  if (!result.ok()) {
+    out << " ***** UNCERTAINTY ANALYSIS ENDED WITH ERRORS: " << result.message << '\n';
+    return 1;  // and no output written: none would stand
+  }
+  if (!write_outputs(r, result, *obs, error)) {
+    err << "halveron uncertainty: " << error << '\n';
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace halveron::cli

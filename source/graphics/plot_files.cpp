@@ -333,15 +333,15 @@ void repair_first_point(GraphicsState& g, int c) {
 
 bool RDPRD(GraphicsState& g, PlotFiles& files) { return read_base_run(g, files.base_file(g.plotnum)); }
 
-bool RDSEN(GraphicsState& g, PlotFiles& files, std::span<const int> parncol, int& nsenrun) {
+bool RDSEN(GraphicsState& g, PlotFiles& files, std::span<const int> set_runs, int& nsenrun) {
   PlotFile& file = files.sens_file(g.plotnum);
   std::int32_t count = 0;
   if (!file.rewind() || !file.read_count(count)) return false;
   nsenrun = count;
   const auto n = static_cast<std::size_t>(std::clamp(g.plot_npoints, 0, kPlotPoints));
-  const int sets = std::min(g.senscurv, static_cast<int>(parncol.size()));
+  const int sets = std::min(g.senscurv, static_cast<int>(set_runs.size()));
   for (int s = 1; s <= sets; ++s) {
-    const int runs = parncol[static_cast<std::size_t>(s - 1)];
+    const int runs = set_runs[static_cast<std::size_t>(s - 1)];
     for (int c = 1; c <= runs; ++c) {
       std::int32_t code_index = 0;
       float value = 0.0f;

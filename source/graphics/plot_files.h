@@ -80,8 +80,8 @@ void plot_record(const model::ModelState& s, int r, std::span<float> out);
 struct GraphRun {
   bool sensflag = false;
   int nsenrun = 0;      // count record of the sensitivity plot file
-  int code_index = 0;   // header of a sensitivity run: parindx(iset)
-  float value = 0.0f;   //                               parval(iset, icol)
+  int code_index = 0;   // header of a sensitivity run: its set's code index
+  float value = 0.0f;   //                               its set's value in its column
 };
 
 // Writes the run's profiles; the base run (sens_run 0) creates the files. A file that cannot
@@ -94,8 +94,8 @@ void GRAPH(const model::ModelState& s, const GraphicsState& g, PlotFiles& files,
 bool RDPRD(GraphicsState& g, PlotFiles& files);
 
 // Reads the runs of parameter set `senscurv` into sens_curve (the first two runs of the set)
-// and curve_value; `parncol[s-1]` is the number of runs of set s. Uses plot_npoints of RDPRD.
-bool RDSEN(GraphicsState& g, PlotFiles& files, std::span<const int> parncol, int& nsenrun);
+// and curve_value; `set_runs[s-1]` is the number of runs of set s. Uses plot_npoints of RDPRD.
+bool RDSEN(GraphicsState& g, PlotFiles& files, std::span<const int> set_runs, int& nsenrun);
 
 // The sensitivity table's view of the files: reads into plot_data like RDPRD.
 class PlotFileReadBack : public model::PlotReadBack {

@@ -64,7 +64,7 @@ void cannot_write(MessageSink* window, std::string_view path, int& nerror) {
   messages::cannot_write_file(window, path);
 }
 
-void DOSENS(int n, PlotReadBack& plots, const SensitivitySets& sets, std::span<const std::string> sensdesc,
+void DOSENS(int n, PlotReadBack& plots, std::span<const TableSet> sets, std::span<const std::string> sensdesc,
             std::string_view title, Report& table, MessageSink* window, int& nerror) {
   std::span<const float> oxygen;
   if (!plots.read_base(n, oxygen)) return incomplete(table, window, nerror);
@@ -73,10 +73,10 @@ void DOSENS(int n, PlotReadBack& plots, const SensitivitySets& sets, std::span<c
   static const auto& heading = layout("('SENSITIVITY ANALYSIS SUMMARY',/,/,A80,/,/,'Base Model Minimum DO = ',F5.2,/,/,'Parameter',20X,2('%Param',4X,'Min ',2X,'%D.O.',2X),/,29X,2('   Chg',4X,'D.O.',2X,' Chg ',2X),/)");
   table.write(heading, {records::fixed(title, 80), base_minimum});
   if (!plots.read_count(n)) return incomplete(table, window, nerror);
-  for (int s = 1; s <= sets.nparset; ++s) {
-    const int runs = std::clamp(sets.parncol[static_cast<std::size_t>(s - 1)], 0, kMaxRuns);
+  for (const TableSet& set : sets) {
+    const int runs = std::clamp(set.runs, 0, kMaxRuns);
     // A set without runs reads no header; it is described through its own code index.
-    int code_index = sets.parindx[static_cast<std::size_t>(s - 1)];
+    int code_index = set.code_index;
     std::array<float, kMaxRuns> values{};
     std::array<float, kMaxRuns> minima{};
     for (int c = 0; c < runs; ++c) {

@@ -27,17 +27,16 @@ class PlotReadBack {
   virtual bool read_run(int& code_index, float& value, std::span<const float>& dissolved_oxygen) = 0;
 };
 
-// The parameter sets of the analysis: element s-1 belongs to set s.
-struct SensitivitySets {
-  int nparset = 0;
-  std::span<const int> parncol;  // runs of each set (0..8)
-  std::span<const int> parindx;  // code index of each set (1..40)
+// A parameter set of the analysis as the table reads it.
+struct TableSet {
+  int runs = 0;        // its runs (0..8)
+  int code_index = 0;  // its code's index (1..40)
 };
 
 // Writes the table of plot n to `table`. `sensdesc` holds the 40 parameter descriptions
 // (element m-1 for code index m), `title` the deck title. A plot file that ends before the
 // runs the sets call for stops the table with a message and counts an error.
-void DOSENS(int n, PlotReadBack& plots, const SensitivitySets& sets, std::span<const std::string> sensdesc,
+void DOSENS(int n, PlotReadBack& plots, std::span<const TableSet> sets, std::span<const std::string> sensdesc,
             std::string_view title, Report& table, MessageSink* window, int& nerror);
 
 }  // namespace halveron::model

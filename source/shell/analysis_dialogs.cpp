@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "engine/analysis/analysis_tables.h"
+#include "engine/check/analysis_gate.h"
 #include "engine/deck/deck_cards.h"
 #include "engine/files/files.h"
 #include "engine/analysis/uncertainty_report.h"
@@ -124,6 +125,7 @@ void AnalysisDialog::set_running(bool running) {
 bool AnalysisDialog::run() {
   if (task_.running()) return false;
   completed_ = false;
+  if (!inputs_pass()) return false;
   std::string error;
   auto work = prepare(error);
   if (!work) {
@@ -139,6 +141,27 @@ bool AnalysisDialog::run() {
   return true;
 }
 
+// The checker's gate: errors in the deck or its measured data keep the run from starting and
+// are listed in the status line; warnings go to the main window once per run.
+bool AnalysisDialog::inputs_pass() {
+  engine::AnalysisInputs inputs;
+  inputs.deck_path = context_.deck;
+  const engine::InputCheck check = engine::check_analysis_inputs(inputs);
+  warnings_ = check.warnings().size();
+  if (!check.passed()) {
+    set_status(text_of(engine::refusal_line(check) + ":\n" + engine::finding_lines(check.errors())));
+    return false;
+  }
+  if (context_.window != nullptr) {
+    for (const engine::Finding& f : check.warnings()) {
+      std::string line = engine::finding_lines({f});
+      line.pop_back();
+      context_.window->line(line);
+    }
+  }
+  return true;
+}
+
 void AnalysisDialog::on_finished() {
   set_running(false);
   if (task_.cancelled()) {
@@ -148,6 +171,10 @@ void AnalysisDialog::on_finished() {
   }
   std::string message;
   completed_ = finish(message);
+  if (warnings_ > 0) {
+    message += "\n" + std::to_string(warnings_) + (warnings_ == 1 ? " warning" : " warnings") +
+               " of the checker on the inputs (see the main window)";
+  }
   set_status(text_of(message));
   emit run_finished(completed_);
 }

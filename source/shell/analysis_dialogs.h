@@ -70,9 +70,11 @@ class AnalysisDialog : public QDialog {
   AnalysisTask task_;
 
  private:
+  bool inputs_pass();
   void on_finished();
   void set_running(bool running);
   bool completed_ = false;
+  std::size_t warnings_ = 0;  // of the checker, on the inputs of the last run
 };
 
 // A table row's code box, offering the sensitivity codes.

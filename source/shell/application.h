@@ -26,7 +26,7 @@ struct Application {
 
   std::unique_ptr<graphics::GraphicsState> graphics;  // what the plot window draws
   Preferences preferences;
-  ParameterSet parameters;
+  SensitivitySets parameters;
 
   // Shell variables.
   FileNames files;  // datafile, curdir and the derived names

@@ -23,7 +23,9 @@ std::string show_deck_check(const std::string& deck, model::MessageSink& window,
   std::string error;
   // A deck that cannot be read is Xqt Model's to report; the files it names are the check's.
   if (!engine::is_regular_file(deck)) return {};
-  if (!engine::check_files({deck, "", ""}, findings, error)) {
+  engine::CheckFiles files;
+  files.deck = deck;
+  if (!engine::check_files(files, findings, error)) {
     window.line("     ..... DECK NOT CHECKED: " + error);
     return {};
   }

@@ -17,7 +17,7 @@ bool plot_source(Application& app, model::MessageSink& window, PlotSource& sourc
   auto obs = std::make_shared<graphics::MeasuredData>();
   if (!read_graph_data(app, 1, *obs, window)) return false;
   source.sensflag = app.preferences.sensflag;
-  source.nparset = app.parameters.nparset;
+  source.sets = static_cast<int>(app.parameters.sets.size());
   source.modelled = app.execution->runs.front().result.modelled;
   source.capture_path = engine::joined(app.files.curdir, "image.bmp");
   source.draw = [&app, obs](graphics::DrawingSurface& surface, int plotpar) {

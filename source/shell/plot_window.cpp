@@ -133,7 +133,7 @@ QPushButton* PlotWindow::button(int id) const {
 
 // Enables the buttons by what the run solved and by the sensitivity sets.
 void PlotWindow::PLTQUAL() {
-  button(kPlusSen)->setEnabled(source_.sensflag && source_.nparset != 1 && source_.nparset > 0);
+  button(kPlusSen)->setEnabled(source_.sensflag && source_.sets != 1 && source_.sets > 0);
   button(kMinusSen)->setEnabled(false);
   for (const QuantityButton& q : kQuantities) {
     if (q.flag == 0) continue;
@@ -148,9 +148,9 @@ void PlotWindow::CHECK(int id) {
     plotpar_ = q->record;
     redraw();
   } else if (id == kPlusSen || id == kMinusSen) {
-    senscurv_ = id == kPlusSen ? std::min(senscurv_ + 1, source_.nparset) : std::max(senscurv_ - 1, 1);
+    senscurv_ = id == kPlusSen ? std::min(senscurv_ + 1, source_.sets) : std::max(senscurv_ - 1, 1);
     button(kMinusSen)->setEnabled(senscurv_ > 1);
-    button(kPlusSen)->setEnabled(senscurv_ < source_.nparset);
+    button(kPlusSen)->setEnabled(senscurv_ < source_.sets);
     if (source_.select_set) source_.select_set(senscurv_);
     redraw();
   } else if (id == kPrint) {

@@ -40,7 +40,7 @@ struct PlotSource {
   std::array<bool, 14> modelled{};  // 1..13, the constituents the run solved
   std::string capture_path = "image.bmp";  // where Capture writes the picture (the deck's folder)
   bool sensflag = false;
-  int nparset = 0;
+  int sets = 0;  // the sensitivity sets of the analysis
   // Draws record `plotpar` of the reach between two distances (km) as a graph of its own;
   // none: the window does not zoom.
   std::function<void(graphics::DrawingSurface&, int plotpar, double km_low, double km_high)> draw_reach;

@@ -87,31 +87,38 @@ QLineEdit* SensitivityDialog::box(int row, int column) const {
 bool SensitivityDialog::sensflag() const { return ui_->id1102->isChecked(); }
 
 void SensitivityDialog::show_set() {
-  const ParameterSet& set = context_.set;
-  for (int k = 1; k <= std::min(set.nparset, kMaxSets); ++k) {
-    box(k, 0)->setText(QString::fromStdString(std::string(records::trimmed(set.parcode[k]))));
+  const std::vector<SensitivitySet>& sets = context_.set.sets;
+  for (int k = 1; k <= std::min(static_cast<int>(sets.size()), kMaxSets); ++k) {
+    const SensitivitySet& set = sets[static_cast<std::size_t>(k - 1)];
+    box(k, 0)->setText(QString::fromStdString(std::string(records::trimmed(set.code))));
     for (int j = 1; j <= 2; ++j)
-      box(k, j)->setText(j <= set.parncol[k] ? QString::fromStdString(shown_value(set.parval(k, j))) : QString());
+      box(k, j)->setText(j <= set.runs() ? QString::fromStdString(shown_value(set.values[static_cast<std::size_t>(j - 1)]))
+                                         : QString());
   }
 }
 
-ParameterSet SensitivityDialog::shown_rows(bool report_unknown) const {
-  ParameterSet rows = context_.set;
+SensitivitySets SensitivityDialog::shown_rows(bool report_unknown) const {
+  // Every row of the dialog; the values of columns it does not show stay as read.
+  std::vector<SensitivitySet> rows = context_.set.sets;
+  const std::size_t kept = rows.size();
+  rows.resize(kMaxSets);
+  std::size_t last = 0;  // rows after the last code typed are no set
   for (int k = 1; k <= kMaxSets; ++k) {
+    SensitivitySet& row = rows[static_cast<std::size_t>(k - 1)];
     const std::string code = text_of(box(k, 0)).substr(0, 8);
-    rows.parcode[k] = records::fixed(code, 8);
+    row.code = records::fixed(code, 8);
     if (records::trimmed(code).empty()) continue;
-    rows.parindx[k] = graphics::sensitivity_code_index(context_.codes, rows.parcode[k]);
-    if (report_unknown && rows.parindx[k] > graphics::kSensCodes)
-      context_.window.line(unknown_code_message(rows.parcode[k]));
+    last = static_cast<std::size_t>(k);
+    row.code_index = graphics::sensitivity_code_index(context_.codes, row.code);
+    if (report_unknown && row.code_index > graphics::kSensCodes) context_.window.line(unknown_code_message(row.code));
     for (int j = 1; j <= 2; ++j) {
       float value = 0;
       // A box that does not hold a number (a value too wide for its columns, from a file) keeps the value.
-      if (box_value(text_of(box(k, j)), value)) rows.parval(k, j) = value;
+      if (box_value(text_of(box(k, j)), value)) row.values[static_cast<std::size_t>(j - 1)] = value;
     }
   }
-  count_runs(rows);
-  return rows;
+  rows.resize(std::max(kept, last));
+  return {rows};
 }
 
 void SensitivityDialog::PERFORM(int id) {
@@ -142,7 +149,7 @@ bool WINSENS(QWidget* owner, SensitivityContext& context, Preferences& preferenc
   context.window.clear();
   preferences.sensflag = dialog.sensflag();
   save_preferences(preferences, inifile, context.window);
-  const ParameterSet rows = dialog.shown_rows(true);
+  const SensitivitySets rows = dialog.shown_rows(true);
   if (senfile.empty()) {
     context.window.line("NO FILE HAS BEEN LOADED");  // no deck, so no parameter file to write
   } else if (may_write_parameter_file(senfile, context)) {

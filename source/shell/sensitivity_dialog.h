@@ -24,7 +24,7 @@ namespace halveron::shell {
 struct SensitivityContext {
   platform::DesktopServices& desktop;
   FileDialogBuffer& buffer;
-  ParameterSet& set;                     // the set in memory
+  SensitivitySets& set;                  // the sets in memory
   const graphics::GraphicsState& codes;  // the parameter code table
   model::MessageSink& window;
   std::string datafile;                  // the loaded deck, never written over
@@ -39,14 +39,14 @@ class SensitivityDialog : public QDialog {
   QLineEdit* box(int row, int column) const;  // column 0 the code, 1 and 2 the values
   bool sensflag() const;
 
-  // Shows sets 1..nparset of the set in memory; boxes of other rows keep their text.
+  // Shows the sets in memory, one per row; boxes of other rows keep their text.
   void show_set();
   // The click routine of "Clear All Values" (1088), "Read Values from File" (1071)
   // and "Save Values to File" (1070).
   void PERFORM(int id);
   // The rows as the boxes show them, values 3 to 8 from memory; unknown codes are
   // written to the main window when `report_unknown`.
-  ParameterSet shown_rows(bool report_unknown) const;
+  SensitivitySets shown_rows(bool report_unknown) const;
 
  private:
   SensitivityContext& context_;

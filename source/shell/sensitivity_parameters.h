@@ -4,12 +4,12 @@
 
 namespace halveron::shell {
 using engine::box_value;
-using engine::count_runs;
 using engine::kMaxSets;
 using engine::kValuesPerSet;
 using engine::parameter_file_text;
 using engine::parameter_line;
-using engine::ParameterSet;
+using engine::SensitivitySet;
+using engine::SensitivitySets;
 using engine::read_for_dialog;
 using engine::read_for_execution;
 using engine::read_parameter_file;

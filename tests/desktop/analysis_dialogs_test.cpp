@@ -296,6 +296,57 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(read_file(example.path("mine.csv")), std::string("keep\n"));
   }
 
+  // Every analysis dialog refuses to start on the checker's errors and lists them; warnings
+  // let it run and reach the main window once.
+  void analyses_stop_on_checker_errors_in_the_inputs() {
+    ExampleDeck example;
+    const std::string good = read_file(example.path("cobb_river.ovl"));
+    QString shifted = QString::fromStdString(good);
+    shifted.replace(QStringLiteral("\n05 "), QStringLiteral("\n05  "));  // the DO numbers one column to the right
+    write_file(example.path("cobb_river.ovl"), shifted.toStdString());
+    LinesSink window;
+    const shell::AnalysisContext context{nullptr, &window, example.deck, ""};
+    shell::UncertaintyForm u;
+    u.request.distributions.parameters = {parameter("COXY", engine::Normal{0, 12})};
+    u.request.runs = 4;
+    u.csv = "u.csv";
+    shell::UncertaintyDialog uncertainty(context);
+    uncertainty.set_form(u);
+    shell::CalibrationForm c;
+    c.request.parameters = {{"COXY", -90, 500}};
+    c.csv = "c.csv";
+    shell::CalibrationDialog calibration(context);
+    calibration.set_form(c);
+    shell::AllocationForm a;
+    a.request.loads = {"LOAD@21"};
+    a.file_standards = true;
+    a.csv = "a.csv";
+    shell::AllocationDialog allocation(context);
+    allocation.set_form(a);
+    const QString first = QString::fromStdString(example.path("cobb_river.ovl").toStdString() + ":2:13: error: ");
+    for (shell::AnalysisDialog* dialog : std::initializer_list<shell::AnalysisDialog*>{&uncertainty, &calibration, &allocation}) {
+      QVERIFY(!dialog->run());
+      QVERIFY(!dialog->task().running());
+      QVERIFY2(dialog->status().startsWith("the check of the inputs found 16 errors: nothing was run:\n" + first),
+               qPrintable(dialog->status()));
+    }
+    QVERIFY(!QFile::exists(example.path("u.csv")) && !QFile::exists(example.path("c.csv")) &&
+            !QFile::exists(example.path("a.csv")));
+
+    // A station beyond the reach's upper end: a warning only.
+    write_file(example.path("cobb_river.ovl"),
+               good.substr(0, good.rfind("END\n")) + "STA     C99                40.00\nEND\n");
+    window.lines.clear();
+    QVERIFY(uncertainty.run());
+    QVERIFY(finished_within(uncertainty, 60000));
+    QVERIFY2(uncertainty.completed(), qPrintable(uncertainty.status()));
+    QVERIFY2(uncertainty.status().endsWith("1 warning of the checker on the inputs (see the main window)"),
+             qPrintable(uncertainty.status()));
+    QCOMPARE(std::count_if(window.lines.begin(), window.lines.end(),
+                           [](const std::string& l) { return l.find(": warning: ") != std::string::npos; }),
+             1);
+  }
+
   void cancel_during_a_long_run_leaves_no_output() {
     ExampleDeck example;
     const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};

@@ -197,7 +197,7 @@ class SensitivityDialogTest : public QObject {
   QTemporaryDir dir_;
   ScriptedDesktop desktop_;
   shell::FileDialogBuffer buffer_;
-  shell::ParameterSet set_;
+  shell::SensitivitySets set_;
   std::unique_ptr<graphics::GraphicsState> codes_ = std::make_unique<graphics::GraphicsState>();
   model::CollectingSink window_;
   shell::Preferences prefs_;

@@ -14,11 +14,11 @@ namespace {
 constexpr int kConstituents[] = {1010, 1035, 1005, 1004, 1040, 1037, 1036, 1007, 1008, 1009, 1011, 1006};
 constexpr int kAlways[] = {1027, 1052, 1062, 1053, 1054, 1055, 1056, 1057, 1059, 1058, 1060, 1061};
 
-shell::PlotSource source(std::initializer_list<int> flags, bool sensflag, int nparset) {
+shell::PlotSource source(std::initializer_list<int> flags, bool sensflag, int sets) {
   shell::PlotSource s;
   for (int f : flags) s.modelled[static_cast<std::size_t>(f)] = true;
   s.sensflag = sensflag;
-  s.nparset = nparset;
+  s.sets = sets;
   return s;
 }
 
@@ -31,7 +31,7 @@ class PlotWindowTest : public QObject {
     struct Case {
       std::initializer_list<int> flags;
       bool sensflag;
-      int nparset;
+      int sets;
       std::vector<int> constituents;  // enabled ones
       bool plus;
     } cases[] = {
@@ -42,7 +42,7 @@ class PlotWindowTest : public QObject {
     };
     testing::ScriptedDesktop desktop;
     for (const Case& c : cases) {
-      shell::PlotWindow plot(desktop, source(c.flags, c.sensflag, c.nparset));
+      shell::PlotWindow plot(desktop, source(c.flags, c.sensflag, c.sets));
       std::vector<int> enabled;
       for (int id : kConstituents)
         if (plot.button(id)->isEnabled()) enabled.push_back(id);

@@ -51,7 +51,9 @@ TEST_F(ByteOrderMark, EveryReaderDropsIt) {
 
   marked("cobb_river.ovl");
   std::vector<Finding> findings;
-  ASSERT_TRUE(check_files({deck.string(), "", ""}, findings, error)) << error;
+  CheckFiles files;
+  files.deck = deck.string();
+  ASSERT_TRUE(check_files(files, findings, error)) << error;
   EXPECT_TRUE(findings.empty()) << findings.front().message;
 
   graphics::MeasuredData obs;
@@ -66,9 +68,9 @@ TEST_F(ByteOrderMark, EveryReaderDropsIt) {
   names.datafile = deck.string();
   NAMEFILES(names);
   marked("cobb_river.sen");
-  const ParameterSet sets = read_parameters(names);
-  EXPECT_GT(sets.nparset, 0);
-  EXPECT_LE(sets.parindx[1], 40) << "the first code is known: " << sets.parcode[1];
+  const SensitivitySets sets = read_parameters(names);
+  ASSERT_FALSE(sets.sets.empty());
+  EXPECT_LE(sets.sets[0].code_index, 40) << "the first code is known: " << sets.sets[0].code;
 
   std::vector<std::string> problems;
   EXPECT_TRUE(parse_distributions(mark + "COXY normal 0 12\n", "rates.unc", problems)) << problems.front();

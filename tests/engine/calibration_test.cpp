@@ -201,7 +201,7 @@ TEST(Calibration, SameResultForAnyNumberOfJobsAndTheSameSeed) {
     ASSERT_EQ(one.parameters.size(), six.parameters.size());
     for (std::size_t j = 0; j < one.parameters.size(); ++j) {
       EXPECT_EQ(one.parameters[j].fitted, six.parameters[j].fitted) << one.parameters[j].code;
-      EXPECT_EQ(one.parameters[j].statistics.stderr_, six.parameters[j].statistics.stderr_);
+      EXPECT_EQ(one.parameters[j].statistics.standard_error, six.parameters[j].statistics.standard_error);
     }
     EXPECT_EQ(one.runs_made, six.runs_made);
   }
@@ -223,7 +223,7 @@ TEST(Calibration, ACodeThatActsOnNothingIsNotIdentifiable) {
     const FittedParameter& idle = named(r, "NONPOXY");
     EXPECT_TRUE(idle.statistics.no_effect);
     EXPECT_FALSE(idle.statistics.identifiable);
-    EXPECT_TRUE(std::isinf(idle.statistics.stderr_));
+    EXPECT_TRUE(std::isinf(idle.statistics.standard_error));
     EXPECT_EQ(idle.fitted, 0.0);
     EXPECT_TRUE(std::isnan(r.correlation[0][1]));
     EXPECT_EQ(r.warnings, std::vector<std::string>{"NONPOXY is not identifiable: the fitted observations do not depend on it"});

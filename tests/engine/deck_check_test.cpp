@@ -370,7 +370,9 @@ TEST(DeckCheck, TextAndJsonForms) {
 TEST(DeckCheck, ExampleDeckWithItsFilesIsClean) {
   std::vector<Finding> findings;
   std::string error;
-  ASSERT_TRUE(check_files({HALVERON_SOURCE_DIR "/examples/cobb_river.dat", "", ""}, findings, error)) << error;
+  CheckFiles files;
+  files.deck = HALVERON_SOURCE_DIR "/examples/cobb_river.dat";
+  ASSERT_TRUE(check_files(files, findings, error)) << error;
   EXPECT_EQ(describe(findings), "");
 }
 

@@ -39,15 +39,14 @@ struct Folder {
   fs::path path;
 };
 
-ParameterSet sets_of(std::initializer_list<std::pair<const char*, std::vector<float>>> rows) {
-  ParameterSet p;
+SensitivitySets sets_of(std::initializer_list<std::pair<const char*, std::vector<float>>> rows) {
+  SensitivitySets p;
   for (const auto& [code, values] : rows) {
-    ++p.nparset;
-    p.parcode[p.nparset] = records::fixed(code, 8);
-    p.parindx[p.nparset] = sensitivity_code_index(code);
-    for (std::size_t j = 0; j < values.size(); ++j) p.parval(p.nparset, static_cast<int>(j) + 1) = values[j];
+    SensitivitySet& set = p.sets.emplace_back();
+    set.code = records::fixed(code, 8);
+    set.code_index = sensitivity_code_index(code);
+    std::copy(values.begin(), values.end(), set.values.begin());
   }
-  count_runs(p);
   return p;
 }
 
@@ -58,7 +57,7 @@ struct Outcome {
   std::map<std::string, std::string> files;
 };
 
-Outcome execute_example(const fs::path& out, int jobs, const ParameterSet& sets, const std::string& deck = {}) {
+Outcome execute_example(const fs::path& out, int jobs, const SensitivitySets& sets, const std::string& deck = {}) {
   ExecutionRequest rq;
   rq.deck_path = "/rivers/cobb_river.dat";  // names the outputs and the report header only
   rq.deck_text = deck.empty() ? example_text(".dat") : deck;
@@ -74,7 +73,7 @@ Outcome execute_example(const fs::path& out, int jobs, const ParameterSet& sets,
   return o;
 }
 
-const ParameterSet kExampleSets = sets_of({{"COXY", {20, -20}}, {"TEMP", {2, -2}}, {"SEDI", {50, -50}}});
+const SensitivitySets kExampleSets = sets_of({{"COXY", {20, -20}}, {"TEMP", {2, -2}}, {"SEDI", {50, -50}}});
 
 TEST(Execution, ParallelRunsWriteTheBytesOfAOneByOneAnalysis) {
   Folder one("one"), many("many");
@@ -95,7 +94,7 @@ TEST(Execution, ParallelRunsWriteTheBytesOfAOneByOneAnalysis) {
 
 TEST(Execution, ARunThatEndsWithErrorsEndsTheAnalysisAsOneByOne) {
   // The second run has no depth: the analysis ends there, whatever ran beyond it.
-  const ParameterSet sets = sets_of({{"DEPTH", {10, -100}}, {"COXY", {10, 20, 30}}});
+  const SensitivitySets sets = sets_of({{"DEPTH", {10, -100}}, {"COXY", {10, 20, 30}}});
   Folder one("one"), many("many");
   const Outcome a = execute_example(one.path, 1, sets);
   const Outcome b = execute_example(many.path, 4, sets);
@@ -111,7 +110,7 @@ TEST(Execution, EachRunPerturbsOnlyItsOwnSlot) {
   // A TEMP set followed by another set: that set's runs see no temperature shift (slot 7 back
   // to 0, not to the factor 1), and each equals a run with its change alone.
   Folder out("out");
-  const ParameterSet sets = sets_of({{"TEMP", {2}}, {"COXY", {10}}, {"WIDTH", {-5}}});
+  const SensitivitySets sets = sets_of({{"TEMP", {2}}, {"COXY", {10}}, {"WIDTH", {-5}}});
   const Outcome o = execute_example(out.path, 2, sets);
   ASSERT_TRUE(o.result.normal);
   const Deck deck = Deck::from_text(example_text(".dat"), "/rivers/cobb_river.dat");
@@ -182,6 +181,7 @@ TEST(Execution, NoParameterFileMeansNoParametersAndNoFile) {
   ExecutionRequest rq;
   rq.deck_path = (out.path / "river.dat").string();
   rq.sensitivity = true;
+  rq.overlay = false;  // the measured-data file the deck names is not there
   const ExecutionResult x = execute(rq);
   EXPECT_FALSE(x.normal);
   EXPECT_EQ(x.window_lines, (std::vector<std::string>{

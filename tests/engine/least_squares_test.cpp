@@ -78,12 +78,12 @@ TEST(FitStatistics, StandardErrorsOfAStraightLineAndTheParametersTheDataCannotFi
   const FitStatistics st = fit_statistics(J, residuals, {1.0, 2.0, 0.0}, {-10, -10, -1}, {10, 10, 1}, {"A", "B", "C"});
   // s2 = 0.1 / 2; var(c1) = s2 / sum (t - mean)^2 = s2 / 10; var(c0) = s2 (1/5 + 4/10).
   EXPECT_EQ(st.degrees_of_freedom, 2);
-  EXPECT_NEAR(st.parameters[1].stderr_, std::sqrt(0.05 / 10), 1e-12);
-  EXPECT_NEAR(st.parameters[0].stderr_, std::sqrt(0.05 * 0.6), 1e-12);
+  EXPECT_NEAR(st.parameters[1].standard_error, std::sqrt(0.05 / 10), 1e-12);
+  EXPECT_NEAR(st.parameters[0].standard_error, std::sqrt(0.05 * 0.6), 1e-12);
   EXPECT_NEAR(st.parameters[1].upper95 - 2.0, 4.302652729911275 * std::sqrt(0.005), 1e-9);  // t(0.975, 2)
   EXPECT_NEAR(st.correlation[0][1], -2.0 / std::sqrt(0.6 * 10), 1e-12);
   EXPECT_TRUE(st.parameters[2].no_effect);
-  EXPECT_TRUE(std::isinf(st.parameters[2].stderr_));
+  EXPECT_TRUE(std::isinf(st.parameters[2].standard_error));
   EXPECT_TRUE(std::isnan(st.correlation[0][2]));
   EXPECT_EQ(st.parameters[2].at_bound, Bound::none);
   EXPECT_TRUE(st.parameters[0].identifiable && st.parameters[1].identifiable);
@@ -98,7 +98,7 @@ TEST(FitStatistics, CollinearWideAndBoundParametersAreNamed) {
   const std::vector<double> residuals = {0.5, -0.5, 0.5, -0.5};
   const FitStatistics st = fit_statistics(J, residuals, {0.0, 0.0, 1.0}, {-5, -5, 1}, {5, 5, 2}, {"A", "B", "C"});
   EXPECT_FALSE(st.parameters[0].identifiable);
-  EXPECT_TRUE(std::isinf(st.parameters[1].stderr_));
+  EXPECT_TRUE(std::isinf(st.parameters[1].standard_error));
   EXPECT_EQ(st.parameters[2].at_bound, Bound::lower);
   // C's interval is 2 t(0.975, 1) s / |J col| wide: far wider than its range of 1.
   EXPECT_FALSE(st.parameters[2].identifiable);

@@ -61,7 +61,8 @@ struct Table {
   std::vector<std::string> desc = descriptions();
   std::string run(int n, std::vector<int> parncol, std::vector<int> parindx) {
     report.open_in_memory();
-    SensitivitySets sets{static_cast<int>(parncol.size()), parncol, parindx};
+    std::vector<TableSet> sets;
+    for (std::size_t s = 0; s < parncol.size(); ++s) sets.push_back({parncol[s], parindx[s]});
     DOSENS(n, plots, sets, desc, "TEST RIVER", report, &window, nerror);
     return report.text();
   }

@@ -188,16 +188,22 @@ TEST_F(Calibrate, FailuresWriteNothing) {
       {{deck.string(), "--fit", "COXY", "--obs", survey.string(), "--quantities", "1", "--csv", csv}, 1,
        "no station of the measured data has record 1 (Temperature)"},
       {{deck.string(), "--fit", "COXY", "--obs", p("missing.ovl"), "--csv", csv}, 1,
-       "the measured data cannot be read:\n ***** OVERLAY PLOTFILE 1 DOES NOT EXIST: " + p("missing.ovl").substr(0, 15)},
-      {{deck.string(), "--fit", "COXY", "--csv", csv}, 1,
-       "the measured data cannot be read:\n ***** OVERLAY PLOTFILE 1 DOES NOT EXIST: " + p("cobb_river.ovl").substr(0, 15)},
+       "cannot read the measured-data file " + p("missing.ovl") + "\n"},
+      {{deck.string(), "--fit", "COXY", "--csv", csv}, 1, "cannot read the measured-data file " + p("cobb_river.ovl") + "\n"},
+      // The checker's errors stop it before the deck's first run, each at its line.
       {{p("broken.dat"), "--fit", "COXY", "--obs", survey.string(), "--csv", csv}, 1,
-       "the deck does not run without errors: *****"},
+       p("broken.dat") + ":4:1: error: the data code 'BOGUS' is not known"},
+      {{p("broken.dat"), "--fit", "COXY", "--obs", survey.string(), "--csv", csv}, 1,
+       "halveron calibrate: the check of the inputs found 2 errors: nothing was run\n"},
       {{p("none.dat"), "--fit", "COXY", "--csv", csv}, 1, "cannot read the deck: " + p("none.dat") + " DOES NOT EXIST"},
       {{deck.string(), "--fit", "COXY", "--obs", survey.string(), "--csv", deck.string(), "--force"}, 2,
-       "--csv " + deck.string() + " is an input of the calibration: it is never written over"},
+       "--csv " + deck.string() + " is an input of the command: it is never written over"},
       {{deck.string(), "--fit", "COXY", "--obs", survey.string(), "--out", survey.string(), "--force"}, 2,
-       "--out " + survey.string() + " is an input of the calibration: it is never written over"},
+       "--out " + survey.string() + " is an input of the command: it is never written over"},
+      {{deck.string(), "--fit", "COXY", "--obs", survey.string(), "--csv", csv, "--plot", p("none/g.png")}, 2,
+       "--plot the folder " + p("none") + " of " + p("none/g.png") + " does not exist"},
+      {{deck.string(), "--fit", "COXY", "--obs", survey.string(), "--csv", csv, "--out", dir.string()}, 2,
+       "--out " + dir.string() + " is a directory: give the name of a file"},
       {{deck.string(), "--fit", "COXY,REAER", "--obs", survey.string(), "--out", csv}, 1,
        "the calibrated deck cannot hold the change of REAER: "},
       {{deck.string(), "--fit", "COXY", "--obs", survey.string(), "--plot", p("g.png"), "--record", "8"}, 1,
@@ -207,7 +213,8 @@ TEST_F(Calibrate, FailuresWriteNothing) {
   for (const Case& c : cases) {
     EXPECT_EQ(calibrate(c.args), c.status) << c.error;
     EXPECT_EQ(out, "") << c.error;  // refused before the fit
-    EXPECT_EQ(err.rfind("halveron calibrate: " + c.error, 0), 0u) << err;
+    const bool finding = c.error.starts_with("/") || c.error.starts_with("halveron");
+    EXPECT_NE(err.find(finding ? c.error : "halveron calibrate: " + c.error), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(csv));
     EXPECT_FALSE(fs::exists(dir / "g.png"));
   }

@@ -135,9 +135,17 @@ TEST_F(ExecuteTest, SensitivityWithoutUsableParametersRunsNothing) {
   app.preferences.voutflag = true;
   load();
   EXPECT_FALSE(execute());
+  // The checker's warnings on the inputs come first, once.
+  const std::string sen = (dir / "river.sen").string();
   EXPECT_EQ(window.text(),
-            "    ..... SENSITIVITY IS ENABLED BUT THERE ARE NO SENSITIVITY PARAMETERS\n"
-            "    ..... EXECUTION TERMINATED WITH ERRORS\n");
+            sen + ":1:1: warning: 'NOSUCH' is not a sensitivity code: the run skips this row\n" + sen +
+                ":2:1: warning: 'coxy' is in lower case: codes are compared exactly, so the run skips this row; did "
+                "you mean COXY?\n" +
+                (dir / "river.dat").string() + ":28:1: warning: the measured-data file " +
+                (dir / "small_river.ovl").string() +
+                " does not exist: the graphs show no measured data (OVERLAY PLOTFILE 1 DOES NOT EXIST)\n"
+                "    ..... SENSITIVITY IS ENABLED BUT THERE ARE NO SENSITIVITY PARAMETERS\n"
+                "    ..... EXECUTION TERMINATED WITH ERRORS\n");
   EXPECT_EQ(read_file(dir / "river.out"), "an earlier report\n");
   EXPECT_EQ(views.calls, "report;") << "no plot window after errors; the report view still follows";
 
@@ -227,13 +235,28 @@ TEST_F(ExecuteTest, NoDeckMissingDeckAndARunWithErrors) {
   bad.replace(bad.find("\nDO\n"), 4, "\nDQ\n");
   write_file(dir / "river.dat", bad);
   write_file(dir / "river.sen", "COXY         10.0\n");
-  app.preferences.sensflag = true;
+  // A plain run: the model reports its own error, in its report.
   load();
   EXPECT_FALSE(execute());
   EXPECT_NE(window.text().find(" ***** PARAMETER DQ   AT LINE NO."), std::string::npos);
   EXPECT_NE(window.text().find("    ..... EXECUTION TERMINATED WITH ERRORS\n"), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir / "river.snt"));
+  EXPECT_TRUE(fs::exists(dir / "river.out"));
   EXPECT_EQ(views.calls, "") << "no plot window after a run with errors";
+  // With sensitivity runs the checker stops it before any run: its finding, and no file.
+  fs::remove(dir / "river.out");
+  app.preferences.sensflag = true;
+  load();
+  EXPECT_FALSE(execute());
+  EXPECT_NE(window.text().find((dir / "river.dat").string() + ":"), std::string::npos) << window.text();
+  EXPECT_NE(window.text().find(": error: "), std::string::npos) << window.text();
+  EXPECT_NE(window.text().find("    ..... the check of the inputs found 1 error: nothing was run\n"
+                               "    ..... EXECUTION TERMINATED WITH ERRORS\n"),
+            std::string::npos)
+      << window.text();
+  EXPECT_EQ(window.text().find(" ***** PARAMETER DQ"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "river.out"));
+  EXPECT_FALSE(fs::exists(dir / "river.snt"));
+  EXPECT_EQ(views.calls, "");
 }
 
 }  // namespace

@@ -51,10 +51,8 @@ TEST(RobustFullDisk, FilesRewrittenAsAWholeKeepTheirOldContents) {
   shell::Preferences prefs;
   prefs.sensflag = true;
   prefs.editor = std::string(150, 'e');
-  shell::ParameterSet sets;
-  sets.parcode[1] = "COXY    ";
-  sets.parval(1, 1) = 10.0f;
-  sets.nparset = 1;
+  shell::SensitivitySets sets;
+  sets.sets.push_back({"COXY    ", 0, {10.0f}});
   struct Case {
     const char* file;
     std::function<bool(const std::string&)> write;

@@ -24,22 +24,22 @@ TEST(SensitivityParameters, ExecutionKeepsKnownCodesInOrderAndCountsRuns) {
       "SEDI            0    10.0     0.0      5.\n"  // a zero between values is a run
       "REAER           0       0\n"   // all zero: a set without runs
       "coxy         10.0\n");         // codes are case sensitive
-  ParameterSet p;
+  SensitivitySets p;
   read_for_execution(p, file, *g);
-  ASSERT_EQ(p.nparset, 4);
-  EXPECT_EQ(p.parcode[1], "COXY    ");
-  EXPECT_EQ(p.parcode[2], "TEMP    ");
-  EXPECT_EQ(p.parindx[1], 3);
-  EXPECT_EQ(p.parindx[2], 7);
-  EXPECT_EQ(p.parindx[3], 6);
-  EXPECT_EQ(p.parindx[4], 16);
-  EXPECT_EQ(p.parncol[1], 2);
-  EXPECT_EQ(p.parncol[2], 1);
-  EXPECT_EQ(p.parncol[3], 4);
-  EXPECT_EQ(p.parncol[4], 0);
-  EXPECT_EQ(p.nsenrun, 7);
-  EXPECT_EQ(p.parval(1, 2), -10.0f);
-  EXPECT_EQ(p.parval(3, 4), 5.0f);
+  ASSERT_EQ(p.sets.size(), 4u);
+  EXPECT_EQ(p.sets[0].code, "COXY    ");
+  EXPECT_EQ(p.sets[1].code, "TEMP    ");
+  EXPECT_EQ(p.sets[0].code_index, 3);
+  EXPECT_EQ(p.sets[1].code_index, 7);
+  EXPECT_EQ(p.sets[2].code_index, 6);
+  EXPECT_EQ(p.sets[3].code_index, 16);
+  EXPECT_EQ(p.sets[0].runs(), 2);
+  EXPECT_EQ(p.sets[1].runs(), 1);
+  EXPECT_EQ(p.sets[2].runs(), 4);
+  EXPECT_EQ(p.sets[3].runs(), 0);
+  EXPECT_EQ(p.runs(), 7);
+  EXPECT_EQ(p.sets[0].values[1], -10.0f);
+  EXPECT_EQ(p.sets[2].values[3], 5.0f);
 }
 
 TEST(SensitivityParameters, AtMost21LinesAreRead) {
@@ -47,10 +47,10 @@ TEST(SensitivityParameters, AtMost21LinesAreRead) {
   std::string text;
   for (int k = 0; k < 25; ++k) text += "DISP         10.0\n";
   records::StringLines file(text);
-  ParameterSet p;
+  SensitivitySets p;
   read_for_execution(p, file, *g);
-  EXPECT_EQ(p.nparset, 21);
-  EXPECT_EQ(p.nsenrun, 21);
+  EXPECT_EQ(p.sets.size(), 21u);
+  EXPECT_EQ(p.runs(), 21);
 }
 
 TEST(SensitivityParameters, DialogKeepsEveryRowAndWhatPrecedesAFaultyField) {
@@ -59,30 +59,27 @@ TEST(SensitivityParameters, DialogKeepsEveryRowAndWhatPrecedesAFaultyField) {
       "NOSUCH       50.0\n"
       "DISP         10.0     1O.0    5.0\n"
       " \n");
-  ParameterSet p;
+  SensitivitySets p;
   read_for_dialog(p, file);
-  ASSERT_EQ(p.nparset, 4);
-  EXPECT_EQ(p.parcode[2], "NOSUCH  ");
-  EXPECT_EQ(p.parncol[1], 4);
-  EXPECT_EQ(p.parval(3, 1), 10.0f);
-  EXPECT_EQ(p.parval(3, 2), 0.0f);
-  EXPECT_EQ(p.parval(3, 3), 0.0f) << "fields after the faulty one are not read";
-  EXPECT_EQ(p.parncol[3], 1);
-  EXPECT_EQ(p.parcode[4], std::string(8, ' '));
+  ASSERT_EQ(p.sets.size(), 4u);
+  EXPECT_EQ(p.sets[1].code, "NOSUCH  ");
+  EXPECT_EQ(p.sets[0].runs(), 4);
+  EXPECT_EQ(p.sets[2].values[0], 10.0f);
+  EXPECT_EQ(p.sets[2].values[1], 0.0f);
+  EXPECT_EQ(p.sets[2].values[2], 0.0f) << "fields after the faulty one are not read";
+  EXPECT_EQ(p.sets[2].runs(), 1);
+  EXPECT_EQ(p.sets[3].code, std::string(8, ' '));
 }
 
 TEST(SensitivityParameters, FileTextForTheDialog) {
-  ParameterSet p;
-  p.parcode[1] = "COXY    ";
-  p.parval(1, 1) = 10.0f;
-  p.parval(1, 2) = -10.0f;
-  p.parval(1, 4) = 2.5f;
-  p.parcode[3] = "TEMP    ";  // row 2 blank: left out
-  p.parval(3, 1) = 2.0f;
+  SensitivitySets p;
+  p.sets.push_back({"COXY    ", 0, {10.0f, -10.0f, 0.0f, 2.5f}});
+  p.sets.push_back({});  // a blank row: left out
+  p.sets.push_back({"TEMP    ", 0, {2.0f}});
   EXPECT_EQ(parameter_file_text(p, true),
             "COXY         10.0   -10.0     0.0     2.5     0.0     0.0     0.0     0.0\n"
             "TEMP          2.0     0.0     0.0     0.0     0.0     0.0     0.0     0.0\n");
-  ParameterSet empty;
+  SensitivitySets empty;
   EXPECT_EQ(parameter_file_text(empty, true), " \n") << "OK with no row writes one blank line";
   EXPECT_EQ(parameter_file_text(empty, false), "") << "Save with no row writes nothing";
 

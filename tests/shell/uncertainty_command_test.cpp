@@ -89,10 +89,12 @@ TEST_F(UncertaintyCommand, MisuseAndBadSpecFilesRunNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"cobb_river.dat --spec bad.unc --csv t.csv", 2,
-       "/bad.unc:1: SD must not be negative\n" + top.string() + "/bad.unc:2: unknown parameter code 'WIDE'\n" + top.string() +
-           "/bad.unc:3: normal 0 40 can draw SEDI -281.379 %: a change of SEDI must be above -100 % (sediment oxygen demand "
-           "(SEDI cards) must stay positive); truncate it with [LO HI] after its values\n"},
+      {"cobb_river.dat --spec bad.unc --csv t.csv", 1,
+       "/bad.unc:1:1: error: SD must not be negative\n" + top.string() +
+           "/bad.unc:2:1: error: unknown parameter code 'WIDE'\n" + top.string() +
+           "/bad.unc:3:1: error: normal 0 40 can draw SEDI -281.379 %: a change of SEDI must be above -100 % (sediment oxygen "
+           "demand (SEDI cards) must stay positive); truncate it with [LO HI] after its values\n"
+           "halveron uncertainty: the check of the inputs found 3 errors: nothing was run\n"},
       {"cobb_river.dat", 2, "halveron uncertainty: --spec FILE is required\n"},
       {"--spec rates.unc", 2, "halveron uncertainty: no deck given\n"},
       {"cobb_river.dat --spec rates.unc --runs 1", 2, "halveron uncertainty: invalid value '1' of --runs (a whole number from 2 to 1000000)\n"},
@@ -106,7 +108,11 @@ TEST_F(UncertaintyCommand, MisuseAndBadSpecFilesRunNothing) {
       {"cobb_river.dat --spec rates.unc --csv a.csv --samples a.csv", 2,
        "halveron uncertainty: two outputs name the same file " + top.string() + "/a.csv\n"},
       {"cobb_river.dat --spec rates.unc --obs missing.ovl", 2,
-       "halveron uncertainty: cannot use the measured-data file " + top.string() + "/missing.ovl\n"},
+       "halveron uncertainty: cannot read the measured-data file " + top.string() + "/missing.ovl\n"},
+      {"cobb_river.dat --spec rates.unc --csv t.csv --plot none/do.png", 2,
+       "halveron uncertainty: the folder " + top.string() + "/none of " + top.string() + "/none/do.png does not exist\n"},
+      {"cobb_river.dat --spec rates.unc --csv " + top.string(), 2,
+       "halveron uncertainty: " + top.string() + " is a directory: give the name of a file\n"},
       {"cobb_river.dat --spec rates.unc --frobnicate 1", 2, "halveron uncertainty: unknown option '--frobnicate'\n"},
   };
   for (const Case& c : cases) {
@@ -131,13 +137,15 @@ TEST_F(UncertaintyCommand, ADeckTitledHaltonReadsItsMeasuredData) {
   EXPECT_NE(out.find("5.00 mg/L from mile 30.00 to 12.00: "), std::string::npos) << out;
 }
 
-TEST_F(UncertaintyCommand, MostRunsFailingEndsWithErrorsAfterWritingTheSamples) {
-  // Temperatures lowered by more than 151.24 degrees stop the run (zero DO saturation): 6 of
-  // the 10 strata lie below that.
+// Results that do not stand are printed with the reason and written nowhere. Temperatures
+// lowered by more than 151.24 degrees stop the run (zero DO saturation): 6 of the 10 strata
+// lie below that.
+TEST_F(UncertaintyCommand, MostRunsFailingEndsWithErrorsAndWritesNothing) {
   write_file(top / "wild.unc", "TEMP uniform -391.24 8.76\n");
-  EXPECT_EQ(run("cobb_river.dat --spec wild.unc --runs 10 --samples s.csv"), 1);
+  EXPECT_EQ(run("cobb_river.dat --spec wild.unc --runs 10 --samples s.csv --csv t.csv"), 1);
   EXPECT_NE(out.find(" ***** UNCERTAINTY ANALYSIS ENDED WITH ERRORS: "), std::string::npos) << out;
-  EXPECT_NE(read_file(top / "s.csv").find(",,,0\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(top / "s.csv"));
+  EXPECT_FALSE(fs::exists(top / "t.csv"));
 }
 
 }  // namespace

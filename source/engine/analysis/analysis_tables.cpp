@@ -31,7 +31,7 @@ std::string calibration_csv(const CalibrationResult& r) {
   std::string text = "parameter,initial,fitted,stderr,lower95,upper95,at_bound\n";
   for (const FittedParameter& p : r.parameters) {
     const ParameterStatistics& s = p.statistics;
-    text += p.code + "," + csv_number(p.initial) + "," + csv_number(p.fitted) + "," + csv_number(s.stderr_) + "," +
+    text += p.code + "," + csv_number(p.initial) + "," + csv_number(p.fitted) + "," + csv_number(s.standard_error) + "," +
             csv_number(s.lower95) + "," + csv_number(s.upper95) + "," + bound_name(s.at_bound) + "\n";
   }
   return text;

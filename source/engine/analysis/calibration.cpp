@@ -142,7 +142,7 @@ std::vector<double> describe_fit(const CalibrationRequest& request, const BoxPro
   const std::size_t n = request.parameters.size();
   std::vector<double> x = fit.x;
   std::vector<ParameterStatistics> statistics(n);
-  for (ParameterStatistics& p : statistics) p.stderr_ = p.lower95 = p.upper95 = std::numeric_limits<double>::quiet_NaN();
+  for (ParameterStatistics& p : statistics) p.standard_error = p.lower95 = p.upper95 = std::numeric_limits<double>::quiet_NaN();
   const bool cancelled = request.progress.cancel != nullptr && request.progress.cancel->load();
   Eigen::MatrixXd jacobian;
   if (!cancelled && jacobian_at(problem, fit.x, jacobian)) {

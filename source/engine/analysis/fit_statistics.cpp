@@ -105,9 +105,9 @@ FitStatistics fit_statistics(const Eigen::MatrixXd& jacobian, const std::vector<
     ParameterStatistics& p = st.parameters[j];
     const auto jj = static_cast<Eigen::Index>(j);
     p.no_effect = none[j];
-    p.stderr_ = std::isinf(cov(jj, jj)) ? kInfinity : std::sqrt(cov(jj, jj) * st.residual_variance);
-    p.lower95 = x[j] - t * p.stderr_;
-    p.upper95 = x[j] + t * p.stderr_;
+    p.standard_error = std::isinf(cov(jj, jj)) ? kInfinity : std::sqrt(cov(jj, jj) * st.residual_variance);
+    p.lower95 = x[j] - t * p.standard_error;
+    p.upper95 = x[j] + t * p.standard_error;
     p.at_bound = bound_of(x[j], lower[j], upper[j]);
     for (std::size_t k = 0; k < n; ++k) {
       const auto kk = static_cast<Eigen::Index>(k);
@@ -125,7 +125,7 @@ FitStatistics fit_statistics(const Eigen::MatrixXd& jacobian, const std::vector<
     if (p.no_effect) {
       p.identifiable = false;
       st.warnings.push_back(names[j] + " is not identifiable: the fitted observations do not depend on it");
-    } else if (std::isinf(p.stderr_)) {
+    } else if (std::isinf(p.standard_error)) {
       p.identifiable = false;
       st.warnings.push_back(names[j] + " is not identifiable: the observations fix only a combination of it with other parameters");
     } else if (p.upper95 - p.lower95 > upper[j] - lower[j]) {

@@ -12,7 +12,7 @@ namespace halveron::engine {
 enum class Bound { none, lower, upper };
 
 struct ParameterStatistics {
-  double stderr_ = 0.0;   // infinite when the data do not fix the parameter; NaN without degrees of freedom
+  double standard_error = 0.0;  // infinite when the data do not fix the parameter; NaN without degrees of freedom
   double lower95 = 0.0;   // fitted -/+ t(0.975, dof) * stderr
   double upper95 = 0.0;
   bool no_effect = false;  // the residuals do not change with it at all

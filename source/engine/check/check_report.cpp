@@ -86,17 +86,19 @@ void missing_measured(std::vector<Finding>& findings, const std::string& deck_na
 bool check_files(const CheckFiles& files, std::vector<Finding>& findings, std::string& error) {
   CheckInput input;
   input.deck.name = files.deck;
-  if (!read_file(files.deck, input.deck.text)) {
+  if (files.deck_text) {
+    input.deck.text = *files.deck_text;
+  } else if (!read_file(files.deck, input.deck.text)) {
     error = "cannot read the deck " + files.deck;
     return false;
   }
-  std::string measured = files.measured;
-  const std::string named = measured_data_name(input.deck.text);
+  std::string measured = files.with_measured ? files.measured : std::string();
+  const std::string named = files.with_measured ? measured_data_name(input.deck.text) : std::string();
   bool named_missing = false;
   if (measured.empty() && !named.empty()) {
     measured = measured_data_path(files.deck, input.deck.text);
     std::error_code code;
-    named_missing = !fs::exists(measured, code);
+    named_missing = !measured.empty() && !fs::exists(measured, code);
   }
   if (!measured.empty() && !named_missing) {
     input.measured = CheckedText{measured, ""};
@@ -105,9 +107,12 @@ bool check_files(const CheckFiles& files, std::vector<Finding>& findings, std::s
       return false;
     }
   }
-  std::string sensitivity = files.sensitivity;
+  std::string sensitivity = files.with_sensitivity ? files.sensitivity : std::string();
   std::error_code code;
-  if (sensitivity.empty() && fs::is_regular_file(sensitivity_name(files.deck), code)) sensitivity = sensitivity_name(files.deck);
+  if (files.with_sensitivity && sensitivity.empty() && !files.deck.empty() &&
+      fs::is_regular_file(sensitivity_name(files.deck), code)) {
+    sensitivity = sensitivity_name(files.deck);
+  }
   if (!sensitivity.empty()) {
     input.sensitivity = CheckedText{sensitivity, ""};
     if (!read_file(sensitivity, input.sensitivity->text)) {

@@ -39,6 +39,9 @@ struct CheckFiles {
   std::string deck;
   std::string measured;     // empty: the file named after HALT, in the deck's folder
   std::string sensitivity;  // empty: the deck's name with .sen, when that file exists
+  std::optional<std::string> deck_text;  // the deck as held in memory, instead of reading `deck`
+  bool with_measured = true;     // false: no measured-data file is checked
+  bool with_sensitivity = true;  // false: no sensitivity parameter file is checked
 };
 
 // Reads the files (never writes any) and checks them. False, with the reason in `error`,

@@ -10,27 +10,31 @@ namespace halveron::engine {
 
 using records::layout;
 
-void ParameterSet::clear() {
-  parcode = blank_codes();
-  for (auto& row : values_) row.fill(0.0f);
-  parncol.fill(0);
-  parindx.fill(0);
-  nparset = 0;
-  nrowset = 1;
-  nsenrun = 0;
+int SensitivitySet::runs() const {
+  for (int j = kValuesPerSet; j >= 1; --j)
+    if (values[static_cast<std::size_t>(j - 1)] != 0.0f) return j;
+  return 0;
+}
+
+int SensitivitySets::runs() const {
+  int total = 0;
+  for (const SensitivitySet& s : sets) total += s.runs();
+  return total;
 }
 
 namespace {
 
 // One line of the file into a code and eight values. A faulty field and the fields after it
 // read 0; returns false when a field was faulty.
-bool read_row(const std::string& line, std::string& code, float (&values)[kValuesPerSet]) {
+bool read_row(const std::string& line, SensitivitySet& set) {
+  std::string& code = set.code;
+  std::array<float, kValuesPerSet>& values = set.values;
   static const auto& row = layout("(A8,1X,8F8.0)");
   code.assign(8, ' ');
   for (float& v : values) v = 0.0f;
   std::array<records::Target, 1 + kValuesPerSet> targets;
   targets[0] = records::Text{&code, 8};
-  for (int j = 0; j < kValuesPerSet; ++j) targets[static_cast<std::size_t>(j + 1)] = &values[j];
+  for (std::size_t j = 0; j < kValuesPerSet; ++j) targets[j + 1] = &values[j];
   if (records::read_internal(row, line, targets) == records::ReadStatus::ok) return true;
   // Field by field, so the values before the faulty one are kept; it and the rest read 0.
   static const auto& value = layout("(F8.0)");
@@ -40,34 +44,15 @@ bool read_row(const std::string& line, std::string& code, float (&values)[kValue
     const std::string field = start < line.size() ? line.substr(start, 8) : std::string();
     float v = 0.0f;
     if (records::read_internal(value, field, {&v}) != records::ReadStatus::ok) {
-      for (int k = j; k < kValuesPerSet; ++k) values[k] = 0.0f;
+      std::fill(values.begin() + j, values.end(), 0.0f);
       break;
     }
-    values[j] = v;
+    values[static_cast<std::size_t>(j)] = v;
   }
   return false;
 }
 
-void store_row(ParameterSet& p, int k, const std::string& code, const float (&values)[kValuesPerSet]) {
-  p.parcode[k] = code;
-  for (int j = 1; j <= kValuesPerSet; ++j) p.parval(k, j) = values[j - 1];
-}
-
 }  // namespace
-
-void count_runs(ParameterSet& p) {
-  p.nsenrun = 0;
-  for (int k = 1; k <= p.nparset; ++k) {
-    p.parncol[k] = 0;
-    for (int j = kValuesPerSet; j >= 1; --j) {
-      if (p.parval(k, j) != 0.0f) {
-        p.parncol[k] = j;
-        break;
-      }
-    }
-    p.nsenrun += p.parncol[k];
-  }
-}
 
 int sensitivity_code_index(std::string_view code) {
   // As the code table of the graphics lists them: the model's rows, then placeholders to 40.
@@ -80,39 +65,31 @@ int sensitivity_code_index(std::string_view code) {
   return graphics::kSensCodes + 1;
 }
 
-void read_for_execution(ParameterSet& p, records::LineSource& lines, const graphics::GraphicsState&) {
+void read_for_execution(SensitivitySets& p, records::LineSource& lines, const graphics::GraphicsState&) {
   read_for_execution(p, lines);
 }
 
-void read_for_execution(ParameterSet& p, records::LineSource& lines) {
-  p.clear();
-  std::string line, code;
-  float values[kValuesPerSet];
+void read_for_execution(SensitivitySets& p, records::LineSource& lines) {
+  p.sets.clear();
+  std::string line;
   for (int row = 1; row <= kMaxSets && lines.next(line); ++row) {
-    read_row(line, code, values);
-    const int index = sensitivity_code_index(code);
-    if (index > graphics::kSensCodes) continue;
-    ++p.nparset;
-    store_row(p, p.nparset, code, values);
-    p.parindx[p.nparset] = index;
+    SensitivitySet set;
+    read_row(line, set);
+    set.code_index = sensitivity_code_index(set.code);
+    if (set.code_index <= graphics::kSensCodes) p.sets.push_back(set);
   }
-  count_runs(p);
 }
 
-void read_for_dialog(ParameterSet& p, records::LineSource& lines) {
-  p.clear();
-  std::string line, code;
-  float values[kValuesPerSet];
+void read_for_dialog(SensitivitySets& p, records::LineSource& lines) {
+  p.sets.clear();
+  std::string line;
   for (int row = 1; row <= kMaxSets && lines.next(line); ++row) {
-    read_row(line, code, values);
-    p.nparset = row;
-    store_row(p, row, code, values);
+    read_row(line, p.sets.emplace_back());
   }
-  count_runs(p);
 }
 
-bool read_parameter_file(ParameterSet& p, const std::string& path, const graphics::GraphicsState* codes) {
-  p.clear();
+bool read_parameter_file(SensitivitySets& p, const std::string& path, const graphics::GraphicsState* codes) {
+  p.sets.clear();
   records::TextFile file;
   if (!file.open(path)) return !file_exists(path);  // never created here: the dialog writes it
   if (codes != nullptr) {
@@ -123,22 +100,18 @@ bool read_parameter_file(ParameterSet& p, const std::string& path, const graphic
   return true;
 }
 
-std::string parameter_line(std::string_view code, const float (&values)[kValuesPerSet]) {
+std::string parameter_line(const SensitivitySet& set) {
+  const auto& v = set.values;
   std::string text;
-  records::write(layout("(A8,1X,8F8.1)"),
-                 {records::fixed(code, 8), values[0], values[1], values[2], values[3], values[4], values[5],
-                  values[6], values[7]},
+  records::write(layout("(A8,1X,8F8.1)"), {records::fixed(set.code, 8), v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]},
                  text);
   return text;
 }
 
-std::string parameter_file_text(const ParameterSet& p, bool blank_line_when_empty) {
+std::string parameter_file_text(const SensitivitySets& p, bool blank_line_when_empty) {
   std::string text;
-  for (int k = 1; k <= kMaxSets; ++k) {
-    if (records::trimmed(p.parcode[k]).empty()) continue;
-    float values[kValuesPerSet];
-    for (int j = 1; j <= kValuesPerSet; ++j) values[j - 1] = p.parval(k, j);
-    text += parameter_line(p.parcode[k], values);
+  for (const SensitivitySet& set : p.sets) {
+    if (!records::trimmed(set.code).empty()) text += parameter_line(set);
   }
   if (text.empty() && blank_line_when_empty) records::write(layout("(1X)"), {}, text);
   return text;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace halveron::engine {
 
 namespace {
@@ -59,21 +61,92 @@ bool place_new_file(const fs::path& path, bool replace,
   return ok;
 }
 
+namespace {
+
+bool write_text(const fs::path& temporary, const fs::path& path, std::string_view text, std::string& error) {
+  std::FILE* f = std::fopen(temporary.c_str(), "wbx");
+  if (f == nullptr) {
+    error = "cannot write " + path.string();
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) error = "cannot write " + path.string();
+  return written && closed;
+}
+
+// A writer's message names the file it was handed; the user knows only the destination.
+void name_destination(std::string& error, const fs::path& temporary, const fs::path& path) {
+  const std::string scratch = temporary.string();
+  for (std::size_t at = error.find(scratch); at != std::string::npos; at = error.find(scratch, at)) {
+    error.replace(at, scratch.size(), path.string());
+    at += path.string().size();
+  }
+}
+
+}  // namespace
+
 bool write_new_file(const fs::path& path, std::string_view text, bool replace, std::string& error) {
   return place_new_file(
-      path, replace,
-      [&](const fs::path& temporary, std::string& e) {
-        std::FILE* f = std::fopen(temporary.c_str(), "wbx");
-        if (f == nullptr) {
-          e = "cannot write " + path.string();
-          return false;
-        }
-        const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        const bool closed = std::fclose(f) == 0;
-        if (!written || !closed) e = "cannot write " + path.string();
-        return written && closed;
-      },
+      path, replace, [&](const fs::path& temporary, std::string& e) { return write_text(temporary, path, text, e); },
       error);
+}
+
+bool destination_allowed(const fs::path& path, const std::vector<std::string>& inputs, std::string& error) {
+  std::error_code ec;
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  if (fs::is_directory(path, ec)) {
+    error = path.string() + " is a directory: give the name of a file";
+  } else if (!fs::is_directory(folder, ec)) {
+    error = "the folder " + folder.string() + " of " + path.string() + " does not exist";
+  } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = "cannot write in the folder " + folder.string() + " of " + path.string();
+  } else {
+    for (const std::string& in : inputs) {
+      if (!in.empty() && (fs::path(in) == path || fs::equivalent(in, path, ec))) {
+        error = path.string() + " is an input of the command: it is never written over";
+        return false;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+OutputFiles::~OutputFiles() {
+  std::error_code ec;
+  for (const Staged& s : staged_) fs::remove(s.temporary, ec);
+}
+
+bool OutputFiles::add(const fs::path& path, bool replace,
+                      const std::function<bool(const fs::path& temporary, std::string& error)>& write,
+                      std::string& error) {
+  std::error_code ec;
+  if (!replace && fs::exists(fs::symlink_status(path, ec))) {
+    error = path.string() + " already exists";
+    return false;
+  }
+  const fs::path temporary = temporary_beside(path);
+  staged_.push_back({temporary, path, replace});  // removed with the rest if the write fails
+  if (write(temporary, error)) return true;
+  name_destination(error, temporary, path);
+  return false;
+}
+
+bool OutputFiles::add_text(const fs::path& path, std::string_view text, bool replace, std::string& error) {
+  return add(path, replace, [&](const fs::path& temporary, std::string& e) { return write_text(temporary, path, text, e); },
+             error);
+}
+
+bool OutputFiles::commit(std::string& error) {
+  bool ok = true;
+  std::error_code ec;
+  for (const Staged& s : staged_) {
+    if (ok && !move_into_place(s.temporary, s.path, s.replace, error)) ok = false;
+    fs::remove(s.temporary, ec);
+  }
+  staged_.clear();
+  return ok;
 }
 
 }  // namespace halveron::engine

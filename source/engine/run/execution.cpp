@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/check/analysis_gate.h"
 #include "engine/check/deck_check.h"
 #include "engine/files/files.h"
 #include "engine/run/profiles.h"
@@ -130,6 +131,7 @@ class Execution {
   ExecutionResult run();
 
  private:
+  bool inputs_pass();
   void say(std::string_view text, int line = 0);
   void say(const records::Layout& l, std::initializer_list<records::Value> values);
   void cannot_write(const std::string& path) {
@@ -289,7 +291,7 @@ bool Execution::emit(std::size_t i, RunResult& r, bool streamed) {
         if (!ok) failed = out_.files.basefile + ".pb1";
         if (ok && rq_.sensitivity) {
           ok = sens_plot_.create(folder_, "." + out_.files.namepart + ".ps1.", "") &&
-               sens_plot_.write(count_record(out_.parameters.nsenrun));
+               sens_plot_.write(count_record(out_.parameters.runs()));
           if (!ok) failed = out_.files.basefile + ".ps1";
         }
       } else {
@@ -390,11 +392,8 @@ void Execution::write_trace() {
 }
 
 bool Execution::write_table() {
-  const ParameterSet& p = out_.parameters;
-  model::SensitivitySets sets;
-  sets.nparset = p.nparset;
-  sets.parncol = std::span<const int>(p.parncol.data(), static_cast<std::size_t>(p.nparset));
-  sets.parindx = std::span<const int>(p.parindx.data(), static_cast<std::size_t>(p.nparset));
+  std::vector<model::TableSet> sets;
+  for (const SensitivitySet& s : out_.parameters.sets) sets.push_back({s.runs(), s.code_index});
   static const std::vector<std::string> descriptions = code_descriptions();
   model::Report table;
   table.open_in_memory();
@@ -438,6 +437,31 @@ void Execution::commit_plot_files() {
   }
 }
 
+// An execution with sensitivity runs or parameter changes is an analysis: the checker sees
+// the deck, the parameter file it reads and the measured data its graphs read before any run.
+// Its warnings come first among the window lines; an error ends the execution there. A plain
+// run is not checked: the model reports its own errors, as it always has.
+bool Execution::inputs_pass() {
+  if (!rq_.sensitivity && rq_.base_changes.empty()) return true;
+  AnalysisInputs inputs;
+  inputs.deck_path = out_.files.datafile;
+  inputs.deck_text = deck_->text();
+  inputs.with_measured = rq_.graphics && rq_.overlay;
+  inputs.parameter_sets = rq_.sensitivity && !rq_.parameters;
+  const InputCheck check = check_analysis_inputs(inputs);
+  const std::string lines = finding_lines(check.findings);
+  for (std::size_t at = 0; at < lines.size();) {
+    const std::size_t end = lines.find('\n', at);
+    say(std::string_view(lines).substr(at, end - at));
+    at = end + 1;
+  }
+  if (check.passed()) return true;
+  out_.errors = static_cast<int>(check.errors().size()) + (check.error.empty() ? 0 : 1);
+  say("    ..... " + refusal_line(check));
+  say(kWithErrors);
+  return false;
+}
+
 ExecutionResult Execution::run() {
   if (rq_.deck_path.empty() && !rq_.deck_text) {
     say("NO FILE HAS BEEN LOADED");
@@ -468,10 +492,11 @@ ExecutionResult Execution::run() {
     say(kWithErrors);
     return std::move(out_);  // nothing is written, renamed or deleted
   }
+  if (!inputs_pass()) return std::move(out_);  // nothing is written, renamed or deleted
   out_.closing = true;
   if (rq_.sensitivity) {
     out_.parameters = rq_.parameters ? *rq_.parameters : read_parameters(out_.files);
-    if (out_.parameters.nparset == 0) {
+    if (out_.parameters.sets.empty()) {
       ++out_.errors;
       say("    ..... SENSITIVITY IS ENABLED BUT THERE ARE NO SENSITIVITY PARAMETERS");
       say(kWithErrors);
@@ -481,9 +506,10 @@ ExecutionResult Execution::run() {
   }
   plan_.push_back({});
   if (rq_.sensitivity) {
-    const ParameterSet& p = out_.parameters;
-    for (int k = 1; k <= p.nparset; ++k) {
-      for (int j = 1; j <= p.parncol[k]; ++j) plan_.push_back({k, j, p.parindx[k], p.parval(k, j), {}});
+    const std::vector<SensitivitySet>& sets = out_.parameters.sets;
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+      for (int j = 1; j <= sets[k].runs(); ++j)
+        plan_.push_back({static_cast<int>(k) + 1, j, sets[k].code_index, sets[k].values[static_cast<std::size_t>(j - 1)], {}});
     }
   }
   // The report is replaced only when a run is made, and only once it is complete.
@@ -532,8 +558,8 @@ ExecutionRequest request_for(const Preferences& p, const FileNames& names) {
   return rq;
 }
 
-ParameterSet read_parameters(const FileNames& names) {
-  ParameterSet p;
+SensitivitySets read_parameters(const FileNames& names) {
+  SensitivitySets p;
   records::TextFile file;
   if (file.open(names.senfile)) read_for_execution(p, file);
   return p;

@@ -43,7 +43,7 @@ struct ExecutionRequest {
   bool graphics = true;                   // the plot data of every run (grafflag)
   bool overlay = true;                    // the measured-data file named after HALT (overflag)
   bool sensitivity = false;               // sensflag
-  std::optional<ParameterSet> parameters; // with sensitivity: these sets; none: DECK.sen read
+  std::optional<SensitivitySets> parameters; // with sensitivity: these sets; none: DECK.sen read
   std::vector<ParameterChange> base_changes;  // slot values of every run
   ExecutionFiles write;
   std::function<model::LocalTime()> clock;    // empty: the local time
@@ -57,8 +57,8 @@ struct ExecutionRequest {
 struct ExecutionRun {
   int set = 0;
   int column = 0;
-  int code_index = 0;  // parindx of the set
-  float value = 0.0f;  // parval of the set and column
+  int code_index = 0;  // of the set
+  float value = 0.0f;  // the set's value in this column
   RunResult result;    // without its report text, which went to the report
 };
 
@@ -68,7 +68,7 @@ struct ExecutionResult {
   std::vector<std::string> window_lines;
   std::vector<Message> messages;
   FileNames files;
-  ParameterSet parameters;         // the sets of the analysis
+  SensitivitySets parameters;      // the sets of the analysis
   std::vector<ExecutionRun> runs;  // the runs whose output was written, base run first
   std::string overlay_file = std::string(30, ' ');  // measured-data file named after HALT
   std::string runstamp = std::string(16, ' ');      // of the last run
@@ -83,7 +83,7 @@ ExecutionRequest request_for(const Preferences& p, const FileNames& names);
 
 // The parameter file of `names` as the execution reads it (a missing file gives no sets and is
 // not created).
-ParameterSet read_parameters(const FileNames& names);
+SensitivitySets read_parameters(const FileNames& names);
 
 ExecutionResult execute(const ExecutionRequest& request);
 

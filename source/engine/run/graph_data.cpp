@@ -76,8 +76,12 @@ graphics::GraphOptions graph_options(const Preferences& p, const ExecutionResult
   o.runstamp = x.runstamp;
   o.datafile = x.files.datafile;
   if (senscurv >= 1 && senscurv <= kMaxSets) {
-    o.parcode = x.parameters.parcode[senscurv];
-    o.sens_curves = std::clamp(x.parameters.parncol[senscurv], 1, graphics::kCurves);
+    // A set past the last one given shows as an empty set: no code and one curve.
+    const auto& sets = x.parameters.sets;
+    const SensitivitySet set = senscurv <= static_cast<int>(sets.size()) ? sets[static_cast<std::size_t>(senscurv - 1)]
+                                                                         : SensitivitySet{};
+    o.parcode = set.code;
+    o.sens_curves = std::clamp(set.runs(), 1, graphics::kCurves);
   }
   return o;
 }
