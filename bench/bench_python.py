@@ -34,6 +34,11 @@ from halveron import _halveron
 TOP = Path(__file__).resolve().parents[1]
 
 
+def core_count():
+    """The cores this process may run on, as the engine counts them for jobs = 0."""
+    return len(os.sched_getaffinity(0))
+
+
 def generated_deck(build):
     tool = build / "bench" / "generated_deck"
     text = subprocess.run([tool], capture_output=True, check=True).stdout
@@ -72,7 +77,7 @@ def one_thread(deck, sets, chunk=100, rounds=15):
     for k in range(rounds):
         part = sets[k * chunk : (k + 1) * chunk]
         engine = _halveron._engine_seconds(deck._handle, part, 1)
-        python, results = seconds(lambda: halveron.run_many(deck, part, threads=1))
+        python, results = seconds(lambda: halveron.run_many(deck, part, jobs=1))
         assert all(r.ok for r in results)
         ratios.append(python / engine)
         per_run.append((python / len(part), engine / len(part)))
@@ -82,8 +87,10 @@ def one_thread(deck, sets, chunk=100, rounds=15):
 
 
 def scaling(deck, sets, cores, single_runs):
-    single, single_cpu, _ = timed(lambda: halveron.run_many(deck, sets[:single_runs], threads=1))
-    parallel, parallel_cpu, results = timed(lambda: halveron.run_many(deck, sets, threads=cores))
+    single, single_cpu, _ = timed(lambda: halveron.run_many(deck, sets[:single_runs], jobs=1))
+    # As a user calls it: no jobs means one per core (the cores given, when they differ).
+    jobs = None if cores == core_count() else cores
+    parallel, parallel_cpu, results = timed(lambda: halveron.run_many(deck, sets, jobs=jobs))
     assert len(results) == len(sets) and all(r.ok for r in results)
     single_rate = single_runs / single
     parallel_rate = len(sets) / parallel
@@ -111,7 +118,7 @@ def dask_throughput(deck, sets, cores, reference):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=int, default=10000)
-    parser.add_argument("--cores", type=int, default=halveron._runs.core_count())
+    parser.add_argument("--cores", type=int, default=core_count())
     parser.add_argument("--build", type=Path, default=TOP / "build" / "release")
     parser.add_argument("--no-dask", action="store_true")
     args = parser.parse_args()

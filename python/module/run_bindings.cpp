@@ -159,26 +159,26 @@ std::vector<RunOptions> options_of_sets(const py::sequence& sets, bool report, c
 
 // More threads than this cannot help on any machine, and a pool that cannot start them all
 // must not be asked to.
-constexpr int kMaxThreads = 1024;
+constexpr int kMaxJobs = 1024;
 
-py::list run_many(const DeckHandle& deck, const py::sequence& sets, int threads, bool report, const py::dict& settings) {
-  if (threads < 0 || threads > kMaxThreads) raise_error("threads must be 1 to " + std::to_string(kMaxThreads));
+py::list run_many(const DeckHandle& deck, const py::sequence& sets, int jobs, bool report, const py::dict& settings) {
+  if (jobs < 0 || jobs > kMaxJobs) raise_error("jobs must be 0 (one per core) to " + std::to_string(kMaxJobs));
   const std::vector<RunOptions> all = options_of_sets(sets, report, settings);
   const engine::Deck shared = deck.deck();
   std::vector<RunResult> results;
   std::atomic<bool> cancel{false};
-  run_interruptibly([&] { results = engine::run_many(shared, all, threads, {nullptr, &cancel}); }, cancel);
+  run_interruptibly([&] { results = engine::run_many(shared, all, jobs, {nullptr, &cancel}); }, cancel);
   return wrapped(results, report);
 }
 
 // The engine's own time for the same runs, its results kept until the clock stops as
 // run_many keeps them: the yardstick of the benchmarks.
-double engine_seconds(const DeckHandle& deck, const py::sequence& sets, int threads) {
+double engine_seconds(const DeckHandle& deck, const py::sequence& sets, int jobs) {
   const std::vector<RunOptions> all = options_of_sets(sets, false, py::dict());
   const engine::Deck shared = deck.deck();
   py::gil_scoped_release unlocked;
   const auto start = std::chrono::steady_clock::now();
-  std::vector<RunResult> results = engine::run_many(shared, all, threads);
+  std::vector<RunResult> results = engine::run_many(shared, all, jobs);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -243,10 +243,10 @@ void bind_runs(py::module_& m) {
         return to_str(engine::measured_data_path(d.deck().path(), d.deck().text()));
       });
   bind_cards(deck);
-  m.def("run_many", &run_many, py::arg("deck"), py::arg("parameter_sets"), py::arg("threads") = 0,
+  m.def("run_many", &run_many, py::arg("deck"), py::arg("parameter_sets"), py::arg("jobs") = 0,
         py::arg("report") = false, py::arg("settings") = py::dict());
   m.def("_check_parameters", [](const py::handle& p) { changes_of(p); }, py::arg("parameters"));
-  m.def("_engine_seconds", &engine_seconds, py::arg("deck"), py::arg("parameter_sets"), py::arg("threads") = 0);
+  m.def("_engine_seconds", &engine_seconds, py::arg("deck"), py::arg("parameter_sets"), py::arg("jobs") = 0);
 }
 
 }  // namespace halveron::python

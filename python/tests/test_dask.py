@@ -21,7 +21,7 @@ def client():
 
 def test_dask_runs_equal_run_many_in_input_order(client, deck):
     sets = SETS * 2
-    expected = halveron.run_many(deck, sets, threads=4)
+    expected = halveron.run_many(deck, sets, jobs=4)
     for batch in (3, None):
         got = halveron.dask.run_many(client, deck, sets, batch=batch)
         assert len(got) == len(expected)

@@ -36,7 +36,7 @@ def same(a, b):
 
 def test_eight_threads_equal_runs_one_by_one_and_a_failure_stays_in_its_place(deck):
     one_by_one = [deck.run(p) for p in SETS]
-    parallel = halveron.run_many(deck, SETS * 3, threads=8)
+    parallel = halveron.run_many(deck, SETS * 3, jobs=8)
     assert len(parallel) == 3 * len(SETS)
     for k, result in enumerate(parallel):
         same(result, one_by_one[k % len(SETS)])
@@ -50,7 +50,7 @@ def test_eight_threads_equal_runs_one_by_one_and_a_failure_stays_in_its_place(de
 
 def test_a_data_frame_gives_one_set_per_row_and_empty_cells_change_nothing(deck):
     table = pd.DataFrame({"COXY": [20.0, np.nan], "TEMP": [np.nan, -1.5]})
-    results = halveron.run_many(deck, table, threads=2)
+    results = halveron.run_many(deck, table, jobs=2)
     same(results[0], deck.run({"COXY": 20.0}))
     same(results[1], deck.run({"TEMP": -1.5}))
 
@@ -58,11 +58,21 @@ def test_a_data_frame_gives_one_set_per_row_and_empty_cells_change_nothing(deck)
 def test_a_bad_set_raises_before_any_run_naming_the_set(deck):
     with pytest.raises(halveron.Error, match=r"parameter set 2: unknown parameter code 'COXX'"):
         halveron.run_many(deck, [{}, {"COXY": 1.0}, {"COXX": 1.0}])
-    with pytest.raises(halveron.Error, match="threads must be at least 1"):
-        halveron.run_many(deck, [{}], threads=0)
-    with pytest.raises(halveron.Error, match="threads must be 1 to 1024"):
+    with pytest.raises(halveron.Error, match=r"jobs must be 0 \(one per core\) to 1024"):
+        halveron.run_many(deck, [{}], jobs=-1)
+    with pytest.raises(halveron.Error, match=r"jobs must be 0 \(one per core\) to 1024"):
         halveron.run_many(deck, [{}] * 2000, threads=2000)
+    with pytest.raises(halveron.Error, match="jobs and threads name the same setting"):
+        halveron.run_many(deck, [{}], jobs=2, threads=2)
     assert halveron.run_many(deck, []) == []
+
+
+def test_jobs_default_and_zero_and_the_threads_alias_give_the_same_results(deck):
+    expected = [deck.run(p) for p in SETS]
+    for kwargs in ({}, {"jobs": 0}, {"jobs": 3}, {"threads": 3}):
+        results = halveron.run_many(deck, SETS, **kwargs)
+        for got, want in zip(results, expected, strict=True):
+            same(got, want)
 
 
 def test_ctrl_c_stops_a_long_batch_soon_and_leaves_the_interpreter_working(deck):
@@ -72,12 +82,12 @@ def test_ctrl_c_stops_a_long_batch_soon_and_leaves_the_interpreter_working(deck)
     timer.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            halveron.run_many(deck, [{"COXY": 1.0}] * count, threads=2)
+            halveron.run_many(deck, [{"COXY": 1.0}] * count, jobs=2)
     finally:
         timer.cancel()
     elapsed = time.monotonic() - start
     sample = time.monotonic()
-    halveron.run_many(deck, [{"COXY": 1.0}] * 200, threads=2)
+    halveron.run_many(deck, [{"COXY": 1.0}] * 200, jobs=2)
     full = (time.monotonic() - sample) * count / 200
     assert elapsed < full / 2
     assert deck.run().ok

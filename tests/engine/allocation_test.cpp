@@ -12,6 +12,7 @@
 #include "engine/deck/deck_cards.h"
 #include "engine/two_outfalls.h"
 #include "graphics/recording_surface.h"
+#include "support/batch_log.h"
 
 namespace halveron::engine {
 namespace {
@@ -123,6 +124,19 @@ TEST(Allocation, EachRuleScalesTheOwnFactorsUntilTheyHoldTogetherWhateverTheThre
   EXPECT_EQ(alone.factors[0].factor, r.factors[0].factor);
   EXPECT_EQ(alone.factors[1].factor, r.factors[1].factor);
   EXPECT_EQ(alone.deck_text, r.deck_text);
+}
+
+TEST(Allocation, NoJobsSearchesTheLoadsOnOneThreadPerCore) {
+  AllocationRequest q = request({"WWTP EAST", "WWTP WEST"});
+  q.rule = AllocationRule::each;
+  q.jobs = 1;
+  const AllocationResult one = allocate(Deck::from_text(kReach), q);
+  q.jobs = 0;
+  test_support::BatchLog log;
+  const AllocationResult cores = allocate(Deck::from_text(kReach), q);
+  test_support::expect_one_thread_per_core(log, 1);
+  ASSERT_TRUE(cores.ok()) << cores.message;
+  EXPECT_EQ(one.deck_text, cores.deck_text);
 }
 
 TEST(Allocation, MarginOfSafetyReducesTheFactorAndTheWrittenDeck) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include "support/batch_log.h"
 
 namespace halveron::engine {
 namespace {
@@ -204,6 +205,26 @@ TEST(Calibration, SameResultForAnyNumberOfJobsAndTheSameSeed) {
       EXPECT_EQ(one.parameters[j].statistics.standard_error, six.parameters[j].statistics.standard_error);
     }
     EXPECT_EQ(one.runs_made, six.runs_made);
+  }
+}
+
+TEST(Calibration, NoJobsRunsEveryBatchOnOneThreadPerCore) {
+  const Deck deck = example();
+  RunOptions changed;
+  changed.changes = {{"COXY", -20.0f}};
+  const graphics::MeasuredData data = stations_from(run(deck, changed), {5}, 5);
+  for (FitMethod method : {FitMethod::local, FitMethod::global}) {
+    CalibrationRequest request = fit_of({"COXY", "SEDI"});
+    request.method = method;
+    request.global_points = 60;
+    request.jobs = 1;
+    const CalibrationResult one = calibrate(deck, data, request);
+    request.jobs = 0;
+    test_support::BatchLog log;
+    const CalibrationResult cores = calibrate(deck, data, request);
+    test_support::expect_one_thread_per_core(log, 2);
+    ASSERT_TRUE(cores.ok()) << cores.message;
+    EXPECT_EQ(one.parameters[0].fitted, cores.parameters[0].fitted);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/file_text.h"
+#include "support/batch_log.h"
 
 namespace halveron::engine {
 namespace {
@@ -90,6 +91,18 @@ TEST(Execution, ParallelRunsWriteTheBytesOfAOneByOneAnalysis) {
   EXPECT_EQ(b.result.runs[3].set, 2);
   EXPECT_EQ(b.result.runs[3].column, 1);
   EXPECT_EQ(b.result.runs[3].value, 2.0f);
+}
+
+// No jobs given: the runs go on one thread per core, with the bytes of one thread.
+TEST(Execution, NoJobsRunsOneThreadPerCoreWithTheSameBytes) {
+  Folder one("one"), cores("cores");
+  const Outcome a = execute_example(one.path, 1, kExampleSets);
+  test_support::BatchLog log;
+  const Outcome b = execute_example(cores.path, 0, kExampleSets);
+  test_support::expect_one_thread_per_core(log, 1);
+  ASSERT_TRUE(b.result.normal);
+  EXPECT_EQ(a.result.window_lines, b.result.window_lines);
+  EXPECT_EQ(a.files, b.files);
 }
 
 TEST(Execution, ARunThatEndsWithErrorsEndsTheAnalysisAsOneByOne) {

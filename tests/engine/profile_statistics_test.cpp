@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <boost/random/mersenne_twister.hpp>
 #include <boost/random/normal_distribution.hpp>
 #include <boost/random/uniform_01.hpp>
@@ -65,6 +67,44 @@ TEST(ProfileStatistics, ExactSummaryLeavesOutFailedRunsAndCountsBelowThreshold) 
   EXPECT_DOUBLE_EQ(s[0].below, 0.5);
   EXPECT_DOUBLE_EQ(s[1].quantile[0], 10 + 0.15 * 10);
   EXPECT_TRUE(std::isnan(s[1].below)) << "no threshold";
+}
+
+// The exact quantiles of columns of every shape are the type-7 quantiles of the sorted
+// column, to the last bit: long and short columns, ties, two values, constants, outliers
+// many orders of magnitude out, signed zeros, values in a narrow band.
+TEST(ProfileStatistics, ExactQuantilesOfAnyColumnEqualThoseOfTheSortedColumn) {
+  boost::random::mt19937_64 rng(11);
+  boost::random::normal_distribution<double> normal;
+  auto column = [&](std::size_t n, auto value) {
+    std::vector<double> v(n);
+    for (std::size_t r = 0; r < n; ++r) v[r] = static_cast<float>(value(r));
+    return v;
+  };
+  const std::vector<std::vector<double>> columns = {
+      column(10000, [&](std::size_t) { return 5 + normal(rng); }),
+      column(5000, [&](std::size_t) { return std::round(4 * normal(rng)) / 4; }),
+      column(301, [&](std::size_t r) { return r % 3 == 0 ? 2.5 : -1.0; }),
+      column(400, [&](std::size_t) { return 7.25; }),
+      column(999, [&](std::size_t r) { return r == 17 ? 1e30 : (r == 400 ? -1e-30 : normal(rng)); }),
+      column(64, [&](std::size_t r) { return r % 2 == 0 ? 0.0 : -0.0; }),
+      column(77, [&](std::size_t r) { return r % 5 == 0 ? -0.0 : 1.0 + 1e-6 * static_cast<double>(r); }),
+      column(2000, [&](std::size_t) { return 8.0 + 1e-5 * normal(rng); }),
+      column(33, [&](std::size_t) { return normal(rng); }),
+      column(5, [&](std::size_t r) { return static_cast<double>((r * 7) % 5); }),
+  };
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const std::vector<CellSummary> s = summarise({columns[k]}, {}, std::size_t{1} << 26, 1);
+    std::vector<float> sorted(columns[k].begin(), columns[k].end());
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) {
+      const double h = kQuantileLevels[q] * static_cast<double>(sorted.size() - 1);
+      const auto lo = static_cast<std::size_t>(std::floor(h));
+      const double low = sorted[lo], high = sorted[std::min(lo + 1, sorted.size() - 1)];
+      const double expected = lo + 1 >= sorted.size() ? low : low + (h - static_cast<double>(lo)) * (high - low);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(s[0].quantile[q]), std::bit_cast<std::uint64_t>(expected))
+          << "column " << k << " level " << kQuantileLevels[q] << ": " << s[0].quantile[q] << " against " << expected;
+    }
+  }
 }
 
 // The P-square sketch takes over when the runs do not fit the budget. Its estimates are

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/analysis/uncertainty_report.h"
+#include "support/batch_log.h"
 
 namespace halveron::engine {
 namespace {
@@ -82,6 +83,24 @@ TEST(UncertaintyAnalysis, TablesAreTheSameForAnyNumberOfThreadsExactOrSketched) 
     EXPECT_EQ(statistics_csv(one), statistics_csv(eight));
     EXPECT_EQ(samples_csv(one, req.distributions), samples_csv(eight, req.distributions));
     EXPECT_EQ(summary_text(one, req.distributions), summary_text(eight, req.distributions));
+  }
+}
+
+// No jobs given: every pass (the runs, taking their values in, the summaries) on one thread
+// per core, with the tables of one thread.
+TEST(UncertaintyAnalysis, NoJobsMeansOneThreadPerCoreInEveryPass) {
+  const Deck deck = example();
+  for (UncertaintyMethod method : {UncertaintyMethod::lhs, UncertaintyMethod::foea}) {
+    UncertaintyRequest req = request_of("COXY normal 0 20 [-90 100]\nSEDI normal 0 10\n", method, 200);
+    req.jobs = 1;
+    const UncertaintyResult one = analyse_uncertainty(deck, req);
+    req.jobs = 0;
+    test_support::BatchLog log;
+    const UncertaintyResult cores = analyse_uncertainty(deck, req);
+    test_support::expect_one_thread_per_core(log, method == UncertaintyMethod::lhs ? 3 : 1);
+    ASSERT_TRUE(one.ok() && cores.ok()) << one.message << cores.message;
+    EXPECT_EQ(statistics_csv(one), statistics_csv(cores));
+    EXPECT_EQ(summary_text(one, req.distributions), summary_text(cores, req.distributions));
   }
 }
 

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
-#include <thread>
 
 #include <boost/math/tools/toms748_solve.hpp>
 
 #include "engine/deck/deck_cards.h"
 #include "engine/files/csv_text.h"
+#include "engine/run/worker_pool.h"
 #include "graphics/plot_records.h"
 #include "model/constituents.h"
 #include "model/quality_inputs.h"
@@ -323,18 +323,10 @@ std::vector<LoadSearch> run_searches(const DeckCards& cards, const std::vector<L
     return {search_load(trials, q, joined_names(loads))};
   }
   std::vector<LoadSearch> searches(loads.size());
-  std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    for (std::size_t k = next++; k < loads.size(); k = next++) {
-      Trials trials(cards, loads[k].targets, standards, path, runs, q.progress);
-      searches[k] = search_load(trials, q, loads[k].name);
-    }
-  };
-  const int count = worker_count(q.jobs, loads.size());
-  std::vector<std::thread> threads;
-  for (int t = 1; t < count; ++t) threads.emplace_back(worker);
-  worker();
-  for (std::thread& t : threads) t.join();
+  parallel_for(loads.size(), q.jobs, [&](std::size_t k) {
+    Trials trials(cards, loads[k].targets, standards, path, runs, q.progress);
+    searches[k] = search_load(trials, q, loads[k].name);
+  });
   return searches;
 }
 

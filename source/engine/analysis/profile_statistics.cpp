@@ -5,7 +5,8 @@
 #include <boost/accumulators/statistics/extended_p_square.hpp>
 #include <boost/accumulators/statistics/stats.hpp>
 #include <cmath>
-#include <thread>
+
+#include "engine/run/worker_pool.h"
 
 namespace halveron::engine {
 
@@ -20,19 +21,13 @@ struct ProfileStatistics::Sketches {
   std::vector<Sketch> cell;
 };
 
-void for_pieces(std::size_t count, int threads, const std::function<void(std::size_t, std::size_t)>& task) {
-  const std::size_t n = std::clamp<std::size_t>(threads > 0 ? static_cast<std::size_t>(threads) : 1, 1, std::max<std::size_t>(count, 1));
-  if (n == 1) {
-    task(0, count);
-    return;
-  }
-  std::vector<std::thread> pool;
-  pool.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) pool.emplace_back(task, count * k / n, count * (k + 1) / n);
-  for (std::thread& t : pool) t.join();
-}
-
 namespace {
+
+// The quantile at level p from the order statistics at floor(h) and the one after it.
+double interpolated(double h, std::size_t lo, std::size_t n, double low, double high) {
+  if (lo + 1 >= n) return low;
+  return low + (h - static_cast<double>(lo)) * (high - low);
+}
 
 // The quantile at level p, selecting only within [from, end), where the order statistic sought
 // must lie; `from` moves up to it, so rising levels select in ever shorter ranges.
@@ -46,10 +41,71 @@ double quantile_from(std::vector<T>& values, typename std::vector<T>::iterator& 
   const double low = *at;
   if (lo + 1 >= values.size()) return low;
   const double high = static_cast<double>(*std::min_element(at + 1, values.end()));
-  return low + (h - static_cast<double>(lo)) * (high - low);
+  return interpolated(h, lo, values.size(), low, high);
 }
 
 }  // namespace
+
+// The exact quantiles of a column at every level. The values are first spread over buckets by
+// a map of their value that never decreases, so each bucket holds a contiguous run of ranks;
+// the order statistics sought are then selected (std::nth_element) within their buckets only.
+// The order statistics are those of a selection in the whole column, so the quantiles are too.
+class ProfileStatistics::QuantileSelector {
+ public:
+  void quantiles(std::vector<float>& column, std::array<double, kQuantileLevels.size()>& out) {
+    const std::size_t n = column.size();
+    float lo = n > 0 ? column[0] : 0.0f, hi = lo;
+    bool finite = true;
+    for (float v : column) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+      finite = finite && std::isfinite(v);
+    }
+    if (n < kFewValues || !finite || !(lo < hi)) {
+      auto from = column.begin();
+      for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) {
+        out[q] = n == 0 ? std::numeric_limits<double>::quiet_NaN() : quantile_from(column, from, kQuantileLevels[q]);
+      }
+      return;
+    }
+    spread(column, lo, hi);
+    for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) {
+      const double h = kQuantileLevels[q] * static_cast<double>(n - 1);
+      const auto r = static_cast<std::size_t>(std::floor(h));
+      out[q] = interpolated(h, r, n, order_statistic(r), r + 1 < n ? order_statistic(r + 1) : 0.0);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kFewValues = 32;
+
+  void spread(const std::vector<float>& column, float lo, float hi) {
+    const std::size_t n = column.size();
+    const std::size_t buckets = std::clamp<std::size_t>(n / 4, 16, 4096);
+    const double scale = static_cast<double>(buckets) / (static_cast<double>(hi) - static_cast<double>(lo));
+    auto bucket = [&](float v) {
+      return std::min(buckets - 1, static_cast<std::size_t>((static_cast<double>(v) - static_cast<double>(lo)) * scale));
+    };
+    start_.assign(buckets + 1, 0);
+    for (float v : column) ++start_[bucket(v) + 1];
+    for (std::size_t k = 1; k <= buckets; ++k) start_[k] += start_[k - 1];
+    next_.assign(start_.begin(), start_.end() - 1);
+    spread_.resize(n);
+    for (float v : column) spread_[next_[bucket(v)]++] = v;
+  }
+
+  double order_statistic(std::size_t r) {
+    const auto k = static_cast<std::size_t>(std::upper_bound(start_.begin(), start_.end(), r) - start_.begin()) - 1;
+    const auto first = spread_.begin() + static_cast<std::ptrdiff_t>(start_[k]);
+    const auto last = spread_.begin() + static_cast<std::ptrdiff_t>(start_[k + 1]);
+    const auto at = spread_.begin() + static_cast<std::ptrdiff_t>(r);
+    std::nth_element(first, at, last);
+    return *at;
+  }
+
+  std::vector<float> spread_;
+  std::vector<std::size_t> start_, next_;
+};
 
 double exact_quantile(std::vector<double>& values, double p) {
   if (values.empty()) return kNaN;
@@ -94,9 +150,9 @@ void ProfileStatistics::take_cells(std::size_t first, std::size_t last, std::siz
   }
 }
 
-void ProfileStatistics::take_block(std::size_t used, int threads) {
+void ProfileStatistics::take_block(std::size_t used, int jobs) {
   used = std::min(used, block_runs_);
-  for_pieces(cells_, threads, [&](std::size_t first, std::size_t last) { take_cells(first, last, used); });
+  for_pieces(cells_, jobs, [&](std::size_t first, std::size_t last) { take_cells(first, last, used); });
   if (exact_) {
     stored_ = used;
   } else {
@@ -109,6 +165,7 @@ void ProfileStatistics::summarise_cells(std::size_t first, std::size_t last, std
   // each row is read in short contiguous pieces instead of once per cell.
   constexpr std::size_t kGathered = 32;
   std::vector<std::vector<float>> columns(kGathered);
+  QuantileSelector selector;
   for (std::size_t c0 = first; c0 < last; c0 += kGathered) {
     const std::size_t c1 = std::min(last, c0 + kGathered);
     if (exact_) {
@@ -119,29 +176,27 @@ void ProfileStatistics::summarise_cells(std::size_t first, std::size_t last, std
         for (std::size_t c = c0; c < c1; ++c) columns[c - c0].push_back(row[c]);
       }
     }
-    for (std::size_t c = c0; c < c1; ++c) summarise_cell(c, columns[c - c0], out[c]);
+    for (std::size_t c = c0; c < c1; ++c) summarise_cell(c, columns[c - c0], selector, out[c]);
   }
 }
 
-void ProfileStatistics::summarise_cell(std::size_t c, std::vector<float>& column, CellSummary& s) const {
+void ProfileStatistics::summarise_cell(std::size_t c, std::vector<float>& column, QuantileSelector& selector,
+                                       CellSummary& s) const {
   s.count = count_[c];
   s.mean = count_[c] > 0 ? mean_[c] : kNaN;
   s.sd = count_[c] > 1 ? std::sqrt(m2_[c] / static_cast<double>(count_[c] - 1)) : (count_[c] == 1 ? 0.0 : kNaN);
   s.below = std::isnan(thresholds_[c]) || count_[c] == 0 ? kNaN : static_cast<double>(below_[c]) / static_cast<double>(count_[c]);
   if (exact_) {
-    auto from = column.begin();
-    for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) {
-      s.quantile[q] = column.empty() ? kNaN : quantile_from(column, from, kQuantileLevels[q]);
-    }
+    selector.quantiles(column, s.quantile);
   } else {
     const auto& estimate = acc::extended_p_square(sketches_->cell[c]);
     for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) s.quantile[q] = count_[c] > 0 ? estimate[q] : kNaN;
   }
 }
 
-std::vector<CellSummary> ProfileStatistics::summaries(int threads) const {
+std::vector<CellSummary> ProfileStatistics::summaries(int jobs) const {
   std::vector<CellSummary> out(cells_);
-  for_pieces(cells_, threads, [&](std::size_t first, std::size_t last) { summarise_cells(first, last, out); });
+  for_pieces(cells_, jobs, [&](std::size_t first, std::size_t last) { summarise_cells(first, last, out); });
   return out;
 }
 

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -54,18 +53,19 @@ class ProfileStatistics {
   float* slot(std::size_t s) { return values_.data() + s * cells_; }
   void set_present(std::size_t s, bool present) { present_[s] = present; }
 
-  // Takes slots 0 .. used-1 of the block in slot order as the next runs, using up to
-  // `threads` threads; the block is then free for the next runs.
-  void take_block(std::size_t used, int threads);
+  // Takes slots 0 .. used-1 of the block in slot order as the next runs, on at most `jobs`
+  // threads of the worker pool (0: one per core); the block is then free for the next runs.
+  void take_block(std::size_t used, int jobs);
 
-  // The summaries of every cell after the last block.
-  std::vector<CellSummary> summaries(int threads) const;
+  // The summaries of every cell after the last block, on at most `jobs` threads (0: one per core).
+  std::vector<CellSummary> summaries(int jobs) const;
 
  private:
   struct Sketches;
+  class QuantileSelector;
   void take_cells(std::size_t first, std::size_t last, std::size_t used);
   void summarise_cells(std::size_t first, std::size_t last, std::vector<CellSummary>& out) const;
-  void summarise_cell(std::size_t c, std::vector<float>& column, CellSummary& s) const;
+  void summarise_cell(std::size_t c, std::vector<float>& column, QuantileSelector& selector, CellSummary& s) const;
 
   std::size_t cells_, block_runs_;
   bool exact_;
@@ -78,8 +78,5 @@ class ProfileStatistics {
   std::vector<double> mean_, m2_;
   std::unique_ptr<Sketches> sketches_;
 };
-
-// Runs `task(first, last)` over [0, count) cut into `threads` contiguous pieces, each on a thread.
-void for_pieces(std::size_t count, int threads, const std::function<void(std::size_t, std::size_t)>& task);
 
 }  // namespace halveron::engine

@@ -1,11 +1,8 @@
 #include "engine/run/execution.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 
 #include "engine/check/analysis_gate.h"
 #include "engine/check/deck_check.h"
@@ -313,9 +310,9 @@ bool Execution::emit(std::size_t i, RunResult& r, bool streamed) {
   return true;
 }
 
-// The runs on a pool of workers; the calling thread emits them in order, so the files and the
-// window see exactly the sequence of a one-by-one analysis. A run that ends the execution stops
-// the workers; runs made beyond it are dropped unseen.
+// The runs on the worker pool; the calling thread emits them in order, so the files and the
+// window see exactly the sequence of a one-by-one analysis. A run that ends the execution ends
+// the batch; runs made beyond it are dropped unseen.
 bool Execution::run_all() {
   const std::size_t count = plan_.size();
   const int workers = count <= 1 ? 1 : worker_count(rq_.jobs, count);
@@ -331,52 +328,18 @@ bool Execution::run_all() {
     }
     return true;
   }
-  std::mutex mu;
-  std::condition_variable ready, room;
-  std::vector<std::optional<RunResult>> done(count);
   std::vector<RunOptions> options(count);
   for (std::size_t i = 0; i < count; ++i) options[i] = options_of(i);
-  std::size_t next = 0, emitted = 0;
-  bool stop = false;
-  // Results wait in memory until their turn; the workers run at most this far ahead.
-  const std::size_t ahead = 2 * static_cast<std::size_t>(workers);
-  auto work = [&] {
-    Runner runner;
-    for (;;) {
-      std::size_t i = 0;
-      {
-        std::unique_lock lock(mu);
-        room.wait(lock, [&] { return stop || next >= count || next < emitted + ahead; });
-        if (stop || next >= count) return;
-        i = next++;
-      }
-      RunResult r = runner.run(*deck_, options[i]);
-      std::lock_guard lock(mu);
-      done[i] = std::move(r);
-      ready.notify_all();
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int k = 0; k < workers; ++k) pool.emplace_back(work);
+  std::vector<RunResult> done(count);
   bool ok = true;
-  for (std::size_t i = 0; i < count && ok; ++i) {
-    RunResult r;
-    {
-      std::unique_lock lock(mu);
-      ready.wait(lock, [&] { return done[i].has_value(); });
-      r = std::move(*done[i]);
-      done[i].reset();
-      emitted = i + 1;
-      room.notify_all();
-    }
-    ok = emit(i, r, false);
-  }
-  {
-    std::lock_guard lock(mu);
-    stop = true;
-    room.notify_all();
-  }
-  for (std::thread& t : pool) t.join();
+  // Results wait in memory until their turn; the runs go at most this far ahead.
+  parallel_ordered(
+      count, workers, 2 * static_cast<std::size_t>(workers),
+      [&](std::size_t i) { done[i] = thread_runner().run(*deck_, options[i]); },
+      [&](std::size_t i) {
+        RunResult r = std::move(done[i]);
+        return ok = emit(i, r, false);
+      });
   return ok;
 }
 

@@ -1,5 +1,4 @@
 #include "engine/run/model_run.h"
-#include "engine/run/worker_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +6,6 @@
 #include <memory>
 #include <sstream>
 #include <system_error>
-#include <thread>
 
 #include "graphics/plot_files.h"
 #include "model/model_state.h"
@@ -216,39 +214,34 @@ RunResult run(const Deck& deck, const RunOptions& options) {
   return runner.run(deck, options);
 }
 
-int worker_count(int requested, std::size_t count) {
-  int n = requested > 0 ? requested : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  if (count < static_cast<std::size_t>(n)) n = static_cast<int>(std::max<std::size_t>(count, 1));
-  return n;
+Runner& thread_runner() {
+  thread_local Runner runner;
+  return runner;
 }
 
-std::size_t run_parallel(const Deck& deck, std::size_t count, int threads,
+std::size_t run_parallel(const Deck& deck, std::size_t count, int jobs,
                          const std::function<RunOptions(std::size_t)>& options_of,
                          const std::function<void(std::size_t, RunResult&)>& consume, const Progress& progress) {
-  std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> done{0};
-  // Which worker makes run i does not matter: every run starts from a fresh state.
-  const std::function<void(Runner&)> work = [&](Runner& runner) {
-    for (;;) {
-      if (progress.cancel != nullptr && progress.cancel->load()) return;
-      const std::size_t i = next.fetch_add(1);
-      if (i >= count) return;
-      RunResult r = runner.run(deck, options_of(i));
-      consume(i, r);
-      const std::size_t d = done.fetch_add(1) + 1;
-      if (progress.on_progress) progress.on_progress(d, count);
-    }
-  };
-  Runner own;
-  run_on_pool(worker_count(threads, count) - 1, own, work);
+  // Which thread makes run i does not matter: every run starts from a fresh state.
+  parallel_for(
+      count, jobs,
+      [&](std::size_t i) {
+        const RunOptions options = options_of(i);
+        RunResult r = thread_runner().run(deck, options);
+        consume(i, r);
+        const std::size_t d = done.fetch_add(1) + 1;
+        if (progress.on_progress) progress.on_progress(d, count);
+      },
+      progress.cancel);
   return done.load();
 }
 
-std::vector<RunResult> run_many(const Deck& deck, const std::vector<RunOptions>& options, int threads,
+std::vector<RunResult> run_many(const Deck& deck, const std::vector<RunOptions>& options, int jobs,
                                 const Progress& progress) {
   std::vector<RunResult> results(options.size());
   run_parallel(
-      deck, options.size(), threads, [&](std::size_t i) { return options[i]; },
+      deck, options.size(), jobs, [&](std::size_t i) { return options[i]; },
       [&](std::size_t i, RunResult& r) { results[i] = std::move(r); }, progress);
   return results;
 }

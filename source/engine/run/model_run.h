@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/run/worker_pool.h"
 #include "model/run.h"
 
 namespace halveron::model {
@@ -125,7 +126,8 @@ struct RunResult {
 std::string first_message(const RunResult& r);
 
 // A worker that keeps one model state and reinitialises it before each run, so a loop of
-// runs does not allocate the state again. Not to be shared between threads.
+// runs does not allocate the state again. Not to be shared between threads; the batches keep
+// one per thread (`thread_runner`).
 class Runner {
  public:
   Runner();
@@ -143,27 +145,29 @@ class Runner {
 // One run with a state of its own.
 RunResult run(const Deck& deck, const RunOptions& options);
 
+// The runner of the calling thread, kept for the thread's life: the pool's threads live as
+// long as the process, so their states are allocated once. Not for use inside its own run.
+Runner& thread_runner();
+
 // What a long batch of runs reports and obeys.
 struct Progress {
   std::function<void(std::size_t done, std::size_t total)> on_progress;  // from any thread
   const std::atomic<bool>* cancel = nullptr;  // set: runs not yet started are not made
 };
 
-// The worker count to use for `requested` (0: one per core), never above `count`.
-int worker_count(int requested, std::size_t count);
-
-// Runs 0..count-1 on `threads` workers (0: one per core). `options_of(i)` gives run i's options
-// and `consume(i, result)` takes its result; both are called on the worker threads, in no set
-// order, so they must be safe to call concurrently. Returns the number of runs made (fewer than
-// `count` only when cancelled).
-std::size_t run_parallel(const Deck& deck, std::size_t count, int threads,
+// Runs 0..count-1 on the worker pool, at most `jobs` at once (0: one per core). `options_of(i)`
+// gives run i's options and `consume(i, result)` takes its result; both are called on the
+// worker threads, in no set order, so they must be safe to call concurrently. Returns the
+// number of runs made (fewer than `count` only when cancelled). A throw in either ends the
+// batch and is rethrown here once the runs under way have ended.
+std::size_t run_parallel(const Deck& deck, std::size_t count, int jobs,
                          const std::function<RunOptions(std::size_t)>& options_of,
                          const std::function<void(std::size_t, RunResult&)>& consume,
                          const Progress& progress = {});
 
 // Every option set run in parallel; the results in input order. A run that fails does not stop
 // the others. Cancelled runs come back with ok false and no lines.
-std::vector<RunResult> run_many(const Deck& deck, const std::vector<RunOptions>& options, int threads = 0,
+std::vector<RunResult> run_many(const Deck& deck, const std::vector<RunOptions>& options, int jobs = 0,
                                 const Progress& progress = {});
 
 }  // namespace halveron::engine
