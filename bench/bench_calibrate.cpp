@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/analysis/calibration.h"
+#include "fit/solver_backend.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct Inputs {
   halveron::engine::Deck deck = halveron::engine::Deck::from_text("");
   halveron::graphics::MeasuredData data;
   Inputs() {
+    halveron::engine::use_fit_backend(&halveron::fit::solver_backend());
     std::string error;
     deck = *halveron::engine::Deck::read(kExamples / "cobb_river.dat", error);
     halveron::graphics::ObsSource source;

@@ -4,6 +4,7 @@
 
 #include "bindings.h"
 #include "text.h"
+#include "fit/solver_backend.h"
 
 namespace halveron::python {
 
@@ -37,6 +38,8 @@ PYBIND11_MODULE(_halveron, m) {
   m.doc() = "The HALVERON engine: decks, runs on threads without the interpreter lock, measured data.";
   py::exception<ErrorTag> error(m, "Error", PyExc_Exception);
   error_class = error.inc_ref().ptr();
+  // The package links the solver library: a calibration fits with it.
+  halveron::engine::use_fit_backend(&halveron::fit::solver_backend());
   bind_results(m);
   bind_runs(m);
   bind_tables(m);

@@ -2,12 +2,16 @@
 #include <iostream>
 
 #include "cli/command_line.h"
+#include "engine/analysis/fit_backend.h"
+#include "plugin_loader/fit_plugin_entry.h"
 #include "plugin_loader/qt_plugin.h"
 
 // Without arguments the desktop program starts (from the Qt plugin beside the program); with
 // arguments the command line runs, without loading Qt unless a command draws an image.
 int main(int argc, char** argv) {
   if (argc < 2) return halveron::plugin::start_desktop(argc, argv);
+  // A calibration fits through the fit plugin, loaded on its first fit.
+  halveron::engine::use_fit_backend(&halveron::plugin::plugin_fit_backend());
   // A closed output pipe (`halveron run DECK | head -1`) must not end the program before its
   // files are complete: the lines are lost, the report is not.
   std::signal(SIGPIPE, SIG_IGN);

@@ -1,7 +1,7 @@
 // The fits of least_squares.h by Ceres (Levenberg-Marquardt) and NLopt (the global search).
 // They are built into the fit plugin, so that only a calibration loads these libraries.
 
-#include "engine/analysis/least_squares.h"
+#include "fit/solver_backend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,11 @@
 #include <glog/logging.h>
 #include <nlopt.h>
 
-namespace halveron::engine {
+namespace halveron::fit {
+
+using engine::BoxProblem;
+using engine::FitOutcome;
+using engine::FitStop;
 
 namespace {
 
@@ -128,9 +132,7 @@ std::string detail_of(const ceres::Solver::Summary& s, bool cancelled, int max_i
   }
 }
 
-}  // namespace
-
-FitOutcome fit_local(const BoxProblem& problem, int max_iterations) {
+FitOutcome solve_local(const BoxProblem& problem, int max_iterations) {
   // The solver's own log lines are not messages of this program: how a fit ended is told
   // by its outcome.
   static std::once_flag quiet;
@@ -174,8 +176,6 @@ FitOutcome fit_local(const BoxProblem& problem, int max_iterations) {
   return out;
 }
 
-namespace {
-
 // The search works in the unit box, so that every parameter's range weighs alike.
 struct GlobalSearch {
   const BoxProblem& p;
@@ -203,9 +203,7 @@ struct GlobalSearch {
   }
 };
 
-}  // namespace
-
-FitOutcome fit_global(const BoxProblem& problem, std::uint64_t seed, int max_evaluations, int max_iterations) {
+FitOutcome solve_global(const BoxProblem& problem, std::uint64_t seed, int max_evaluations, int max_iterations) {
   const std::size_t n = problem.start.size();
   nlopt_opt opt = nlopt_create(NLOPT_GN_CRS2_LM, static_cast<unsigned>(n));
   GlobalSearch search{problem, opt};
@@ -233,9 +231,15 @@ FitOutcome fit_global(const BoxProblem& problem, std::uint64_t seed, int max_eva
     out.detail = "cancelled during the global search";
     return out;
   }
-  FitOutcome out = fit_local(polish, max_iterations);
+  FitOutcome out = solve_local(polish, max_iterations);
   out.detail = "global search of " + std::to_string(search.evaluations) + " points, then " + out.detail;
   return out;
 }
 
-}  // namespace halveron::engine
+constexpr engine::FitBackend kSolver = {solve_local, solve_global};
+
+}  // namespace
+
+const engine::FitBackend& solver_backend() { return kSolver; }
+
+}  // namespace halveron::fit

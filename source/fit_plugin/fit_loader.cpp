@@ -1,5 +1,5 @@
-// The two fits of engine/analysis/least_squares.h for the command-line program: forwarded to the fit
-// plugin beside the program, loaded once, on the first fit.
+// The fits of the command-line program: forwarded to the fit plugin beside the program, loaded
+// once, on the first fit.
 
 #include <mutex>
 #include <string>
@@ -31,34 +31,24 @@ const FitPluginEntry* fit_plugin(std::string& error) {
   return loaded.entry;
 }
 
-// A fit that cannot start: the outcome says why, at the start point and its residuals.
-engine::FitOutcome not_loaded(const engine::BoxProblem& problem, const std::string& error) {
-  engine::FitOutcome out;
-  out.x = problem.start;
-  out.residuals = problem.evaluate({out.x})[0];
-  for (double r : out.residuals) out.cost += 0.5 * r * r;
-  out.reason = engine::FitStop::failed;
-  out.detail = "the fit cannot start: " + error;
-  return out;
+engine::FitOutcome local(const engine::BoxProblem& problem, int max_iterations) {
+  std::string error;
+  const FitPluginEntry* plugin = fit_plugin(error);
+  return plugin != nullptr ? plugin->fits->fit_local(problem, max_iterations) : engine::fit_not_started(problem, error);
 }
+
+engine::FitOutcome global(const engine::BoxProblem& problem, std::uint64_t seed, int max_evaluations,
+                          int max_iterations) {
+  std::string error;
+  const FitPluginEntry* plugin = fit_plugin(error);
+  return plugin != nullptr ? plugin->fits->fit_global(problem, seed, max_evaluations, max_iterations)
+                           : engine::fit_not_started(problem, error);
+}
+
+constexpr engine::FitBackend kPluginFits = {local, global};
 
 }  // namespace
 
+const engine::FitBackend& plugin_fit_backend() { return kPluginFits; }
+
 }  // namespace halveron::plugin
-
-namespace halveron::engine {
-
-FitOutcome fit_local(const BoxProblem& problem, int max_iterations) {
-  std::string error;
-  const plugin::FitPluginEntry* fit = plugin::fit_plugin(error);
-  return fit != nullptr ? fit->fit_local(problem, max_iterations) : plugin::not_loaded(problem, error);
-}
-
-FitOutcome fit_global(const BoxProblem& problem, std::uint64_t seed, int max_evaluations, int max_iterations) {
-  std::string error;
-  const plugin::FitPluginEntry* fit = plugin::fit_plugin(error);
-  return fit != nullptr ? fit->fit_global(problem, seed, max_evaluations, max_iterations)
-                        : plugin::not_loaded(problem, error);
-}
-
-}  // namespace halveron::engine

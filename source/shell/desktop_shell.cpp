@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/files/files.h"
+#include "fit/solver_backend.h"
 #include "shell/analysis_dialogs.h"
 #include "shell/analysis_plots.h"
 #include "shell/deck_check_summary.h"
@@ -40,6 +41,8 @@ std::string about_text() {
 
 DesktopShell::DesktopShell(platform::DesktopServices& desktop)
     : desktop_(desktop), app_(std::make_unique<Application>()), frame_(std::make_unique<FrameWindow>()) {
+  // The desktop program links the solver library: its calibrations fit with it.
+  engine::use_fit_backend(&fit::solver_backend());
   INITIALSETTINGS(*frame_->menuBar(),
                   {[this] { LOAD(); }, [this] { EDIT(); }, [this] { OVER(); }, [this] { WINSENS(); },
                    [this] { XQT(); }, [this] { VIEWOUT(); }, [this] { VIEWSEN(); }, [this] { WINPREF(); },

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "desktop_test_registry.h"
+#include "fit/solver_backend.h"
 #include "desktop_test_support.h"
 
 namespace halveron::testing {
@@ -31,6 +32,7 @@ std::vector<TestFactory>& test_classes() {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  halveron::engine::use_fit_backend(&halveron::fit::solver_backend());
   // The window placement the program remembers goes to a folder of the test run.
   QTemporaryDir settings;
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/analysis/fit_backend.h"
 #include "engine/analysis/fit_metrics.h"
 #include "engine/analysis/fit_statistics.h"
 
@@ -137,6 +138,39 @@ TEST(FitMetrics, ErrorBiasAndEfficiencies) {
     if (std::isnan(c.nse)) EXPECT_TRUE(std::isnan(m.nse)); else EXPECT_NEAR(m.nse, c.nse, 1e-12);
     if (std::isnan(c.kge)) EXPECT_TRUE(std::isnan(m.kge)); else EXPECT_NEAR(m.kge, c.kge, 1e-12);
   }
+}
+
+// The fits go to the table the program chose; with none chosen a fit fails at its start point
+// and says why, rather than reaching a solver no one linked.
+TEST(FitBackend, FitsGoToTheChosenTable) {
+  static int calls = 0;
+  static const FitBackend counting = {
+      [](const BoxProblem& p, int) {
+        ++calls;
+        FitOutcome o;
+        o.x = p.upper;
+        o.reason = FitStop::converged;
+        return o;
+      },
+      [](const BoxProblem& p, std::uint64_t, int, int) {
+        calls += 10;
+        FitOutcome o;
+        o.x = p.lower;
+        return o;
+      }};
+  const FitBackend* before = fit_backend();
+  const BoxProblem p = decay(2.0, 0.3, {0.0, 0.0}, {10.0, 1.0});
+  use_fit_backend(&counting);
+  EXPECT_EQ(fit_local(p).x, p.upper);
+  EXPECT_EQ(fit_global(p, 1, 10).x, p.lower);
+  EXPECT_EQ(calls, 11);
+  use_fit_backend(nullptr);
+  const FitOutcome none = fit_local(p);
+  use_fit_backend(before);
+  EXPECT_EQ(none.reason, FitStop::failed);
+  EXPECT_EQ(none.x, p.start);
+  EXPECT_EQ(none.residuals.size(), p.residuals);
+  EXPECT_NE(none.detail.find("cannot start"), std::string::npos) << none.detail;
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ struct FitOutcome {
   int iterations = 0;
 };
 
-// The two fits are not in the engine library: a program links either the solver library
-// (halveron_fit) or the loader of the fit plugin (plugin_loader/fit_plugin.h), so that the
-// command line starts without the numerical libraries.
+// The two fits go to the fits the program chose (engine/analysis/fit_backend.h): the solver
+// library it links, or the fit plugin, so that the command line starts without the numerical
+// libraries.
 
 // Levenberg-Marquardt in the box from `problem.start`.
 FitOutcome fit_local(const BoxProblem& problem, int max_iterations = 100);
