@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/run_setup.h"
 #include "engine/files/files.h"
+#include "engine/files/new_file.h"
 #include "engine/run/graph_data.h"
 #include "graphics/image_output.h"
 #include "graphics/units.h"
@@ -74,6 +75,11 @@ int plot_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 2;
   }
   request.out = engine::absolute_path(request.out);
+  const std::vector<std::string> inputs = {setup.deck.empty() ? std::string() : engine::absolute_path(setup.deck)};
+  if (!engine::destination_allowed(request.out, inputs, error)) {
+    err << "halveron plot: " << error << '\n';
+    return 2;
+  }
   engine::Preferences prefs;
   engine::FileNames names;
   if (!prepare(setup, "plot", prefs, names, err)) return 2;

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/run_setup.h"
 #include "engine/files/files.h"
+#include "engine/files/new_file.h"
 
 namespace halveron::cli {
 
@@ -30,13 +31,18 @@ int run_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
     err << "halveron run: " << error << '\n';
     return 2;
   }
-  const std::string& profiles = args.value("--profiles");
+  const std::string profiles = args.given("--profiles") ? engine::absolute_path(args.value("--profiles")) : "";
+  const std::vector<std::string> inputs = {setup.deck.empty() ? std::string() : engine::absolute_path(setup.deck)};
+  if (!profiles.empty() && !engine::destination_allowed(profiles, inputs, error)) {
+    err << "halveron run: " << error << '\n';
+    return 2;
+  }
   engine::Preferences prefs;
   engine::FileNames names;
   if (!prepare(setup, "run", prefs, names, err)) return 2;
   StreamSink window(out);
   engine::ExecutionRequest rq = command_line_request(prefs, names, setup, window);
-  if (!profiles.empty()) rq.write.profiles_csv = engine::absolute_path(profiles);
+  if (!profiles.empty()) rq.write.profiles_csv = profiles;
   return engine::execute(rq).normal ? 0 : 1;
 }
 

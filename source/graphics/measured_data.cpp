@@ -25,14 +25,20 @@ constexpr int kTypeSeg = 5;
 constexpr int kTypeDataIndex = 6;
 constexpr int kTypeDataValues = 3;
 
-// One message: to the main window, then a copy appended to the report file.
+std::string open_path(const ObsSource& source);
+
+// One message: to the main window, then a copy appended to the report file. The report's line
+// keeps its layout, whose field shows the file's name cut to 15 characters; the window's line
+// names the whole path beside it.
 void tell(const ObsSource& source, const std::string& text) {
   if (source.window != nullptr) {
     std::size_t start = 0;
     while (start < text.size()) {
       std::size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();
-      source.window->line(std::string_view(text).substr(start, end - start));
+      std::string line(std::string_view(text).substr(start, end - start));
+      if (start == 0) line += " (for " + open_path(source) + ")";
+      source.window->line(line);
       start = end + 1;
     }
   }

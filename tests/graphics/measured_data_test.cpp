@@ -135,8 +135,9 @@ TEST(MeasuredData, FormatErrorsNameTheCardAndStopReading) {
     echo.resize(7 + 1 + 43, ' ');
     std::string expected = std::string(message) + "\n" + echo + "]\n";
     EXPECT_EQ(f.nerror, 1);
-    EXPECT_EQ(f.window.text(), expected);
+    // The report keeps the layout; the window names the whole path beside it.
     EXPECT_EQ(f.report(), expected);
+    EXPECT_EQ(f.window.text(), std::string(message) + " (for " + (f.dir / "obs.dat").string() + ")\n" + echo + "]\n");
   }
 }
 
@@ -155,7 +156,8 @@ TEST(MeasuredData, MissingEndMissingFileAndBlankName) {
   ObsFile f;
   f.read(sta("S01", "      10.0") + "05         4.1       5.3       6.8\n");
   EXPECT_EQ(f.nerror, 1);
-  EXPECT_EQ(f.window.text(), " ***** PREMATURE END OF FILE AT CARD   3 OF OVERLAY PLOTFILE: obs.dat        \n");
+  EXPECT_EQ(f.window.text(), " ***** PREMATURE END OF FILE AT CARD   3 OF OVERLAY PLOTFILE: obs.dat         (for " +
+                                (f.dir / "obs.dat").string() + ")\n");
   EXPECT_EQ(f.obs.n_stations, 1);
 
   ObsFile g;
@@ -163,8 +165,9 @@ TEST(MeasuredData, MissingEndMissingFileAndBlankName) {
   g.read_named("no_such_file_with_long_name.dat");
   const std::string missing = " ***** OVERLAY PLOTFILE 1 DOES NOT EXIST: no_such_file_wi\n";
   EXPECT_EQ(g.nerror, 1);
-  EXPECT_EQ(g.window.text(), missing);
-  EXPECT_EQ(g.report(), "REPORT\n" + missing) << "appended to the closed report";
+  EXPECT_EQ(g.window.text(), missing.substr(0, missing.size() - 1) + " (for " +
+                                (g.dir / "no_such_file_with_long_name.dat").string() + ")\n");
+  EXPECT_EQ(g.report(), "REPORT\n" + missing) << "appended to the closed report, in its layout";
 
   // Every read starts from nothing: a blank name leaves no data and no error.
   ObsFile h;

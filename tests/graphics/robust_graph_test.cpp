@@ -71,7 +71,9 @@ TEST(RobustGraph, MeasuredDistancesBeyondTheLargestReal) {
     int nerror = 0;
     RDOBS(obs, src, nerror);
     EXPECT_EQ(nerror, 1) << c.card;
-    EXPECT_EQ(window.text().substr(0, window.text().find('\n')), c.message) << c.card;
+    EXPECT_EQ(window.text().substr(0, window.text().find('\n')),
+              std::string(c.message) + " (for " + (dir / "obs.dat").string() + ")")
+        << c.card;
     EXPECT_EQ(obs.n_stations + obs.n_standards + obs.n_markers + obs.n_boundaries, 0) << c.card;
   }
   fs::remove_all(dir);

@@ -125,6 +125,9 @@ TEST_F(RunCommand, BadArgumentsRunNothing) {
       {"work/cobb_river.dat --frobnicate", 2, "unknown option '--frobnicate'"},
       {"work/cobb_river.dat --ini missing.ini", 2, "cannot read the preferences file"},
       {"work/cobb_river.dat --set meascolr=purple", 2, "(expected one of: black, bright blue, bright cyan,"},
+      {"work/cobb_river.dat --profiles nowhere/p.csv", 2, "the folder "},
+      {"work/cobb_river.dat --profiles work", 2, "/work is a directory: give the name of a file"},
+      {"work/cobb_river.dat --profiles work/cobb_river.dat", 2, "is an input of the command: it is never written over"},
       {"work/cobb_river.dat --jobs many", 2, "invalid value 'many' of --jobs (a number of threads from 0 to 1024, 0: one per core)"},
   };
   for (const Case& c : cases) {

@@ -97,7 +97,9 @@ TEST_F(ExampleDeck, SensitivitySetAndDocumentFormats) {
   EXPECT_FALSE(fs::exists(dir / "cobb_river.out"));
   EXPECT_EQ(plot("--record 1 --size 800x600 --out t.svg"), 0);
   EXPECT_GT(fs::file_size(dir / "t.svg"), 1000u);
-  EXPECT_EQ(plot("--out sub/none.pdf"), 1) << "no such directory";
+  fs::remove(dir / "cobb_river.out");
+  EXPECT_EQ(plot("--out sub/none.pdf"), 2) << "no such directory: refused before the run";
+  EXPECT_FALSE(fs::exists(dir / "cobb_river.out"));
 }
 
 TEST(PlotCommand, RefusedArguments) {

@@ -97,7 +97,8 @@ TEST_F(RobustFiles, ADeckUnreadableByPermission) {
 }
 
 TEST_F(RobustFiles, OutputsThatCannotBeWritten) {
-  // A full disk is ADiskThatFillsUpDuringTheRun; here a directory takes an output's name.
+  // A full disk is ADiskThatFillsUpDuringTheRun; here a directory takes an output's name. (One
+  // taking the --profiles name is refused before the run: the command-line run test.)
   struct Case {
     const char* what;
     const char* name;
@@ -106,7 +107,6 @@ TEST_F(RobustFiles, OutputsThatCannotBeWritten) {
   const Case cases[] = {
       {"the report's name taken by a directory", "river.out", ""},
       {"the sensitivity table's name taken by a directory", "river.snt", "--set sensflag=T"},
-      {"the profiles' name taken by a directory", "river.csv", "--profiles river.csv"},
   };
   for (const Case& c : cases) {
     const fs::path target = dir / c.name;

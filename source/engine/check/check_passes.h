@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/check/check_support.h"
@@ -17,6 +18,7 @@ struct DeckFacts {
   std::set<std::string, std::less<>> data_codes;  // first codes of the rows given in DATA
   std::set<int> modelled;                         // constituent flags of the groups given
   bool has_flow = false;
+  std::vector<std::pair<float, float>> temperatures;  // the TEMP rows: river mile, deg C
   std::string measured_name;  // the line after HALT, columns 1-30 without trailing blanks
   int measured_line = 0;      // its line number, 0 when there is no such line
 };

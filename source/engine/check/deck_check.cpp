@@ -12,6 +12,7 @@
 #include "engine/deck/card_fields.h"
 #include "model/deck.h"
 #include "model/flows.h"
+#include "model/interpolation.h"
 #include "model/network_data.h"
 #include "model/quality_inputs.h"
 #include "model/reaeration.h"
@@ -40,18 +41,25 @@ struct Range {
   std::string_view effect = "the run uses it as given";
 };
 
-constexpr std::string_view kDepthEffect =
-    "the run uses it as given and stops (ZERO DEPTH IN JUNCTION) where the computed depth is not above 0";
-constexpr std::string_view kWidthEffect =
-    "the run uses it as given, and where the computed width is not above 0 it leaves the channel's velocities at 0";
+// The two power laws of a channel's geometry, depth = D * Q^E + F and width = A * Q^B + C: the
+// coefficient and constant tables of each. With Q above 0, a channel whose coefficient and
+// constant are both 0 or below has no depth (or width) whatever the flow.
+struct GeometryLaw {
+  std::string_view coefficient, constant;  // first codes of the DATA rows
+  std::string_view quantity;               // "depth", "width"
+  std::string_view stop;                   // what the run does at such a channel, '#' its number
+  bool stops;                              // an error: the run ends there
+  std::string_view what;                   // the range text of a negative value
+};
+constexpr GeometryLaw kGeometryLaws[] = {
+    {"DEPTH D", "DEPTH F", "depth", "stops (ZERO DEPTH IN JUNCTION#)", true, "depths (ft)"},
+    {"WIDTH A", "WIDTH C", "width", "reports ZERO WIDTH IN JUNCTION# and leaves its velocities at 0", false,
+     "widths (ft)"},
+};
 
 constexpr float kNone = 0.0f;
 constexpr Range kRanges[] = {
     {"TEMP", -2.0f, 45.0f, "water temperatures (deg C)"},
-    {"DEPTH D", 0.0f, kNone, "depth coefficients", kDepthEffect},
-    {"DEPTH F", 0.0f, kNone, "depths (ft)", kDepthEffect},
-    {"WIDTH A", 0.0f, kNone, "width coefficients", kWidthEffect},
-    {"WIDTH C", 0.0f, kNone, "widths (ft)", kWidthEffect},
     {"VELO", 0.0f, kNone, "tidal velocities"},
     {"DISP", 0.0f, kNone, "dispersion coefficients"},
     {"PHOTO", 0.0f, kNone, "photosynthesis rates"},
@@ -123,6 +131,17 @@ class DeckChecker {
   std::vector<std::pair<const Line*, std::string>> groups_;  // constituent groups in deck order
   void group_order();
   std::set<std::tuple<int, float, float>> reported_mismatches_;  // junction, quality flow, flow cards
+  // The rows of the geometry tables (kGeometryLaws) as the DATA group gives them.
+  struct TableRow {
+    const Line* line;
+    std::string_view code;
+    float mile, value;
+  };
+  std::map<std::string, std::vector<TableRow>, std::less<>> geometry_;
+  bool geometry_checked_ = false;
+  const Line* data_opening_ = nullptr;
+  void geometry(const Line& flow_opening);
+  void geometry_law(const GeometryLaw& law, const Line& no_table);
 
   // The next line that is not a comment; nullptr at the end of the deck.
   const Line* next_card() {
@@ -396,6 +415,7 @@ bool DeckChecker::looks_like_data_line(const Line& line) {
 }
 
 void DeckChecker::data_group(const Line& opening) {
+  data_opening_ = &opening;
   for (;;) {
     const Line* line = next_card();
     if (line == nullptr) {
@@ -426,6 +446,8 @@ void DeckChecker::data_card(const Line& line, const DataCodeInfo* info, const st
     return;
   }
   const std::string name(info->name);
+  geometry_.erase(name);  // a card given again replaces its table, as in the run
+  if (name == "TEMP") facts_.temperatures.clear();
   if (info->kind == DataCodeKind::equation) {
     const int n = value >= -1000.0f && value <= 1000.0f ? static_cast<int>(value) : -1;
     if (number_ok && model::find_reaeration_equation(n) == nullptr) {
@@ -554,6 +576,13 @@ void DeckChecker::data_line(const Line& line, const DataCodeInfo* info) {
                       "a second value in " + field_range(second_at) + ": only NONPFLOW reads it, the run ignores " +
                           quoted(trim(v[3].text)) + " on a " + std::string(info->name) + " line");
   }
+  if (info->name == "TEMP" && v[1].ok && v[2].ok) facts_.temperatures.emplace_back(v[1].real, v[2].real);
+  for (const GeometryLaw& law : kGeometryLaws) {
+    if ((info->name == law.coefficient || info->name == law.constant) && v[1].ok && v[2].ok) {
+      geometry_[std::string(info->name)].push_back({&line, info->name == law.coefficient ? law.coefficient : law.constant,
+                                                    v[1].real, v[2].real});
+    }
+  }
   for (int k = 2; k <= (two_values ? 3 : 2); ++k) {
     const DecodedField& x = v[static_cast<std::size_t>(k)];
     if (!x.ok) continue;
@@ -616,7 +645,92 @@ bool DeckChecker::end_slip(const Line& line, const std::vector<DecodedField>& v,
   return true;
 }
 
+// What the run does at channel i ("" for the message that names no channel).
+std::string geometry_effect(const GeometryLaw& law, const std::string& channel) {
+  std::string text(law.stop);
+  text.replace(text.find('#'), 1, channel.empty() ? "" : " " + channel);
+  return text;
+}
+
+// The channels' geometry as the FLOW group computes it from the DATA tables read so far, at
+// the channel miles; a row is blamed when its value is 0 or below at the channel's mile.
+void DeckChecker::geometry(const Line& flow_opening) {
+  if (geometry_checked_ || n_junctions_ < 2) return;
+  geometry_checked_ = true;
+  for (const GeometryLaw& law : kGeometryLaws) geometry_law(law, data_opening_ != nullptr ? *data_opening_ : flow_opening);
+}
+
+void DeckChecker::geometry_law(const GeometryLaw& law, const Line& no_table) {
+  // A table at mile x as the run interpolates it: sorted by mile, linear between rows, the end
+  // values beyond the ends; a code without a table is 0 everywhere.
+  const auto at = [&](std::string_view code, float x) {
+    const auto it = geometry_.find(code);
+    if (it == geometry_.end() || it->second.empty()) return 0.0f;
+    std::vector<TableRow> rows = it->second;
+    std::stable_sort(rows.begin(), rows.end(), [](const TableRow& a, const TableRow& b) { return a.mile < b.mile; });
+    model::RealArray mile{}, value{};
+    const int n = std::min<int>(static_cast<int>(rows.size()), model::RealArray::capacity());
+    for (int k = 1; k <= n; ++k) {
+      mile[k] = rows[static_cast<std::size_t>(k - 1)].mile;
+      value[k] = rows[static_cast<std::size_t>(k - 1)].value;
+    }
+    return model::TABU(mile, value, x, n);
+  };
+  // The row to blame at mile x: of the constant's rows (else the coefficient's) 0 or below, the nearest.
+  const auto blamed = [&](float x) -> const TableRow* {
+    for (std::string_view code : {law.constant, law.coefficient}) {
+      const auto it = geometry_.find(code);
+      if (it == geometry_.end()) continue;
+      const TableRow* best = nullptr;
+      for (const TableRow& r : it->second) {
+        if (r.value <= 0.0f && (best == nullptr || std::fabs(r.mile - x) < std::fabs(best->mile - x))) best = &r;
+      }
+      if (best != nullptr) return best;
+    }
+    return nullptr;
+  };
+  const std::string quantity(law.quantity);
+  std::set<const Line*> reported;
+  for (int i = 1; i < n_junctions_; ++i) {
+    const float x = facts_.rm_downstream + section_length_ / 2.0f + static_cast<float>(i - 1) * section_length_;
+    if (at(law.coefficient, x) > 0.0f || at(law.constant, x) > 0.0f) continue;
+    const TableRow* row = blamed(x);
+    const Line& line = row != nullptr ? *row->line : no_table;
+    if (!reported.insert(&line).second) continue;
+    const std::string where = "channel " + std::to_string(i) + " (mile " + significant_text(x) + ")";
+    const std::string effect = ": the run " + geometry_effect(law, std::to_string(i)) + "; give a " + quantity + " above 0";
+    if (row == nullptr) {
+      const std::string message = "no " + std::string(law.constant) + " or " + std::string(law.coefficient) +
+                                  " table comes before the FLOW group, so " + where + " has a " + quantity + " of 0" +
+                                  effect;
+      if (law.stops) findings_.error(line, 1, 4, message);
+      else findings_.warning(line, 1, 4, message);
+      continue;
+    }
+    const std::string message = std::string(row->code) + " value " + significant_text(row->value) + " leaves " + where +
+                                " with a " + quantity + " of 0 or less whatever the flow (" +
+                                std::string(law.coefficient) + " and " + std::string(law.constant) +
+                                " are both 0 or below there)" + effect;
+    const LayoutField& column = field_at(CardKind::data_line, CardField::value);
+    if (law.stops) findings_.error(line, column, message);
+    else findings_.warning(line, column, message);
+  }
+  // A negative value that the other term may make up for at the channel's flow.
+  for (std::string_view code : {law.coefficient, law.constant}) {
+    const auto it = geometry_.find(code);
+    if (it == geometry_.end()) continue;
+    for (const TableRow& r : it->second) {
+      if (r.value >= 0.0f || reported.count(r.line) != 0) continue;
+      findings_.warning(*r.line, field_at(CardKind::data_line, CardField::value),
+                        std::string(code) + " value " + significant_text(r.value) + " is outside the physical range of " +
+                            std::string(law.what) + " (at least 0): the run uses it as given and " +
+                            geometry_effect(law, "") + " where the " + quantity + " comes out 0 or less");
+    }
+  }
+}
+
 void DeckChecker::flow_group(const Line& opening) {
+  geometry(opening);
   bool ended_warning = false;
   for (;;) {
     const Line* line = next_card();

@@ -1,6 +1,8 @@
 // The measured-data file of a deck: its cards as the graph reader takes them, and data for
 // quantities the deck does not model.
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "engine/check/check_passes.h"
@@ -8,6 +10,8 @@
 #include "graphics/measured_data.h"
 #include "graphics/plot_records.h"
 #include "model/constituents.h"
+#include "model/interpolation.h"
+#include "model/solver.h"
 
 namespace halveron::engine::check {
 
@@ -46,6 +50,33 @@ std::string not_modelled(int r, const DeckFacts& facts) {
   return facts.has_flow ? "" : needs_group("FLOW");
 }
 
+// The units of concentrations (mg/L, ug/L, ppt, #/100 mL), which no water holds less than none of.
+bool is_concentration(int r) {
+  const int unit = graphics::plot_record_row(r).unit;
+  return unit >= 17 && unit <= 20;
+}
+
+constexpr int kTemperatureRecord = 1;
+constexpr int kSalinityRecord = 2;
+constexpr int kOxygenRecord = 5;
+constexpr float kSupersaturation = 1.5f;  // DO above this many times saturation is no river's
+
+// A data card's three values, the blank ones left out.
+struct Observation {
+  const Line* line;
+  int record;
+  DecodedField value[3];  // minimum, mean, maximum
+};
+
+std::string two_decimals(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(v));
+  return text;
+}
+
+constexpr const char* kValueNames[3] = {"minimum", "mean", "maximum"};
+constexpr int kValueColumn[3] = {6, 16, 26};
+
 class MeasuredChecker {
  public:
   MeasuredChecker(const CheckedText& file, const DeckFacts& facts, std::vector<Finding>& out)
@@ -56,9 +87,10 @@ class MeasuredChecker {
   void run() {
     for (const Line& line : lines_) {
       const std::string type = columns(line.text, 1, 3);
-      if (type == "END") return;
+      if (type == "END") return station_end();
       card(line, type);
     }
+    station_end();
     const Line end{static_cast<int>(lines_.size()), lines_.empty() ? "" : lines_.back().text};
     findings_.error(end, 1, 1, "the file has no END card: the graph reader reports PREMATURE END OF FILE after card " +
                                    std::to_string(lines_.size()) + "; add a line END");
@@ -69,12 +101,90 @@ class MeasuredChecker {
   Findings findings_;
   const DeckFacts& facts_;
   int stations_ = 0, standards_ = 0, markers_ = 0, boundaries_ = 0;
+  float station_mile_ = 0;
+  bool station_mile_ok_ = false;
+  std::vector<Observation> station_;  // the data cards of the station being read
+
+  // The station's water temperature: its own measured mean, else the deck's TEMP table at its mile.
+  bool station_temperature(float& t) const {
+    for (const Observation& o : station_) {
+      if (o.record == kTemperatureRecord && !o.value[1].blank && o.value[1].ok) {
+        t = o.value[1].real;
+        return true;
+      }
+    }
+    if (facts_.temperatures.empty() || !station_mile_ok_) return false;
+    std::vector<std::pair<float, float>> rows = facts_.temperatures;
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    model::RealArray mile{}, value{};
+    const int n = std::min<int>(static_cast<int>(rows.size()), model::RealArray::capacity());
+    for (int k = 1; k <= n; ++k) {
+      mile[k] = rows[static_cast<std::size_t>(k - 1)].first;
+      value[k] = rows[static_cast<std::size_t>(k - 1)].second;
+    }
+    t = model::TABU(mile, value, station_mile_, n);
+    return true;
+  }
+
+  float station_salinity() const {
+    for (const Observation& o : station_)
+      if (o.record == kSalinityRecord && !o.value[1].blank && o.value[1].ok) return std::max(0.0f, o.value[1].real);
+    return 0.0f;
+  }
+
+  // What is implausible in the station's observations: values out of order, negative
+  // concentrations, DO far above saturation.
+  void station_end() {
+    for (const Observation& o : station_) observation(o);
+    station_.clear();
+  }
+
+  void observation(const Observation& o) {
+    const auto given = [&](int k) { return o.value[k].ok && !o.value[k].blank; };
+    for (int k = 0; k < 3; ++k) {
+      for (int m = k + 1; m < 3; ++m) {
+        if (!given(k) || !given(m) || o.value[k].real <= o.value[m].real) continue;
+        findings_.warning(*o.line, kValueColumn[k], 10,
+                          "the " + std::string(kValueNames[k]) + " " + significant_text(o.value[k].real) +
+                              " is above the " + kValueNames[m] + " " + significant_text(o.value[m].real) +
+                              ": minimum, mean and maximum stand in columns 6-15, 16-25 and 26-35 in that order; "
+                              "the graph draws them as given");
+        return;
+      }
+    }
+    const graphics::PlotRecordRow& row = graphics::plot_record_row(o.record);
+    if (is_concentration(o.record)) {
+      for (int k = 0; k < 3; ++k) {
+        if (!given(k) || o.value[k].real >= 0.0f) continue;
+        findings_.warning(*o.line, kValueColumn[k], 10,
+                          "a negative concentration: the " + std::string(kValueNames[k]) + " of record " +
+                              std::to_string(o.record) + " (" + std::string(row.quantity) + ") is " +
+                              significant_text(o.value[k].real) + "; the graph draws it as given");
+        return;
+      }
+    }
+    float t = 0;
+    if (o.record != kOxygenRecord || !station_temperature(t)) return;
+    const float saturation = model::oxygen_saturation(t, station_salinity());
+    for (int k = 2; k >= 0; --k) {
+      if (!given(k) || !(o.value[k].real > kSupersaturation * saturation)) continue;
+      findings_.warning(*o.line, kValueColumn[k], 10,
+                        "DO " + std::string(kValueNames[k]) + " " + significant_text(o.value[k].real) +
+                            " mg/L is above 1.5 times saturation (" + two_decimals(saturation) + " mg/L at " +
+                            significant_text(t) + " deg C): a value no river holds, perhaps a misplaced decimal point "
+                            "or another quantity's number");
+      return;
+    }
+  }
 
   void card(const Line& line, const std::string& type) {
     if (type == "STA") {
       const auto v = decode(findings_, line, "(5X,A3,11X,F10.0)", {"station label", "river mile"}, 3, 83);
+      station_end();
       if (++stations_ == graphics::kMaxStations + 1) too_many(line, "stations", graphics::kMaxStations);
       if (v[1].ok) within_reach(line, 23, v[1].real, "station");
+      station_mile_ = v[1].real;
+      station_mile_ok_ = v[1].ok;
     } else if (type == "STD") {
       const auto v = decode(findings_, line, "(1X,I2,1X,3F10.0)", {"record", "value", "upper river mile", "lower river mile"}, 3, 83);
       if (++standards_ == graphics::kMaxStandards + 1) too_many(line, "standards", graphics::kMaxStandards);
@@ -112,6 +222,7 @@ class MeasuredChecker {
       return;
     }
     record(line, 1, v[0].integer, "data card");
+    if (v[0].integer >= 1 && v[0].integer <= graphics::kPlotRecords) station_.push_back({&line, v[0].integer, {v[1], v[2], v[3]}});
   }
 
   void record(const Line& line, int column, int r, const std::string& what) {
