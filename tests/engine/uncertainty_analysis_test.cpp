@@ -86,7 +86,7 @@ TEST(UncertaintyAnalysis, TablesAreTheSameForAnyNumberOfThreadsExactOrSketched) 
   }
 }
 
-// No jobs given: every pass (the runs, taking their values in, the summaries) on one thread
+// No jobs given: every pass (the runs, the summaries) on one thread
 // per core, with the tables of one thread.
 TEST(UncertaintyAnalysis, NoJobsMeansOneThreadPerCoreInEveryPass) {
   const Deck deck = example();
@@ -97,7 +97,7 @@ TEST(UncertaintyAnalysis, NoJobsMeansOneThreadPerCoreInEveryPass) {
     req.jobs = 0;
     test_support::BatchLog log;
     const UncertaintyResult cores = analyse_uncertainty(deck, req);
-    test_support::expect_one_thread_per_core(log, method == UncertaintyMethod::lhs ? 3 : 1);
+    test_support::expect_one_thread_per_core(log, method == UncertaintyMethod::lhs ? 2 : 1);
     ASSERT_TRUE(one.ok() && cores.ok()) << one.message << cores.message;
     EXPECT_EQ(statistics_csv(one), statistics_csv(cores));
     EXPECT_EQ(summary_text(one, req.distributions), summary_text(cores, req.distributions));

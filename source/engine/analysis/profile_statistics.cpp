@@ -5,6 +5,9 @@
 #include <boost/accumulators/statistics/extended_p_square.hpp>
 #include <boost/accumulators/statistics/stats.hpp>
 #include <cmath>
+#include <cstdint>
+
+#include <sys/mman.h>
 
 #include "engine/run/worker_pool.h"
 
@@ -22,6 +25,15 @@ struct ProfileStatistics::Sketches {
 };
 
 namespace {
+
+// The runs' values are read a column at a time across every stored run: on large pages, each
+// run is not a page of its own to look up. A hint only; memory not yet touched.
+void prefer_large_pages(void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kPage = 4096;
+  const auto from = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 // The quantile at level p from the order statistics at floor(h) and the one after it.
 double interpolated(double h, std::size_t lo, std::size_t n, double low, double high) {
@@ -118,14 +130,12 @@ ProfileStatistics::ProfileStatistics(std::size_t cells, std::size_t runs, std::v
   const std::size_t per_run = std::max<std::size_t>(cells, 1) * sizeof(float);
   exact_ = runs <= budget / per_run;
   block_runs_ = exact_ ? std::max<std::size_t>(runs, 1) : std::max<std::size_t>(budget / per_run, 1);
-  values_.assign(block_runs_ * cells_, 0.0f);
+  values_.reset(new float[block_runs_ * cells_]);  // every slot is written before it is read
+  prefer_large_pages(values_.get(), block_runs_ * cells_ * sizeof(float));
   present_.assign(block_runs_, 0);
   thresholds_.resize(cells_, kNaN);
-  count_.assign(cells_, 0);
-  below_.assign(cells_, 0);
-  mean_.assign(cells_, 0.0);
-  m2_.assign(cells_, 0.0);
   if (!exact_) {
+    moments_.assign(cells_, Moments{});
     sketches_ = std::make_unique<Sketches>();
     const std::vector<double> levels(kQuantileLevels.begin(), kQuantileLevels.end());
     sketches_->cell.assign(cells_, Sketch(acc::extended_p_square_probabilities = levels));
@@ -134,63 +144,75 @@ ProfileStatistics::ProfileStatistics(std::size_t cells, std::size_t runs, std::v
 
 ProfileStatistics::~ProfileStatistics() = default;
 
+// Welford's update, in run order.
+void ProfileStatistics::Moments::take(double v, double threshold) {
+  const double delta = v - mean;
+  ++count;
+  mean += delta / static_cast<double>(count);
+  m2 += delta * (v - mean);
+  if (v < threshold) ++below;
+}
+
 void ProfileStatistics::take_cells(std::size_t first, std::size_t last, std::size_t used) {
   for (std::size_t s = 0; s < used; ++s) {
     if (!present_[s]) continue;
     const float* row = slot(s);
     for (std::size_t c = first; c < last; ++c) {
-      const double v = row[c];
-      const double delta = v - mean_[c];
-      ++count_[c];
-      mean_[c] += delta / static_cast<double>(count_[c]);
-      m2_[c] += delta * (v - mean_[c]);
-      if (v < thresholds_[c]) ++below_[c];
-      if (sketches_) sketches_->cell[c](v);
+      moments_[c].take(row[c], thresholds_[c]);
+      sketches_->cell[c](row[c]);
     }
   }
 }
 
 void ProfileStatistics::take_block(std::size_t used, int jobs) {
   used = std::min(used, block_runs_);
-  for_pieces(cells_, jobs, [&](std::size_t first, std::size_t last) { take_cells(first, last, used); });
   if (exact_) {
-    stored_ = used;
-  } else {
-    std::fill(present_.begin(), present_.end(), 0);
+    stored_ = used;  // taken when summarised, with the columns
+    return;
   }
+  for_pieces(cells_, jobs, [&](std::size_t first, std::size_t last) { take_cells(first, last, used); });
+  std::fill(present_.begin(), present_.end(), 0);
 }
 
 void ProfileStatistics::summarise_cells(std::size_t first, std::size_t last, std::vector<CellSummary>& out) const {
   // The stored runs are rows of every cell; a few cells' columns are gathered at a time, so
-  // each row is read in short contiguous pieces instead of once per cell.
-  constexpr std::size_t kGathered = 32;
+  // each row is read in short contiguous pieces instead of once per cell, and their moments
+  // are taken on the way, in run order.
+  constexpr std::size_t kGathered = 64;
   std::vector<std::vector<float>> columns(kGathered);
+  std::array<Moments, kGathered> gathered;
   QuantileSelector selector;
   for (std::size_t c0 = first; c0 < last; c0 += kGathered) {
     const std::size_t c1 = std::min(last, c0 + kGathered);
-    if (exact_) {
-      for (auto& column : columns) column.clear();
-      for (std::size_t r = 0; r < stored_; ++r) {
-        if (!present_[r]) continue;
-        const float* row = values_.data() + r * cells_;
-        for (std::size_t c = c0; c < c1; ++c) columns[c - c0].push_back(row[c]);
+    if (!exact_) {
+      for (std::size_t c = c0; c < c1; ++c) summarise_cell(c, moments_[c], columns[0], selector, out[c]);
+      continue;
+    }
+    gathered.fill({});
+    for (auto& column : columns) column.clear();
+    for (std::size_t r = 0; r < stored_; ++r) {
+      if (!present_[r]) continue;
+      const float* row = values_.get() + r * cells_;
+      for (std::size_t c = c0; c < c1; ++c) {
+        columns[c - c0].push_back(row[c]);
+        gathered[c - c0].take(row[c], thresholds_[c]);
       }
     }
-    for (std::size_t c = c0; c < c1; ++c) summarise_cell(c, columns[c - c0], selector, out[c]);
+    for (std::size_t c = c0; c < c1; ++c) summarise_cell(c, gathered[c - c0], columns[c - c0], selector, out[c]);
   }
 }
 
-void ProfileStatistics::summarise_cell(std::size_t c, std::vector<float>& column, QuantileSelector& selector,
-                                       CellSummary& s) const {
-  s.count = count_[c];
-  s.mean = count_[c] > 0 ? mean_[c] : kNaN;
-  s.sd = count_[c] > 1 ? std::sqrt(m2_[c] / static_cast<double>(count_[c] - 1)) : (count_[c] == 1 ? 0.0 : kNaN);
-  s.below = std::isnan(thresholds_[c]) || count_[c] == 0 ? kNaN : static_cast<double>(below_[c]) / static_cast<double>(count_[c]);
+void ProfileStatistics::summarise_cell(std::size_t c, const Moments& m, std::vector<float>& column,
+                                       QuantileSelector& selector, CellSummary& s) const {
+  s.count = m.count;
+  s.mean = m.count > 0 ? m.mean : kNaN;
+  s.sd = m.count > 1 ? std::sqrt(m.m2 / static_cast<double>(m.count - 1)) : (m.count == 1 ? 0.0 : kNaN);
+  s.below = std::isnan(thresholds_[c]) || m.count == 0 ? kNaN : static_cast<double>(m.below) / static_cast<double>(m.count);
   if (exact_) {
     selector.quantiles(column, s.quantile);
   } else {
     const auto& estimate = acc::extended_p_square(sketches_->cell[c]);
-    for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) s.quantile[q] = count_[c] > 0 ? estimate[q] : kNaN;
+    for (std::size_t q = 0; q < kQuantileLevels.size(); ++q) s.quantile[q] = m.count > 0 ? estimate[q] : kNaN;
   }
 }
 

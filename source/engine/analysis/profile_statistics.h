@@ -50,7 +50,7 @@ class ProfileStatistics {
 
   // Slot s of the current block (0 .. block_runs - 1): the run's values, to be filled, and
   // whether the run gave any. Different slots may be filled from different threads.
-  float* slot(std::size_t s) { return values_.data() + s * cells_; }
+  float* slot(std::size_t s) { return values_.get() + s * cells_; }
   void set_present(std::size_t s, bool present) { present_[s] = present; }
 
   // Takes slots 0 .. used-1 of the block in slot order as the next runs, on at most `jobs`
@@ -63,19 +63,23 @@ class ProfileStatistics {
  private:
   struct Sketches;
   class QuantileSelector;
+  struct Moments {
+    std::size_t count = 0, below = 0;
+    double mean = 0, m2 = 0;
+    void take(double v, double threshold);
+  };
   void take_cells(std::size_t first, std::size_t last, std::size_t used);
   void summarise_cells(std::size_t first, std::size_t last, std::vector<CellSummary>& out) const;
-  void summarise_cell(std::size_t c, std::vector<float>& column, QuantileSelector& selector, CellSummary& s) const;
+  void summarise_cell(std::size_t c, const Moments& m, std::vector<float>& column, QuantileSelector& selector,
+                      CellSummary& s) const;
 
   std::size_t cells_, block_runs_;
   bool exact_;
   std::size_t stored_ = 0;  // exact mode: runs stored so far
-  std::vector<float> values_;
+  std::unique_ptr<float[]> values_;
   std::vector<char> present_;
   std::vector<double> thresholds_;
-  // Per cell, in run order.
-  std::vector<std::size_t> count_, below_;
-  std::vector<double> mean_, m2_;
+  std::vector<Moments> moments_;  // sketch mode: per cell, in run order
   std::unique_ptr<Sketches> sketches_;
 };
 
