@@ -8,6 +8,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "engine/check/deck_check.h"
+#include "engine/network/network.h"
 
 namespace halveron::cli {
 
@@ -18,7 +19,9 @@ const char* const kCheckUsage =
     "  running the model or writing any file, and prints every problem as\n"
     "  FILE:LINE:COLUMN: error|warning: message, then the card and a caret line under the\n"
     "  columns; --format json prints the same as a list of objects. Exit status 0 when there\n"
-    "  is no error (warnings allowed), 1 with at least one error.\n";
+    "  is no error (warnings allowed), 1 with at least one error.\n"
+    "  A network file (RIVER.net) is checked with every deck it names, each deck's findings\n"
+    "  in its own file.\n";
 
 
 namespace {
@@ -52,7 +55,10 @@ int check_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 2;
   }
   std::vector<engine::Finding> findings;
-  if (!engine::check_files(options.files, findings, error)) {
+  const bool checked = engine::is_network_path(options.files.deck)
+                           ? engine::check_network(options.files.deck, findings, error)
+                           : engine::check_files(options.files, findings, error);
+  if (!checked) {
     err << "halveron check: " << error << '\n';
     return 2;
   }

@@ -6,7 +6,9 @@
 
 #include "cli/commands.h"
 #include "cli/command_line.h"
+#include "cli/network_run.h"
 #include "cli/run_setup.h"
+#include "engine/network/network.h"
 #include "engine/files/files.h"
 #include "engine/files/new_file.h"
 #include "engine/run/graph_data.h"
@@ -17,28 +19,23 @@
 namespace halveron::cli {
 
 const char* const kPlotUsage =
-    "usage: halveron plot DECK [--record R] [--sens-set K] [--ini FILE] [--set KEY=VALUE]... [--jobs N]\n"
+    "usage: halveron plot DECK|RIVER.net [--reach NAME | --path NAME] [--record R] [--sens-set K] [--ini FILE] [--set KEY=VALUE]... [--jobs N]\n"
     "                     --out FILE [--size WxH]\n"
     "  Executes DECK as run does and draws the graph of plot record R (1 to 40, default 5,\n"
     "  dissolved oxygen) with sensitivity set K (default 1; needs --set sensflag=T) and the\n"
     "  measured data into FILE, W x H pixels (each 100 to 20000, default 1600x1000), as PNG,\n"
-    "  BMP, PDF or SVG by its extension. Exit status 0 when the graph was written.\n";
+    "  BMP, PDF or SVG by its extension. Exit status 0 when the graph was written.\n"
+    "  For a network file (RIVER.net) the network runs as run does, and the graph is that of\n"
+    "  one reach (--reach NAME) or of the path from reach NAME's headwater to the outlet\n"
+    "  (--path NAME), its distance from the outlet, the confluences marked.\n";
 
 namespace {
-
-struct PlotRequest {
-  int record = 5;
-  int sens_set = 1;
-  bool sens_set_given = false;
-  std::string out;
-  int width = 1600;
-  int height = 1000;
-};
 
 // The plot command's own options; the rest are those of run (without --profiles).
 bool parse(int argc, char** argv, RunSetup& setup, PlotRequest& request, std::string& error) {
   static const OptionSpec kOwn[] = {
-      {"--record", Arity::single}, {"--sens-set", Arity::single}, {"--out", Arity::single}, {"--size", Arity::single}};
+      {"--record", Arity::single}, {"--sens-set", Arity::single}, {"--out", Arity::single}, {"--size", Arity::single},
+      {"--reach", Arity::single},  {"--path", Arity::single}};
   Arguments args;
   if (!parse_arguments(argc, argv, joined({kRunOptions, kOwn}), args, error, false) ||
       !take_run_options(args, setup, error)) {
@@ -46,6 +43,8 @@ bool parse(int argc, char** argv, RunSetup& setup, PlotRequest& request, std::st
   }
   request.sens_set_given = args.given("--sens-set");
   request.out = args.value("--out");
+  request.reach = args.value("--reach");
+  request.path = args.value("--path");
   if ((args.given("--record") && !whole_value("--record", args.value("--record"), 1, graphics::kPlotRecords,
                                               request.record, error, "a plot record from 1 to 40")) ||
       (request.sens_set_given && !whole_value("--sens-set", args.value("--sens-set"), 1, 1000000, request.sens_set,
@@ -59,6 +58,16 @@ bool parse(int argc, char** argv, RunSetup& setup, PlotRequest& request, std::st
   }
   if (!image_name(request.out)) {
     error = unknown_image_format(request.out);
+    return false;
+  }
+  // A network's graph is one reach's or one path's.
+  const bool network = engine::is_network_path(setup.deck);
+  if (network && request.reach.empty() == request.path.empty()) {
+    error = "a network file needs one of --reach NAME or --path NAME";
+    return false;
+  }
+  if (!network && (!request.reach.empty() || !request.path.empty())) {
+    error = "--reach and --path are for a network file (RIVER.net)";
     return false;
   }
   return true;
@@ -87,6 +96,7 @@ int plot_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
     err << "halveron plot: --sens-set needs the sensitivity analysis on (--set sensflag=T)\n";
     return 2;
   }
+  if (engine::is_network_path(setup.deck)) return plot_network_command(setup, prefs, request, out, err);
   StreamSink window(out);
   engine::ExecutionRequest rq = command_line_request(prefs, names, setup, window);
   rq.graphics = true;  // the graph is drawn from the plot data of the runs

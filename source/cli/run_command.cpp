@@ -4,7 +4,9 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/network_run.h"
 #include "cli/run_setup.h"
+#include "engine/network/network.h"
 #include "engine/files/files.h"
 #include "engine/files/new_file.h"
 
@@ -40,6 +42,7 @@ int run_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
   engine::Preferences prefs;
   engine::FileNames names;
   if (!prepare(setup, "run", prefs, names, err)) return 2;
+  if (engine::is_network_path(setup.deck)) return run_network_command(setup, prefs, profiles, out, err);
   StreamSink window(out);
   engine::ExecutionRequest rq = command_line_request(prefs, names, setup, window);
   if (!profiles.empty()) rq.write.profiles_csv = profiles;

@@ -43,15 +43,24 @@ struct Budget {
 
 // The point flows of the cards; false when reading them ended at a deck error (reported and
 // counted).
-bool add_point_flows(ModelState& s, Run& run, int& nerror, const FlowCards& flows) {
+void add_point_flow(ModelState& s, const FlowCard& c) {
   const int nj = s.n_junctions;
-  for (const FlowCard& c : flows.cards) {
-    // Only a card exactly at the upstream end feeds the headwater; its outflow does not.
-    if (c.headwater) s.channel_flow[nj] = s.channel_flow[nj] - c.inflow;
-    s.point_inflow[c.junction] = s.point_inflow[c.junction] + c.inflow;
-    s.point_outflow[c.junction] = s.point_outflow[c.junction] + c.outflow;
+  // Only a card exactly at the upstream end feeds the headwater; its outflow does not.
+  if (c.headwater) s.channel_flow[nj] = s.channel_flow[nj] - c.inflow;
+  s.point_inflow[c.junction] = s.point_inflow[c.junction] + c.inflow;
+  s.point_outflow[c.junction] = s.point_outflow[c.junction] + c.outflow;
+}
+
+// The point flows of the cards, then the caller's inflows as cards typed before STOP; false
+// when reading the cards ended at a deck error (reported and counted).
+bool add_point_flows(ModelState& s, Run& run, int& nerror, const FlowCards& flows) {
+  for (const FlowCard& c : flows.cards) add_point_flow(s, c);
+  if (!reach_end(flows.end, s, run, nerror)) return false;
+  for (const AddedInflow& a : run.added_inflows) {
+    const int j = JKFND(s.n_junctions, s.section_length, a.mile, s.rm_upstream, s.rm_downstream);
+    add_point_flow(s, {j, a.mile == s.rm_upstream, a.flow, 0.0f});
   }
-  return reach_end(flows.end, s, run, nerror);
+  return true;
 }
 
 // Channel flows from the upstream end down, each the one above plus the net loss of the

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/constituents.h"
 #include "model/deck.h"
 #include "model/messages.h"
 #include "model/report_tables.h"
@@ -28,18 +29,29 @@ void prepare(ModelState& s) {
 
 // The load sums of the cards go into inflow_conc for now. False when reading them ended at a
 // deck error (reported and counted).
-bool add_quality_cards(ModelState& s, Run& run, int& nerror, const QualityCards& quality) {
-  for (const QualityCard& c : quality.cards) {
-    const int j = c.junction;
-    s.quality_flow[j] = s.quality_flow[j] + c.flow;
-    s.inflow_conc[j] = s.inflow_conc[j] + c.concentration * c.flow;
-    if (c.fixed && s.n_fixed < kCapacity) {
-      ++s.n_fixed;
-      s.fixed_junction[s.n_fixed] = j;
-      s.conc[j] = c.fixed_value;
-    }
+void add_quality_card(ModelState& s, const QualityCard& c) {
+  const int j = c.junction;
+  s.quality_flow[j] = s.quality_flow[j] + c.flow;
+  s.inflow_conc[j] = s.inflow_conc[j] + c.concentration * c.flow;
+  if (c.fixed && s.n_fixed < kCapacity) {
+    ++s.n_fixed;
+    s.fixed_junction[s.n_fixed] = j;
+    s.conc[j] = c.fixed_value;
   }
-  return reach_end(quality.end, s, run, nerror);
+}
+
+// The load sums of the cards, then of the caller's inflows as cards typed before STOP, go into
+// inflow_conc for now. False when reading the cards ended at a deck error (reported and counted).
+bool add_quality_cards(ModelState& s, Run& run, int& nerror, const QualityCards& quality) {
+  for (const QualityCard& c : quality.cards) add_quality_card(s, c);
+  if (!reach_end(quality.end, s, run, nerror)) return false;
+  const Constituent* group = run.added_inflows.empty() ? nullptr : find_constituent(s.group_code);
+  for (const AddedInflow& a : run.added_inflows) {
+    if (group == nullptr) break;
+    const int j = JKFND(s.n_junctions, s.section_length, a.mile, s.rm_upstream, s.rm_downstream);
+    add_quality_card(s, {j, a.flow, a.concentration[static_cast<std::size_t>(group->modelled)], 0.0f, false});
+  }
+  return true;
 }
 
 // Flow-weighted point-source concentration per junction. A load whose flows differ from the

@@ -2,6 +2,7 @@
 // What one model run reads and writes besides the model state: the deck stream,
 // the report stream, the main window, and the values the caller hands in.
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -81,6 +82,15 @@ struct RunSwitches {
   bool deciflag = false;  // decimal (true) or exponential report tables
 };
 
+// A point inflow the caller adds to a run (the outflow of a reach upstream), read as if a flow
+// card and a card in each quality group had been typed with these values just before the
+// group's STOP card, at full float precision.
+struct AddedInflow {
+  float mile = 0.0f;
+  float flow = 0.0f;
+  std::array<float, 14> concentration{};  // [1..13]: by the flag of the group (ModelState::modelled)
+};
+
 // Everything a run needs from its caller, and the run stamp it leaves.
 struct Run {
   records::LineSource* deck = nullptr;
@@ -95,6 +105,7 @@ struct Run {
   std::function<LocalTime()> clock = local_time_now;
   std::string runstamp = std::string(16, ' ');  // hh:mm mm/dd/yyyy of the last run
   TableColumns table_columns;                   // the report tables' reused columns
+  std::span<const AddedInflow> added_inflows;   // usually none
 };
 
 // The one way a line reaches the report or the main window: one record through a layout to

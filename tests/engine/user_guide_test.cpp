@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/check/deck_check.h"
+#include "engine/network/network_file.h"
 #include "engine/run/model_run.h"
 #include "graphics/plot_records.h"
 #include "model/network_data.h"
@@ -101,6 +102,21 @@ TEST_F(UserGuide, EveryFragmentIsPartOfAnExampleDeck) {
     for (const Example* d : of("deck")) found = found || ("\n" + d->text).find("\n" + f->text) != std::string::npos;
     EXPECT_TRUE(found) << "fragment at line " << f->line << " is not in an example deck:\n" << f->text;
   }
+}
+
+TEST_F(UserGuide, NetworkExamplesReadWithoutFindings) {
+  ASSERT_FALSE(of("network").empty());
+  for (const Example* e : of("network")) {
+    std::vector<Finding> findings;
+    const NetworkFile file = read_network_file(e->text, "guide.net", findings);
+    EXPECT_EQ(describe(findings), "") << "network at line " << e->line;
+    EXPECT_FALSE(file.reaches.empty());
+  }
+  // The worked example is the example network.
+  std::ifstream in(HALVERON_SOURCE_DIR "/examples/cobb_network/cobb_river.net");
+  std::ostringstream example;
+  example << in.rdbuf();
+  EXPECT_EQ(of("network").front()->text, example.str());
 }
 
 // A tag the guide must hold for every name the program knows: `NAME` in a table cell.

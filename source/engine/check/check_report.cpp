@@ -133,7 +133,7 @@ int count(const std::vector<Finding>& findings, Severity severity) {
 
 namespace {
 
-const char* severity_name(Severity s) { return s == Severity::error ? "error" : "warning"; }
+const char* severity_name(Severity s) { return s == Severity::error ? "error" : s == Severity::warning ? "warning" : "note"; }
 
 std::string plural(int n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
@@ -187,9 +187,12 @@ std::string format_text(const std::vector<Finding>& findings, const std::string&
     out += std::string(static_cast<std::size_t>(f.column - 1), ' ') + "^" +
            std::string(static_cast<std::size_t>(f.length - 1), '~') + "\n";
   }
-  const int errors = count(findings, Severity::error), warnings = count(findings, Severity::warning);
+  const int errors = count(findings, Severity::error), warnings = count(findings, Severity::warning),
+            notes = count(findings, Severity::note);
   out += deck_name + ": " +
-         (findings.empty() ? std::string("no problems found") : plural(errors, "error") + ", " + plural(warnings, "warning")) +
+         (findings.empty() ? std::string("no problems found")
+                           : plural(errors, "error") + ", " + plural(warnings, "warning") +
+                                 (notes > 0 ? ", " + plural(notes, "note") : std::string())) +
          "\n";
   return out;
 }

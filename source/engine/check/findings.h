@@ -6,7 +6,7 @@
 
 namespace halveron::engine {
 
-enum class Severity { error, warning };
+enum class Severity { error, warning, note };  // a note: what the program will do, nothing wrong
 
 struct Finding {
   std::string file;  // the file's name as the check was given it

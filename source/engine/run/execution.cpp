@@ -215,6 +215,7 @@ RunOptions Execution::options_of(std::size_t i) const {
   o.clock = rq_.clock;
   o.version = rq_.version;
   o.orgname = rq_.orgname;
+  if (i < rq_.added_inflows.size()) o.added_inflows = rq_.added_inflows[i];
   return o;
 }
 

@@ -51,6 +51,9 @@ struct ExecutionRequest {
   std::string orgname;
   int jobs = 0;                               // worker threads for the runs; 0: one per core
   model::MessageSink* window = nullptr;       // main-window lines as they arise (calling thread)
+  // Point inflows added to run i of the plan (0: the base run), the outflows of a network's
+  // reaches upstream; runs beyond its size get none.
+  std::vector<std::vector<model::AddedInflow>> added_inflows;
 };
 
 // One run of the execution: the base run (set 0) or column `column` of parameter set `set`.

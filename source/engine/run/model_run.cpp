@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "graphics/plot_files.h"
+#include "model/constituents.h"
 #include "model/model_state.h"
 #include "model/run_driver.h"
 #include "model/sensitivity_codes.h"
@@ -89,6 +90,14 @@ void collect_profiles(const model::ModelState& s, RunResult& result) {
       if (s.pred_do[i] < m.value) m = {s.pred_do[i], i, s.junction_mile[i]};
     }
     result.minimum_do = m;
+  }
+}
+
+void collect_mouth(const model::ModelState& s, RunResult& result) {
+  if (s.n_junctions < 1) return;
+  result.mouth.flow = s.point_outflow[1];
+  for (const model::Constituent& c : model::kConstituents) {
+    if (s.modelled[c.modelled]) result.mouth.concentration[static_cast<std::size_t>(c.modelled)] = (s.*c.prediction)[1];
   }
 }
 
@@ -191,6 +200,7 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   run.orgname = records::fixed(options.orgname.empty() ? kOrganisation : options.orgname, 80);
   run.switches = options.switches;
   if (options.clock) run.clock = options.clock;
+  run.added_inflows = options.added_inflows;
 
   int nerror = 0;
   model::AUTOSS(s, run, nerror, deck.parsed());
@@ -204,6 +214,7 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
     // A report that could not be written gets no summary: the run ends there with the message.
     if (options.report && options.summary && !out->failed()) model::SUMMARY(s, run);
     collect_profiles(s, result);
+    collect_mouth(s, result);
   }
   if (options.report && options.report_to == nullptr) result.report = report.take_text();
   return result;

@@ -79,6 +79,7 @@ struct RunOptions {
   std::function<model::LocalTime()> clock;  // the run stamp; empty: the local time
   std::string version;                   // report header lines; empty: the program's own
   std::string orgname;
+  std::vector<model::AddedInflow> added_inflows;  // point inflows added to the deck's (a network's)
 };
 
 // A window line that is a message of the program (" ***** ..."), with the deck line that was
@@ -102,6 +103,13 @@ struct MinimumDo {
   float mile = 0.0f;
 };
 
+// What leaves a reach at its downstream end (junction 1): the outflow there and the
+// concentration of every group the run modelled, by the group's flag.
+struct Mouth {
+  float flow = 0.0f;
+  std::array<float, 14> concentration{};
+};
+
 struct RunResult {
   bool ok = false;      // the run ended without errors
   int errors = 0;
@@ -110,6 +118,7 @@ struct RunResult {
   Profiles profiles;    // filled when the run ended without errors
   MinimumDo minimum_do; // over every junction, when DO is modelled
   std::vector<int> fixed_do_junctions;  // junctions whose DO the deck fixes (FIXE cards of the DO group)
+  Mouth mouth;          // filled when the run ended without errors
   std::array<bool, 14> modelled{};  // [1..13]: the groups of the run, as the model numbers them
   std::string title;    // the deck's title card, trailing blanks removed
   std::string cons_code;

@@ -1,0 +1,113 @@
+// The commands on the example network as an engineer types them: check, run (each reach's
+// files beside its deck, the summary, one profiles table, the network's sensitivity table),
+// plot of a reach and of a path, and a network the check refuses, which writes nothing.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "support/file_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using halveron::test_support::read_file;
+using halveron::test_support::write_file;
+
+class NetworkCommand : public testing::Test {
+ protected:
+  void SetUp() override {
+    top = fs::weakly_canonical(fs::path(testing::TempDir()) /
+                               ("network_cli_" + std::to_string(::getpid()) + "_" +
+                                testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(top);
+    fs::create_directories(top);
+    fs::copy(fs::path(HALVERON_SOURCE_DIR) / "examples", top / "examples", fs::copy_options::recursive);
+    net = top / "examples" / "cobb_network";
+  }
+  void TearDown() override { fs::remove_all(top); }
+
+  // `halveron ARGS` started in the network's folder; the exit status.
+  int halveron(const std::string& args) {
+    const std::string command = "cd '" + net.string() + "' && '" HALVERON_BINARY "' " + args + " >'" +
+                                (top / "stdout.txt").string() + "' 2>'" + (top / "stderr.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    out = read_file(top / "stdout.txt");
+    err = read_file(top / "stderr.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path top, net;
+  std::string out, err;
+};
+
+std::size_t lines_of(const std::string& text) {
+  std::size_t n = 0;
+  for (char c : text) n += c == '\n' ? 1 : 0;
+  return n;
+}
+
+TEST_F(NetworkCommand, CheckRunAndProfilesOfTheExample) {
+  ASSERT_EQ(halveron("check cobb_river.net"), 0) << out << err;
+  EXPECT_NE(out.find("cobb_river.net: 0 errors, 0 warnings, 20 notes"), std::string::npos) << out;
+  EXPECT_NE(out.find("cobb_main.dat:122:1: note: this card stands for tributary MILL"), std::string::npos);
+
+  ASSERT_EQ(halveron("run cobb_river.net --profiles all.csv"), 0) << out << err;
+  for (const char* report : {"cobb_main.out", "mill_creek.out", "cedar_run.out"}) EXPECT_TRUE(fs::exists(net / report));
+  // Mill Creek's outflow is the main stem's point inflow at mile 24, in its flow table.
+  EXPECT_NE(read_file(net / "mill_creek.out").find("OUTFLOW AT DOWNSTREAM JUNCTION =      35.2 CFS"), std::string::npos);
+  EXPECT_NE(read_file(net / "cobb_main.out").find("49     24.00     3.525E+01"), std::string::npos);
+  EXPECT_NE(out.find("..... REACH MILL: mill_creek.dat"), std::string::npos);
+  EXPECT_NE(out.find("SYSTEM MINIMUM DO 4.67 MG/L IN REACH COBB AT RIVER MILE 9.00"), std::string::npos) << out;
+  const std::string csv = read_file(net / "all.csv");
+  EXPECT_EQ(csv.rfind("reach,junction,river mile,", 0), 0u);
+  EXPECT_EQ(lines_of(csv), 1u + 61u + 17u + 11u);  // the header, then every junction of every reach
+  EXPECT_NE(csv.find("\nMILL,17,8,"), std::string::npos);
+
+  ASSERT_EQ(halveron("run cobb_river.net --set sensflag=T"), 0) << out << err;
+  const std::string table = read_file(net / "cobb_river.snt");
+  EXPECT_EQ(lines_of(table), 4u + 7u) << table;  // the base run and six sensitivity runs
+  EXPECT_NE(table.find("BASE RUN"), std::string::npos);
+  EXPECT_TRUE(fs::exists(net / "cobb_main.snt"));
+}
+
+TEST_F(NetworkCommand, PlotsOfAReachAndOfAPath) {
+  EXPECT_EQ(halveron("plot cobb_river.net --path MILL --out path.svg"), 0) << err;
+  const std::string svg = read_file(net / "path.svg");
+  EXPECT_NE(svg.find("PATH FROM MILL TO THE OUTLET COBB"), std::string::npos);
+  EXPECT_NE(svg.find("MILL JOINS COBB"), std::string::npos);
+  EXPECT_EQ(halveron("plot cobb_river.net --reach CEDAR --out cedar.png"), 0) << err;
+  EXPECT_GT(fs::file_size(net / "cedar.png"), 1000u);
+  struct Refused {
+    const char* args;
+    int status;
+    const char* message;
+  };
+  const Refused refused[] = {
+      {"plot cobb_river.net --out x.png", 2, "a network file needs one of --reach NAME or --path NAME"},
+      {"plot cobb_river.net --reach MILL --path MILL --out x.png", 2, "needs one of --reach"},
+      {"plot cobb_river.net --path OTTER --out x.png", 2, "the network has no reach named OTTER"},
+      {"plot ../cobb_river.dat --reach MILL --out x.png", 2, "--reach and --path are for a network file"},
+  };
+  for (const Refused& r : refused) {
+    EXPECT_EQ(halveron(r.args), r.status) << r.args;
+    EXPECT_NE(err.find(r.message), std::string::npos) << r.args << ": " << err;
+    EXPECT_FALSE(fs::exists(net / "x.png"));
+  }
+}
+
+TEST_F(NetworkCommand, ARefusedNetworkRunsNothing) {
+  write_file(net / "bad.net", "REACH COBB cobb_main.dat\nREACH MILL mill_creek.dat\nJOIN MILL INTO COBB AT 31.0\n");
+  EXPECT_EQ(halveron("check bad.net"), 1);
+  EXPECT_NE(out.find("bad.net:3:24: error: river mile 31.0 is outside reach COBB (miles 0 to 30)"), std::string::npos)
+      << out;
+  EXPECT_EQ(halveron("run bad.net"), 1);
+  EXPECT_NE(err.find("river mile 31.0 is outside reach COBB"), std::string::npos) << err;
+  for (const char* report : {"cobb_main.out", "mill_creek.out", "temp.txt"}) EXPECT_FALSE(fs::exists(net / report));
+}
+
+}  // namespace
