@@ -15,11 +15,15 @@ program's own message; a deck that runs into errors gives a result whose `ok` is
 Runs with parameters (`Deck.run(parameters=...)`, `run_many`) are analyses: the deck checker
 sees the deck and its measured data first and raises `halveron.DeckError` (a ValueError and
 a `halveron.Error`, with `.findings`) on its errors.
+
+A network of reaches (a RIVER.net joining decks) is `halveron.Network.read(path)`; its
+`run(parameters=...)` gives a `NetworkResult`, and `run_many` takes a network too.
 """
 
 from ._halveron import Error
 from ._deck import Card, CheckWarning, Deck, DeckError, Finding, RoundedWarning
 from ._result import Message, MinimumDo, Result, quantities, sensitivity_codes
+from ._network import Network, NetworkMinimumDo, NetworkResult
 from ._runs import run_many
 from . import measured_data
 
@@ -32,6 +36,9 @@ __all__ = [
     "Finding",
     "Message",
     "MinimumDo",
+    "Network",
+    "NetworkMinimumDo",
+    "NetworkResult",
     "Result",
     "RoundedWarning",
     "measured_data",

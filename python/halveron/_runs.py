@@ -32,12 +32,18 @@ def run_many(deck, parameter_sets, jobs=None, report=False, summary=True, stamp=
     Result has `ok` False and its messages. A set with an unknown code or a value that is not
     a number raises `halveron.Error` naming the set, a value beyond its code's bound (a rate
     at -100 % or below) raises `ValueError` the same way, and checker errors in the deck or
-    its measured data raise `halveron.DeckError`, before any run is made.
+    its measured data raise `halveron.DeckError`, before any run is made. `deck` may be a
+    `halveron.Network`: each set is then one run of the network (codes CODE or CODE@REACH),
+    and the results are NetworkResults.
     """
     if threads is not None:
         if jobs is not None:
             raise _halveron.Error("jobs and threads name the same setting: give one")
         jobs = threads
+    from ._network import Network
+
+    if isinstance(deck, Network):
+        return deck.run_many(parameter_sets, jobs, report, summary, stamp, **switches)
     sets = parameter_list(parameter_sets)
     if sets:
         from ._deck import check_inputs

@@ -1,4 +1,4 @@
-"""Runs of one deck spread over a Dask cluster.
+"""Runs of one deck, or of one network of reaches, spread over a Dask cluster.
 
 >>> from dask.distributed import Client, LocalCluster
 >>> import halveron, halveron.dask
@@ -14,8 +14,11 @@ from ._runs import parameter_list, settings_of
 def _run_batch(deck, sets, report, settings):
     # One thread per task: the worker runs as many tasks at once as it has threads.
     from . import _halveron
+    from ._network import Network, NetworkResult
     from ._result import Result
 
+    if isinstance(deck, Network):
+        return [NetworkResult(deck, r) for r in deck._handle.run_many(sets, 1, report, settings)]
     return [Result(r) for r in _halveron.run_many(deck._handle, sets, 1, report, settings)]
 
 
@@ -37,13 +40,23 @@ def run_many(client, deck, parameter_sets, batch=None, report=False, summary=Tru
     """
     from ._halveron import Error
 
+    from ._network import Network
+
     sets = parameter_list(parameter_sets)
     if not sets:
         return []
-    _check_sets(sets)
-    from ._deck import check_inputs
+    if isinstance(deck, Network):
+        # Read and checked when made; every code or CODE@REACH checked here before anything is sent.
+        for i, s in enumerate(sets):
+            try:
+                _check_network_set(deck, s)
+            except Error as e:
+                raise Error(f"parameter set {i}: {e}") from None
+    else:
+        _check_sets(sets)
+        from ._deck import check_inputs
 
-    check_inputs(deck)
+        check_inputs(deck)
     if batch is None:
         batch = max(1, math.ceil(len(sets) / (4 * _worker_threads(client))))
     if int(batch) < 1:
@@ -64,6 +77,17 @@ def run_many(client, deck, parameter_sets, batch=None, report=False, summary=Tru
         parts[position[future.key]] = part
         future.release()
     return [result for part in parts for result in part]
+
+
+def _check_network_set(network, parameters):
+    """The codes and reach names of one set, checked as a run would check them."""
+    from . import _halveron
+
+    for code, value in dict(parameters).items():
+        plain, _, reach = str(code).partition("@")
+        _halveron._check_parameters({plain: value})
+        if reach and reach not in network.reaches:
+            raise _halveron.Error(f"the network has no reach named {reach} (in {code})")
 
 
 def _check_sets(sets):

@@ -3,9 +3,13 @@
 
 #include <pybind11/pybind11.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/deck/deck_cards.h"
 #include "engine/run/model_run.h"
@@ -45,7 +49,38 @@ class DeckHandle {
   std::optional<engine::DeckCards> cards_;
 };
 
+// {code: value} as the engine's changes, the codes as given (a network's CODE@REACH too).
+std::vector<engine::ParameterChange> unchecked_changes_of(const py::handle& parameters);
+
+// Raises ValueError for a change beyond its code's bound, halveron.Error for any other fault.
+void check_changes_or_raise(const std::vector<engine::ParameterChange>& changes);
+// The report settings (summary, stamp, switches) into a run's options.
+void apply_run_settings(engine::RunOptions& options, const py::dict& settings);
+
+// Runs `work` on a thread of its own while this thread waits without the interpreter lock,
+// looking for Ctrl-C ten times a second; an interrupt cancels the runs not yet started.
+template <typename Work>
+inline void run_interruptibly(Work work, std::atomic<bool>& cancel) {
+  std::future<void> done = std::async(std::launch::async, work);
+  for (;;) {
+    {
+      py::gil_scoped_release unlocked;
+      if (done.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready) break;
+    }
+    if (PyErr_CheckSignals() != 0) {
+      cancel = true;
+      {
+        py::gil_scoped_release unlocked;
+        done.wait();
+      }
+      throw py::error_already_set();  // takes the pending exception: needs the lock
+    }
+  }
+  done.get();
+}
+
 void bind_runs(py::module_& m);
+void bind_networks(py::module_& m);
 void bind_cards(py::class_<DeckHandle>& deck);
 void bind_results(py::module_& m);
 void bind_tables(py::module_& m);

@@ -42,6 +42,7 @@ PYBIND11_MODULE(_halveron, m) {
   halveron::engine::use_fit_backend(&halveron::fit::solver_backend());
   bind_results(m);
   bind_runs(m);
+  bind_networks(m);
   bind_tables(m);
   bind_measured_data(m);
 }

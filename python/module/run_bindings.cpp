@@ -59,8 +59,28 @@ float number_of(const std::string& code, const py::handle& value) {
   return static_cast<float>(v);
 }
 
+}  // namespace
+
+void check_changes_or_raise(const std::vector<ParameterChange>& changes) {
+  std::string error;
+  const engine::ChangeFault fault = engine::check_changes(changes, error);
+  // A value the quantity cannot take is a wrong argument, as Python names it.
+  if (fault == engine::ChangeFault::beyond_bound) raise_value_error(error);
+  if (fault != engine::ChangeFault::none) raise_error(error);
+}
+
+namespace {
+
 // {code: value} (any mapping, a pandas Series too) as the engine's changes, checked.
 std::vector<ParameterChange> changes_of(const py::handle& parameters) {
+  std::vector<ParameterChange> changes = unchecked_changes_of(parameters);
+  check_changes_or_raise(changes);
+  return changes;
+}
+
+}  // namespace
+
+std::vector<ParameterChange> unchecked_changes_of(const py::handle& parameters) {
   std::vector<ParameterChange> changes;
   if (parameters.is_none()) return changes;
   if (!py::hasattr(parameters, "items")) raise_error("parameters must be a mapping of code to value");
@@ -70,14 +90,10 @@ std::vector<ParameterChange> changes_of(const py::handle& parameters) {
     const std::string code = pair[0].cast<std::string>();
     changes.push_back({code, number_of(code, pair[1])});
   }
-  std::string error;
-  const engine::ChangeFault fault = engine::check_changes(changes, error);
-  if (fault == engine::ChangeFault::beyond_bound) {
-    raise_value_error(error);  // a value the quantity cannot take is a wrong argument, as Python names it
-  }
-  if (fault != engine::ChangeFault::none) raise_error(error);
   return changes;
 }
+
+namespace {
 
 void set_switch(model::RunSwitches& s, const std::string& key, bool value) {
   if (key == "listflag") s.listflag = value;
@@ -103,34 +119,18 @@ void apply_settings(RunOptions& options, const py::dict& settings) {
   }
 }
 
+}  // namespace
+
+void apply_run_settings(RunOptions& options, const py::dict& settings) { apply_settings(options, settings); }
+
+namespace {
+
 RunOptions options_of(const py::handle& parameters, bool report, const py::dict& settings) {
   RunOptions options;
   options.changes = changes_of(parameters);
   options.report = report;
   apply_settings(options, settings);
   return options;
-}
-
-// Runs `work` on a thread of its own while this thread waits without the interpreter lock,
-// looking for Ctrl-C ten times a second; an interrupt cancels the runs not yet started.
-template <typename Work>
-void run_interruptibly(Work work, std::atomic<bool>& cancel) {
-  std::future<void> done = std::async(std::launch::async, work);
-  for (;;) {
-    {
-      py::gil_scoped_release unlocked;
-      if (done.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready) break;
-    }
-    if (PyErr_CheckSignals() != 0) {
-      cancel = true;
-      {
-        py::gil_scoped_release unlocked;
-        done.wait();
-      }
-      throw py::error_already_set();  // takes the pending exception: needs the lock
-    }
-  }
-  done.get();
 }
 
 py::list wrapped(std::vector<RunResult>& results, bool report) {

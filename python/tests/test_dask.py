@@ -9,6 +9,7 @@ import halveron
 distributed = pytest.importorskip("dask.distributed")
 import halveron.dask  # noqa: E402
 
+from conftest import EXAMPLES  # noqa: E402
 from test_run_many import SETS, same  # noqa: E402
 
 
@@ -36,3 +37,16 @@ def test_dask_keeps_reports_and_checks_sets_before_sending(client, deck):
     assert got[0].report == deck.run({"COXY": 5.0}, report=True, stamp=stamp).report
     with pytest.raises(halveron.Error, match="parameter set 1: the value of TEMP is not a number"):
         halveron.dask.run_many(client, deck, [{}, {"TEMP": "warm"}])
+
+
+def test_dask_runs_a_network_as_run_many_does(client):
+    network = halveron.Network.read(EXAMPLES / "cobb_network" / "cobb_river.net")
+    sets = [{"COXY": 20.0}, {"TEMP@MILL": 2.0}, {}]
+    expected = halveron.run_many(network, sets)
+    got = halveron.dask.run_many(client, network, sets, batch=2)
+    for a, b in zip(got, expected):
+        assert a.minimum_do == b.minimum_do
+        for name in network.reaches:
+            same(a.reach(name), b.reach(name))
+    with pytest.raises(halveron.Error, match="parameter set 1: the network has no reach named OTTER"):
+        halveron.dask.run_many(client, network, [{}, {"COXY@OTTER": 1.0}])

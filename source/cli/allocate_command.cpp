@@ -15,6 +15,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/input_check.h"
+#include "cli/run_setup.h"
 #include "engine/analysis/allocation.h"
 #include "engine/analysis/analysis_tables.h"
 #include "engine/files/csv_text.h"
@@ -285,7 +286,7 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
   }
   // Every path given on the command line is relative to where the command was started.
   for (std::string* path : {&o.deck, &o.obs, &o.out, &o.csv, &o.plot}) {
-    if (!path->empty()) *path = engine::absolute_path(*path);
+    if (!path->empty()) *path = engine::absolute_path(*path, current_folder());
   }
   if (!outputs_allowed(o, error)) {
     err << "halveron allocate: " << error << '\n';

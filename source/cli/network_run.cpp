@@ -43,7 +43,7 @@ int run_network_command(const RunSetup& setup, const engine::Preferences& prefs,
                         std::ostream& out, std::ostream& err) {
   StreamSink window(out);
   engine::NetworkRunRequest rq = network_request(setup, prefs, window);
-  if (!profiles.empty()) rq.profiles_csv = engine::absolute_path(profiles);
+  if (!profiles.empty()) rq.profiles_csv = engine::absolute_path(profiles, current_folder());
   const engine::NetworkRunResult result = engine::run_network(rq);
   show_findings(result, setup.deck, out, err);
   if (!result.ok()) {
@@ -93,7 +93,7 @@ int plot_network_command(const RunSetup& setup, const engine::Preferences& prefs
   }
   std::string error;
   const bool drawn = graphics::write_image(
-      engine::absolute_path(request.out), request.width, request.height,
+      engine::absolute_path(request.out, current_folder()), request.width, request.height,
       [&](graphics::DrawingSurface& s) { graphics::WINDRAW(request.record, *g, obs, options, s); }, error);
   if (!drawn) {
     err << "halveron plot: no graph written: " << error << '\n';

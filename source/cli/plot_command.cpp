@@ -83,8 +83,9 @@ int plot_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
     err << "halveron plot: " << error << '\n';
     return 2;
   }
-  request.out = engine::absolute_path(request.out);
-  const std::vector<std::string> inputs = {setup.deck.empty() ? std::string() : engine::absolute_path(setup.deck)};
+  request.out = engine::absolute_path(request.out, current_folder());
+  const std::vector<std::string> inputs = {setup.deck.empty() ? std::string()
+                                                              : engine::absolute_path(setup.deck, current_folder())};
   if (!engine::destination_allowed(request.out, inputs, error)) {
     err << "halveron plot: " << error << '\n';
     return 2;

@@ -33,8 +33,9 @@ int run_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
     err << "halveron run: " << error << '\n';
     return 2;
   }
-  const std::string profiles = args.given("--profiles") ? engine::absolute_path(args.value("--profiles")) : "";
-  const std::vector<std::string> inputs = {setup.deck.empty() ? std::string() : engine::absolute_path(setup.deck)};
+  const std::string here = current_folder();
+  const std::string profiles = args.given("--profiles") ? engine::absolute_path(args.value("--profiles"), here) : "";
+  const std::vector<std::string> inputs = {setup.deck.empty() ? std::string() : engine::absolute_path(setup.deck, here)};
   if (!profiles.empty() && !engine::destination_allowed(profiles, inputs, error)) {
     err << "halveron run: " << error << '\n';
     return 2;

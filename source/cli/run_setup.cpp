@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/files/files.h"
 
@@ -20,10 +21,15 @@ bool take_run_options(const Arguments& args, RunSetup& setup, std::string& error
   return !args.given("--jobs") || jobs_value(args.value("--jobs"), setup.jobs, error);
 }
 
+std::string current_folder() {
+  std::error_code ec;
+  return std::filesystem::current_path(ec).string();
+}
+
 bool prepare(const RunSetup& setup, const char* command, engine::Preferences& prefs, engine::FileNames& names,
              std::ostream& err) {
   // Every path given on the command line is relative to where the command was started.
-  const std::string ini = engine::absolute_path(setup.ini.empty() ? kIniName : setup.ini);
+  const std::string ini = engine::absolute_path(setup.ini.empty() ? kIniName : setup.ini, current_folder());
   if (!setup.ini.empty() && !engine::file_exists(ini)) {
     err << "halveron " << command << ": cannot read the preferences file " << ini << '\n';
     return false;
@@ -37,10 +43,10 @@ bool prepare(const RunSetup& setup, const char* command, engine::Preferences& pr
     }
   }
   names = engine::FileNames{};
-  names.curdir = engine::current_directory();
+  names.curdir = current_folder();
   if (!setup.deck.empty()) {
     names.datafile = setup.deck;
-    engine::NAMEFILES(names);
+    engine::NAMEFILES(names, names.curdir);
   }
   return true;
 }
@@ -48,6 +54,7 @@ bool prepare(const RunSetup& setup, const char* command, engine::Preferences& pr
 engine::ExecutionRequest command_line_request(const engine::Preferences& prefs, const engine::FileNames& names,
                                               const RunSetup& setup, model::MessageSink& window) {
   engine::ExecutionRequest rq = engine::request_for(prefs, names);
+  rq.base_folder = current_folder();
   rq.window = &window;
   rq.clock = fixed_clock();
   rq.jobs = setup.jobs;

@@ -28,6 +28,10 @@ extern const OptionSpec kRunOptions[3];
 // The deck and the options of kRunOptions from `args`; false, with the reason, for a bad value.
 bool take_run_options(const Arguments& args, RunSetup& setup, std::string& error);
 
+// The directory the command was started in, absolute: where every relative path given on the
+// command line starts. The engine is handed it; it never reads the current directory itself.
+std::string current_folder();
+
 // The preferences (defaults, then the INI file of the start directory or --ini FILE, then the
 // overrides) and the deck's names. False, with "halveron COMMAND: ..." on `err`, when the
 // preferences cannot be had.

@@ -11,6 +11,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/input_check.h"
+#include "cli/run_setup.h"
 #include "engine/check/deck_check.h"
 #include "engine/files/files.h"
 #include "engine/files/new_file.h"
@@ -104,7 +105,7 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
 // a file it reads.
 bool check_outputs(Request& r, std::string& error) {
   for (std::string* p : {&r.deck, &r.distributions_file, &r.obs, &r.csv, &r.samples, &r.plot}) {
-    if (!p->empty()) *p = engine::absolute_path(*p);
+    if (!p->empty()) *p = engine::absolute_path(*p, current_folder());
   }
   const std::vector<const std::string*> inputs = {&r.deck, &r.distributions_file, &r.obs};
   const std::vector<const std::string*> outputs = {&r.csv, &r.samples, &r.plot};

@@ -55,10 +55,10 @@ void set_name(ModelState& s, std::string_view name) { s.reaeration_name = record
 void compute_channel_rates(ModelState& s, Run& run, int& nerror) {
   const int option = s.reaeration_option;
   const ReaerationEquation* equation = find_reaeration_equation(option);
+  if (equation != nullptr && s.n_channels >= 1) set_name(s, equation->name);  // once, not per channel
   for (int i = 1; i <= s.n_channels; ++i) {
     float rate = 0.0f;
     if (equation != nullptr) {
-      set_name(s, equation->name);
       rate = channel_rate(s, *equation, i);
     } else {
       ++nerror;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "model/constituents.h"
 #include "model/deck.h"
@@ -299,7 +301,8 @@ void SETUP(ModelState& s) {
   const int nj = std::clamp(s.n_junctions, 0, kCapacity);
   const int nc = std::clamp(s.n_channels, 0, kCapacity);
   // Every array from a freshly constructed set: nothing of an earlier run survives.
-  static_cast<StateArrays&>(s) = StateArrays{};
+  static_assert(std::is_trivially_copyable_v<StateArrays>, "the arrays are cleared as bytes");
+  std::memset(static_cast<void*>(static_cast<StateArrays*>(&s)), 0, sizeof(StateArrays));  // a constructed set's zeros
   s.water_temp.fill(20.0f);
   if (nj >= 1) s.junction_mile[1] = s.rm_downstream;
   for (int j = 2; j <= nj; ++j) s.junction_mile[j] = s.junction_mile[j - 1] + s.section_length;

@@ -3,9 +3,7 @@
 
 #include "records/fast_paths.h"
 
-#include <array>
 #include <bit>
-#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -216,118 +214,5 @@ bool exact_small(const char* text, int len, int power, float& value) {
   return true;
 }
 
-namespace {
-
-constexpr std::array<std::uint64_t, 10> kTens = {1,      10,      100,      1000,      10000,
-                                                 100000, 1000000, 10000000, 100000000, 1000000000};
-constexpr std::array<double, 23> kDoubleTens = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// Whether m * 10^q reads as the float a (positive, normal). The exact value is rounded once to
-// a double (m and 10^|q| are exact doubles) and then to a float; the second rounding gives the
-// float nearest the exact value unless the double lies at or next to the midpoint of two
-// floats, which `unsure` reports.
-bool reads_back(std::uint64_t m, int q, float a, bool& unsure) {
-  const double scale = kDoubleTens[static_cast<std::size_t>(q < 0 ? -q : q)];
-  const double v = q < 0 ? static_cast<double>(m) / scale : static_cast<double>(m) * scale;
-  const std::uint64_t below = std::bit_cast<std::uint64_t>(v) & ((std::uint64_t{1} << 29) - 1);
-  const std::uint64_t half = std::uint64_t{1} << 28;
-  if (below + 1 >= half && below <= half + 1) unsure = true;
-  return static_cast<float>(v) == a;
-}
-
-// The digits of d (k of them) written at p.
-void put_all(std::uint64_t d, int k, char* p) {
-  char* end = p + k;
-  put_digits(d, k, end);
-}
-
-}  // namespace
-
-bool shortest(float value, char* out, int& len) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  const int field = static_cast<int>((bits >> 23) & 0xff);
-  if (field == 0 || field == 0xff || (bits & 0x7fffff) == 0) return false;
-  const float a = std::fabs(value);
-  std::uint64_t n = 0;
-  int e = 0;  // a is about n * 10^(e - 8)
-  if (!significant_integer_short(a, 9, n, e) && !significant_integer(a, 9, n, e)) return false;
-  if (e - 8 < -22 || e > 22) return false;
-  // Nine digits always read back; fewer do while the nearest number of that many digits does.
-  std::uint64_t digits = n;
-  int k = 9, first = e;
-  for (int c = 8; c >= 1; --c) {
-    const std::uint64_t unit = kTens[static_cast<std::size_t>(9 - c)];
-    std::uint64_t m = n / unit;
-    const std::uint64_t rest = n % unit;
-    bool unsure = false;
-    if (rest * 2 == unit) {
-      // A tie of the rounded digits: the exact value decides which is nearer, unless neither
-      // reads back (then no shorter digits do either).
-      const bool lower = reads_back(m, e - c + 1, a, unsure), upper = reads_back(m + 1, e - c + 1, a, unsure);
-      if (lower || upper || unsure) return false;
-      break;
-    }
-    if (rest * 2 > unit) ++m;
-    const bool fits = reads_back(m, e - c + 1, a, unsure);
-    if (unsure) return false;
-    if (!fits) break;
-    digits = m;
-    k = c;
-    first = e;
-    if (m == kTens[static_cast<std::size_t>(c)]) {  // 9.5 to one digit: 10, that is 1 one place up
-      digits = 1;
-      k = 1;
-      first = e + 1;
-    }
-  }
-  while (k > 1 && digits % 10 == 0) {
-    digits /= 10;
-    --k;
-  }
-  // The exponent form d.ddde-XX against the fixed form; the fixed one when neither is shorter.
-  const int exponent_digits = first <= -100 || first >= 100 ? 3 : 2;
-  const int exponent_len = k + (k > 1) + 2 + exponent_digits;
-  const int fixed_len = first >= k - 1 ? first + 1 : (first >= 0 ? k + 1 : k + 1 - first);
-  char* p = out;
-  if (std::signbit(value)) *p++ = '-';
-  if (exponent_len < fixed_len) {
-    put_all(digits, k, p + 1);
-    p[0] = p[1];
-    if (k > 1) {
-      p[1] = '.';
-      p += k + 1;
-    } else {
-      p += 1;
-    }
-    *p++ = 'e';
-    *p++ = first < 0 ? '-' : '+';
-    const int x = first < 0 ? -first : first;
-    if (exponent_digits == 3) *p++ = static_cast<char>('0' + x / 100);
-    *p++ = static_cast<char>('0' + x / 10 % 10);
-    *p++ = static_cast<char>('0' + x % 10);
-  } else if (first >= k - 1) {
-    // A whole number: the fixed form prints its exact digits, which are these and zeros only
-    // below 2^24, where every whole number is a float.
-    if (first > k - 1 && a >= 16777216.0f) return false;
-    put_all(digits, k, p);
-    p += k;
-    for (int z = first - k + 1; z > 0; --z) *p++ = '0';
-  } else if (first >= 0) {
-    put_all(digits, k, p + 1);
-    std::memmove(p, p + 1, static_cast<std::size_t>(first + 1));
-    p[first + 1] = '.';
-    p += k + 1;
-  } else {
-    *p++ = '0';
-    *p++ = '.';
-    for (int z = -first - 1; z > 0; --z) *p++ = '0';
-    put_all(digits, k, p);
-    p += k;
-  }
-  len = static_cast<int>(p - out);
-  return true;
-}
 
 }  // namespace halveron::records::fast

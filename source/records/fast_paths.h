@@ -1,7 +1,7 @@
 #pragma once
 // The fast paths of the field conversions, kept apart from the plain paths of numbers.cpp.
 // Why they exist: one execution of a 999-section deck writes about 59,000 exponent fields and
-// reads thousands of short real fields, and its CSV holds about 30,000 shortest reals; the plain paths (digits by 128-bit integer steps or
+// reads thousands of short real fields; the plain paths (digits by 128-bit integer steps or
 // printf, the text assembled and then placed; strtof for reading) took about a third of such
 // a run (bench_records, bench_run, callgrind). Each fast path handles only the cases where it
 // gives exactly the plain path's bytes or value and returns false otherwise; the caller then
@@ -19,12 +19,6 @@ bool exponent_from_integer(float value, int width, int significant, int scale, c
 bool exponent_one_before_point(float value, int width, int decimals, char* out);
 // A real field of at most 7 digits and a power of ten within 10^10: one exact float operation.
 bool exact_small(const char* text, int len, int power, float& value);
-// The shortest text that reads back as the value, as std::to_chars writes it: the 9 correctly
-// rounded digits, shortened while the shorter digits still read back (checked by one exact
-// double operation), then the fixed or the exponent form, whichever is shorter. False for
-// zero, infinities, NaN, subnormals, powers of two (whose lower neighbour is nearer) and
-// values beyond 10^-13..10^22; `len` is the text's length.
-bool shortest(float value, char* out, int& len);
 
 // Blanks in [from, to) by overlapping fixed-size stores (the few blanks left of a field).
 void blanks(char* from, char* to);

@@ -6,7 +6,6 @@
 
 #include <bit>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -269,16 +268,6 @@ int free_real_printed(float value, char* out) {
 // 1.500000 or 123.4560, otherwise 1.234567E+08; not-a-number and infinities by name,
 // since the free form only ever serves diagnostics. The point goes after digit
 // exponent + 1 of the rounded digits, as printf's "%#.*f" puts it.
-int format_shortest(float value, char* out) {
-  int len = 0;
-  if (fast::shortest(value, out, len)) return len;
-  return plain::format_shortest(value, out);
-}
-
-int plain::format_shortest(float value, char* out) {
-  return static_cast<int>(std::to_chars(out, out + 32, value).ptr - out);
-}
-
 int format_free_real(float value, char* out) {
   if (std::isnan(value)) return std::snprintf(out, 32, "NaN");
   if (std::isinf(value)) return std::snprintf(out, 32, value < 0 ? "-Infinity" : "Infinity");

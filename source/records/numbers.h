@@ -16,9 +16,6 @@ void format_logical(bool value, int width, char* out);
 // Free-form (list-directed) forms; `out` must hold 32 characters. Returns the length.
 int format_free_integer(std::int32_t value, char* out);
 int format_free_real(float value, char* out);
-// The shortest text that reads back as the same float, exactly as std::to_chars writes it
-// ("0.1", "1e-05", "-inf"); `out` must hold 32 characters. Returns the length.
-int format_shortest(float value, char* out);
 
 bool parse_integer(std::string_view field, std::int32_t& value);
 // `decimals` applies when the field has no point; `scale` when it has no exponent.
@@ -30,7 +27,6 @@ namespace plain {
 void format_fixed(float value, int width, int decimals, int scale, char* out);
 void format_exponent(float value, int width, int decimals, int scale, char* out);
 bool parse_real(std::string_view field, int decimals, int scale, float& value);
-int format_shortest(float value, char* out);
 }  // namespace plain
 
 }  // namespace halveron::records

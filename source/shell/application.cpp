@@ -1,24 +1,32 @@
 #include "shell/application.h"
 
+#include <filesystem>
+
 #include "engine/files/files.h"
 
 namespace halveron::shell {
 
+std::string current_folder() {
+  std::error_code ec;
+  return std::filesystem::current_path(ec).string();
+}
+
 void start_up(Application& app, bool create_ini) {
-  app.files.curdir = engine::current_directory();
+  app.start_folder = current_folder();
+  app.files.curdir = app.start_folder;
   app.inifile = app.files.curdir + (app.files.curdir == "/" ? "" : "/") + kIniName;
   app.preferences = GETPREF(app.inifile, create_ini);
   if (app.preferences.lastfile.empty()) {
     clear_names(app.files);
   } else {
     app.files.datafile = app.preferences.lastfile;
-    NAMEFILES(app.files);
+    NAMEFILES(app.files, app.start_folder);
   }
 }
 
 bool load_deck(Application& app, const std::string& path) {
   app.files.datafile = path;
-  NAMEFILES(app.files);
+  NAMEFILES(app.files, app.start_folder);
   app.preferences.lastfile = app.files.datafile;
   return SETPREF(app.preferences, app.inifile);
 }

@@ -30,6 +30,7 @@ struct Application {
 
   // Shell variables.
   FileNames files;  // datafile, curdir and the derived names
+  std::string start_folder;  // the current directory at start-up: where relative paths begin
   std::string inifile;
   std::string version = records::fixed(kVersionLine, 80);
   std::string orgname = records::fixed(kOrganisation, 80);
@@ -40,6 +41,9 @@ struct Application {
   std::string runstamp = std::string(16, ' ');  // time and date of the last run
   std::function<model::LocalTime()> clock;  // the run stamp's clock; empty: the local time
 };
+
+// The process's current directory, absolute: read by the front end, handed to the engine.
+std::string current_folder();
 
 // Start-up without windows: curdir is the current directory, the INI file lies in it, the
 // preferences are read (a missing INI file is created empty when `create_ini`), and the

@@ -58,14 +58,15 @@ DesktopShell::~DesktopShell() {
 
 void DesktopShell::WINSTART() {
   Application& a = *app_;
-  a.files.curdir = engine::current_directory();
+  a.start_folder = current_folder();
+  a.files.curdir = a.start_folder;
   a.inifile = a.files.curdir + (a.files.curdir.ends_with('/') ? "" : "/") + kIniName;
   a.preferences = GETPREF(a.inifile, true);
   if (records::trimmed(a.preferences.lastfile).empty()) {
     clear_names(a.files);
   } else {
     a.files.datafile = a.preferences.lastfile;
-    NAMEFILES(a.files);
+    NAMEFILES(a.files, a.start_folder);
   }
   frame_->restore_placement();
   GRAPHICSMODE1();
@@ -84,7 +85,7 @@ void DesktopShell::LOAD() {
   FILEOPEN(desktop_, frame_.get(), buffer_, kind, name, a.preferences.extnflag, kOpenDialog);
   if (kind == 0) return;
   a.files.datafile = name;
-  NAMEFILES(a.files);
+  NAMEFILES(a.files, a.start_folder);
   a.preferences.lastfile = a.files.datafile;
   GRAPHICSMODE1();
   save_preferences(a.preferences, a.inifile, frame_->text_window());

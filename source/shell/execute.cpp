@@ -6,6 +6,7 @@ namespace halveron::shell {
 
 bool XQT(Application& app, model::MessageSink& window, Views& views) {
   engine::ExecutionRequest rq = engine::request_for(app.preferences, app.files);
+  rq.base_folder = app.start_folder;
   rq.window = &window;
   rq.clock = app.clock;
   rq.version = app.version;

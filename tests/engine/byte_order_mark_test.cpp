@@ -66,7 +66,7 @@ TEST_F(ByteOrderMark, EveryReaderDropsIt) {
 
   FileNames names;
   names.datafile = deck.string();
-  NAMEFILES(names);
+  NAMEFILES(names, "");
   marked("cobb_river.sen");
   const SensitivitySets sets = read_parameters(names);
   ASSERT_FALSE(sets.sets.empty());

@@ -93,6 +93,31 @@ TEST(Execution, ParallelRunsWriteTheBytesOfAOneByOneAnalysis) {
   EXPECT_EQ(b.result.runs[3].value, 2.0f);
 }
 
+// The relative paths of a request start in the folder it names, never in the current
+// directory; a request that names none is refused before anything is written.
+TEST(Execution, RelativePathsStartInTheRequestsFolder) {
+  Folder base("base");
+  fs::create_directories(base.path / "decks" / "out");
+  test_support::write_file(base.path / "decks" / "cobb_river.dat", example_text(".dat"));
+  ExecutionRequest rq;
+  rq.deck_path = "decks/cobb_river.dat";
+  rq.output_folder = "decks/out";
+  rq.write.profiles_csv = "decks/out/profiles.csv";
+  rq.clock = [] { return model::LocalTime{2026, 12, 22, 9, 30}; };
+  const ExecutionResult refused = execute(rq);
+  EXPECT_FALSE(refused.normal);
+  ASSERT_FALSE(refused.window_lines.empty());
+  EXPECT_EQ(refused.window_lines.back(), "decks/cobb_river.dat IS A RELATIVE PATH AND THE REQUEST GIVES NO FOLDER IT STARTS IN");
+  EXPECT_TRUE(fs::is_empty(base.path / "decks" / "out"));
+
+  rq.base_folder = base.path.string();
+  const ExecutionResult ran = execute(rq);
+  EXPECT_TRUE(ran.normal) << ran.window_lines.back();
+  EXPECT_EQ(ran.files.datafile, (base.path / "decks" / "cobb_river.dat").string());
+  for (const char* name : {"cobb_river.out", "profiles.csv", "temp.txt"})
+    EXPECT_TRUE(fs::exists(base.path / "decks" / "out" / name)) << name;
+}
+
 // No jobs given: the runs go on one thread per core, with the bytes of one thread.
 TEST(Execution, NoJobsRunsOneThreadPerCoreWithTheSameBytes) {
   Folder one("one"), cores("cores");

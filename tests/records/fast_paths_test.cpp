@@ -1,14 +1,12 @@
 // Every fast path of the field conversions gives exactly the plain path's bytes or value.
 
 #include "records/numbers.h"
-#include "records/fast_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,36 +76,6 @@ TEST(FastPaths, ShortRealFieldsReadToThePlainPathsValue) {
       ASSERT_EQ(std::bit_cast<std::uint32_t>(fast), std::bit_cast<std::uint32_t>(plain)) << field << " d=" << decimals;
     }
   }
-}
-
-// The shortest text of every kind of value is std::to_chars' text: besides the values above,
-// infinities, NaN, subnormals, powers of two (whose lower neighbour is nearer), whole numbers
-// on both sides of 2^24, the ends of the fast path's range and the switch between the fixed
-// and the exponent form.
-TEST(FastPaths, ShortestTextIsToCharsText) {
-  std::vector<float> all = values();
-  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-  for (float v : {inf, -inf, nan, -nan, std::numeric_limits<float>::denorm_min(), -1.5e-40f, 0.1f, 0.3f, 2.5f,
-                  1e-5f, 1e-4f, 123456.0f, 1234567.0f, 1e7f, 1e16f, 1e22f, 1e23f, 9.999999e-14f, 1e-13f, 16777216.0f,
-                  16777217.0f, 16777218.0f, 123456792.0f, 300.0f, 9.5f, 99.5f, 0.00095f, 3.4028235e38f}) {
-    all.push_back(v);
-  }
-  for (int e = -149; e <= 127; ++e) all.push_back(std::ldexp(1.0f, e));
-  for (int v = 16777000; v <= 16777400; ++v) all.push_back(static_cast<float>(v));
-  std::mt19937 random(91);
-  std::uniform_int_distribution<std::uint32_t> bits;
-  for (int k = 0; k < 200000; ++k) all.push_back(std::bit_cast<float>(bits(random)));
-  char fast[32], plain[32];
-  for (float v : all) {
-    for (float x : {v, -v}) {
-      const int a = format_shortest(x, fast);
-      const int b = plain::format_shortest(x, plain);
-      ASSERT_EQ(std::string(fast, a), std::string(plain, b)) << std::bit_cast<std::uint32_t>(x);
-    }
-  }
-  // The fast path itself takes the usual values (so the comparison above is of two paths).
-  int len = 0;
-  for (float v : {0.1f, 7.25f, -123.456f, 300.0f, 6.0221e20f, 0.0123f, 2.5e-7f}) EXPECT_TRUE(fast::shortest(v, fast, len)) << v;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_F(FileNamesTest, DerivedNames) {
     SCOPED_TRACE(c.deck);
     FileNames f;
     f.datafile = rivers + "/" + c.deck;
-    EXPECT_TRUE(NAMEFILES(f));
+    EXPECT_TRUE(NAMEFILES(f, "/"));
     EXPECT_EQ(f.dirpart, rivers + "/");
     EXPECT_EQ(f.namepart, c.namepart);
     EXPECT_EQ(f.extpart, c.extpart);
@@ -61,17 +61,25 @@ TEST_F(FileNamesTest, DerivedNames) {
   }
 }
 
+// A relative deck is taken in the folder the caller names, never in the current directory; with
+// no such folder it is refused.
 TEST_F(FileNamesTest, RelativeDeckAndRootDirectory) {
-  fs::current_path(dir);
   FileNames f;
   f.datafile = "rivers/../rivers/bayou.dat";
-  NAMEFILES(f);
+  EXPECT_TRUE(NAMEFILES(f, dir.string()));
   EXPECT_EQ(f.datafile, (dir / "rivers" / "bayou.dat").string());
   EXPECT_EQ(f.outfile, (dir / "rivers" / "bayou.out").string());
+  for (const char* base : {"", "relative/base"}) {
+    FileNames refused;
+    refused.datafile = "rivers/bayou.dat";
+    EXPECT_FALSE(NAMEFILES(refused, base)) << base;
+    EXPECT_EQ(refused.datafile, "") << base;
+    EXPECT_EQ(refused.outfile, "") << base;
+  }
 
   FileNames root;
   root.datafile = "/BAYOU.TXT";
-  NAMEFILES(root);
+  NAMEFILES(root, "");
   EXPECT_EQ(root.curdir, "/");
   EXPECT_EQ(root.basefile, "/BAYOU") << "no doubled separator";
 }

@@ -1,15 +1,15 @@
 #include "engine/files/csv_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-
-#include "records/numbers.h"
 
 namespace halveron::engine {
 
 std::string shortest_text(float value) {
   char text[32];
-  return std::string(text, static_cast<std::size_t>(records::format_shortest(value, text)));
+  const auto r = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, r.ptr);
 }
 
 std::string significant_text(double value, int digits, std::optional<std::string_view> not_finite) {

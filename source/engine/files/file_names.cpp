@@ -7,8 +7,13 @@
 
 namespace halveron::engine {
 
-bool NAMEFILES(FileNames& names) {
-  names.datafile = absolute_path(names.datafile);
+bool NAMEFILES(FileNames& names, const std::string& base) {
+  const std::string given = names.datafile;
+  names.datafile = absolute_path(given, base);
+  if (names.datafile.empty() && !given.empty()) {
+    clear_names(names);
+    return false;
+  }
   const std::size_t slash = names.datafile.rfind('/');
   const std::string directory = names.datafile.substr(0, slash + 1);
   const std::string file = names.datafile.substr(slash + 1);
@@ -24,7 +29,7 @@ bool NAMEFILES(FileNames& names) {
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::canonical(directory.empty() ? "/" : directory, ec);
   const bool found = !ec && std::filesystem::is_directory(folder, ec);
-  names.curdir = found ? folder.string() : absolute_path(directory.empty() ? "/" : directory);
+  names.curdir = found ? folder.string() : absolute_path(directory.empty() ? "/" : directory, "/");
   names.filetitl = names.namepart + names.extpart;
   names.basefile = joined(names.curdir, names.namepart);
   names.outfile = names.basefile + ".out";

@@ -20,9 +20,11 @@ struct FileNames {
   std::string sntfile;   // basefile + ".snt"
 };
 
-// Derives every name from `names.datafile` (made absolute first); the deck's folder becomes
-// `curdir`. False when that folder does not exist; the names are derived all the same.
-bool NAMEFILES(FileNames& names);
+// Derives every name from `names.datafile`, a relative one taken in `base` (the front end's
+// current directory); the deck's folder becomes `curdir`. False when that folder does not
+// exist (the names are derived all the same), or when the path is relative and `base` is not
+// absolute (the names are cleared).
+bool NAMEFILES(FileNames& names, const std::string& base);
 
 // No deck loaded: every name empty and the title "No Data File Loaded".
 void clear_names(FileNames& names);

@@ -14,11 +14,6 @@ namespace halveron::engine {
 
 namespace fs = std::filesystem;
 
-std::string current_directory() {
-  std::error_code ec;
-  return fs::current_path(ec).string();
-}
-
 bool delete_file(const std::string& path) {
   if (!file_exists(path)) return true;
   return ::unlink(path.c_str()) == 0;
@@ -26,11 +21,14 @@ bool delete_file(const std::string& path) {
 
 bool rename_file(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
-std::string absolute_path(const std::string& path) {
+std::string absolute_path(const std::string& path, const std::string& base) {
   if (path.empty()) return path;
-  std::error_code ec;
-  fs::path p = fs::absolute(fs::path(path), ec).lexically_normal();
-  std::string text = p.string();
+  fs::path p(path);
+  if (p.is_relative()) {
+    if (base.empty() || fs::path(base).is_relative()) return {};
+    p = fs::path(base) / p;
+  }
+  std::string text = p.lexically_normal().string();
   // "dir/" and "dir/." name the folder itself.
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;

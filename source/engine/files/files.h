@@ -2,7 +2,7 @@
 // The file operations of the engine and its front ends, on std::filesystem and POSIX calls:
 // absolute paths, the regular-file test, whether two names are one file, the atomic
 // replacement of a file, and scratch files with unique names created exclusively. Nothing here
-// reads or changes the current directory except absolute_path, which only reads it.
+// reads or changes the current directory: a relative path is taken in a folder the caller names.
 //
 // engine/files: the files the engine and its front ends name and write. The file operations
 // (this header), output files replaced whole (new_file.h), the names derived from a deck's path
@@ -15,8 +15,9 @@
 
 namespace halveron::engine {
 
-std::string current_directory();                      // absolute, without a trailing '/' (except "/")
-std::string absolute_path(const std::string& path);  // against the current directory, cleaned
+// `path` cleaned, a relative one taken in `base` (the front end's current directory, absolute);
+// empty when `path` is relative and `base` is not absolute. No trailing '/' except for "/".
+std::string absolute_path(const std::string& path, const std::string& base);
 bool is_regular_file(const std::string& path);
 bool file_exists(const std::string& path);           // a file or directory of that name exists
 bool same_file(const std::string& a, const std::string& b);  // both name one existing file

@@ -444,6 +444,30 @@ std::vector<model::AddedInflow> Network::inflows_into(int r, const std::vector<c
   return out;
 }
 
+bool changes_by_reach(const Network& network, const std::vector<ParameterChange>& changes,
+                      std::vector<std::vector<ParameterChange>>& out, std::string& error) {
+  out.assign(static_cast<std::size_t>(network.size()), {});
+  std::vector<std::vector<ParameterChange>> own(out.size());
+  for (const ParameterChange& c : changes) {
+    const std::size_t at = c.code.find('@');
+    const ParameterChange plain{c.code.substr(0, at), c.value};
+    if (check_changes({plain}, error) != ChangeFault::none) return false;
+    if (at == std::string::npos) {
+      for (auto& reach : out) reach.push_back(plain);
+      continue;
+    }
+    const std::string name = c.code.substr(at + 1);
+    const int r = network.find(name);
+    if (r < 0) {
+      error = "the network has no reach named " + name + " (in " + c.code + ")";
+      return false;
+    }
+    own[static_cast<std::size_t>(r)].push_back(plain);
+  }
+  for (std::size_t r = 0; r < out.size(); ++r) out[r].insert(out[r].end(), own[r].begin(), own[r].end());
+  return true;
+}
+
 bool check_network(const std::string& path, std::vector<Finding>& findings, std::string& error) {
   Network ignored;
   std::string text;

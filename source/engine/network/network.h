@@ -74,6 +74,11 @@ class Network {
   int outlet_ = -1;
 };
 
+// A change for every reach (CODE) or for one (CODE@REACH), sorted into one list per reach, a
+// reach's own after those of every reach. False, with the message, for an unknown reach or code.
+bool changes_by_reach(const Network& network, const std::vector<ParameterChange>& changes,
+                      std::vector<std::vector<ParameterChange>>& out, std::string& error);
+
 // The check of a network file and every file it brings, as `halveron check RIVER.net` shows it.
 // False, with the reason in `error`, when the network file cannot be read.
 bool check_network(const std::string& path, std::vector<Finding>& findings, std::string& error);

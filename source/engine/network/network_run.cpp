@@ -37,10 +37,10 @@ std::string records_trim(std::string text) {
 
 // The trace of a folder is the last reach's in solve order there, as if the decks had been
 // executed one after another in that order.
-std::vector<bool> keeps_trace(const Network& network) {
+std::vector<bool> keeps_trace(const Network& network, const std::string& base) {
   std::vector<bool> keeps(static_cast<std::size_t>(network.size()), false);
   std::map<std::string, int> last;
-  for (int r : network.order()) last[absolute_path(folder_of(network.reach(r).deck_path))] = r;
+  for (int r : network.order()) last[absolute_path(folder_of(network.reach(r).deck_path), base)] = r;
   for (const auto& [folder, r] : last) keeps[static_cast<std::size_t>(r)] = true;
   return keeps;
 }
@@ -130,7 +130,7 @@ NetworkRunResult NetworkExecution::run() {
     // The parameter sets of the network, beside its file, apply to every reach.
     FileNames names;
     names.datafile = rq_.network_path;
-    NAMEFILES(names);
+    NAMEFILES(names, rq_.reach.base_folder);
     reach_rq_.parameters = read_parameters(names);
     if (reach_rq_.parameters->sets.empty()) {
       out_.status = AnalysisStatus::bad_request;
@@ -141,13 +141,13 @@ NetworkRunResult NetworkExecution::run() {
   if (reach_rq_.sensitivity) {
     FileNames names;
     names.datafile = rq_.network_path;
-    NAMEFILES(names);
+    NAMEFILES(names, rq_.reach.base_folder);
     table_path_ = names.sntfile;
     for (const NetworkReach& reach : out_.network.reaches()) {
       FileNames own;
       own.datafile = reach.deck_path;
-      NAMEFILES(own);
-      if (absolute_path(own.sntfile) != absolute_path(table_path_)) continue;
+      NAMEFILES(own, rq_.reach.base_folder);
+      if (own.sntfile != table_path_) continue;
       out_.status = AnalysisStatus::bad_request;
       out_.message = "the network's sensitivity table " + table_path_ + " would be the table of reach " + reach.name +
                      ": rename the network file or the deck";
@@ -157,7 +157,7 @@ NetworkRunResult NetworkExecution::run() {
   const int n = out_.network.size();
   out_.reaches.assign(static_cast<std::size_t>(n), {});
   finished_.assign(static_cast<std::size_t>(n), false);
-  trace_ = keeps_trace(out_.network);
+  trace_ = keeps_trace(out_.network, rq_.reach.base_folder);
   solve_in_order(out_.network, rq_.jobs, [&](int r, Runner&) { return solve(r); });
   {
     std::lock_guard lock(mu_);

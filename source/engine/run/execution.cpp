@@ -165,6 +165,7 @@ class Execution {
   std::optional<Deck> deck_;
   std::vector<ExecutionRun> plan_;
   std::string folder_;
+  std::string profiles_csv_;  // the CSV's path, absolute
   ScratchFile report_;
   model::Report stream_;  // the report's lines into report_
   bool report_open_ = false;
@@ -190,7 +191,7 @@ void Execution::say(const records::Layout& l, std::initializer_list<records::Val
 std::optional<std::string> Execution::overwritten_input() const {
   const FileNames& f = out_.files;
   const std::vector<std::string> outputs = {f.outfile, f.sntfile, joined(folder_, kTraceName), f.basefile + ".pb1",
-                                            f.basefile + ".ps1", rq_.write.profiles_csv};
+                                            f.basefile + ".ps1", profiles_csv_};
   for (const std::string& path : outputs) {
     if (!path.empty() && same_file(f.datafile, path)) return path;
   }
@@ -374,10 +375,10 @@ bool Execution::write_table() {
 }
 
 bool Execution::write_csv() {
-  if (rq_.write.profiles_csv.empty()) return true;
+  if (profiles_csv_.empty()) return true;
   const RunResult& base = out_.runs.front().result;
-  if (!replace_file(rq_.write.profiles_csv, profiles_csv(base))) {
-    cannot_write(rq_.write.profiles_csv);
+  if (!replace_file(profiles_csv_, profiles_csv(base))) {
+    cannot_write(profiles_csv_);
     return false;
   }
   return true;
@@ -432,8 +433,14 @@ ExecutionResult Execution::run() {
     return std::move(out_);
   }
   out_.files.datafile = rq_.deck_path;
-  NAMEFILES(out_.files);
-  folder_ = rq_.output_folder.empty() ? out_.files.curdir : absolute_path(rq_.output_folder);
+  NAMEFILES(out_.files, rq_.base_folder);
+  folder_ = rq_.output_folder.empty() ? out_.files.curdir : absolute_path(rq_.output_folder, rq_.base_folder);
+  profiles_csv_ = absolute_path(rq_.write.profiles_csv, rq_.base_folder);
+  for (const std::string* path : {&rq_.deck_path, &rq_.output_folder, &rq_.write.profiles_csv}) {
+    if (path->empty() || !absolute_path(*path, rq_.base_folder).empty()) continue;
+    say(*path + " IS A RELATIVE PATH AND THE REQUEST GIVES NO FOLDER IT STARTS IN");
+    return std::move(out_);
+  }
   if (!rq_.output_folder.empty()) {
     out_.files.basefile = joined(folder_, out_.files.namepart);
     out_.files.outfile = out_.files.basefile + ".out";

@@ -38,6 +38,9 @@ struct ExecutionRequest {
   std::string deck_path;                  // the deck; its name gives the output names
   std::optional<std::string> deck_text;   // the deck's text when already in memory
   std::string output_folder;              // empty: the deck's folder
+  // Where the relative paths of the request (deck, output folder, CSV) start: the front end's
+  // current directory, absolute. Empty: a relative path is refused.
+  std::string base_folder;
   model::RunSwitches switches;
   bool summary = true;                    // the summary table after each run (rptcflag)
   bool graphics = true;                   // the plot data of every run (grafflag)

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "engine/files/csv_text.h"
 #include "graphics/display_text.h"
 #include "graphics/plot_records.h"
-#include "records/numbers.h"
 #include "records/record.h"
 
 namespace halveron::engine {
@@ -22,8 +22,9 @@ using graphics::utf8_from_latin1;
 // concentration dispersed far from its source): they are written as 0, like -0.
 void append_real(std::string& out, float value) {
   if (std::fabs(value) < std::numeric_limits<float>::min()) value = 0.0f;
-  char text[32];
-  out.append(text, static_cast<std::size_t>(records::format_shortest(value, text)));
+  std::array<char, 32> buffer;
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  out.append(buffer.data(), result.ptr);
 }
 
 // Reserved records hold only zeros. Chloride and sulfate, which the label table never named,
