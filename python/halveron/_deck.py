@@ -59,8 +59,9 @@ def _line(f):
 
 def check_inputs(deck, stacklevel=3):
     """The gate of every run with parameters: raises DeckError on the checker's errors, and
-    gives each warning once as a CheckWarning."""
-    error, raw = deck._handle.check_inputs()
+    gives each warning as a CheckWarning the first time the deck and its measured data are
+    checked as they stand (a deck edited, or a measured-data file changed, is checked anew)."""
+    error, raw, fresh = deck._handle.check_inputs()
     findings = [Finding(*f) for f in raw]
     if error:
         raise DeckError(error + ": nothing was run", findings)
@@ -69,8 +70,9 @@ def check_inputs(deck, stacklevel=3):
         count = f"{len(errors)} error" + ("" if len(errors) == 1 else "s")
         lines = "\n".join(_line(f) for f in findings)
         raise DeckError(f"the check of the inputs found {count}: nothing was run\n{lines}", findings)
-    for f in findings:
-        warnings.warn(_line(f), CheckWarning, stacklevel)
+    if fresh:  # once per deck and measured-data file as they stand, not at every run
+        for f in findings:
+            warnings.warn(_line(f), CheckWarning, stacklevel)
     return findings
 
 
@@ -141,7 +143,7 @@ class Deck:
         """The deck checker's findings on the deck as it stands and the measured-data file it
         names (beside the deck's file), as a list of `Finding`; what `run(parameters=...)`
         and `run_many` stop on."""
-        error, raw = self._handle.check_inputs()
+        error, raw, _ = self._handle.check_inputs()
         if error:
             raise _halveron.Error(error)
         return [Finding(*f) for f in raw]

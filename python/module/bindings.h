@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/check/analysis_gate.h"
 #include "engine/deck/deck_cards.h"
 #include "engine/run/model_run.h"
 
@@ -44,9 +45,20 @@ class DeckHandle {
   }
   void edited() { deck_ = engine::Deck::from_text(cards_->text(), deck_.path()); }
 
+  // The checker's gate on the deck and its measured data; `fresh` false when the deck and that
+  // file are as they were at the last check, whose result is then given again.
+  const engine::InputCheck& input_check(bool& fresh);
+
  private:
   engine::Deck deck_;
   std::optional<engine::DeckCards> cards_;
+  struct Checked {
+    std::string text;                   // the deck's text as checked
+    std::string measured;               // the measured-data file it names
+    std::string stamp;                  // that file's size and time, "" when absent
+    engine::InputCheck check;
+  };
+  std::optional<Checked> checked_;
 };
 
 // {code: value} as the engine's changes, the codes as given (a network's CODE@REACH too).

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -182,6 +183,15 @@ double engine_seconds(const DeckHandle& deck, const py::sequence& sets, int jobs
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// What tells a changed measured-data file from the one checked: its size and modification time.
+std::string file_stamp(const std::string& path) {
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return {};
+  const auto size = std::filesystem::file_size(path, ec);
+  const auto time = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
+  return std::to_string(size) + "@" + std::to_string(time);
+}
+
 }  // namespace
 
 DeckHandle DeckHandle::read(const std::string& path) {
@@ -209,24 +219,37 @@ RunRecord DeckHandle::run(const py::handle& parameters, bool report, const py::d
   return RunRecord{std::move(result), report};
 }
 
-// The checker's gate on the deck as it stands in memory and the measured data beside its file:
-// (what could not be read, or "", [(file, line, column, severity, message, card), ...]).
-py::tuple check_inputs(const DeckHandle& deck) {
-  engine::AnalysisInputs inputs;
-  inputs.deck_path = deck.deck().path();
-  inputs.deck_text = deck.deck().text();
-  engine::InputCheck check;
-  {
-    py::gil_scoped_release unlocked;
-    check = engine::check_analysis_inputs(inputs);
+const engine::InputCheck& DeckHandle::input_check(bool& fresh) {
+  const engine::Deck shared = deck_;
+  const bool same_text = checked_ && checked_->text == shared.text();
+  const std::string measured = same_text ? checked_->measured : engine::measured_data_path(shared.path(), shared.text());
+  const std::string stamp = file_stamp(measured);
+  fresh = !same_text || checked_->stamp != stamp;
+  if (fresh) {
+    engine::AnalysisInputs inputs;
+    inputs.deck_path = shared.path();
+    inputs.deck_text = shared.text();
+    engine::InputCheck check;
+    {
+      py::gil_scoped_release unlocked;
+      check = engine::check_analysis_inputs(inputs);
+    }
+    checked_ = Checked{shared.text(), measured, stamp, std::move(check)};  // with the lock held again
   }
+  return checked_->check;
+}
+
+// (what could not be read, or "", [(file, line, column, severity, message, card), ...], fresh).
+py::tuple check_inputs(DeckHandle& deck) {
+  bool fresh = false;
+  const engine::InputCheck& check = deck.input_check(fresh);
   py::list findings;
   for (const engine::Finding& f : check.findings) {
     findings.append(py::make_tuple(to_str(f.file), f.line, f.column,
                                    f.severity == engine::Severity::error ? "error" : "warning", to_str(f.message),
                                    to_str(f.card)));
   }
-  return py::make_tuple(to_str(check.error), findings);
+  return py::make_tuple(to_str(check.error), findings, fresh);
 }
 
 void bind_runs(py::module_& m) {

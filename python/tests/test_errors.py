@@ -120,3 +120,21 @@ def test_checker_warnings_are_given_once_per_run(example_dir):
         assert deck.run(parameters={"COXY": 10.0}).ok
     assert len(caught) == 1
     assert [f.severity for f in deck.check()] == ["warning"]
+
+
+def test_the_gate_follows_edits_of_the_deck_and_changes_of_its_measured_data(example_dir):
+    deck = halveron.Deck.read(example_dir / "cobb_river.dat")
+    assert deck.run(parameters={"COXY": 10.0}).ok
+    original = (example_dir / "cobb_river.ovl").read_text()
+    shift_measured_data(example_dir)
+    with pytest.raises(halveron.DeckError):
+        deck.run(parameters={"COXY": 10.0})
+    (example_dir / "cobb_river.ovl").write_text(original)
+    assert deck.run(parameters={"COXY": 10.0}).ok
+    # Every depth of the example comes from DEPTH F (D is 0): a zero there leaves none.
+    rows = deck.data_lines(deck.find(kind="data_code", code="DEPTH F")[0])
+    for row in rows:
+        deck.set_value(row, "value", 0.0)
+    with pytest.raises(halveron.DeckError) as raised:
+        deck.run(parameters={"COXY": 10.0})
+    assert "ZERO DEPTH IN JUNCTION" in raised.value.findings[0].message

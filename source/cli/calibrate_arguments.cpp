@@ -152,6 +152,7 @@ bool parse_value(std::string_view option, std::string_view value, CalibrateArgum
   if (option == "--obs") a.obs = value;
   if (option == "--out") a.out = value;
   if (option == "--csv") a.csv = value;
+  if (option == "--residuals") a.residuals = value;
   if (option == "--plot") a.plot = value;
   return true;
 }
@@ -188,9 +189,9 @@ bool check_outputs(const CalibrateArguments& a, const std::set<std::string_view>
     error = unknown_image_format(a.plot);
     return false;
   }
-  const std::string_view outputs[] = {a.out, a.csv, a.plot};
-  for (std::size_t i = 0; i < 3; ++i) {
-    for (std::size_t k = i + 1; k < 3; ++k) {
+  const std::string_view outputs[] = {a.out, a.csv, a.plot, a.residuals};
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    for (std::size_t k = i + 1; k < std::size(outputs); ++k) {
       if (!outputs[i].empty() && outputs[i] == outputs[k]) {
         error = "two outputs are given the same file " + in_quotes(outputs[i]);
         return false;
@@ -220,7 +221,7 @@ bool parse_calibrate(const std::vector<std::string_view>& words, CalibrateArgume
       {"--quantities", Arity::single}, {"--weights", Arity::single}, {"--method", Arity::single},
       {"--seed", Arity::single},   {"--jobs", Arity::single}, {"--out", Arity::single},
       {"--csv", Arity::single},    {"--plot", Arity::single}, {"--record", Arity::single},
-      {"--force", Arity::flag}};
+      {"--residuals", Arity::single}, {"--force", Arity::flag}};
   Arguments args;
   if (!parse_arguments(words, kOptions, args, error)) return false;
   a.deck = args.deck;

@@ -18,6 +18,7 @@ struct CalibrateArguments {
   std::string obs;   // empty: the file the deck names after HALT
   std::string out;   // the calibrated deck
   std::string csv;
+  std::string residuals;  // the CSV of every observation's misfit before and after
   std::string plot;
   int record = 5;    // the plotted quantity
   bool force = false;

@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 const char* const kCalibrateUsage =
     "usage: halveron calibrate DECK --fit CODE[,CODE...] [--obs FILE] [--range CODE=LO:HI]...\n"
     "                          [--quantities R[,R...]] [--weights R=W,...] [--method local|global]\n"
-    "                          [--seed S] [--jobs J] [--out FILE.dat] [--csv FILE] [--plot FILE [--record R]]\n"
-    "                          [--force]\n"
+    "                          [--seed S] [--jobs J] [--out FILE.dat] [--csv FILE] [--residuals FILE]\n"
+    "                          [--plot FILE [--record R]] [--force]\n"
     "  Fits the sensitivity codes (per cent changes; degrees for TEMP) at once to the station\n"
     "  means of the measured data by bounded least squares, and prints the goodness of fit\n"
     "  before and after, the fitted values with standard errors, 95 % intervals and\n"
@@ -43,6 +43,8 @@ const char* const kCalibrateUsage =
     "    --out FILE.dat      the calibrated deck: the fitted codes' data cards changed in their own\n"
     "                        columns, every other byte as it was, a comment at the top\n"
     "    --csv FILE          parameter,initial,fitted,stderr,lower95,upper95,at_bound\n"
+    "    --residuals FILE    one row per observation: station,river_mile,record,quantity,minimum,\n"
+    "                        mean,maximum,before,after,scaled_residual_before,scaled_residual_after\n"
     "    --plot FILE         the graph of record R (--record, default 5) with the measured data,\n"
     "                        before calibration dashed and calibrated solid (.png .bmp .pdf .svg)\n"
     "    --force             replace existing output files\n";
@@ -120,6 +122,7 @@ bool write_outputs(const CalibrateArguments& a, const Inputs& in, const engine::
     }
   }
   if (!a.csv.empty() && !files.add_text(a.csv, engine::calibration_csv(result), a.force, error)) return false;
+  if (!a.residuals.empty() && !files.add_text(a.residuals, engine::residuals_csv(result), a.force, error)) return false;
   if (!a.plot.empty()) {
     CalibrationPlot plot;
     plot.record = a.record;
@@ -154,7 +157,7 @@ int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& er
   const std::vector<std::string_view> words(argv + 2, argv + argc);
   if (!parse_calibrate(words, a, error)) return fail(err, error, 2);
   // Every path given on the command line is relative to where the command was started.
-  for (std::string* path : {&a.obs, &a.out, &a.csv, &a.plot}) {
+  for (std::string* path : {&a.obs, &a.out, &a.csv, &a.plot, &a.residuals}) {
     if (!path->empty()) *path = fs::absolute(*path).lexically_normal().string();
   }
 
@@ -165,7 +168,8 @@ int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& er
   if (!obs_path(a, *deck, in.deck, in.obs, error)) return fail(err, error, 1);
   if (!engine::is_regular_file(in.obs.string())) return fail(err, "cannot read the measured-data file " + in.obs.string(), 1);
   if (!check_output("--out", a.out, in, a.force, error) || !check_output("--csv", a.csv, in, a.force, error) ||
-      !check_output("--plot", a.plot, in, a.force, error)) {
+      !check_output("--plot", a.plot, in, a.force, error) ||
+      !check_output("--residuals", a.residuals, in, a.force, error)) {
     return fail(err, error, 2);
   }
   engine::AnalysisInputs inputs;

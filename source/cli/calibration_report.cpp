@@ -71,6 +71,7 @@ std::string parameters(const engine::CalibrationResult& r) {
             cell(p.fitted, 11, 3) + cell(s.standard_error, 11, 3) + cell(s.lower95, 11, 3) + cell(s.upper95, 11, 3) + "  " +
             range_text(p) + "\n";
   }
+  for (const std::string& note : r.parameter_notes) text += "  note: " + note + "\n";
   text += format("  Degrees of freedom of the residuals: %d\n", r.degrees_of_freedom);
   return text;
 }

@@ -182,6 +182,9 @@ struct GlobalSearch {
   nlopt_opt opt = nullptr;
   std::size_t evaluations = 0;
   bool cancelled = false;
+  // The best point evaluated, with its residuals: what a cancelled search hands back.
+  std::vector<double> best_x, best_r;
+  double best_cost = std::numeric_limits<double>::infinity();
 
   std::vector<double> to_box(const double* u) const {
     std::vector<double> x(p.start.size());
@@ -193,20 +196,28 @@ struct GlobalSearch {
     auto& self = *static_cast<GlobalSearch*>(data);
     (void)n;
     ++self.evaluations;
-    const std::vector<std::vector<double>> r = self.p.evaluate({self.to_box(u)});
+    const std::vector<double> x = self.to_box(u);
+    const std::vector<std::vector<double>> r = self.p.evaluate({x});
     if (self.p.cancel != nullptr && self.p.cancel->load()) {
       self.cancelled = true;
       nlopt_force_stop(self.opt);
     }
     // A point where the model fails is as bad as a point can be, so the search leaves it.
-    return r[0].size() == self.p.residuals ? half_sum_of_squares(r[0]) : std::numeric_limits<double>::max();
+    if (r[0].size() != self.p.residuals) return std::numeric_limits<double>::max();
+    const double cost = half_sum_of_squares(r[0]);
+    if (cost < self.best_cost) {
+      self.best_cost = cost;
+      self.best_x = x;
+      self.best_r = r[0];
+    }
+    return cost;
   }
 };
 
 FitOutcome solve_global(const BoxProblem& problem, std::uint64_t seed, int max_evaluations, int max_iterations) {
   const std::size_t n = problem.start.size();
   nlopt_opt opt = nlopt_create(NLOPT_GN_CRS2_LM, static_cast<unsigned>(n));
-  GlobalSearch search{problem, opt};
+  GlobalSearch search{problem, opt, 0, false, {}, {}, std::numeric_limits<double>::infinity()};
   std::vector<double> lo(n, 0.0), hi(n, 1.0), u(n);
   for (std::size_t j = 0; j < n; ++j) u[j] = (problem.start[j] - problem.lower[j]) / (problem.upper[j] - problem.lower[j]);
   nlopt_set_lower_bounds(opt, lo.data());
@@ -223,10 +234,12 @@ FitOutcome solve_global(const BoxProblem& problem, std::uint64_t seed, int max_e
   BoxProblem polish = problem;
   if (status > 0 || status == NLOPT_MAXEVAL_REACHED || status == NLOPT_FORCED_STOP) polish.start = search.to_box(u.data());
   if (search.cancelled) {
+    // No run is made once cancelled: the best point so far is the answer, or the start
+    // with an unknown cost when the search had none.
     FitOutcome out;
-    out.x = polish.start;
-    out.residuals = problem.evaluate({out.x})[0];
-    out.cost = half_sum_of_squares(out.residuals);
+    out.x = search.best_x.empty() ? problem.start : search.best_x;
+    out.residuals = search.best_r;
+    out.cost = search.best_cost;
     out.reason = FitStop::cancelled;
     out.detail = "cancelled during the global search";
     return out;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include "support/batch_log.h"
 
@@ -248,6 +250,7 @@ TEST(Calibration, ACodeThatActsOnNothingIsNotIdentifiable) {
     EXPECT_EQ(idle.fitted, 0.0);
     EXPECT_TRUE(std::isnan(r.correlation[0][1]));
     EXPECT_EQ(r.warnings, std::vector<std::string>{"NONPOXY is not identifiable: the fitted observations do not depend on it"});
+    EXPECT_EQ(r.degrees_of_freedom, static_cast<int>(r.observations.size()) - 1);  // the rank, not the codes
   }
 }
 
@@ -317,26 +320,147 @@ TEST(Calibration, BadRequestsAndDataAreRefusedWithTheirReason) {
   EXPECT_EQ(r.message.rfind("the deck does not run without errors: *****", 0), 0u) << r.message;
 }
 
+// Half the sum of the squared weighted residuals of `profiles` at the observations, from the
+// observations alone.
+double cost_of(const Profiles& profiles, const std::vector<Observation>& obs) {
+  double sum = 0.0;
+  for (const Observation& o : obs) {
+    const double r = o.weight * (modelled_at(profiles, o) - o.measured) / o.spread;
+    sum += r * r;
+  }
+  return 0.5 * sum;
+}
+
+// Cancelled in the middle of either search, the fit reports the run at the values it had got
+// to, and the cost of that run.
 TEST(Calibration, CancelStopsTheFitAndKeepsWhatItFound) {
   const Deck deck = example();
   RunOptions changed;
   changed.changes = {{"COXY", 30.0f}};
   const graphics::MeasuredData data = stations_from(run(deck, changed), {5}, 2);
-  std::atomic<bool> cancel{false};
-  CalibrationRequest request = fit_of({"COXY", "SEDI"});
-  request.progress.cancel = &cancel;
-  std::size_t seen = 0;
-  request.progress.on_progress = [&](std::size_t done, std::size_t total) {
-    EXPECT_LE(done, total);
-    seen = done;
-    if (done >= 8) cancel = true;
+  for (FitMethod method : {FitMethod::local, FitMethod::global}) {
+    std::atomic<bool> cancel{false};
+    CalibrationRequest request = fit_of({"COXY", "SEDI"});
+    request.method = method;
+    request.progress.cancel = &cancel;
+    std::size_t seen = 0;
+    request.progress.on_progress = [&](std::size_t done, std::size_t total) {
+      EXPECT_LE(done, total);
+      seen = done;
+      if (done >= 12) cancel = true;
+    };
+    const CalibrationResult r = calibrate(deck, data, request);
+    EXPECT_EQ(r.stop, FitStop::cancelled);
+    EXPECT_EQ(r.status, AnalysisStatus::cancelled);
+    EXPECT_LT(r.runs_made, 30u);
+    EXPECT_EQ(seen, r.runs_made);
+    ASSERT_TRUE(r.after.ok);
+    EXPECT_GT(r.cost_after, 0.0);
+    EXPECT_DOUBLE_EQ(r.cost_after, cost_of(r.after.profiles, r.observations));
+  }
+}
+
+// The cost weighs every record's residuals by its weight, so a heavier record pulls the fit
+// its way; a record the fit leaves worse off is named.
+TEST(Calibration, WeightsPullTheFitAndARecordLeftWorseIsNamed) {
+  const Deck deck = example();
+  RunOptions faster;
+  faster.changes = {{"COXY", 40.0f}};
+  // The DO of a faster decay, the CBOD of the deck as it is: no one change fits both.
+  graphics::MeasuredData data = stations_from(run(deck, faster), {5}, 3);
+  const graphics::MeasuredData cbod = stations_from(run(deck, {}), {6}, 3);
+  for (int k = 1; k <= data.n_stations; ++k) {
+    data.meas_present(6, k) = 1;
+    data.meas_min(6, k) = data.meas_mean(6, k) = data.meas_max(6, k) = cbod.meas_mean(6, k);
+  }
+  const auto fitted_with = [&](double do_weight, double cbod_weight) {
+    CalibrationRequest request = fit_of({"COXY"});
+    request.weights = {{5, do_weight}, {6, cbod_weight}};
+    const CalibrationResult r = calibrate(deck, data, request);
+    EXPECT_TRUE(r.ok()) << r.message;
+    EXPECT_DOUBLE_EQ(r.cost_before, cost_of(r.before.profiles, r.observations));
+    EXPECT_NEAR(r.cost_after, cost_of(r.after.profiles, r.observations), 1e-12 * r.cost_before);
+    for (const Observation& o : r.observations) EXPECT_EQ(o.weight, o.record == 5 ? do_weight : cbod_weight);
+    return r;
   };
+  const CalibrationResult heavy_do = fitted_with(10.0, 1.0);
+  const CalibrationResult heavy_cbod = fitted_with(1.0, 10.0);
+  EXPECT_GT(heavy_do.parameters[0].fitted, 30.0);
+  EXPECT_LT(heavy_cbod.parameters[0].fitted, 10.0);
+  // A tenfold weight is a hundredfold share of the cost: the two costs at the start differ so.
+  double do_part = 0, cbod_part = 0;
+  for (const Observation& o : heavy_do.observations) {
+    const double r = (modelled_at(heavy_do.before.profiles, o) - o.measured) / o.spread;
+    (o.record == 5 ? do_part : cbod_part) += 0.5 * r * r;
+  }
+  EXPECT_NEAR(heavy_do.cost_before, 100 * do_part + cbod_part, 1e-9 * heavy_do.cost_before);
+  EXPECT_NEAR(heavy_cbod.cost_before, do_part + 100 * cbod_part, 1e-9 * heavy_cbod.cost_before);
+  // The deck's own CBOD fitted exactly before: after the fit it is worse, and the result says so.
+  const std::string worse = "record 6 (Carbonaceous BODu) fits worse after the calibration: RMSE ";
+  for (const CalibrationResult* r : {&heavy_do, &heavy_cbod}) {
+    ASSERT_EQ(r->quantities.size(), 2u);
+    EXPECT_GT(r->quantities[1].after.rmse, r->quantities[1].before.rmse);
+    const bool named = std::any_of(r->warnings.begin(), r->warnings.end(),
+                                   [&](const std::string& w) { return w.rfind(worse, 0) == 0; });
+    EXPECT_TRUE(named);
+    const bool do_named = std::any_of(r->warnings.begin(), r->warnings.end(),
+                                      [](const std::string& w) { return w.rfind("record 5", 0) == 0; });
+    EXPECT_FALSE(do_named);  // the DO fits better
+  }
+}
+
+// A record that no fitted code changes tells nothing about the codes: it is left out of the
+// fit, its statistics and the degrees of freedom.
+TEST(Calibration, ARecordNoCodeChangesIsLeftOutWithANote) {
+  const Deck deck = example();
+  RunOptions changed;
+  changed.changes = {{"COXY", 30.0f}};
+  const graphics::MeasuredData data = stations_from(run(deck, changed), {1, 5}, 2);
+  const CalibrationResult r = calibrate(deck, data, fit_of({"COXY"}));
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_NE(std::find(r.notes.begin(), r.notes.end(),
+                      "record 1 (Temperature): none of the fitted codes changes it at the stations; it is left out of the fit"),
+            r.notes.end());
+  ASSERT_FALSE(r.observations.empty());
+  for (const Observation& o : r.observations) EXPECT_EQ(o.record, 5);
+  ASSERT_EQ(r.quantities.size(), 1u);
+  EXPECT_EQ(r.quantities[0].record, 5);
+  EXPECT_EQ(r.degrees_of_freedom, static_cast<int>(r.observations.size()) - 1);
+  EXPECT_NEAR(r.parameters[0].fitted, 30.0, 0.5);
+
+  const CalibrationResult none = calibrate(deck, data, [] {
+    CalibrationRequest q = fit_of({"COXY"});
+    q.records = {1};
+    return q;
+  }());
+  EXPECT_EQ(none.status, AnalysisStatus::no_answer);
+  EXPECT_EQ(none.message, "none of the fitted codes changes the modelled values at the stations: there is nothing to fit");
+}
+
+// Scattered measurements of a slow decay: the linear interval of COXY would reach below
+// -100 %, where the decay rates turn negative. It is cut there, and a note says so.
+TEST(Calibration, AnIntervalStopsAtThePhysicalBound) {
+  const Deck deck = example();
+  RunOptions slow;
+  slow.changes = {{"COXY", -85.0f}};
+  graphics::MeasuredData data = stations_from(run(deck, slow), {5}, 6);
+  for (int k = 1; k <= data.n_stations; ++k) {
+    const float scatter = k % 2 == 0 ? 0.6f : -0.6f;
+    data.meas_min(5, k) = data.meas_mean(5, k) = data.meas_max(5, k) = data.meas_mean(5, k) + scatter;
+  }
+  CalibrationRequest request = fit_of({"COXY"});
+  request.parameters[0].lower = -99.0;
   const CalibrationResult r = calibrate(deck, data, request);
-  EXPECT_EQ(r.stop, FitStop::cancelled);
-  EXPECT_EQ(r.status, AnalysisStatus::cancelled);
-  EXPECT_LT(r.runs_made, 30u);
-  EXPECT_EQ(seen, r.runs_made);
-  EXPECT_TRUE(r.after.ok);
+  ASSERT_TRUE(r.ok()) << r.message;
+  const FittedParameter& p = r.parameters[0];
+  EXPECT_EQ(p.statistics.lower95, -100.0);
+  const double half_width = p.statistics.upper95 - p.fitted;  // the upper end as the linear interval has it
+  ASSERT_GT(half_width, p.fitted + 100.0);
+  char linear[32];
+  std::snprintf(linear, sizeof linear, "%.4g", p.fitted - half_width);
+  EXPECT_EQ(r.parameter_notes, std::vector<std::string>{"COXY: the 95 % interval is cut at -100 %, where CBOD decay rates "
+                                                        "(CDECAY cards) would vanish (the linear interval reaches " +
+                                                        std::string(linear) + ")"});
 }
 
 }  // namespace

@@ -77,11 +77,14 @@ TEST(FitStatistics, StandardErrorsOfAStraightLineAndTheParametersTheDataCannotFi
   Eigen::MatrixXd J(5, 3);
   for (int i = 0; i < 5; ++i) J.row(i) << 1.0, t[static_cast<std::size_t>(i)], 0.0;
   const FitStatistics st = fit_statistics(J, residuals, {1.0, 2.0, 0.0}, {-10, -10, -1}, {10, 10, 1}, {"A", "B", "C"});
-  // s2 = 0.1 / 2; var(c1) = s2 / sum (t - mean)^2 = s2 / 10; var(c0) = s2 (1/5 + 4/10).
-  EXPECT_EQ(st.degrees_of_freedom, 2);
-  EXPECT_NEAR(st.parameters[1].standard_error, std::sqrt(0.05 / 10), 1e-12);
-  EXPECT_NEAR(st.parameters[0].standard_error, std::sqrt(0.05 * 0.6), 1e-12);
-  EXPECT_NEAR(st.parameters[1].upper95 - 2.0, 4.302652729911275 * std::sqrt(0.005), 1e-9);  // t(0.975, 2)
+  // C does nothing: the Jacobian's rank is 2, so 5 - 2 degrees of freedom, s2 = 0.1 / 3;
+  // var(c1) = s2 / sum (t - mean)^2 = s2 / 10; var(c0) = s2 (1/5 + 4/10).
+  const double s2 = 0.1 / 3;
+  EXPECT_EQ(st.rank, 2);
+  EXPECT_EQ(st.degrees_of_freedom, 3);
+  EXPECT_NEAR(st.parameters[1].standard_error, std::sqrt(s2 / 10), 1e-12);
+  EXPECT_NEAR(st.parameters[0].standard_error, std::sqrt(s2 * 0.6), 1e-12);
+  EXPECT_NEAR(st.parameters[1].upper95 - 2.0, 3.182446305284263 * std::sqrt(s2 / 10), 1e-9);  // t(0.975, 3)
   EXPECT_NEAR(st.correlation[0][1], -2.0 / std::sqrt(0.6 * 10), 1e-12);
   EXPECT_TRUE(st.parameters[2].no_effect);
   EXPECT_TRUE(std::isinf(st.parameters[2].standard_error));
@@ -98,6 +101,8 @@ TEST(FitStatistics, CollinearWideAndBoundParametersAreNamed) {
       4, 8, 0.0;
   const std::vector<double> residuals = {0.5, -0.5, 0.5, -0.5};
   const FitStatistics st = fit_statistics(J, residuals, {0.0, 0.0, 1.0}, {-5, -5, 1}, {5, 5, 2}, {"A", "B", "C"});
+  EXPECT_EQ(st.rank, 2);  // B is twice A
+  EXPECT_EQ(st.degrees_of_freedom, 2);
   EXPECT_FALSE(st.parameters[0].identifiable);
   EXPECT_TRUE(std::isinf(st.parameters[1].standard_error));
   EXPECT_EQ(st.parameters[2].at_bound, Bound::lower);

@@ -134,7 +134,7 @@ std::string read(const fs::path& path) {
 
 TEST_F(Calibrate, TheSurveyIsFittedAndEveryOutputWritten) {
   ASSERT_EQ(calibrate({deck.string(), "--fit", "COXY,SEDI", "--obs", survey.string(), "--csv", p("fit.csv"), "--plot",
-                       p("fit.png"), "--out", p("fitted.dat"), "--jobs", "3"}),
+                       p("fit.png"), "--out", p("fitted.dat"), "--residuals", p("residuals.csv"), "--jobs", "3"}),
             0)
       << err;
   EXPECT_EQ(err, "");
@@ -145,6 +145,19 @@ TEST_F(Calibrate, TheSurveyIsFittedAndEveryOutputWritten) {
   for (const std::string& part : parts) {
     EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
   }
+  // One row per station mean fitted, the station's range and both runs' values beside it.
+  std::istringstream residuals(read(dir / "residuals.csv"));
+  std::string row;
+  std::getline(residuals, row);
+  EXPECT_EQ(row, "station,river_mile,record,quantity,minimum,mean,maximum,before,after,scaled_residual_before,"
+                 "scaled_residual_after");
+  int rows = 0;
+  while (std::getline(residuals, row)) {
+    ++rows;
+    EXPECT_EQ(std::count(row.begin(), row.end(), ','), 10) << row;
+    EXPECT_TRUE(row.find(",5,dissolved_oxygen,") != std::string::npos || row.find(",6,cbod,") != std::string::npos) << row;
+  }
+  EXPECT_EQ(rows, 26);
   const std::string csv = read(dir / "fit.csv");
   ASSERT_EQ(csv.rfind("parameter,initial,fitted,stderr,lower95,upper95,at_bound\nCOXY,0,", 0), 0u) << csv;
   EXPECT_NE(csv.find("\nSEDI,0,-"), std::string::npos) << csv;
@@ -154,8 +167,8 @@ TEST_F(Calibrate, TheSurveyIsFittedAndEveryOutputWritten) {
   EXPECT_EQ(image.height(), 1000);
   const std::string fitted = read(dir / "fitted.dat");
   EXPECT_EQ(fitted.rfind("! Calibrated by halveron calibrate against survey.ovl:\n!  COXY +", 0), 0u) << fitted;
-  // Only the three outputs: no temporary file is left beside them.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
+  // Only the four outputs: no temporary file is left beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 6);
 
   // Again without --force: refused before any fit, the files as they were.
   fs::last_write_time(dir / "fit.csv", fs::file_time_type::clock::now() - std::chrono::hours(1));
@@ -186,6 +199,8 @@ TEST_F(Calibrate, FailuresWriteNothing) {
   const std::string csv = p("out.csv");
   const Case cases[] = {
       {{deck.string(), "--fit", "COXY", "--obs", survey.string(), "--quantities", "1", "--csv", csv}, 1,
+       "no station of the measured data has record 1 (Temperature)"},
+      {{deck.string(), "--fit", "COXY", "--obs", survey.string(), "--quantities", "1", "--residuals", csv}, 1,
        "no station of the measured data has record 1 (Temperature)"},
       {{deck.string(), "--fit", "COXY", "--obs", p("missing.ovl"), "--csv", csv}, 1,
        "cannot read the measured-data file " + p("missing.ovl") + "\n"},

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/analysis/uncertainty_analysis.h"
 #include "engine/files/csv_text.h"
 
 namespace halveron::engine {
@@ -16,6 +17,10 @@ std::string csv_number(double v) {
   std::snprintf(text, sizeof text, "%.10g", v);
   return text;
 }
+
+// A value the model or the file holds in single precision, as the shortest text that reads
+// back to it; empty when there is none.
+std::string single(double v) { return std::isnan(v) ? std::string() : shortest_text(static_cast<float>(v)); }
 
 const char* bound_name(Bound b) {
   switch (b) {
@@ -33,6 +38,22 @@ std::string calibration_csv(const CalibrationResult& r) {
     const ParameterStatistics& s = p.statistics;
     text += p.code + "," + csv_number(p.initial) + "," + csv_number(p.fitted) + "," + csv_number(s.standard_error) + "," +
             csv_number(s.lower95) + "," + csv_number(s.upper95) + "," + bound_name(s.at_bound) + "\n";
+  }
+  return text;
+}
+
+std::string residuals_csv(const CalibrationResult& r) {
+  std::string text =
+      "station,river_mile,record,quantity,minimum,mean,maximum,before,after,scaled_residual_before,"
+      "scaled_residual_after\n";
+  for (const Observation& o : r.observations) {
+    const double before = modelled_at(r.before.profiles, o);
+    const double after = r.after.ok ? modelled_at(r.after.profiles, o) : std::nan("");
+    const auto scaled = [&o](double modelled) { return o.weight * (modelled - o.measured) / o.spread; };
+    text += csv_field(o.label) + "," + csv_number(o.mile) + "," + std::to_string(o.record) + "," +
+            quantity_name(o.record) + "," + single(o.minimum) + "," + single(o.measured) + "," + single(o.maximum) +
+            "," + single(before) + "," + single(after) + "," + csv_number(scaled(before)) + "," +
+            csv_number(scaled(after)) + "\n";
   }
   return text;
 }

@@ -13,6 +13,12 @@ namespace halveron::engine {
 // An infinite error or bound is written inf; one that could not be had is left empty.
 std::string calibration_csv(const CalibrationResult& result);
 
+// station,river_mile,record,quantity,minimum,mean,maximum,before,after,scaled_residual_before,
+// scaled_residual_after: one row per observation fitted, the modelled values of the deck and
+// of the fitted run at its station, the residuals as the fit weighs them (weight times
+// modelled less measured, divided by the station's spread).
+std::string residuals_csv(const CalibrationResult& result);
+
 // label,group,river_mile,flow_cfs, the three concentrations and the three loads in lb/day:
 // one row per allocated load. A label holding a comma or quote is quoted.
 std::string allocation_csv(const AllocationResult& result);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "model/sensitivity_codes.h"
@@ -29,12 +30,15 @@ bool in_degrees(const std::string& code) {
 }
 
 // The model runs of the fit: every batch of points runs in parallel, each point one run
-// with the codes set to its values; the residuals are the weighted, scaled misfits.
+// with the codes set to its values; the residuals are the weighted, scaled misfits of the
+// observations kept. The runs of the first Jacobian, made to find the records no code
+// changes, are remembered, so that the fit starting there does not make them again.
 class Evaluator {
  public:
-  Evaluator(const Deck& deck, const CalibrationRequest& request, const std::vector<Observation>& obs,
-            std::size_t budget)
-      : deck_(deck), request_(request), obs_(obs), budget_(budget) {}
+  Evaluator(const Deck& deck, const CalibrationRequest& request, std::vector<Observation> obs, std::size_t budget)
+      : deck_(deck), request_(request), obs_(std::move(obs)), budget_(budget) {
+    for (std::size_t i = 0; i < obs_.size(); ++i) kept_.push_back(i);
+  }
 
   RunOptions options_at(const std::vector<double>& x) const {
     RunOptions o;
@@ -46,9 +50,9 @@ class Evaluator {
 
   std::vector<double> residuals_of(const RunResult& r) const {
     if (!r.ok) return {};
-    std::vector<double> res(obs_.size());
-    for (std::size_t i = 0; i < obs_.size(); ++i) {
-      const Observation& o = obs_[i];
+    std::vector<double> res(kept_.size());
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      const Observation& o = obs_[kept_[i]];
       res[i] = o.weight * (modelled_at(r.profiles, o) - o.measured) / o.spread;
     }
     return res;
@@ -56,18 +60,27 @@ class Evaluator {
 
   std::vector<std::vector<double>> operator()(const std::vector<std::vector<double>>& points) {
     std::vector<std::vector<double>> out(points.size());
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const auto known = remembered_.find(points[i]);
+      if (known == remembered_.end()) missing.push_back(i);
+      else out[i] = kept_of(known->second);
+    }
     Progress inner;
     inner.cancel = request_.progress.cancel;
     std::atomic<std::size_t> failed{0};
     const std::size_t made = run_parallel(
-        deck_, points.size(), request_.jobs, [&](std::size_t i) { return options_at(points[i]); },
-        [&](std::size_t i, RunResult& r) {
-          out[i] = residuals_of(r);
+        deck_, missing.size(), request_.jobs, [&](std::size_t k) { return options_at(points[missing[k]]); },
+        [&](std::size_t k, RunResult& r) {
+          out[missing[k]] = residuals_of(r);
           if (!r.ok) ++failed;
         },
         inner);
     failed_ += failed;
     count(made);
+    if (remember_) {
+      for (std::size_t i : missing) remembered_.emplace(points[i], out[i]);
+    }
     return out;
   }
 
@@ -85,13 +98,33 @@ class Evaluator {
   std::size_t runs() const { return runs_; }
   std::size_t failed_runs() const { return failed_; }
 
+  // The runs from now on are those of the fit: only the observations `keep` says are kept.
+  void fit_only(const std::vector<bool>& keep) {
+    remember_ = false;
+    kept_.clear();
+    for (std::size_t i = 0; i < obs_.size(); ++i) {
+      if (keep[i]) kept_.push_back(i);
+    }
+  }
+
  private:
+  // A remembered residual vector of every observation, cut to those kept.
+  std::vector<double> kept_of(const std::vector<double>& all) const {
+    if (all.empty()) return {};
+    std::vector<double> r;
+    for (std::size_t i : kept_) r.push_back(all[i]);
+    return r;
+  }
+
   const Deck& deck_;
   const CalibrationRequest& request_;
-  const std::vector<Observation>& obs_;
+  const std::vector<Observation> obs_;
+  std::vector<std::size_t> kept_;  // into obs_
   std::size_t budget_;
   std::size_t runs_ = 0;
   std::size_t failed_ = 0;
+  bool remember_ = true;
+  std::map<std::vector<double>, std::vector<double>> remembered_;
 };
 
 std::vector<QuantityFit> quantity_fits(const std::vector<Observation>& obs, const RunResult& before,
@@ -134,6 +167,23 @@ BoxProblem box_problem(const CalibrationRequest& request, std::size_t residuals,
   return p;
 }
 
+// The lowest change a code's quantity allows: a per-cent change at -100 % would make it vanish.
+double lowest_change(const std::string& code) {
+  return in_degrees(code) ? -std::numeric_limits<double>::infinity() : -100.0;
+}
+
+// The linear interval fitted -/+ t * stderr knows nothing of the bound below which the code's
+// quantity turns impossible: it is cut there, and a note says so and where it would reach.
+void clip_interval(const std::string& code, ParameterStatistics& s, std::vector<std::string>& notes) {
+  const double lowest = lowest_change(code);
+  if (!std::isfinite(s.lower95) || !(s.lower95 < lowest)) return;  // no interval at all: nothing to cut
+  const model::SensitivityCode* c = model::find_sensitivity_code(code);
+  notes.push_back(code + ": the 95 % interval is cut at " + significant_text(lowest) + " %, where " +
+                  std::string(c->acts_on) + " would vanish (the linear interval reaches " +
+                  significant_text(s.lower95, 4) + ")");
+  s.lower95 = lowest;
+}
+
 // The fitted values with their statistics from the Jacobian at the optimum, the correlations
 // and the warnings into `result`; returns the fitted values, in which a code without effect
 // keeps the deck's value wherever the search left it (the data say nothing of it).
@@ -162,9 +212,33 @@ std::vector<double> describe_fit(const CalibrationRequest& request, const BoxPro
   }
   for (std::size_t j = 0; j < n; ++j) {
     const FitParameter& f = request.parameters[j];
+    clip_interval(f.code, statistics[j], result.parameter_notes);
     result.parameters.push_back({f.code, f.lower, f.upper, problem.start[j], x[j], statistics[j]});
   }
   return x;
+}
+
+// Records no fitted code changes at the start say nothing of the codes: they are left out of
+// the fit with a note. False, with the reason in the result's message, when that leaves none.
+bool fit_influenced_records(BoxProblem& problem, Evaluator& evaluator, CalibrationResult& result) {
+  Eigen::MatrixXd jacobian;
+  if (!jacobian_at(problem, problem.start, jacobian)) {
+    evaluator.fit_only(std::vector<bool>(result.observations.size(), true));
+    return true;  // a run around the start failed: the fit will say so
+  }
+  const std::vector<bool> keep = influenced_observations(jacobian, result.observations, result.notes);
+  evaluator.fit_only(keep);
+  std::vector<Observation> kept;
+  for (std::size_t i = 0; i < keep.size(); ++i) {
+    if (keep[i]) kept.push_back(result.observations[i]);
+  }
+  result.observations = std::move(kept);
+  problem.residuals = result.observations.size();
+  if (result.observations.empty()) {
+    result.message = "none of the fitted codes changes the modelled values at the stations: there is nothing to fit";
+    return false;
+  }
+  return true;
 }
 
 CalibrationResult failure(AnalysisStatus status, std::string message) {
@@ -270,9 +344,16 @@ CalibrationResult calibrate(const Deck& deck, const graphics::MeasuredData& data
     return failed;
   }
 
+  budget += 2 * n;  // the Jacobian that finds the records no code changes
   Evaluator evaluator(deck, request, result.observations, budget);
   evaluator.count(1);  // the deck's own run
-  const BoxProblem problem = box_problem(request, result.observations.size(), evaluator);
+  BoxProblem problem = box_problem(request, result.observations.size(), evaluator);
+  if (!fit_influenced_records(problem, evaluator, result)) {
+    CalibrationResult failed = failure(AnalysisStatus::no_answer, result.message);
+    failed.runs_made = evaluator.runs();
+    failed.runs_failed = evaluator.failed_runs();
+    return failed;
+  }
   result.cost_before = half_sum_of_squares(evaluator.residuals_of(result.before));
 
   const FitOutcome fit =
@@ -281,11 +362,19 @@ CalibrationResult calibrate(const Deck& deck, const graphics::MeasuredData& data
           : fit_local(problem, kMaxIterations);
   result.stop = fit.reason;
   result.stopped = fit.detail;
-  result.cost_after = fit.cost;
 
   const std::vector<double> x = describe_fit(request, problem, fit, result);
   result.after = evaluator.run_at(x);
+  // The cost of the run at the values reported, whatever the fit had got to when it stopped.
+  result.cost_after = result.after.ok ? half_sum_of_squares(evaluator.residuals_of(result.after)) : fit.cost;
   result.quantities = quantity_fits(result.observations, result.before, result.after);
+  for (const QuantityFit& q : result.quantities) {
+    if (q.after.rmse > q.before.rmse) {
+      result.warnings.push_back(record_label(q.record) + " fits worse after the calibration: RMSE " +
+                                significant_text(q.after.rmse, 4) + " against " + significant_text(q.before.rmse, 4) +
+                                " before (the other records outweigh it)");
+    }
+  }
   result.runs_made = evaluator.runs();
   result.runs_failed = evaluator.failed_runs();
   const bool cancelled = fit.reason == FitStop::cancelled;

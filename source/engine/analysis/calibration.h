@@ -52,6 +52,7 @@ struct Observation {
   std::string label;
   double mile = 0.0;
   double measured = 0.0;  // the station mean
+  double minimum = 0.0, maximum = 0.0;  // the station's range as the file gives it
   double spread = 1.0;    // what the residual is divided by, in the quantity's unit
   double weight = 1.0;
   int junction = 0;       // the station lies between this junction and the next
@@ -65,6 +66,15 @@ struct Observation {
 bool build_observations(const graphics::MeasuredData& data, const RunResult& base, const std::vector<int>& records,
                         const std::vector<QuantityWeight>& weights, std::vector<Observation>& observations,
                         std::vector<std::string>& notes, std::string& error);
+
+// Which observations to fit: those of records that some fitted code changes, by the
+// Jacobian (observations x codes) at the start. A record whose rows are all zero, or
+// negligible beside the largest entry, is left out with a note in `notes`.
+std::vector<bool> influenced_observations(const Eigen::MatrixXd& jacobian, const std::vector<Observation>& obs,
+                                          std::vector<std::string>& notes);
+
+// "record 5 (Dissolved Oxygen)", as messages name a record.
+std::string record_label(int record);
 
 // The modelled value at the observation's station, linear in river mile between junctions.
 double modelled_at(const Profiles& profiles, const Observation& o);
@@ -93,6 +103,7 @@ struct CalibrationResult : AnalysisResult {
   std::vector<Observation> observations;
   std::vector<std::string> notes;     // about the observations
   std::vector<std::string> warnings;  // about the parameters
+  std::vector<std::string> parameter_notes;  // about their intervals (cut at a physical bound)
   double cost_before = 0.0, cost_after = 0.0;  // half the sum of squared weighted residuals
   int degrees_of_freedom = 0;
   FitStop stop = FitStop::failed;

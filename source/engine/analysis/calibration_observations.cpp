@@ -17,11 +17,6 @@ constexpr double kKmPerMile = 1.609;
 // back to this many decimals, so that a station given at a junction's mile lies on it.
 constexpr double kMileDecimals = 1e4;
 
-std::string record_name(int r) {
-  const std::string_view caption = graphics::plot_record_row(r).caption;
-  return "record " + std::to_string(r) + (caption.empty() ? "" : " (" + std::string(caption) + ")");
-}
-
 bool modelled(const RunResult& base, int r) {
   const int flag = graphics::plot_record_row(r).modelled;
   return flag == 0 || base.modelled[static_cast<std::size_t>(flag)];
@@ -95,15 +90,15 @@ bool check_records(const graphics::MeasuredData& data, const RunResult& base, co
       return false;
     }
     if (!fittable(r)) {
-      error = record_name(r) + " is given per channel, not at the junctions: it cannot be fitted";
+      error = record_label(r) + " is given per channel, not at the junctions: it cannot be fitted";
       return false;
     }
     if (!modelled(base, r)) {
-      error = "the deck does not model " + record_name(r);
+      error = "the deck does not model " + record_label(r);
       return false;
     }
     if (!has_stations(data, r)) {
-      error = "no station of the measured data has " + record_name(r);
+      error = "no station of the measured data has " + record_label(r);
       return false;
     }
   }
@@ -122,11 +117,13 @@ std::vector<Observation> observations_of(const graphics::MeasuredData& data, con
     o.label = std::string(records::trimmed(data.station_label[k]));
     o.mile = station_mile(data, k);
     o.measured = data.meas_mean(r, k);
+    o.minimum = data.meas_min(r, k);
+    o.maximum = data.meas_max(r, k);
     o.weight = weight;
     if (!place(base.profiles, o.mile, o.junction, o.fraction)) {
       char text[160];
       std::snprintf(text, sizeof text, "station %s at mile %.2f lies off the river: its %s is not fitted", o.label.c_str(),
-                    o.mile, record_name(r).c_str());
+                    o.mile, record_label(r).c_str());
       notes.emplace_back(text);
       continue;
     }
@@ -142,7 +139,7 @@ std::vector<Observation> observations_of(const graphics::MeasuredData& data, con
     assumed = assumed || sd <= 0.0;
   }
   if (assumed) {
-    notes.push_back(record_name(r) + ": no station range and no spread between stations; its residuals are taken "
+    notes.push_back(record_label(r) + ": no station range and no spread between stations; its residuals are taken "
                     "in its own unit");
   }
   return obs;
@@ -162,7 +159,7 @@ bool build_observations(const graphics::MeasuredData& data, const RunResult& bas
   if (!check_records(data, base, chosen, error)) return false;
   for (const QuantityWeight& w : weights) {
     if (std::find(chosen.begin(), chosen.end(), w.record) == chosen.end()) {
-      error = "a weight is given for " + record_name(w.record) + ", which is not fitted";
+      error = "a weight is given for " + record_label(w.record) + ", which is not fitted";
       return false;
     }
   }
@@ -179,6 +176,33 @@ bool build_observations(const graphics::MeasuredData& data, const RunResult& bas
     return false;
   }
   return true;
+}
+
+std::string record_label(int r) {
+  const std::string_view caption = graphics::plot_record_row(r).caption;
+  return "record " + std::to_string(r) + (caption.empty() ? "" : " (" + std::string(caption) + ")");
+}
+
+std::vector<bool> influenced_observations(const Eigen::MatrixXd& jacobian, const std::vector<Observation>& obs,
+                                          std::vector<std::string>& notes) {
+  const double largest = jacobian.size() == 0 ? 0.0 : jacobian.cwiseAbs().maxCoeff();
+  std::vector<int> records;
+  for (const Observation& o : obs) {
+    if (std::find(records.begin(), records.end(), o.record) == records.end()) records.push_back(o.record);
+  }
+  std::vector<bool> keep(obs.size(), true);
+  for (int r : records) {
+    double most = 0.0;
+    for (std::size_t i = 0; i < obs.size(); ++i) {
+      if (obs[i].record == r) most = std::max(most, jacobian.row(static_cast<Eigen::Index>(i)).cwiseAbs().maxCoeff());
+    }
+    if (largest > 0.0 && most > 1e-10 * largest) continue;
+    for (std::size_t i = 0; i < obs.size(); ++i) {
+      if (obs[i].record == r) keep[i] = false;
+    }
+    notes.push_back(record_label(r) + ": none of the fitted codes changes it at the stations; it is left out of the fit");
+  }
+  return keep;
 }
 
 double modelled_at(const Profiles& p, const Observation& o) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include <Eigen/Eigenvalues>
+#include <Eigen/QR>
 #include <boost/math/distributions/students_t.hpp>
 
 namespace halveron::engine {
@@ -64,6 +65,10 @@ Eigen::MatrixXd unit_covariance(const Eigen::MatrixXd& J, const std::vector<bool
   return cov;
 }
 
+// Below this share of the largest a pivot of the column-scaled Jacobian counts as zero: the
+// square root of the covariance's null-eigenvalue share, so both tests agree on a direction.
+constexpr double kRankThreshold = 1e-6;
+
 Bound bound_of(double x, double lower, double upper) {
   const double tolerance = 1e-6 * (upper - lower);
   if (x <= lower + tolerance) return Bound::lower;
@@ -83,12 +88,24 @@ std::vector<bool> without_effect(const Eigen::MatrixXd& J) {
   return none;
 }
 
+int jacobian_rank(const Eigen::MatrixXd& J) {
+  Eigen::MatrixXd scaled = J;
+  for (Eigen::Index j = 0; j < J.cols(); ++j) {
+    const double norm = J.col(j).norm();
+    if (norm > 0.0) scaled.col(j) /= norm;
+  }
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(scaled);
+  qr.setThreshold(kRankThreshold);
+  return static_cast<int>(qr.rank());
+}
+
 FitStatistics fit_statistics(const Eigen::MatrixXd& jacobian, const std::vector<double>& residuals,
                              const std::vector<double>& x, const std::vector<double>& lower,
                              const std::vector<double>& upper, const std::vector<std::string>& names) {
   const std::size_t n = x.size();
   FitStatistics st;
-  st.degrees_of_freedom = static_cast<int>(residuals.size()) - static_cast<int>(n);
+  st.rank = jacobian_rank(jacobian);
+  st.degrees_of_freedom = static_cast<int>(residuals.size()) - st.rank;
   double ssr = 0.0;
   for (double r : residuals) ssr += r * r;
   st.residual_variance = st.degrees_of_freedom > 0 ? ssr / st.degrees_of_freedom : kNaN;
@@ -117,8 +134,8 @@ FitStatistics fit_statistics(const Eigen::MatrixXd& jacobian, const std::vector<
   }
 
   if (st.degrees_of_freedom <= 0) {
-    st.warnings.push_back(std::to_string(residuals.size()) + " observations for " + std::to_string(n) +
-                          " parameters: no degrees of freedom are left for standard errors and intervals");
+    st.warnings.push_back(std::to_string(residuals.size()) + " observations for " + std::to_string(st.rank) +
+                          " independent parameters: no degrees of freedom are left for standard errors and intervals");
   }
   for (std::size_t j = 0; j < n; ++j) {
     ParameterStatistics& p = st.parameters[j];

@@ -21,7 +21,8 @@ struct ParameterStatistics {
 };
 
 struct FitStatistics {
-  int degrees_of_freedom = 0;  // residuals less parameters
+  int rank = 0;                // of the Jacobian: the parameters, or combinations, the data fix
+  int degrees_of_freedom = 0;  // residuals less the rank
   double residual_variance = 0.0;  // sum of squares / degrees of freedom
   std::vector<ParameterStatistics> parameters;
   std::vector<std::vector<double>> correlation;  // NaN in the rows of parameters the data do not fix
@@ -33,6 +34,11 @@ inline constexpr double kStrongCorrelation = 0.95;
 // The parameters whose Jacobian column is zero, or negligible beside the largest: the
 // residuals do not depend on them.
 std::vector<bool> without_effect(const Eigen::MatrixXd& jacobian);
+
+// The rank of `jacobian` with its columns scaled to unit length (so that units do not count),
+// by a column-pivoted QR: a column without effect, or one that is a combination of others,
+// adds nothing.
+int jacobian_rank(const Eigen::MatrixXd& jacobian);
 
 // `jacobian` is residuals x parameters at `x`, `residuals` the residuals there; `names` label
 // the warnings. An interval wider than the parameter's range, a correlation above 0.95 in

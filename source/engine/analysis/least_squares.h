@@ -35,7 +35,7 @@ enum class FitStop { converged, iteration_limit, evaluation_limit, cancelled, fa
 struct FitOutcome {
   std::vector<double> x;            // the best point found
   std::vector<double> residuals;    // at x
-  double cost = 0.0;                // half the sum of squared residuals at x
+  double cost = 0.0;                // half the sum of squared residuals at x; infinite when none was had
   FitStop reason = FitStop::failed;
   std::string detail;               // why it stopped, in words
   int iterations = 0;

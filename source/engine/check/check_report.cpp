@@ -15,10 +15,11 @@ namespace halveron::engine {
 
 namespace fs = std::filesystem;
 
-std::vector<Finding> check_deck(const CheckInput& input) {
-  std::vector<Finding> findings;
-  check::DeckFacts facts;
-  check::check_deck_lines(input.deck, findings, facts);
+namespace {
+
+// The companion files' checks and the order of all findings, after the deck's own check.
+std::vector<Finding> check_companions(const CheckInput& input, std::vector<Finding> findings,
+                                      const check::DeckFacts& facts) {
   if (input.measured) check::check_measured_data(*input.measured, facts, findings);
   if (input.sensitivity) check::check_sensitivity(*input.sensitivity, facts, findings);
   // Each file's findings in the order of its lines; the files keep deck, data, parameters.
@@ -32,6 +33,21 @@ std::vector<Finding> check_deck(const CheckInput& input) {
   return findings;
 }
 
+// The measured-data file named `name` by the deck at `deck_path`.
+std::string measured_path(const std::string& deck_path, const std::string& name) {
+  if (name.empty() || fs::path(name).is_absolute()) return name;
+  return deck_path.empty() ? std::string() : (fs::path(deck_path).parent_path() / name).string();
+}
+
+}  // namespace
+
+std::vector<Finding> check_deck(const CheckInput& input) {
+  std::vector<Finding> findings;
+  check::DeckFacts facts;
+  check::check_deck_lines(input.deck, findings, facts);
+  return check_companions(input, std::move(findings), facts);
+}
+
 std::string measured_data_name(const std::string& deck_text) {
   std::vector<Finding> ignored;
   check::DeckFacts facts;
@@ -40,9 +56,7 @@ std::string measured_data_name(const std::string& deck_text) {
 }
 
 std::string measured_data_path(const std::string& deck_path, const std::string& deck_text) {
-  const std::string name = measured_data_name(deck_text);
-  if (name.empty() || fs::path(name).is_absolute()) return name;
-  return deck_path.empty() ? std::string() : (fs::path(deck_path).parent_path() / name).string();
+  return measured_path(deck_path, measured_data_name(deck_text));
 }
 
 namespace {
@@ -92,11 +106,15 @@ bool check_files(const CheckFiles& files, std::vector<Finding>& findings, std::s
     error = "cannot read the deck " + files.deck;
     return false;
   }
+  // The deck's own check once: its facts name the measured-data file and serve the others.
+  std::vector<Finding> deck_findings;
+  check::DeckFacts facts;
+  check::check_deck_lines(input.deck, deck_findings, facts);
   std::string measured = files.with_measured ? files.measured : std::string();
-  const std::string named = files.with_measured ? measured_data_name(input.deck.text) : std::string();
+  const std::string named = files.with_measured ? facts.measured_name : std::string();
   bool named_missing = false;
   if (measured.empty() && !named.empty()) {
-    measured = measured_data_path(files.deck, input.deck.text);
+    measured = measured_path(files.deck, named);
     std::error_code code;
     named_missing = !measured.empty() && !fs::exists(measured, code);
   }
@@ -120,7 +138,7 @@ bool check_files(const CheckFiles& files, std::vector<Finding>& findings, std::s
       return false;
     }
   }
-  findings = check_deck(input);
+  findings = check_companions(input, std::move(deck_findings), facts);
   if (named_missing) missing_measured(findings, files.deck, input.deck.text, named, measured);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -663,19 +664,25 @@ void DeckChecker::geometry(const Line& flow_opening) {
 void DeckChecker::geometry_law(const GeometryLaw& law, const Line& no_table) {
   // A table at mile x as the run interpolates it: sorted by mile, linear between rows, the end
   // values beyond the ends; a code without a table is 0 everywhere.
-  const auto at = [&](std::string_view code, float x) {
+  struct Sorted {
+    model::RealArray mile{}, value{};
+    int n = 0;
+  };
+  const auto sorted = [&](std::string_view code) {
+    auto table = std::make_unique<Sorted>();
     const auto it = geometry_.find(code);
-    if (it == geometry_.end() || it->second.empty()) return 0.0f;
+    if (it == geometry_.end()) return table;
     std::vector<TableRow> rows = it->second;
     std::stable_sort(rows.begin(), rows.end(), [](const TableRow& a, const TableRow& b) { return a.mile < b.mile; });
-    model::RealArray mile{}, value{};
-    const int n = std::min<int>(static_cast<int>(rows.size()), model::RealArray::capacity());
-    for (int k = 1; k <= n; ++k) {
-      mile[k] = rows[static_cast<std::size_t>(k - 1)].mile;
-      value[k] = rows[static_cast<std::size_t>(k - 1)].value;
+    table->n = std::min<int>(static_cast<int>(rows.size()), model::RealArray::capacity());
+    for (int k = 1; k <= table->n; ++k) {
+      table->mile[k] = rows[static_cast<std::size_t>(k - 1)].mile;
+      table->value[k] = rows[static_cast<std::size_t>(k - 1)].value;
     }
-    return model::TABU(mile, value, x, n);
+    return table;
   };
+  const auto coefficient = sorted(law.coefficient), constant = sorted(law.constant);
+  const auto at = [](const Sorted& t, float x) { return t.n == 0 ? 0.0f : model::TABU(t.mile, t.value, x, t.n); };
   // The row to blame at mile x: of the constant's rows (else the coefficient's) 0 or below, the nearest.
   const auto blamed = [&](float x) -> const TableRow* {
     for (std::string_view code : {law.constant, law.coefficient}) {
@@ -693,7 +700,7 @@ void DeckChecker::geometry_law(const GeometryLaw& law, const Line& no_table) {
   std::set<const Line*> reported;
   for (int i = 1; i < n_junctions_; ++i) {
     const float x = facts_.rm_downstream + section_length_ / 2.0f + static_cast<float>(i - 1) * section_length_;
-    if (at(law.coefficient, x) > 0.0f || at(law.constant, x) > 0.0f) continue;
+    if (at(*coefficient, x) > 0.0f || at(*constant, x) > 0.0f) continue;
     const TableRow* row = blamed(x);
     const Line& line = row != nullptr ? *row->line : no_table;
     if (!reported.insert(&line).second) continue;
