@@ -172,14 +172,13 @@ BENCHMARK(BM_SensitivityAnalysis)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 void BM_ModelRuns(benchmark::State& state) {
   const engine::Deck deck = engine::Deck::from_text(bench_directory().deck_text, "river.dat");
   const int threads = static_cast<int>(state.range(0));
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  const int workers = threads == 0 ? cores : threads;
+  const int workers = engine::worker_count(threads, std::size_t(-1));  // 0: one per core
   const std::size_t count = 8 * static_cast<std::size_t>(workers);
   const engine::RunOptions options;
   std::size_t made = 0;
   for (auto _ : state) {
     made += engine::run_parallel(
-        deck, count, workers, [&](std::size_t) { return options; },
+        deck, count, threads, [&](std::size_t) { return options; },
         [](std::size_t, engine::RunResult& r) { benchmark::DoNotOptimize(r.ok); });
   }
   state.counters["workers"] = workers;

@@ -51,6 +51,48 @@ TEST(HydReaeration, EquationsGiveTheirChannelRates) {
   }
 }
 
+// At 1 ft/s every power of U is 1, so the cases above leave the velocity terms untested: at
+// other velocities (and another depth) each equation against its textbook form, evaluated
+// here in double precision, with the floor off so that only the equation is seen.
+TEST(HydReaeration, EquationsFollowTheirTextbookFormsAtOtherVelocities) {
+  struct Form {
+    int option;
+    double (*rate)(double u, double h);
+  };
+  const Form forms[] = {
+      {2, [](double u, double h) { return 11.6 * std::pow(u, 0.97) / std::pow(h, 1.67); }},    // Churchill
+      {3, [](double u, double h) { return 12.9 * std::sqrt(u) / std::pow(h, 1.5); }},          // O'Connor-Dobbins
+      {4, [](double u, double h) { return 21.7 * std::pow(u, 0.67) / std::pow(h, 1.85); }},    // Owens-Edwards-Gibbs
+      {6, [](double u, double h) { return 7.6 * u / std::pow(h, 1.33); }},                     // Langbein-Durham
+      {11, [](double u, double h) { return 4.022 * std::pow(u, 0.273) / std::pow(h, 0.894); }},  // Texas
+      {15, [](double u, double h) { return (6.56 * u + 1.0) / h * 2.18; }},                    // Veldanica
+      {17, [](double u, double h) { return 8.62 * u / std::pow(h, 1.5); }},                    // Isaacs-Gaudy
+  };
+  for (const Form& f : forms) {
+    for (float velocity : {0.4f, 2.5f}) {
+      Streams io;
+      auto s = reach_at(io, velocity, 6.0f);
+      s->reaeration_option = f.option;
+      s->minimum_kl = 0.0f;
+      int nerror = 0;
+      REAERC(*s, io.run, nerror);
+      ASSERT_EQ(nerror, 0);
+      const double expected = f.rate(s->mean_velocity[1], s->channel_depth[1]);
+      EXPECT_NEAR(s->mean_velocity[1], velocity, 1e-5f * velocity);
+      for (int j = 1; j <= s->n_junctions; ++j) {
+        EXPECT_NEAR(s->reaeration_rate[j], expected, 1e-5 * expected) << "option " << f.option << " at " << velocity << " ft/s";
+      }
+    }
+  }
+  // The reference case of O'Connor-Dobbins, 12.9 U^0.5 / H^1.5, at U = 2.25 ft/s, H = 9 ft: 12.9 * 1.5 / 27.
+  Streams io;
+  auto s = reach_at(io, 2.25f, 9.0f);
+  s->reaeration_option = 3;
+  int nerror = 0;
+  REAERC(*s, io.run, nerror);
+  EXPECT_NEAR(s->reaeration_rate[2], 0.716667f, 2e-5f);
+}
+
 // Escape coefficient 0.1 per ft, slope 0.0001 over a 5280 ft section: a fall of 0.528 ft;
 // at 1 ft/s the water spends 5280/86400 days at a junction, so the rate is 0.864 per day.
 TEST(HydReaeration, TsivoglouUsesFallOverTimeAndZeroFlowFallsToTheFloor) {

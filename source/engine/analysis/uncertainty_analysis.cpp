@@ -217,13 +217,12 @@ void monte_carlo(const Deck& deck, const UncertaintyRequest& request, const Layo
     res.standards.push_back({l.do_standards[k], minimum.empty() ? kNaN : static_cast<double>(below[k]) / static_cast<double>(minimum.size())});
   }
   const std::vector<double> partial = partial_rank_correlations(columns, minimum);
-  for (std::size_t k = 0; k < columns.size(); ++k) {
-    ParameterEffect e;
-    e.parameter = k;
-    e.rank_correlation = rank_correlation(columns[k], minimum);
-    e.partial_rank_correlation = partial[k];
-    res.effects.push_back(e);
-  }
+  res.effects.resize(columns.size());
+  parallel_for(columns.size(), request.jobs, [&](std::size_t k) {
+    res.effects[k].parameter = k;
+    res.effects[k].rank_correlation = rank_correlation(columns[k], minimum);
+    res.effects[k].partial_rank_correlation = partial[k];
+  });
   std::stable_sort(res.effects.begin(), res.effects.end(), [](const ParameterEffect& a, const ParameterEffect& b) {
     return std::fabs(a.rank_correlation) > std::fabs(b.rank_correlation);
   });

@@ -1,11 +1,15 @@
 #include "engine/analysis/uncertainty_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 #include "graphics/units.h"
 #include "graphics/plot_records.h"
 #include "engine/files/csv_text.h"
+#include "engine/run/worker_pool.h"
 
 namespace halveron::engine {
 
@@ -81,12 +85,27 @@ std::string fixed_junctions_text(const UncertaintyResult& r) {
   return out + "\n";
 }
 
+// Rows 0..count-1 formatted in pieces on the worker pool, one per core, and joined in order.
+std::string rows_text(std::string out, std::size_t count, const std::function<void(std::size_t, std::string&)>& row) {
+  constexpr std::size_t kRowsPerPiece = 256;
+  std::vector<std::string> pieces((count + kRowsPerPiece - 1) / kRowsPerPiece);
+  parallel_for(pieces.size(), 0, [&](std::size_t k) {
+    for (std::size_t i = k * kRowsPerPiece; i < std::min(count, (k + 1) * kRowsPerPiece); ++i) row(i, pieces[k]);
+  });
+  std::size_t size = out.size();
+  for (const std::string& piece : pieces) size += piece.size();
+  out.reserve(size);
+  for (const std::string& piece : pieces) out += piece;
+  return out;
+}
+
 }  // namespace
 
 std::string statistics_csv(const UncertaintyResult& r) {
-  std::string out = "junction,river_mile,river_km,quantity,unit,base,mean,sd,p05,p25,p50,p75,p95,p_below_standard\n";
   const Profiles& p = r.base.profiles;
-  for (int j = 1; j <= p.points; ++j) {
+  const std::string heading = "junction,river_mile,river_km,quantity,unit,base,mean,sd,p05,p25,p50,p75,p95,p_below_standard\n";
+  return rows_text(heading, static_cast<std::size_t>(std::max(p.points, 0)), [&](std::size_t row, std::string& out) {
+    const int j = static_cast<int>(row) + 1;
     for (const QuantityStatistics& q : r.quantities) {
       if (!q.modelled || q.cells.size() < static_cast<std::size_t>(j)) continue;
       const CellSummary& c = q.cells[static_cast<std::size_t>(j - 1)];
@@ -98,24 +117,22 @@ std::string statistics_csv(const UncertaintyResult& r) {
       out += ',' + (q.record == graphics::record::dissolved_oxygen ? significant_text(c.below, 6, "") : std::string()) +
              '\n';
     }
-  }
-  return out;
+  });
 }
 
 std::string samples_csv(const UncertaintyResult& r, const ParameterDistributions& distributions) {
-  std::string out = "run";
-  for (const UncertainParameter& p : distributions.parameters) out += ',' + p.code;
-  out += ",do_minimum,do_minimum_mile,ok\n";
-  for (std::size_t i = 0; i < r.samples.runs && i < r.outcomes.size(); ++i) {
+  std::string heading = "run";
+  for (const UncertainParameter& p : distributions.parameters) heading += ',' + p.code;
+  heading += ",do_minimum,do_minimum_mile,ok\n";
+  return rows_text(std::move(heading), std::min(r.samples.runs, r.outcomes.size()), [&](std::size_t i, std::string& out) {
     const RunOutcome& o = r.outcomes[i];
-    if (!o.made) continue;
+    if (!o.made) return;
     out += std::to_string(i + 1);
     for (std::size_t k = 0; k < r.samples.parameters; ++k) out += ',' + significant_text(r.samples.at(i, k), 6, "");
     const bool with_do = o.ok && r.has_do;
     out += ',' + (with_do ? significant_text(o.do_minimum, 6, "") : std::string()) + ',' +
            (with_do ? significant_text(o.do_minimum_mile, 6, "") : std::string()) + ',' + (o.ok ? "1" : "0") + '\n';
-  }
-  return out;
+  });
 }
 
 std::string summary_text(const UncertaintyResult& r, const ParameterDistributions& distributions) {
