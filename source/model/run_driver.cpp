@@ -250,6 +250,7 @@ bool read_group(CardReader& reader, const ModelState& network, ParsedDeck& deck)
   }
   if (g.code == "HALT") {
     deck.end = reader.end(ReadStop::closed);
+    deck.halted = true;
     return false;
   }
   ReadStop stop = ReadStop::closed;
@@ -324,6 +325,10 @@ ParsedDeck parse_deck(records::LineSource* lines) {
   while (read_group(reader, *network, deck)) {
   }
   return deck;
+}
+
+void read_line_after_halt(records::LineSource* lines, ParsedDeck& deck) {
+  if (std::string after; deck.halted && lines != nullptr && lines->next(after)) deck.after_halt = std::move(after);
 }
 
 void AUTOSS(ModelState& s, Run& run, int& nerror, const ParsedDeck& deck) {

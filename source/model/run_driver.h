@@ -2,6 +2,7 @@
 // One complete run of the model: the report header, the title and network cards, then
 // the groups of the deck one by one up to HALT.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,12 +51,18 @@ struct ParsedDeck {
   int n_sections = 0;
   std::vector<DeckGroup> groups;
   ReadEnd end;         // after the last group: HALT (closed) or the deck error met
+  bool halted = false; // reading ended at the HALT card
+  std::optional<std::string> after_halt;  // with read_line_after_halt: the deck line after HALT
 };
 
 // Reads a deck from its first line to HALT or the first deck error. The tables are
 // interpolated onto the network of its network card; a network that a run refuses ends the
 // reading there.
 ParsedDeck parse_deck(records::LineSource* lines);
+
+// The line after the HALT card into deck.after_halt (the measured-data file's name), from the
+// lines parse_deck read the deck from.
+void read_line_after_halt(records::LineSource* lines, ParsedDeck& deck);
 
 // One run of a deck as read: the report from its header on, the groups in deck order, the
 // deck error where reading met one. nerror is 0 after a successful run; the run ends at the

@@ -4,6 +4,7 @@
 
 #include "engine/check/deck_check.h"
 #include "engine/files/files.h"
+#include "engine/network/network.h"
 
 namespace halveron::shell {
 
@@ -25,7 +26,9 @@ std::string show_deck_check(const std::string& deck, model::MessageSink& window,
   if (!engine::is_regular_file(deck)) return {};
   engine::CheckFiles files;
   files.deck = deck;
-  if (!engine::check_files(files, findings, error)) {
+  const bool checked = engine::is_network_path(deck) ? engine::check_network(deck, findings, error)
+                                                     : engine::check_files(files, findings, error);
+  if (!checked) {
     window.line("     ..... DECK NOT CHECKED: " + error);
     return {};
   }
@@ -40,7 +43,10 @@ std::string show_deck_check(const std::string& deck, model::MessageSink& window,
   for (std::size_t k = 0; k < findings.size() && k < static_cast<std::size_t>(kFindingsShown); ++k) {
     const engine::Finding& f = findings[k];
     window.line("     " + file_name(f.file) + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " +
-                (f.severity == engine::Severity::error ? "error: " : "warning: ") + f.message);
+                (f.severity == engine::Severity::error     ? "error: "
+                 : f.severity == engine::Severity::warning ? "warning: "
+                                                           : "note: ") +
+                f.message);
   }
   // A unique name of the program's own: it never replaces a file of the user's.
   engine::ScratchFile file;

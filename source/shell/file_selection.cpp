@@ -9,13 +9,14 @@ using platform::FileFilter;
 const FileFilter kTxt{".TXT files", "*.txt"};
 const FileFilter kDat{".DAT files", "*.dat;*.f"};
 const FileFilter kIn{".IN files", "*.in"};
+const FileFilter kNet{".NET networks of reaches", "*.net"};
 const FileFilter kAll{"All files", "*.*"};
 
 std::vector<FileFilter> deck_filters(int extnflag) {
   switch (extnflag) {
-    case 2: return {kDat, kIn, kTxt, kAll};
-    case 3: return {kIn, kTxt, kDat, kAll};
-    default: return {kTxt, kDat, kIn, kAll};  // 1, and any value a hand-edited INI file holds
+    case 2: return {kDat, kIn, kTxt, kNet, kAll};
+    case 3: return {kIn, kTxt, kDat, kNet, kAll};
+    default: return {kTxt, kDat, kIn, kNet, kAll};  // 1, and any value a hand-edited INI file holds
   }
 }
 

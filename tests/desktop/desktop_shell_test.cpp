@@ -216,6 +216,31 @@ class DesktopShellTest : public QObject {
     QVERIFY(!QFile::exists(QString::fromStdString(findings_file)));  // removed with the program
   }
 
+  void a_network_loads_with_its_check_and_runs_every_reach() {
+    QTemporaryDir start;
+    QDir(start.path()).mkpath("cobb_network");
+    copy_example(QDir(start.path()));
+    const QDir net(start.filePath("cobb_network"));
+    for (const QString& name : QDir(QStringLiteral(HALVERON_SOURCE_DIR "/examples/cobb_network")).entryList(QDir::Files))
+      QFile::copy(QStringLiteral(HALVERON_SOURCE_DIR "/examples/cobb_network/") + name, net.filePath(name));
+    InDirectory here(start.path());
+    write_file(start.filePath("halveron.ini"), "viewflag=F\n");
+    ScriptedDesktop desktop;
+    shell::DesktopShell shell(desktop);
+    desktop.answers = {net.filePath("cobb_river.net").toStdString()};
+    shell.LOAD();
+    QString text = shell.frame().text_window().toPlainText();
+    QVERIFY2(text.contains("..... DECK CHECKED: 0 ERRORS, 0 WARNINGS"), qPrintable(text));
+    QVERIFY2(text.contains("cobb_main.dat:122:1: note: this card stands for tributary MILL"), qPrintable(text));
+    shell.XQT();
+    text = shell.frame().text_window().toPlainText();
+    QVERIFY2(text.contains("..... REACH MILL: " + net.filePath("mill_creek.dat")), qPrintable(text));
+    QVERIFY2(text.contains("SYSTEM MINIMUM DO 4.67 MG/L IN REACH COBB AT RIVER MILE 9.00"), qPrintable(text));
+    for (const char* report : {"cobb_main.out", "mill_creek.out", "cedar_run.out"}) QVERIFY(net.exists(report));
+    QVERIFY(shell.app().execution && shell.app().execution->base_ok());  // the outlet's, for the views
+    QCOMPARE(shell.app().execution->files.datafile, net.filePath("cobb_main.dat").toStdString());
+  }
+
   void execution_opens_the_plot_window_and_keeps_or_deletes_plot_files() {
     for (const bool plotflag : {false, true}) {
       QTemporaryDir start;

@@ -79,7 +79,7 @@ class MenuAndEditorTest : public QObject {
     for (const Case& c : cases) {
       const auto request = shell::file_dialog_request(c.kind, c.extnflag, shell::kOpenDialog, {});
       QCOMPARE(request.title, c.title);
-      QCOMPARE(request.filters.size(), std::size_t(c.kind == 1 ? 4 : 3));
+      QCOMPARE(request.filters.size(), std::size_t(c.kind == 1 ? 5 : 3));  // decks: and networks
       QCOMPARE(request.filters.front().text + "|" + request.filters.front().patterns, c.first);
       QCOMPARE(request.filters.back().text + "|" + request.filters.back().patterns, c.last);
     }

@@ -100,6 +100,13 @@ TEST_F(NetworkCommand, PlotsOfAReachAndOfAPath) {
   }
 }
 
+TEST_F(NetworkCommand, TheAnalysesTakeOneDeck) {
+  for (const char* args : {"uncertainty cobb_river.net --spec ../cobb_river.unc", "allocate cobb_river.net --load LOAD@21"}) {
+    EXPECT_EQ(halveron(args), 2) << args;
+    EXPECT_NE(err.find("the analyses take one deck, not a network of reaches"), std::string::npos) << err;
+  }
+}
+
 TEST_F(NetworkCommand, ARefusedNetworkRunsNothing) {
   write_file(net / "bad.net", "REACH COBB cobb_main.dat\nREACH MILL mill_creek.dat\nJOIN MILL INTO COBB AT 31.0\n");
   EXPECT_EQ(halveron("check bad.net"), 1);

@@ -8,6 +8,7 @@
 #include "engine/check/check_support.h"
 #include "engine/check/deck_check.h"
 #include "engine/deck/parameter_distributions.h"
+#include "engine/network/network.h"
 
 namespace halveron::engine {
 
@@ -62,6 +63,12 @@ std::vector<Finding> InputCheck::warnings() const { return of_severity(findings,
 
 InputCheck check_analysis_inputs(const AnalysisInputs& inputs) {
   InputCheck out;
+  // A network of reaches is run by `run` and `plot`; the analyses take one deck at a time.
+  if (is_network_path(inputs.deck_path)) {
+    out.error = "the analyses take one deck, not a network of reaches (" + inputs.deck_path +
+                "): give the deck of one of its reaches";
+    return out;
+  }
   CheckFiles files;
   files.deck = inputs.deck_path;
   files.deck_text = inputs.deck_text;

@@ -10,6 +10,7 @@
 #include "engine/check/check_passes.h"
 #include "records/record.h"
 #include "engine/check/deck_check.h"
+#include "model/run_driver.h"
 
 namespace halveron::engine {
 
@@ -49,10 +50,17 @@ std::vector<Finding> check_deck(const CheckInput& input) {
 }
 
 std::string measured_data_name(const std::string& deck_text) {
-  std::vector<Finding> ignored;
-  check::DeckFacts facts;
-  check::check_deck_lines({"", deck_text}, ignored, facts);
-  return facts.measured_name;
+  records::StringLines lines(deck_text);
+  model::ParsedDeck deck = model::parse_deck(&lines);
+  model::read_line_after_halt(&lines, deck);
+  return measured_data_name(deck);
+}
+
+std::string measured_data_name(const model::ParsedDeck& deck) {
+  if (!deck.halted || !deck.after_halt) return {};
+  // As the model's graphs open it: columns 1-30, trailing blanks removed (a leading blank stays).
+  std::string_view line = *deck.after_halt;
+  return std::string(records::trimmed(line.substr(0, std::min<std::size_t>(line.size(), 30))));
 }
 
 std::string measured_data_path(const std::string& deck_path, const std::string& deck_text) {

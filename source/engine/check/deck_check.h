@@ -13,6 +13,10 @@
 
 #include "engine/check/findings.h"
 
+namespace halveron::model {
+struct ParsedDeck;
+}
+
 namespace halveron::engine {
 
 struct CheckInput {
@@ -26,8 +30,10 @@ std::vector<Finding> check_deck(const CheckInput& input);
 
 // The measured-data file a deck names: columns 1-30 of the line the model reads after its
 // HALT card (not the first line that starts with HALT), trailing blanks removed; empty when it
-// names none. Every front end and the execution take the name from here.
+// names none. Every front end and the execution take the name from here; the second form from
+// the deck as the model has read it already.
 std::string measured_data_name(const std::string& deck_text);
+std::string measured_data_name(const model::ParsedDeck& deck);
 
 // The path of that file: as written when absolute, else in the deck's folder. Empty when the
 // deck names none, or names a relative one and `deck_path` is empty (a deck held as text only).

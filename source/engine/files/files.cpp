@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/files/new_file.h"
+
 namespace halveron::engine {
 
 namespace fs = std::filesystem;
@@ -106,6 +108,17 @@ bool ScratchFile::commit(const std::string& final_path) {
   return ok;
 }
 
+std::string ScratchFile::release() {
+  if (file_ == nullptr) return {};
+  bool ok = !failed_ && std::fflush(file_) == 0 && std::ferror(file_) == 0;
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  if (!ok) ::unlink(path_.c_str());
+  std::string released = ok ? path_ : std::string();
+  path_.clear();
+  return released;
+}
+
 void ScratchFile::discard() {
   if (file_ != nullptr) {
     std::fclose(file_);
@@ -116,12 +129,8 @@ void ScratchFile::discard() {
 }
 
 bool replace_file(const std::string& path, std::string_view text) {
-  const std::size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  ScratchFile scratch;
-  if (!scratch.create(folder_of(path), "." + name + ".", ".tmp")) return false;
-  scratch.write(text);
-  return scratch.commit(path);
+  std::string error;
+  return write_new_file(path, text, true, error);
 }
 
 bool create_empty_file(const std::string& path) {

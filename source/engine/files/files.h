@@ -47,6 +47,10 @@ class ScratchFile {
   // write, the close or the rename failed.
   bool commit(const std::string& final_path);
   void discard();
+  // Flushes and closes the file and hands over its name: the caller then owns the file (a
+  // writer that opens files by name fills it). Empty when a write or the close failed (the file
+  // is then removed).
+  std::string release();
 
  private:
   std::FILE* file_ = nullptr;
@@ -56,6 +60,7 @@ class ScratchFile {
 
 // Writes `text` to a scratch file beside `path` and renames it over `path`, so a crash or a
 // full disk never leaves a truncated file. False when any step fails; the old file then stays.
+// The same as write_new_file (new_file.h) with leave to replace.
 bool replace_file(const std::string& path, std::string_view text);
 
 // Creates an empty file at `path` when none exists; false when it cannot be created.

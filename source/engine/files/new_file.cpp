@@ -1,11 +1,13 @@
 #include "engine/files/new_file.h"
 
-#include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include <unistd.h>
+
+#include "engine/files/files.h"
 
 namespace halveron::engine {
 
@@ -13,15 +15,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A name no other writer uses: hidden, beside the target, with the target's extension so
-// that writers choosing a format by extension see the right one.
-fs::path temporary_beside(const fs::path& path) {
-  static std::atomic<unsigned> counter{0};
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  std::string name(1, '.');
-  name.append(path.stem().string()).append(".part").append(std::to_string(stamp)).append("-");
-  name.append(std::to_string(counter.fetch_add(1))).append(path.extension().string());
-  return path.parent_path() / name;
+// A new empty file no other writer uses: hidden, beside the target, created exclusively with
+// the usual permissions, with the target's extension so that writers choosing a format by
+// extension see the right one. Its path, or empty (with the reason in `error`) when it cannot be.
+fs::path temporary_beside(const fs::path& path, std::string& error) {
+  ScratchFile scratch;
+  const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
+  std::string prefix(1, '.');  // appended, not added: GCC 12 warns wrongly on "." + string
+  prefix.append(path.stem().string()).append(".part");
+  std::string made;
+  if (scratch.create(folder, prefix, path.extension().string())) made = scratch.release();
+  if (made.empty()) error = "cannot write " + path.string() + ": " + std::strerror(errno);
+  return made;
 }
 
 // Moves `from` to `to`; without `replace` only when nothing is at `to` (a hard link fails on
@@ -55,7 +60,8 @@ bool place_new_file(const fs::path& path, bool replace,
     error = path.string() + " already exists";
     return false;
   }
-  const fs::path temporary = temporary_beside(path);
+  const fs::path temporary = temporary_beside(path, error);
+  if (temporary.empty()) return false;
   const bool ok = write(temporary, error) && move_into_place(temporary, path, replace, error);
   fs::remove(temporary, ec);
   return ok;
@@ -64,7 +70,7 @@ bool place_new_file(const fs::path& path, bool replace,
 namespace {
 
 bool write_text(const fs::path& temporary, const fs::path& path, std::string_view text, std::string& error) {
-  std::FILE* f = std::fopen(temporary.c_str(), "wbx");
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
   if (f == nullptr) {
     error = "cannot write " + path.string();
     return false;
@@ -126,7 +132,8 @@ bool OutputFiles::add(const fs::path& path, bool replace,
     error = path.string() + " already exists";
     return false;
   }
-  const fs::path temporary = temporary_beside(path);
+  const fs::path temporary = temporary_beside(path, error);
+  if (temporary.empty()) return false;
   staged_.push_back({temporary, path, replace});  // removed with the rest if the write fails
   if (write(temporary, error)) return true;
   name_destination(error, temporary, path);

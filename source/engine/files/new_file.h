@@ -1,6 +1,7 @@
 #pragma once
-// Output files written whole or not at all: the content goes to a new file beside the target,
-// which is then renamed into place. Without leave to replace, an existing file is never touched.
+// Output files written whole or not at all: the content goes to a new file beside the target
+// (a ScratchFile of files.h, the one way the engine and its front ends make one), which is then
+// renamed into place. Without leave to replace, an existing file is never touched.
 
 #include <filesystem>
 #include <functional>

@@ -387,6 +387,7 @@ bool Loader::load(std::string_view text, std::vector<NetworkReach>& reaches, std
     reach.name = d.statement.name.text;
     reach.deck_path = d.deck_path;
     reach.deck_text = d.tributaries.empty() ? d.cards.text() : main_text(d);
+    reach.deck = Deck::from_text(reach.deck_text, reach.deck_path);
     reach.main = d.main;
     reach.join_mile = d.join != nullptr ? d.join->mile : 0.0f;
     if (d.main >= 0) reach.join_junction = drafts_[static_cast<std::size_t>(d.main)].geometry.junction(reach.join_mile);

@@ -35,6 +35,7 @@ struct NetworkReach {
   std::string deck_path;  // the network file's folder joined with the deck as written
   std::string deck_text;  // as the network runs it: the cards standing for its tributaries
                           // turned into comments (line numbers unchanged)
+  Deck deck = Deck::from_text("");  // deck_text read once, for the runs in memory
   int main = -1;          // the reach its mouth flows into; -1: the outlet
   float join_mile = 0.0f;
   int join_junction = 0;  // the junction of the reach below that the mouth flows into

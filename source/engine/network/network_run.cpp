@@ -292,7 +292,7 @@ std::vector<RunResult> run_network_once(const Network& network, const std::funct
     for (const NetworkJoin& j : reach.inflows) mouths[static_cast<std::size_t>(j.tributary)] = &results[static_cast<std::size_t>(j.tributary)].mouth;
     RunOptions options = options_of(r);
     options.added_inflows = network.inflows_into(r, mouths);
-    results[static_cast<std::size_t>(r)] = runner.run(Deck::from_text(reach.deck_text, reach.deck_path), options);
+    results[static_cast<std::size_t>(r)] = runner.run(reach.deck, options);
     return results[static_cast<std::size_t>(r)].ok;
   });
   return results;

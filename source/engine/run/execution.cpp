@@ -306,7 +306,7 @@ bool Execution::emit(std::size_t i, RunResult& r, bool streamed) {
     if (i == 0) say(layout("(5X,'..... GRAPHICS DATA FOR PLOT',I2,' WRITTEN TO UNIT',I3)"), {1, 11});
   }
   if (i == 0 && rq_.graphics && rq_.overlay) {
-    out_.overlay_file = records::fixed(measured_data_name(deck_->text()), 30);
+    out_.overlay_file = records::fixed(measured_data_name(deck_->parsed()), 30);
   }
   out_.runs.push_back(std::move(run));
   return true;

@@ -145,7 +145,9 @@ Deck Deck::from_text(std::string text, std::string path) {
   records::drop_byte_order_mark(text);
   d.text_ = std::make_shared<const std::string>(std::move(text));
   TextLines lines(*d.text_);
-  d.parsed_ = std::make_shared<const model::ParsedDeck>(model::parse_deck(&lines));
+  auto parsed = std::make_shared<model::ParsedDeck>(model::parse_deck(&lines));
+  model::read_line_after_halt(&lines, *parsed);
+  d.parsed_ = std::move(parsed);
   d.path_ = std::move(path);
   return d;
 }
