@@ -45,4 +45,5 @@ PYBIND11_MODULE(_halveron, m) {
   bind_networks(m);
   bind_tables(m);
   bind_measured_data(m);
+  bind_sensitivity(m);
 }

@@ -19,6 +19,8 @@ const Command kCommands[] = {
     {"calibrate", kCalibrateUsage, "fit sensitivity codes to the measured data by bounded least squares", calibrate_command},
     {"uncertainty", kUncertaintyUsage, "Monte Carlo, Latin hypercube or first-order uncertainty of a deck's profiles",
      uncertainty_command},
+    {"sensitivity", kSensitivityUsage, "Morris screening or Sobol indices: which parameters explain the DO's spread",
+     sensitivity_command},
 };
 
 void usage(std::ostream& out) {

@@ -39,4 +39,7 @@ int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& er
 extern const char* const kUncertaintyUsage;
 int uncertainty_command(int argc, char** argv, std::ostream& out, std::ostream& err);
 
+extern const char* const kSensitivityUsage;
+int sensitivity_command(int argc, char** argv, std::ostream& out, std::ostream& err);
+
 }  // namespace halveron::cli

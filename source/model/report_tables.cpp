@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "records/numbers.h"
+
 namespace halveron::model {
 
 using records::layout;
@@ -43,53 +45,45 @@ void write_headings(Run& run, std::string_view label) {
 // columns, and the first column continues below the block.
 int entry_at(int r, int c, int nq, int nr) { return c == 0 ? r : r + c * nq + nr; }
 
-// The value fields of the table, four a line for the block, then one a line.
-void write_values(Form form, int nq, std::vector<records::Value>& fields, std::string& lines) {
-  static const auto& decimal_four = layout("(4F10.3)");
-  static const auto& exponential_four = layout("(1P,4E10.3)");
-  static const auto& decimal_one = layout("(F10.3)");
-  static const auto& exponential_one = layout("(1P,E10.3)");
-  const std::span<const records::Value> all(fields);
-  const auto block = static_cast<std::size_t>(4 * nq);
-  lines.clear();
-  if (block > 0) records::write(form == Form::decimal ? decimal_four : exponential_four, all.first(block), lines);
-  if (all.size() > block)
-    records::write(form == Form::decimal ? decimal_one : exponential_one, all.subspan(block), lines);
+constexpr std::size_t kColumns = TableColumns::kWidth;
+constexpr int kValue = 10;  // F10.3 or 1P,E10.3
+
+// One value field, written straight into the line as the layouts (4F10.3) and (1P,4E10.3)
+// write it: the same field conversions, without building the values and the layout's pass.
+void put_value(Form form, float value, char* out) {
+  if (form == Form::decimal) {
+    records::format_fixed(value, kValue, 3, 0, out);
+  } else {
+    records::format_exponent(value, kValue, 3, 1, out);
+  }
 }
 
-constexpr std::size_t kColumns = TableColumns::kWidth;
-constexpr std::size_t kValue = 10;  // F10.3 or E10.3
-
 // One entry: its cached number and mile columns, then its value field.
-char* put_entry(char* out, const char* prefixes, int entry, const char*& value) {
+char* put_entry(char* out, const char* prefixes, int entry, Form form, float value) {
   std::memcpy(out, prefixes + static_cast<std::size_t>(entry - 1) * kColumns, kColumns);
-  std::memcpy(out + kColumns, value, kValue);
-  value += kValue;
+  put_value(form, value, out + kColumns);
   return out + kColumns + kValue;
 }
 
+// Four entries a line for the block, then one a line.
 void write_entries(Run& run, Form form, int n, const RealArray& positions, const RealArray& values) {
   TableColumns& t = run.table_columns;
   const char* const prefixes = t.prefixes(positions.data(), n).data();
   const int nq = n / 4;
   const int nr = n - 4 * nq;
-  t.fields.clear();
-  for (int r = 1; r <= nq; ++r) {
-    for (int c = 0; c < 4; ++c) t.fields.emplace_back(values[entry_at(r, c, nq, nr)]);
-  }
-  for (int entry = nq + 1; entry <= nq + nr; ++entry) t.fields.emplace_back(values[entry]);
-  write_values(form, nq, t.fields, t.values);
-  const char* value = t.values.data();
   const std::size_t size = static_cast<std::size_t>(nq) * (4 * (kColumns + kValue) + 1) +
                            static_cast<std::size_t>(nr) * (kColumns + kValue + 1);
   if (t.text.size() < size) t.text.resize(size);  // grown, never shrunk: no refill per table
   char* out = t.text.data();
-  for (int r = 1; r <= nq; ++r, ++value) {
-    for (int c = 0; c < 4; ++c) out = put_entry(out, prefixes, entry_at(r, c, nq, nr), value);
+  for (int r = 1; r <= nq; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      const int entry = entry_at(r, c, nq, nr);
+      out = put_entry(out, prefixes, entry, form, values[entry]);
+    }
     *out++ = '\n';
   }
-  for (int entry = nq + 1; entry <= nq + nr; ++entry, ++value) {
-    out = put_entry(out, prefixes, entry, value);
+  for (int entry = nq + 1; entry <= nq + nr; ++entry) {
+    out = put_entry(out, prefixes, entry, form, values[entry]);
     *out++ = '\n';
   }
   if (run.report != nullptr) run.report->write_text(std::string_view(t.text.data(), size));

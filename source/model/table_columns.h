@@ -19,7 +19,7 @@ class TableColumns {
   // Valid until the next call.
   std::string_view prefixes(const float* positions, int count);
 
-  // Scratch of the table being written, kept to spare an allocation per table.
+  // Scratch of the columns and of the table being written, kept to spare an allocation per table.
   std::vector<records::Value> fields;
   std::string values;
   std::string text;

@@ -13,6 +13,7 @@
 #include "shell/desktop_views.h"
 #include "shell/editor_commands.h"
 #include "shell/execute.h"
+#include "shell/global_sensitivity_dialog.h"
 #include "shell/menu_commands.h"
 #include "shell/preferences_dialog.h"
 #include "shell/sensitivity_dialog.h"
@@ -47,7 +48,8 @@ DesktopShell::DesktopShell(platform::DesktopServices& desktop)
                   {[this] { LOAD(); }, [this] { EDIT(); }, [this] { OVER(); }, [this] { WINSENS(); },
                    [this] { XQT(); }, [this] { VIEWOUT(); }, [this] { VIEWSEN(); }, [this] { WINPREF(); },
                    [this] { about(); }, [this] { exit(); }, [this] { VIEWCHECK(); }, [this] { uncertainty(); },
-                   [this] { calibrate(); }, [this] { allocate(); }, [this] { check_deck(); }});
+                   [this] { calibrate(); }, [this] { allocate(); }, [this] { check_deck(); },
+                   [this] { global_sensitivity(); }});
   connect(&frame_->text_window(), &TextWindow::double_clicked, this, &DesktopShell::exit);
   WINSTART();
 }
@@ -180,6 +182,12 @@ void DesktopShell::uncertainty() {
   if (!deck_loaded()) return;
   UncertaintyDialog dialog(analysis_context(), frame_.get());
   if (completed_run(dialog)) show_result(uncertainty_plot(dialog.result(), dialog.measured(), app_->files.datafile));
+}
+
+void DesktopShell::global_sensitivity() {
+  if (!deck_loaded()) return;
+  GlobalSensitivityDialog dialog(analysis_context(), frame_.get());
+  if (completed_run(dialog)) show_result(global_sensitivity_plot(dialog.result()));
 }
 
 void DesktopShell::calibrate() {

@@ -46,6 +46,7 @@ class DesktopShell : public QObject {
   // The "Analyses" menu: each dialog runs its analysis; a completed run's result opens in
   // the plot window.
   void uncertainty();
+  void global_sensitivity();
   void calibrate();
   void allocate();
   void check_deck();

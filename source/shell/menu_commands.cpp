@@ -40,6 +40,7 @@ void INITIALSETTINGS(QMenuBar& bar, const MenuCommands& commands) {
   add_item(*analyses, "Uncertainty...", commands.uncertainty);
   add_item(*analyses, "Calibrate...", commands.calibrate);
   add_item(*analyses, "Allocate Loads...", commands.allocate);
+  add_item(*analyses, "Global Sensitivity...", commands.global_sensitivity);
   add_item(*analyses, "Check Deck", commands.check_deck);
 }
 

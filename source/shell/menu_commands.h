@@ -13,6 +13,7 @@ struct MenuCommands {
   std::function<void()> view_output, view_table, preferences, about, exit;
   std::function<void()> view_check;  // the findings of the check made at Load
   std::function<void()> uncertainty, calibrate, allocate, check_deck;
+  std::function<void()> global_sensitivity;  // Morris screening and Sobol indices
 };
 
 // Builds the menu bar; each entry calls its command when chosen.

@@ -30,7 +30,8 @@ class MenuAndEditorTest : public QObject {
     auto note = [&ran](const char* name) { return [&ran, name] { ran << name; }; };
     shell::MenuCommands commands{note("load"),   note("edit"),  note("over"),  note("sens"), note("xqt"),
                                  note("vout"),   note("vsen"),  note("pref"),  note("about"), note("exit"),
-                                 note("vchk"),   note("unc"),   note("cal"),   note("alloc"), note("check")};
+                                 note("vchk"),   note("unc"),   note("cal"),   note("alloc"), note("check"),
+                                 note("gsa")};
     shell::INITIALSETTINGS(bar, commands);
 
     QStringList titles;
@@ -60,8 +61,8 @@ class MenuAndEditorTest : public QObject {
       items << a->text();
       a->trigger();
     }
-    QCOMPARE(items, (QStringList{"Uncertainty...", "Calibrate...", "Allocate Loads...", "Check Deck"}));
-    QCOMPARE(ran, (QStringList{"unc", "cal", "alloc", "check"}));
+    QCOMPARE(items, (QStringList{"Uncertainty...", "Calibrate...", "Allocate Loads...", "Global Sensitivity...", "Check Deck"}));
+    QCOMPARE(ran, (QStringList{"unc", "cal", "alloc", "gsa", "check"}));
   }
 
   void file_dialog_kinds_offer_their_titles_and_filters() {

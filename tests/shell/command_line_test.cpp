@@ -71,6 +71,7 @@ TEST(CommandLine, OneConventionForEveryCommand) {
       {"calibrate", {{"d.dat", "--fit", "COXY"}, "--seed", "3"}},
       {"allocate", {{"d.dat", "--load", "L"}, "--rule", "each"}},
       {"uncertainty", {{"d.dat", "--spec", "r.unc"}, "--runs", "10"}},
+      {"sensitivity", {{"d.dat", "--spec", "r.unc", "--method", "sobol"}, "--bootstrap", "10"}},
   };
   for (const Command& c : halveron::cli::commands()) {
     SCOPED_TRACE(c.name);
@@ -115,6 +116,7 @@ TEST(CommandLine, ValuesOutOfRangeAreRefusedWithTheRange) {
       {{"plot", "d.dat", "--out", "g.png", "--size=99x100"},
        "invalid value '99x100' of --size (WxH, each from 100 to 20000 pixels)"},
       {{"check", "d.dat", "--format", "xml"}, "invalid value 'xml' of --format (use text or json)"},
+      {{"sensitivity", "d.dat", "--spec", "r.unc", "--method=fast"}, "invalid value 'fast' of --method (use morris or sobol)"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(args.back());

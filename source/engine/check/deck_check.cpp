@@ -143,6 +143,9 @@ class DeckChecker {
   const Line* data_opening_ = nullptr;
   void geometry(const Line& flow_opening);
   void geometry_law(const GeometryLaw& law, const Line& no_table);
+  std::unique_ptr<struct MileValues> geometry_table(std::string_view code) const;
+  const TableRow* blamed_row(const GeometryLaw& law, float x) const;
+  void negative_geometry(const GeometryLaw& law, const std::set<const Line*>& reported);
 
   // The next line that is not a comment; nullptr at the end of the deck.
   const Line* next_card() {
@@ -661,68 +664,72 @@ void DeckChecker::geometry(const Line& flow_opening) {
   for (const GeometryLaw& law : kGeometryLaws) geometry_law(law, data_opening_ != nullptr ? *data_opening_ : flow_opening);
 }
 
-void DeckChecker::geometry_law(const GeometryLaw& law, const Line& no_table) {
-  // A table at mile x as the run interpolates it: sorted by mile, linear between rows, the end
-  // values beyond the ends; a code without a table is 0 everywhere.
-  struct Sorted {
-    model::RealArray mile{}, value{};
-    int n = 0;
-  };
-  const auto sorted = [&](std::string_view code) {
-    auto table = std::make_unique<Sorted>();
+// A geometry table as the run interpolates it: sorted by mile, linear between rows, the end
+// values beyond the ends; a code without a table is 0 everywhere.
+struct MileValues {
+  model::RealArray mile{}, value{};
+  int n = 0;
+  float at(float x) const { return n == 0 ? 0.0f : model::TABU(mile, value, x, n); }
+};
+
+std::unique_ptr<MileValues> DeckChecker::geometry_table(std::string_view code) const {
+  auto table = std::make_unique<MileValues>();
+  const auto it = geometry_.find(code);
+  if (it == geometry_.end()) return table;
+  std::vector<TableRow> rows = it->second;
+  std::stable_sort(rows.begin(), rows.end(), [](const TableRow& a, const TableRow& b) { return a.mile < b.mile; });
+  table->n = std::min<int>(static_cast<int>(rows.size()), model::RealArray::capacity());
+  for (int k = 1; k <= table->n; ++k) {
+    table->mile[k] = rows[static_cast<std::size_t>(k - 1)].mile;
+    table->value[k] = rows[static_cast<std::size_t>(k - 1)].value;
+  }
+  return table;
+}
+
+// The row to blame for mile x: of the constant's rows (else the coefficient's) 0 or below, the nearest.
+const DeckChecker::TableRow* DeckChecker::blamed_row(const GeometryLaw& law, float x) const {
+  for (std::string_view code : {law.constant, law.coefficient}) {
     const auto it = geometry_.find(code);
-    if (it == geometry_.end()) return table;
-    std::vector<TableRow> rows = it->second;
-    std::stable_sort(rows.begin(), rows.end(), [](const TableRow& a, const TableRow& b) { return a.mile < b.mile; });
-    table->n = std::min<int>(static_cast<int>(rows.size()), model::RealArray::capacity());
-    for (int k = 1; k <= table->n; ++k) {
-      table->mile[k] = rows[static_cast<std::size_t>(k - 1)].mile;
-      table->value[k] = rows[static_cast<std::size_t>(k - 1)].value;
+    if (it == geometry_.end()) continue;
+    const TableRow* best = nullptr;
+    for (const TableRow& r : it->second) {
+      if (r.value <= 0.0f && (best == nullptr || std::fabs(r.mile - x) < std::fabs(best->mile - x))) best = &r;
     }
-    return table;
-  };
-  const auto coefficient = sorted(law.coefficient), constant = sorted(law.constant);
-  const auto at = [](const Sorted& t, float x) { return t.n == 0 ? 0.0f : model::TABU(t.mile, t.value, x, t.n); };
-  // The row to blame at mile x: of the constant's rows (else the coefficient's) 0 or below, the nearest.
-  const auto blamed = [&](float x) -> const TableRow* {
-    for (std::string_view code : {law.constant, law.coefficient}) {
-      const auto it = geometry_.find(code);
-      if (it == geometry_.end()) continue;
-      const TableRow* best = nullptr;
-      for (const TableRow& r : it->second) {
-        if (r.value <= 0.0f && (best == nullptr || std::fabs(r.mile - x) < std::fabs(best->mile - x))) best = &r;
-      }
-      if (best != nullptr) return best;
-    }
-    return nullptr;
-  };
+    if (best != nullptr) return best;
+  }
+  return nullptr;
+}
+
+void DeckChecker::geometry_law(const GeometryLaw& law, const Line& no_table) {
+  const auto coefficient = geometry_table(law.coefficient), constant = geometry_table(law.constant);
   const std::string quantity(law.quantity);
   std::set<const Line*> reported;
   for (int i = 1; i < n_junctions_; ++i) {
     const float x = facts_.rm_downstream + section_length_ / 2.0f + static_cast<float>(i - 1) * section_length_;
-    if (at(*coefficient, x) > 0.0f || at(*constant, x) > 0.0f) continue;
-    const TableRow* row = blamed(x);
+    if (coefficient->at(x) > 0.0f || constant->at(x) > 0.0f) continue;
+    const TableRow* row = blamed_row(law, x);
     const Line& line = row != nullptr ? *row->line : no_table;
     if (!reported.insert(&line).second) continue;
     const std::string where = "channel " + std::to_string(i) + " (mile " + significant_text(x) + ")";
     const std::string effect = ": the run " + geometry_effect(law, std::to_string(i)) + "; give a " + quantity + " above 0";
+    const Severity severity = law.stops ? Severity::error : Severity::warning;
     if (row == nullptr) {
-      const std::string message = "no " + std::string(law.constant) + " or " + std::string(law.coefficient) +
-                                  " table comes before the FLOW group, so " + where + " has a " + quantity + " of 0" +
-                                  effect;
-      if (law.stops) findings_.error(line, 1, 4, message);
-      else findings_.warning(line, 1, 4, message);
+      findings_.add(severity, line, 1, 4,
+                    "no " + std::string(law.constant) + " or " + std::string(law.coefficient) +
+                        " table comes before the FLOW group, so " + where + " has a " + quantity + " of 0" + effect);
       continue;
     }
-    const std::string message = std::string(row->code) + " value " + significant_text(row->value) + " leaves " + where +
-                                " with a " + quantity + " of 0 or less whatever the flow (" +
-                                std::string(law.coefficient) + " and " + std::string(law.constant) +
-                                " are both 0 or below there)" + effect;
     const LayoutField& column = field_at(CardKind::data_line, CardField::value);
-    if (law.stops) findings_.error(line, column, message);
-    else findings_.warning(line, column, message);
+    findings_.add(severity, line, column.first, column.width,
+                  std::string(row->code) + " value " + significant_text(row->value) + " leaves " + where + " with a " +
+                      quantity + " of 0 or less whatever the flow (" + std::string(law.coefficient) + " and " +
+                      std::string(law.constant) + " are both 0 or below there)" + effect);
   }
-  // A negative value that the other term may make up for at the channel's flow.
+  negative_geometry(law, reported);
+}
+
+// A negative value that the other term may make up for at the channel's flow.
+void DeckChecker::negative_geometry(const GeometryLaw& law, const std::set<const Line*>& reported) {
   for (std::string_view code : {law.coefficient, law.constant}) {
     const auto it = geometry_.find(code);
     if (it == geometry_.end()) continue;
@@ -731,7 +738,7 @@ void DeckChecker::geometry_law(const GeometryLaw& law, const Line& no_table) {
       findings_.warning(*r.line, field_at(CardKind::data_line, CardField::value),
                         std::string(code) + " value " + significant_text(r.value) + " is outside the physical range of " +
                             std::string(law.what) + " (at least 0): the run uses it as given and " +
-                            geometry_effect(law, "") + " where the " + quantity + " comes out 0 or less");
+                            geometry_effect(law, "") + " where the " + std::string(law.quantity) + " comes out 0 or less");
     }
   }
 }

@@ -1,0 +1,56 @@
+import subprocess
+
+import pandas
+import pytest
+
+import halveron
+
+RATES = "COXY lognormal 0 1.25\nSEDI lognormal 0 1.4\nREAER triangular -30 0 20\n"
+
+
+@pytest.fixture
+def rates(tmp_path):
+    path = tmp_path / "rates.unc"
+    path.write_text(RATES)
+    return path
+
+
+def test_sobol_frame_is_the_command_lines_csv_whatever_the_jobs(binary, example_dir, rates):
+    deck = example_dir / "cobb_river.dat"
+    one = halveron.sensitivity(deck, rates, method="sobol", runs=64, seed=3, jobs=1)
+    four = halveron.sensitivity(halveron.Deck.read(deck), rates, method="sobol", runs=64, seed=3, jobs=4)
+    pandas.testing.assert_frame_equal(one, four)
+    assert list(one.columns) == ["parameter", "s1", "s1_low", "s1_high", "st", "st_low", "st_high"]
+    assert one.attrs["runs_made"] == 1 + 64 * 5 and one.attrs["runs_failed"] == 0
+    csv = example_dir / "s.csv"
+    subprocess.run([binary, "sensitivity", deck, "--spec", rates, "--method", "sobol", "--runs", "64", "--seed", "3",
+                    "--csv", csv], check=True, capture_output=True)
+    pandas.testing.assert_frame_equal(one, pandas.read_csv(csv))
+
+
+def test_morris_along_the_river(deck, rates):
+    frame = halveron.sensitivity(deck, rates, method="morris", runs=6, quantity=5)
+    assert list(frame.columns) == ["junction", "river_mile", "parameter", "mu_star", "mu", "sigma"]
+    assert len(frame) == 61 * 3
+    assert (frame["mu_star"] >= frame["mu"].abs() - 1e-12).all()
+    assert frame.attrs["quantity"] == "dissolved_oxygen"
+
+
+@pytest.mark.parametrize("spec, kwargs, message", [
+    ("COXY normal 0 10\nTEMP normal 0 1\ncorrelation COXY TEMP 0.4\n", {}, "the indices assume independent parameters"),
+    (RATES, {"method": "fast"}, "method must be 'morris' or 'sobol'"),
+    (RATES, {"method": "morris", "levels": 3}, "the levels are an even number"),
+    (RATES, {"quantity": "do_max"}, "the quantity is 'do_minimum' or a plot record"),
+    ("COXY normal\n", {}, "test.unc:1:"),
+])
+def test_bad_requests_raise_before_any_run(deck, tmp_path, spec, kwargs, message):
+    path = tmp_path / "test.unc"
+    path.write_text(spec)
+    with pytest.raises(halveron.Error, match=message):
+        halveron.sensitivity(deck, path, **kwargs)
+
+
+def test_the_deck_checker_stops_it(deck, rates):
+    broken = halveron.Deck.from_text(deck.text.replace("DEPTH D          4.0", "DEPTH D          4.x"), "broken.dat")
+    with pytest.raises(halveron.Error, match=r"broken.dat:8:11: error"):
+        halveron.sensitivity(broken, rates, method="sobol", runs=8)
