@@ -44,8 +44,9 @@ const char* const kAllocateUsage =
     "  --csv the table (label,group,river_mile,flow_cfs,conc_before,conc_allowed,conc_with_mos,\n"
     "  load_before_lb_day,load_allowed_lb_day,load_with_mos_lb_day), --jobs the threads of each,\n"
     "  --plot the DO graph (PNG, BMP, PDF or SVG); an existing file only with --force, the deck\n"
-    "  never. Exit status 0 allocated, 1 no allocation in the range or a deck that fails, 2 a\n"
-    "  bad request.\n";
+    "  never; all of them or none. The deck and its measured data are checked first. Exit\n"
+    "  status 0 allocated, 1 no allocation in the range, a deck that fails or checker errors\n"
+    "  (nothing run), 2 a bad request or a destination that cannot be written.\n";
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include <csignal>
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "cli/command_line.h"
 #include "engine/analysis/fit_backend.h"
@@ -15,5 +17,13 @@ int main(int argc, char** argv) {
   // A closed output pipe (`halveron run DECK | head -1`) must not end the program before its
   // files are complete: the lines are lost, the report is not.
   std::signal(SIGPIPE, SIG_IGN);
-  return halveron::cli::command_line(argc, argv, std::cout, std::cerr);
+  try {
+    return halveron::cli::command_line(argc, argv, std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {
+    // Reaches here from any thread of the worker pool: the pool ends the batch and rethrows.
+    std::cerr << "halveron " << argv[1] << ": not enough memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "halveron " << argv[1] << ": " << e.what() << '\n';
+  }
+  return 1;
 }

@@ -41,9 +41,11 @@ const char* const kUncertaintyUsage =
     "    --plot FILE     the graph of record R (default 5) with the 5-95 % and 25-75 % bands\n"
     "                    and the median, W x H pixels (default 1600x1000), PNG, BMP, PDF or SVG\n"
     "    --memory-mib M  memory for exact percentiles (default 512); beyond it a sketch\n"
-    "  Exit status 0 when done, 1 when more than half the runs failed or an output could not\n"
-    "  be written, 2 for a bad command line or distributions file (nothing run). See\n"
-    "  docs/uncertainty.md.\n";
+    "  The deck, its measured data and FILE are checked first: an error there stops it with\n"
+    "  every finding as FILE:LINE:COLUMN: error: ... and nothing run. Exit status 0 when done,\n"
+    "  1 for checker errors, when more than half the runs failed or an output could not be\n"
+    "  written (then no output is written at all), 2 for a bad command line or a destination\n"
+    "  that cannot be written (nothing run). See docs/uncertainty.md.\n";
 
 namespace {
 

@@ -30,6 +30,7 @@ std::string_view first_line(std::string_view text) {
 
 std::optional<AnalysisSettings> AnalysisSettings::parse(std::string_view text, const std::string& name,
                                                         std::vector<std::string>& errors) {
+  text = records::without_byte_order_mark(text);
   AnalysisSettings settings;
   const std::size_t before = errors.size();
   if (first_line(text) != kSettingsHeader) {
@@ -97,7 +98,6 @@ bool read_whole(const std::string& path, std::string& text) {
   std::ostringstream buffer;
   buffer << in.rdbuf();
   text = buffer.str();
-  records::drop_byte_order_mark(text);
   return !in.bad();
 }
 

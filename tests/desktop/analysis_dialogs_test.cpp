@@ -119,6 +119,10 @@ class AnalysisDialogsTest : public QObject {
     QVERIFY(crs.has_value());
     QCOMPARE(crs->value("key"), std::string("v"));
     QCOMPARE(shell::AnalysisSettings::parse(crs->text(), "x", errors)->text(), crs->text());
+    // Nor is a byte-order mark before the first line part of it.
+    const auto marked = shell::AnalysisSettings::parse("\xEF\xBB\xBF" + crs->text(), "x", errors);
+    QVERIFY(marked.has_value());
+    QCOMPARE(marked->text(), crs->text());
 
     const std::string header = std::string(shell::kSettingsHeader) + "\n";
     struct Bad {
@@ -381,6 +385,9 @@ class AnalysisDialogsTest : public QObject {
     QVERIFY(dialog.run());
     QVERIFY(finished_within(dialog, 120000));
     QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
+    // The deck's survey has temperatures too, which COXY does not change: the status says so.
+    QVERIFY2(dialog.status().contains("\nnote: record 1 (Temperature): none of the fitted codes changes it"),
+             qPrintable(dialog.status()));
     const std::string csv = read_file(example.path("fitted.csv"));
     QVERIFY(csv.starts_with("parameter,initial,fitted,stderr,lower95,upper95,at_bound\nCOXY,"));
     QCOMPARE(csv, command_csv(example, {"calibrate", example.deck.c_str(), "--fit", "COXY"}));
