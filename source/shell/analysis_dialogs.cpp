@@ -434,6 +434,11 @@ bool CalibrationDialog::finish(std::string& message) {
       !write_output(resolved(context_.deck, running_.csv), csv, message))
     return false;
   message = "fitted in " + std::to_string(r.runs_made) + " model runs: " + r.stopped;
+  // What the command line prints as notes and warnings, so that a worse fit is not missed here.
+  for (const auto* lines : {&r.notes, &r.parameter_notes}) {
+    for (const std::string& note : *lines) message += "\nnote: " + note;
+  }
+  for (const std::string& warning : r.warnings) message += "\nwarning: " + warning;
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "engine/files/files.h"
+#include "engine/network/network_graph.h"
+#include "engine/run/graph_data.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/measured_data.h"
 #include "shell/desktop_main_window.h"
@@ -35,6 +37,59 @@ bool plot_source(Application& app, model::MessageSink& window, PlotSource& sourc
     return readout_text(*app.graphics, plotpar, *obs, {}, km, tolerance_km);
   };
   return true;
+}
+
+bool network_plot_source(Application& app, model::MessageSink& window,
+                         std::shared_ptr<const engine::NetworkRunResult> result, PlotSource& source) {
+  const engine::Network& n = result->network;
+  std::vector<int> paths;  // the reaches whose path to the outlet is a view of its own
+  for (int r = 0; r < n.size(); ++r) {
+    source.views.push_back("reach " + n.reach(r).name);
+    if (n.reach(r).main >= 0) paths.push_back(r);
+  }
+  for (int r : paths) source.views.push_back("path from " + n.reach(r).name + " to the outlet");
+  auto obs = std::make_shared<graphics::MeasuredData>();
+  // A reach's own execution, or the path's profile with the outlet's execution for the header.
+  source.select_view = [&app, &window, result, obs, paths](int view) {
+    const engine::Network& net = result->network;
+    const bool path = view >= net.size();
+    const int reach = path ? paths[static_cast<std::size_t>(view - net.size())] : view;
+    const engine::ExecutionResult& x = result->reaches[static_cast<std::size_t>(path ? net.outlet() : reach)].result;
+    app.execution = std::make_shared<engine::ExecutionResult>(x);
+    if (path) {
+      if (!engine::load_path_graph(*result, reach, *app.graphics, *obs, &window))
+        window.line(" ***** THE PATH HOLDS MORE POINTS THAN A GRAPH CAN SHOW");
+    } else {
+      engine::load_graph_data(x, 1, *app.graphics);
+      engine::read_measured_data(x, *obs, &window);
+    }
+    return x.runs.front().result.modelled;
+  };
+  source.view = n.outlet();
+  source.modelled = source.select_view(source.view);
+  source.capture_path = engine::joined(app.files.curdir, "image.bmp");
+  source.draw = [&app, obs](graphics::DrawingSurface& surface, int plotpar) {
+    graphics::WINDRAW(plotpar, *app.graphics, *obs, graph_options(app, 1), surface);
+  };
+  source.message = [&window](std::string_view line) { window.line(line); };
+  source.draw_reach = [&app, obs](graphics::DrawingSurface& surface, int plotpar, double low, double high) {
+    ReachSlice reach;
+    if (slice_reach(*app.graphics, *obs, {}, low, high, reach))
+      graphics::WINDRAW(plotpar, *reach.g, reach.obs, graph_options(app, 1), surface);
+  };
+  source.readout = [&app, obs](int plotpar, double km, double tolerance_km) {
+    return readout_text(*app.graphics, plotpar, *obs, {}, km, tolerance_km);
+  };
+  return true;
+}
+
+void DesktopViews::network_plot_window(Application& app, std::shared_ptr<const engine::NetworkRunResult> result) {
+  PlotSource source;
+  const auto outlet = std::make_shared<engine::ExecutionResult>(
+      result->reaches[static_cast<std::size_t>(result->network.outlet())].result);
+  if (!network_plot_source(app, frame_.text_window(), std::move(result), source)) return;
+  WINPLOT(frame_, desktop_, std::move(source), QString::fromStdString(app.files.filetitl));
+  app.execution = outlet;  // the views chosen in the window leave the outlet's execution
 }
 
 void DesktopViews::plot_window(Application& app) {

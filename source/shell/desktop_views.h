@@ -15,10 +15,16 @@ class FrameWindow;
 // measured data, drawn with the preferences' graph options. False when there is no base run.
 bool plot_source(Application& app, model::MessageSink& window, PlotSource& source);
 
+// The same for a network's run: its views each reach and each path from a tributary's
+// headwater to the outlet, the outlet's graph first.
+bool network_plot_source(Application& app, model::MessageSink& window,
+                         std::shared_ptr<const engine::NetworkRunResult> result, PlotSource& source);
+
 class DesktopViews : public Views {
  public:
   DesktopViews(FrameWindow& frame, platform::DesktopServices& desktop) : frame_(frame), desktop_(desktop) {}
   void plot_window(Application& app) override;
+  void network_plot_window(Application& app, std::shared_ptr<const engine::NetworkRunResult> result) override;
   void view_report(Application& app) override;
   void view_table(Application& app) override;
 

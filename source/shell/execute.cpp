@@ -14,8 +14,10 @@ bool execute_network(Application& app, engine::ExecutionRequest rq, model::Messa
   network.network_path = rq.deck_path;
   rq.window = nullptr;
   network.reach = rq;
-  network.window = &window;
-  const engine::NetworkRunResult result = engine::run_network(network);
+  // The reaches end on the pool's threads; the window is a widget: its lines come afterwards.
+  const auto shared = std::make_shared<const engine::NetworkRunResult>(engine::run_network(network));
+  const engine::NetworkRunResult& result = *shared;
+  for (const std::string& line : engine::network_window_lines(result)) window.line(line);
   for (const engine::Finding& f : result.findings)
     if (f.severity == engine::Severity::error) window.line(" ***** " + f.file + ":" + std::to_string(f.line) + ": " + f.message);
   if (!result.ok()) {
@@ -30,10 +32,7 @@ bool execute_network(Application& app, engine::ExecutionRequest rq, model::Messa
   if (!x->runs.empty()) app.runstamp = x->runstamp;
   app.graphics->overlay_file[1] = x->overlay_file;
   views.base_run(app);
-  if (app.preferences.viewflag && app.preferences.grafflag) {
-    engine::load_graph_data(*x, 1, *app.graphics);
-    views.plot_window(app);
-  }
+  if (app.preferences.viewflag && app.preferences.grafflag) views.network_plot_window(app, shared);
   return true;
 }
 

@@ -2,6 +2,9 @@
 // The execute command of the desktop: the engine's execution of the loaded deck with the
 // preferences, then the views the preferences ask for.
 
+#include <memory>
+
+#include "engine/network/network_run.h"
 #include "model/run.h"
 #include "shell/application.h"
 
@@ -16,6 +19,8 @@ class Views {
   virtual void base_run(const Application&) {}
   // The plot window; returns when it is closed. The graph data of set 1 are loaded.
   virtual void plot_window(Application&) {}
+  // The plot window of a network's run, its reaches and paths to choose from, the outlet first.
+  virtual void network_plot_window(Application&, std::shared_ptr<const engine::NetworkRunResult>) {}
   virtual void view_report(Application&) {}  // the report in the editor
   virtual void view_table(Application&) {}   // the sensitivity table in the editor
 };

@@ -1,6 +1,7 @@
 #include "shell/plot_window.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QPainter>
@@ -67,9 +68,26 @@ PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QW
   export_->setObjectName(QStringLiteral("export"));
   export_->move(bar_widget_->width() + 4, 2);
   connect(export_, &QPushButton::clicked, this, &PlotWindow::export_chosen);
+  int left = bar_widget_->width() + export_->sizeHint().width() + 12;
+  if (!source_.views.empty()) {
+    views_ = new QComboBox(this);
+    views_->setObjectName(QStringLiteral("views"));
+    for (const std::string& v : source_.views) views_->addItem(QString::fromStdString(v));
+    views_->setCurrentIndex(source_.view);
+    views_->move(left, 2);
+    views_->resize(views_->sizeHint());
+    left += views_->sizeHint().width() + 8;
+    connect(views_, &QComboBox::currentIndexChanged, this, [this](int view) {
+      if (view < 0 || !source_.select_view) return;
+      source_.modelled = source_.select_view(view);
+      zoom_.reset();
+      PLTQUAL();
+      redraw();
+    });
+  }
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("readout"));
-  status_->move(bar_widget_->width() + export_->sizeHint().width() + 12, 0);
+  status_->move(left, 0);
   status_->resize(400, bar_widget_->height());
   status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   status_->setWordWrap(true);

@@ -25,6 +25,8 @@ class QLabel;
 class QRubberBand;
 class QTableWidget;
 
+class QComboBox;
+
 namespace halveron::shell {
 
 class FrameWindow;
@@ -52,6 +54,11 @@ struct PlotSource {
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
   } table;
+  // A network's graphs (each reach, each path to the outlet) and the choice of one, which loads
+  // its data and gives the groups it modelled; none: the window shows one graph.
+  std::vector<std::string> views;
+  int view = 0;  // the one shown first
+  std::function<std::array<bool, 14>(int view)> select_view;
 };
 
 class PlotWindow : public QWidget {
@@ -115,6 +122,7 @@ class PlotWindow : public QWidget {
   QWidget* bar_widget_;
   QTableWidget* table_ = nullptr;
   QPushButton* export_ = nullptr;
+  QComboBox* views_ = nullptr;  // a network's graphs, right of Export
   QLabel* status_ = nullptr;  // the read-out, right of the bar
   PlotGeometry geometry_;
   std::optional<std::pair<double, double>> zoom_;  // the reach shown, km

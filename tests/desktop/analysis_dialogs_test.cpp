@@ -386,6 +386,9 @@ class AnalysisDialogsTest : public QObject {
     QVERIFY(dialog.run());
     QVERIFY(finished_within(dialog, 120000));
     QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
+    // The deck's survey has temperatures too, which COXY does not change: the status says so.
+    QVERIFY2(dialog.status().contains("\nnote: record 1 (Temperature): none of the fitted codes changes it"),
+             qPrintable(dialog.status()));
     const std::string csv = read_file(example.path("fitted.csv"));
     QVERIFY(csv.starts_with("parameter,initial,fitted,stderr,lower95,upper95,at_bound\nCOXY,"));
     QCOMPARE(csv, command_csv(example, {"calibrate", example.deck.c_str(), "--fit", "COXY"}));

@@ -1,5 +1,6 @@
 // The desktop program end to end: start-up, Load, an execution with its plot window.
 
+#include <QComboBox>
 #include <QImage>
 #include <QMenuBar>
 #include <QProcess>
@@ -224,15 +225,38 @@ class DesktopShellTest : public QObject {
     for (const QString& name : QDir(QStringLiteral(HALVERON_SOURCE_DIR "/examples/cobb_network")).entryList(QDir::Files))
       QFile::copy(QStringLiteral(HALVERON_SOURCE_DIR "/examples/cobb_network/") + name, net.filePath(name));
     InDirectory here(start.path());
-    write_file(start.filePath("halveron.ini"), "viewflag=F\n");
     ScriptedDesktop desktop;
     shell::DesktopShell shell(desktop);
     desktop.answers = {net.filePath("cobb_river.net").toStdString()};
     shell.LOAD();
+    shell.frame().show();
     QString text = shell.frame().text_window().toPlainText();
     QVERIFY2(text.contains("..... DECK CHECKED: 0 ERRORS, 0 WARNINGS"), qPrintable(text));
     QVERIFY2(text.contains("cobb_main.dat:122:1: note: this card stands for tributary MILL"), qPrintable(text));
+    // The plot window offers each reach and each path to the outlet, the outlet's graph first.
+    QStringList views;
+    int first = -1;
+    bool path_drawn = false, reach_drawn = false;
+    QTimer::singleShot(0, [&] {
+      auto* plot = shell.frame().findChild<shell::PlotWindow*>();
+      auto* choice = plot == nullptr ? nullptr : plot->findChild<QComboBox*>("views");
+      if (choice == nullptr) return;
+      for (int k = 0; k < choice->count(); ++k) views << choice->itemText(k);
+      first = choice->currentIndex();
+      const QImage outlet = plot->picture();
+      choice->setCurrentIndex(choice->findText("path from MILL to the outlet"));
+      const QImage path = plot->picture();
+      path_drawn = !path.isNull() && path != outlet;
+      choice->setCurrentIndex(choice->findText("reach CEDAR"));
+      reach_drawn = plot->picture() != path && plot->picture() != outlet;
+      plot->button(1027)->click();
+    });
     shell.XQT();
+    QCOMPARE(views, QStringList({"reach COBB", "reach MILL", "reach CEDAR", "path from MILL to the outlet",
+                                 "path from CEDAR to the outlet"}));
+    QCOMPARE(first, 0);
+    QVERIFY(path_drawn);
+    QVERIFY(reach_drawn);
     text = shell.frame().text_window().toPlainText();
     QVERIFY2(text.contains("..... REACH MILL: " + net.filePath("mill_creek.dat")), qPrintable(text));
     QVERIFY2(text.contains("SYSTEM MINIMUM DO 4.67 MG/L IN REACH COBB AT RIVER MILE 9.00"), qPrintable(text));

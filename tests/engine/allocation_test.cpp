@@ -263,6 +263,21 @@ TEST(Allocation, ProgressCountsTheRunsAndCancelStopsTheSearch) {
   EXPECT_EQ(stopped.status, AnalysisStatus::cancelled);
   EXPECT_TRUE(stopped.deck_text.empty());
   EXPECT_LT(stopped.runs_made, done.runs_made);
+
+  // With every load on its own, a cancel during the search for the common fraction.
+  AllocationRequest each = request({"WWTP EAST", "WWTP WEST"});
+  each.rule = AllocationRule::each;
+  each.jobs = 1;
+  const AllocationResult whole = allocate(Deck::from_text(kReach), each);
+  ASSERT_TRUE(whole.ok()) << whole.message;
+  ASSERT_GT(whole.combined_runs, 1);
+  const std::size_t own_searches = 1 + static_cast<std::size_t>(whole.factors[0].runs + whole.factors[1].runs);
+  cancel = false;
+  each.progress.cancel = &cancel;
+  each.progress.on_progress = [&](std::size_t done_runs, std::size_t) { if (done_runs > own_searches) cancel = true; };
+  const AllocationResult late = allocate(Deck::from_text(kReach), each);
+  EXPECT_EQ(late.status, AnalysisStatus::cancelled) << late.message;
+  EXPECT_EQ(late.runs_made, own_searches + 1);
 }
 
 }  // namespace

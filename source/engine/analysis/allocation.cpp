@@ -484,11 +484,11 @@ AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
     tolerance = std::max(tolerance, s.search.tolerance);
     result.factors.push_back(std::move(s.factor));
   }
-  if (request.rule == AllocationRule::each &&
-      !combine_factors(cards, loads, standards, request, deck.path(), runs, tolerance, result)) {
-    return counted(std::move(result));
-  }
+  const bool combined = request.rule != AllocationRule::each ||
+                        combine_factors(cards, loads, standards, request, deck.path(), runs, tolerance, result);
+  // A cancel shows in the search as runs that fail: it is told before what they made of it.
   if (cancelled(request)) return counted(refuse(AnalysisStatus::cancelled, "the allocation was cancelled"));
+  if (!combined) return counted(std::move(result));
   finish(cards, loads, standards, deck, request, tolerance, runs, result);
   return counted(std::move(result));
 }

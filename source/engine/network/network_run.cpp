@@ -45,6 +45,19 @@ std::vector<bool> keeps_trace(const Network& network, const std::string& base) {
   return keeps;
 }
 
+// A reach's window lines under a line naming it.
+std::vector<std::string> reach_lines(const NetworkRunResult& result, int r) {
+  const NetworkReach& reach = result.network.reach(r);
+  const ReachExecution& x = result.reaches[static_cast<std::size_t>(r)];
+  std::vector<std::string> lines = {"     ..... REACH " + reach.name + ": " + reach.deck_path};
+  if (!x.ran) {
+    lines.push_back(" ***** REACH " + reach.name + " NOT RUN: A REACH FLOWING INTO IT ENDED WITH ERRORS");
+    return lines;
+  }
+  lines.insert(lines.end(), x.result.window_lines.begin(), x.result.window_lines.end());
+  return lines;
+}
+
 class NetworkExecution {
  public:
   explicit NetworkExecution(const NetworkRunRequest& rq) : rq_(rq) {}
@@ -105,14 +118,7 @@ void NetworkExecution::emit_ready() {
   const std::vector<int>& order = out_.network.order();
   while (emitted_ < order.size() && finished_[static_cast<std::size_t>(order[emitted_])]) {
     const int r = order[emitted_++];
-    const NetworkReach& reach = out_.network.reach(r);
-    const ReachExecution& x = out_.reaches[static_cast<std::size_t>(r)];
-    say("     ..... REACH " + reach.name + ": " + reach.deck_path);
-    if (!x.ran) {
-      say(" ***** REACH " + reach.name + " NOT RUN: A REACH FLOWING INTO IT ENDED WITH ERRORS");
-      continue;
-    }
-    for (const std::string& line : x.result.window_lines) say(line);
+    for (const std::string& line : reach_lines(out_, r)) say(line);
   }
 }
 
@@ -306,6 +312,16 @@ NetworkMinimum system_minimum(const std::vector<const RunResult*>& runs) {
     if (!m.found || run->minimum_do.value < m.at.value) m = {true, static_cast<int>(r), run->minimum_do};
   }
   return m;
+}
+
+std::vector<std::string> network_window_lines(const NetworkRunResult& result) {
+  std::vector<std::string> lines;
+  if (result.reaches.size() != static_cast<std::size_t>(result.network.size())) return lines;
+  for (int r : result.network.order()) {
+    const std::vector<std::string> own = reach_lines(result, r);
+    lines.insert(lines.end(), own.begin(), own.end());
+  }
+  return lines;
 }
 
 std::vector<std::string> network_summary(const NetworkRunResult& result) {

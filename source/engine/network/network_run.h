@@ -23,8 +23,9 @@ struct NetworkRunRequest {
   ExecutionRequest reach;
   std::string profiles_csv;  // every reach's base profiles in one table; empty: none
   int jobs = 0;              // reaches at once; 0: one per core
-  model::MessageSink* window = nullptr;  // each reach's window lines in solve order (any thread,
-                                         // one call at a time)
+  // Each reach's window lines in solve order as the reaches end, from any thread, one call at a
+  // time; a sink that must be called on one thread takes network_window_lines afterwards.
+  model::MessageSink* window = nullptr;
 };
 
 struct NetworkMinimum {
@@ -61,6 +62,9 @@ NetworkRunResult run_network(const NetworkRunRequest& request);
 // The network's sensitivity table (RIVER.snt): per run of the plan, the system's DO minimum and
 // where it lies.
 std::string network_sensitivity_table(const NetworkRunResult& result);
+
+// The lines the window is given: each reach's, named, in solve order (none when nothing ran).
+std::vector<std::string> network_window_lines(const NetworkRunResult& result);
 
 // The DO minimum of each reach's base run and of the system, as the terminal shows them.
 std::vector<std::string> network_summary(const NetworkRunResult& result);
