@@ -273,7 +273,16 @@ void solve_in_order(const Network& network, int jobs, const std::function<bool(i
         r = ready.front();
         ready.pop_front();
       }
-      const bool ok = solve(r, runner);
+      bool ok = false;
+      try {
+        ok = solve(r, runner);
+      } catch (...) {
+        // The pool rethrows it to the caller; the other workers must not wait for this reach.
+        std::lock_guard lock(mu);
+        settled = n;
+        changed.notify_all();
+        throw;
+      }
       std::lock_guard lock(mu);
       ++settled;
       const int m = network.reach(r).main;
