@@ -45,6 +45,10 @@ std::string profiles_csv(const RunResult& run) {
     if (shown[static_cast<std::size_t>(r)]) out.append(",").append(csv_field(utf8_from_latin1(graphics::heading(r, false))));
   }
   out += "\r\n";
+  // Room for every row at once (a shortest real takes at most 15 characters and its comma).
+  std::size_t columns = 3;
+  for (int r = 1; r <= graphics::kPlotRecords; ++r) columns += shown[static_cast<std::size_t>(r)] ? 1 : 0;
+  out.reserve(out.size() + static_cast<std::size_t>(p.points) * (columns * 16 + 2));
 
   for (int j = 1; j <= p.points; ++j) {
     const auto k = static_cast<std::size_t>(j - 1);
