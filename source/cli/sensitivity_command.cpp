@@ -135,10 +135,7 @@ bool check_outputs(Request& r, std::string& error) {
       error = std::string(option) + " " + *path + " exists (give --force to replace it)";
       return false;
     }
-    if (!fs::is_directory(engine::folder_of(*path))) {
-      error = std::string(option) + " " + *path + ": its folder does not exist";
-      return false;
-    }
+    if (!engine::destination_allowed(*path, {}, error)) return false;
   }
   if (!r.csv.empty() && r.csv == r.plot) error = "--csv and --plot name the same file " + r.csv;
   return error.empty();
@@ -179,23 +176,24 @@ bool prepare(Request& r, std::optional<engine::Deck>& deck, std::ostream& out, s
   return true;
 }
 
+// The table and the chart, both or neither.
 bool write_outputs(const Request& r, const engine::SensitivityResult& result, std::ostream& err) {
   std::string error;
-  if (!r.csv.empty() && !engine::write_new_file(r.csv, engine::sensitivity_csv(result), r.force, error)) {
-    err << "halveron sensitivity: " << error << '\n';
-    return false;
+  engine::OutputFiles files;
+  bool ok = r.csv.empty() || files.add_text(r.csv, engine::sensitivity_csv(result), r.force, error);
+  if (ok && !r.plot.empty()) {
+    const graphics::SensitivityChart chart = engine::sensitivity_chart(result);
+    ok = files.add(
+        r.plot, r.force,
+        [&](const fs::path& temporary, std::string& e) {
+          return graphics::write_image(temporary.string(), r.width, r.height,
+                                       [&](graphics::DrawingSurface& s) { graphics::draw_sensitivity_chart(s, chart); }, e);
+        },
+        error);
   }
-  if (r.plot.empty()) return true;
-  const graphics::SensitivityChart chart = engine::sensitivity_chart(result);
-  const bool drawn = engine::place_new_file(
-      r.plot, r.force,
-      [&](const fs::path& temporary, std::string& e) {
-        return graphics::write_image(temporary.string(), r.width, r.height,
-                                     [&](graphics::DrawingSurface& s) { graphics::draw_sensitivity_chart(s, chart); }, e);
-      },
-      error);
-  if (!drawn) err << "halveron sensitivity: " << error << '\n';
-  return drawn;
+  ok = ok && files.commit(error);
+  if (!ok) err << "halveron sensitivity: " << error << '\n';
+  return ok;
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(SensitivityCommand, RefusalsWriteNothing) {
       {"cobb_river.dat --spec rates.unc --method sobol --csv kept.csv", "exists (give --force to replace it)"},
       {"cobb_river.dat --spec rates.unc --method sobol --csv cobb_river.dat --force", "is an input of the analysis"},
       {"cobb_river.dat --spec rates.unc --method sobol --csv new.csv --plot chart.gif", "unknown image format"},
-      {"cobb_river.dat --spec rates.unc --method sobol --csv no/such/folder/x.csv", "its folder does not exist"},
+      {"cobb_river.dat --spec rates.unc --method sobol --csv no/such/folder/x.csv", "/no/such/folder/x.csv does not exist"},
       {"broken.dat --spec rates.unc --method sobol --csv new.csv", "broken.dat:8:11: error: '4.x' in columns 11-20", 1},
   };
   const auto files_before = std::distance(fs::directory_iterator(top), fs::directory_iterator());
