@@ -230,11 +230,12 @@ void add_uncertain_row(QTableWidget& table, const engine::UncertainParameter& p)
   const int row = table.rowCount();
   table.setRowCount(row + 1);
   set_code_row(table, row, p.code, {});
-  combo_cell(table, row, 1, kDistributions, std::string(engine::distribution_name(p.distribution)));
-  const bool three = p.distribution == engine::Distribution::triangular;
-  table.setItem(row, 2, new QTableWidgetItem(text_of(number_text(p.a))));
-  table.setItem(row, 3, new QTableWidgetItem(text_of(number_text(p.b))));
-  table.setItem(row, 4, new QTableWidgetItem(three ? text_of(number_text(p.c)) : QString()));
+  combo_cell(table, row, 1, kDistributions, std::string(engine::distribution_name(p.distribution.shape)));
+  const std::vector<double> values = engine::distribution_values(p.distribution.shape);
+  for (std::size_t k = 0; k < 3; ++k)
+    table.setItem(row, static_cast<int>(k) + 2, new QTableWidgetItem(k < values.size() ? text_of(number_text(values[k])) : QString()));
+  const auto& t = p.distribution.truncation;
+  table.setItem(row, 5, new QTableWidgetItem(t ? text_of(number_text(t->low) + " " + number_text(t->high)) : QString()));
 }
 
 }  // namespace
@@ -246,7 +247,7 @@ UncertaintyDialog::UncertaintyDialog(const AnalysisContext& context, QWidget* pa
   connect(ui_->add_row, &QPushButton::clicked, this, [this] {
     engine::UncertainParameter p;
     p.code = "COXY";
-    p.b = 10;
+    p.distribution.shape = engine::Normal{0, 10};
     add_uncertain_row(*ui_->parameters, p);
   });
   connect(ui_->remove_row, &QPushButton::clicked, this, [this] { ui_->parameters->removeRow(ui_->parameters->currentRow()); });
@@ -274,7 +275,11 @@ bool UncertaintyDialog::form(UncertaintyForm& form, std::vector<std::string>& er
   const QTableWidget& t = *ui_->parameters;
   for (int row = 0; row < t.rowCount(); ++row) {
     std::string line;
-    for (int column = 0; column < t.columnCount(); ++column) line += text_of(cell_text(t, row, column)) + " ";
+    for (int column = 0; column < 5; ++column) line += text_of(cell_text(t, row, column)) + " ";
+    // The bounds column holds LO HI, the file's truncation [LO HI].
+    if (const std::string bounds = text_of(cell_text(t, row, 5).trimmed()); !bounds.empty()) {
+      line += bounds.front() == '[' ? bounds : "[" + bounds + "]";
+    }
     lines.push_back(line);
   }
   if (lines.empty()) errors.push_back("no uncertain parameter: add one");
@@ -320,16 +325,16 @@ std::function<void(const engine::Progress&)> UncertaintyDialog::prepare(std::str
 
 bool UncertaintyDialog::finish(std::string& message) {
   const engine::UncertaintyResult& r = *result_;
-  if (r.stop == engine::StopReason::bad_request || r.stop == engine::StopReason::base_failed) {
-    message = r.error;
+  if (r.status == engine::AnalysisStatus::bad_request || r.status == engine::AnalysisStatus::deck_fails) {
+    message = r.message;
     return false;
   }
   if (!write_output(resolved(context_.deck, running_.csv), engine::statistics_csv(r), message) ||
       !write_output(resolved(context_.deck, running_.samples), engine::samples_csv(r, running_.request.distributions), message))
     return false;
   message = std::to_string(r.runs_made) + " runs made, " + std::to_string(r.runs_failed) + " failed";
-  if (!r.ok) message += ": " + r.error;
-  return r.ok;
+  if (!r.ok()) message += ": " + r.message;
+  return r.ok();
 }
 
 // --- calibration ----------------------------------------------------------------------------
