@@ -13,6 +13,7 @@
 #include "engine/check/analysis_gate.h"
 #include "engine/deck/deck_cards.h"
 #include "engine/files/files.h"
+#include "engine/network/network.h"
 #include "engine/analysis/uncertainty_report.h"
 #include "graphics/plot_records.h"
 #include "model/sensitivity_codes.h"
@@ -618,12 +619,17 @@ void CheckDialog::check() {
   engine::CheckFiles files;
   files.deck = context_.deck;
   std::string error;
-  if (!engine::check_files(files, findings_, error)) {
+  // A network: its file and every deck it names, each finding in its own file.
+  const bool checked = engine::is_network_path(context_.deck) ? engine::check_network(context_.deck, findings_, error)
+                                                              : engine::check_files(files, findings_, error);
+  if (!checked) {
     ui_->summary->setText(text_of(error));
     return;
   }
   for (const engine::Finding& f : findings_) {
-    const char* kind = f.severity == engine::Severity::error ? "error" : "warning";
+    const char* kind = f.severity == engine::Severity::error     ? "error"
+                       : f.severity == engine::Severity::warning ? "warning"
+                                                                 : "note";
     auto* item = new QListWidgetItem(text_of(fs::path(f.file).filename().string() + ":" + std::to_string(f.line) + ":" +
                                              std::to_string(f.column) + ": " + kind + ": " + f.message),
                                      ui_->findings);

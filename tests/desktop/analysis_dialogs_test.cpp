@@ -516,6 +516,19 @@ class AnalysisDialogsTest : public QObject {
     for (const Case& c : cases) QCOMPARE(shell::editor_at_line(c.editor, "f.dat", 12).arguments, c.arguments);
   }
 
+  void check_deck_of_a_network_lists_the_findings_of_every_file() {
+    const std::string network = HALVERON_SOURCE_DIR "/examples/cobb_network/cobb_river.net";
+    ScriptedDesktopHolder holder;
+    LinesSink window;
+    shell::CheckDialog dialog({&holder.desktop, &window, network, "vim -p"});
+    QCOMPARE(dialog.findings().size(), std::size_t{20});  // the notes on the main stem's cards
+    auto* list = dialog.findChild<QListWidget*>("findings");
+    QVERIFY(list->item(0)->text().startsWith("cobb_main.dat:122:1: note: this card stands for tributary MILL"));
+    dialog.open_finding(0);
+    QCOMPARE(holder.desktop.launches.size(), std::size_t{1});
+    QCOMPARE(holder.desktop.launches[0].arguments.back(), dialog.findings()[0].file);
+  }
+
  private:
   struct ScriptedDesktopHolder {
     testing::ScriptedDesktop desktop;
