@@ -11,7 +11,7 @@
 namespace halveron::model {
 
 // Every junction and channel array of the state. A run starts from a freshly constructed
-// set (SETUP assigns one), so an array added here needs no list to be cleared; the table of
+// set (set_up_run assigns one), so an array added here needs no list to be cleared; the table of
 // the arrays (state_arrays.h) must name it, which the build checks.
 struct StateArrays {
   // Geometry.
@@ -85,6 +85,9 @@ struct ModelState : StateArrays {
   std::string cons_code = std::string(4, ' ');
   float nbod_o2_ratio = 0;
   int n_fixed = 0;
+  // The fixed junctions of the DO group, kept when a later group reuses fixed_junction.
+  OneBased<int> fixed_do_junction{};
+  int n_fixed_do = 0;
   int reaeration_option = 0;
   std::string reaeration_name = std::string(40, ' ');
   float minimum_kl = 0;

@@ -45,7 +45,7 @@ struct Geometry {
   int sections = 0;
   int junction(float mile) const {
     const float length = (upstream - downstream) / static_cast<float>(sections);
-    return model::JKFND(sections + 1, length, mile, upstream, downstream);
+    return model::junction_at_mile(sections + 1, length, mile, upstream, downstream);
   }
 };
 
@@ -452,7 +452,7 @@ bool changes_by_reach(const Network& network, const std::vector<ParameterChange>
   for (const ParameterChange& c : changes) {
     const std::size_t at = c.code.find('@');
     const ParameterChange plain{c.code.substr(0, at), c.value};
-    if (!check_changes({plain}, error)) return false;
+    if (check_changes({plain}, error) != ChangeFault::none) return false;
     if (at == std::string::npos) {
       for (auto& reach : out) reach.push_back(plain);
       continue;
