@@ -281,7 +281,7 @@ class AnalysisDialogsTest : public QObject {
       QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
       QCOMPARE(dialog.result()->runs_made, std::size_t{12});
       QVERIFY(read_file(example.path("stats.csv")).starts_with("junction,"));
-      write_file(example.path("coxy.unc"), "COXY normal 0 20\n");
+      write_file(example.path("coxy.unc"), shell::parameter_line(u.request.distributions.parameters.at(0)) + "\n");
       verify_results_pane(dialog, command_output(example, {"uncertainty", example.deck.c_str(), "--spec", "coxy.unc", "--runs", "12"}));
       QVERIFY(dialog.report().text.find("Parameters ranked") != std::string::npos);
 
