@@ -110,10 +110,31 @@ void AnalysisDialog::wire() {
     auto* bar = findChild<QProgressBar*>("progress");
     bar->setMaximum(total > 0 ? static_cast<int>(std::min<std::size_t>(total, 1u << 30)) : 0);  // 0: busy
     if (total > 0) bar->setValue(static_cast<int>(std::min(done, total)));
-    if (total == 0 && !task_.cancelled()) set_status(QStringLiteral("%1 model runs made").arg(done));
+    if (task_.cancelled()) return;
+    if (total == 0) set_status(QStringLiteral("%1 model runs made").arg(done));
+    else set_status(QStringLiteral("%1 of %2 model runs made").arg(done).arg(total));
   });
   connect(&task_, &AnalysisTask::finished, this, &AnalysisDialog::on_finished);
   set_running(false);
+}
+
+void AnalysisDialog::reject() {
+  if (!task_.running()) {
+    QDialog::reject();
+    return;
+  }
+  if (context_.desktop != nullptr &&
+      context_.desktop->confirm(this, "Cancel Run", "The analysis is still running. Cancel it? No file will be written.")) {
+    task_.cancel();
+    set_status(QStringLiteral("Cancelling..."));
+  }
+}
+
+// Not busy: a run refused or ended leaves no moving bar behind.
+void AnalysisDialog::idle_bar() {
+  auto* bar = findChild<QProgressBar*>("progress");
+  bar->setRange(0, 1);
+  bar->setValue(0);
 }
 
 QString AnalysisDialog::status() const { return findChild<QLabel*>("status")->text(); }
@@ -128,6 +149,7 @@ void AnalysisDialog::set_running(bool running) {
 bool AnalysisDialog::run() {
   if (task_.running()) return false;
   completed_ = false;
+  idle_bar();
   if (!inputs_pass()) return false;
   std::string error;
   auto work = prepare(error);
@@ -167,6 +189,7 @@ bool AnalysisDialog::inputs_pass() {
 
 void AnalysisDialog::on_finished() {
   set_running(false);
+  if (findChild<QProgressBar*>("progress")->maximum() == 0) idle_bar();
   if (task_.cancelled()) {
     set_status(QStringLiteral("Cancelled: no file written"));
     emit run_finished(false);
@@ -671,7 +694,8 @@ void CheckDialog::open_finding(int row) {
   const std::string path = resolved(context_.deck, f.file);
   const EditorLaunch launch = editor_at_line(context_.editor, path, f.line);
   if (!launch.program.empty() && context_.desktop->run_and_wait(launch.program, launch.arguments)) return;
-  if (context_.window != nullptr) open_in_editor(*context_.desktop, *context_.window, std::string(), path);
+  // Without the line, then the desktop's application; the message names the editor tried.
+  if (context_.window != nullptr) open_in_editor(*context_.desktop, *context_.window, context_.editor, path);
 }
 
 }  // namespace halveron::shell

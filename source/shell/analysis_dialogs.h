@@ -49,6 +49,8 @@ class AnalysisDialog : public QDialog {
   // The Run button: checks the fields, remembers them, and starts the run. False, with the
   // reason in the status line, when a field is wrong or the deck cannot be read.
   bool run();
+  // Escape and closing the window: while a run goes on, asks before cancelling it.
+  void reject() override;
 
  signals:
   void run_finished(bool completed);
@@ -77,6 +79,7 @@ class AnalysisDialog : public QDialog {
   bool inputs_pass();
   void on_finished();
   void set_running(bool running);
+  void idle_bar();
   bool completed_ = false;
   std::size_t warnings_ = 0;  // of the checker, on the inputs of the last run
 };

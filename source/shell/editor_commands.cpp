@@ -22,7 +22,9 @@ void open_in_editor(platform::DesktopServices& desktop, model::MessageSink& wind
   const EditorLaunch launch = editor_launch(editor, path);
   if (!launch.program.empty() && desktop.run_and_wait(launch.program, launch.arguments)) return;
   static const auto& L = records::layout("(' ***** EDITOR COULD NOT BE STARTED: ',A)");
-  window.line(records::trimmed(records::write_internal(L, {std::string_view(records::trimmed(editor))}, 300)));
+  const std::string_view name = records::trimmed(editor);
+  const std::string_view named = name.empty() ? std::string_view("none chosen in Preferences") : name;
+  window.line(records::trimmed(records::write_internal(L, {named}, 300)));
   const std::string file(records::trimmed(path));
   if (!desktop.open_with_default_application(file)) window.line(" ***** NO PROGRAM COULD OPEN " + file);
 }

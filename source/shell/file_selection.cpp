@@ -12,11 +12,15 @@ const FileFilter kIn{".IN files", "*.in"};
 const FileFilter kNet{".NET networks of reaches", "*.net"};
 const FileFilter kAll{"All files", "*.*"};
 
+// The filter selected first is the stored kind together with .DAT decks, so that the first
+// Load lists the decks however the INI file is set; all files stay at the end.
 std::vector<FileFilter> deck_filters(int extnflag) {
+  const FileFilter txt_and_dat{".TXT and .DAT files", "*.txt;*.dat;*.f"};
+  const FileFilter in_and_dat{".IN and .DAT files", "*.in;*.dat;*.f"};
   switch (extnflag) {
     case 2: return {kDat, kIn, kTxt, kNet, kAll};
-    case 3: return {kIn, kTxt, kDat, kNet, kAll};
-    default: return {kTxt, kDat, kIn, kNet, kAll};  // 1, and any value a hand-edited INI file holds
+    case 3: return {in_and_dat, kIn, kDat, kNet, kAll};
+    default: return {txt_and_dat, kTxt, kDat, kNet, kAll};  // 1, and any value a hand-edited INI file holds
   }
 }
 

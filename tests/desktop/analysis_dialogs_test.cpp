@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QProgressBar>
 
 #include "desktop_test_registry.h"
 #include "desktop_test_support.h"
@@ -403,6 +404,37 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(QDir(example.dir.path()).entryList(QDir::Files).size(), 3);  // deck, data, settings
   }
 
+  void escape_asks_before_cancelling_and_the_bar_tells_runs_done_of_all() {
+    ExampleDeck example;
+    testing::ScriptedDesktop desktop;
+    const shell::AnalysisContext context{&desktop, nullptr, example.deck, ""};
+    shell::UncertaintyDialog dialog(context);
+    auto* bar = dialog.findChild<QProgressBar*>("progress");
+    // A refused run: said in the status line, and the bar not left busy.
+    bar->setRange(0, 0);
+    shell::UncertaintyForm none;
+    none.request.runs = 10;
+    dialog.set_form(none);
+    QVERIFY(!dialog.run());
+    QVERIFY(bar->maximum() > 0);
+
+    shell::UncertaintyForm u;
+    u.request.distributions.parameters = {parameter("COXY", engine::Normal{0, 12})};
+    u.request.runs = 1000000;
+    dialog.set_form(u);
+    QVERIFY(dialog.run());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.status().endsWith(" of 1000000 model runs made"), 30000);
+    desktop.confirmations = {false};
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QCOMPARE(desktop.questions.size(), std::size_t{1});
+    QVERIFY(dialog.task().running() && !dialog.task().cancelled());
+    desktop.confirmations = {true};
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(finished_within(dialog, 60000));
+    QCOMPARE(dialog.status(), QString("Cancelled: no file written"));
+    QVERIFY(bar->maximum() > 0);
+  }
+
   void calibration_run_shows_before_and_after_with_the_fitted_values() {
     ExampleDeck example;
     const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
@@ -555,6 +587,11 @@ class AnalysisDialogsTest : public QObject {
         {"notepad.exe", {"f.dat"}},  // an editor not known to take a line: the file only
     };
     for (const Case& c : cases) QCOMPARE(shell::editor_at_line(c.editor, "f.dat", 12).arguments, c.arguments);
+
+    // An editor that does not start: the main window names it.
+    holder.desktop.programs_start = false;
+    dialog.open_finding(0);
+    QVERIFY(std::find(window.lines.begin(), window.lines.end(), " ***** EDITOR COULD NOT BE STARTED: vim -p") != window.lines.end());
   }
 
   void check_deck_of_a_network_lists_the_findings_of_every_file() {

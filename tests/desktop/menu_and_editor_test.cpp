@@ -70,10 +70,10 @@ class MenuAndEditorTest : public QObject {
       int kind, extnflag;
       std::string title, first, last;
     } cases[] = {
-        {1, 1, "Load Data File", ".TXT files|*.txt", "All files|*.*"},
+        {1, 1, "Load Data File", ".TXT and .DAT files|*.txt;*.dat;*.f", "All files|*.*"},
         {1, 2, "Load Data File", ".DAT files|*.dat;*.f", "All files|*.*"},
-        {1, 3, "Load Data File", ".IN files|*.in", "All files|*.*"},
-        {1, 7, "Load Data File", ".TXT files|*.txt", "All files|*.*"},
+        {1, 3, "Load Data File", ".IN and .DAT files|*.in;*.dat;*.f", "All files|*.*"},
+        {1, 7, "Load Data File", ".TXT and .DAT files|*.txt;*.dat;*.f", "All files|*.*"},
         {2, 1, "Choose Overlay File", ".OVL Files|*.ovl;*.f", "All files|*.*"},
         {3, 2, "Choose Sensitivity File", ".SEN Files|*.sen;*.f", "All Files|*.*"},
     };
