@@ -150,19 +150,19 @@ int main(int argc, char** argv) {
   shell.frame().show();
 
   QTimer::singleShot(300, [&] {
-    shell.LOAD();
+    shell.open_deck();
     QTimer::singleShot(500, [&] {
       auto* plot = shell.frame().findChild<halveron::shell::PlotWindow*>();
       if (plot == nullptr) return;
       save(shell.frame(), out + "/plot_window.png");
       plot->button(1027)->click();
     });
-    shell.XQT();
+    shell.execute_deck();
     save(shell.frame(), out + "/main_window.png");
     when_dialog_up(out + "/preferences_dialog.png");
-    shell.WINPREF();
+    shell.edit_preferences();
     when_dialog_up(out + "/sensitivity_dialog.png");
-    shell.WINSENS();
+    shell.edit_sensitivity_sets();
     tour_analyses(shell, out);
     QApplication::quit();
   });
