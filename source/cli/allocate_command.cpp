@@ -45,8 +45,8 @@ const char* const kAllocateUsage =
     "  load_before_lb_day,load_allowed_lb_day,load_with_mos_lb_day), --jobs the threads of each,\n"
     "  --plot the DO graph (PNG, BMP, PDF or SVG); an existing file only with --force, the deck\n"
     "  never; all of them or none. The deck and its measured data are checked first. Exit\n"
-    "  status 0 allocated, 1 no allocation in the range, a deck that fails or checker errors\n"
-    "  (nothing run), 2 a bad request or a destination that cannot be written.\n";
+    "  status 0 allocated, 1 no allocation in the range, a deck that fails, an input that cannot\n"
+    "  be read or checker errors (nothing run), 2 a bad request or a destination that cannot be written.\n";
 
 namespace {
 
@@ -296,7 +296,7 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
   const std::optional<engine::Deck> deck = engine::Deck::read(o.deck, error);
   if (!deck) {
     err << "halveron allocate: " << error << '\n';
-    return 2;
+    return 1;
   }
   engine::AnalysisInputs inputs;
   inputs.deck_path = o.deck;

@@ -9,7 +9,7 @@ bool inputs_pass(const engine::AnalysisInputs& inputs, const char* command, std:
   const engine::InputCheck check = engine::check_analysis_inputs(inputs);
   if (!check.error.empty()) {
     err << "halveron " << command << ": " << check.error << '\n';
-    status = 2;
+    status = 1;
     return false;
   }
   if (!check.passed()) {

@@ -139,7 +139,7 @@ TEST_F(AllocateCommand, RefusesWithAMessageAndWritesNothing) {
       {"--load LOAD@21 --rule some", 2, "invalid value 'some' of --rule"},
       {"--load LOAD@21 --mos x", 2, "invalid value 'x' of --mos"},
       {"--load LOAD@21 --plot do.gif", 2, "unknown image format of"},
-      {"--load LOAD@21 --obs none.ovl", 2, "cannot read the measured-data file "},
+      {"--load LOAD@21 --obs none.ovl", 1, "cannot read the measured-data file "},
       {"--load LOAD@21 --plot none/do.png", 2, "the folder "},
       {"--load LOAD@21 --load LOAD@8 --plot do.png --plot do.svg", 2, "--plot is given twice"},
       {"--load LOAD@21 --groups CBOD,DO", 2,
