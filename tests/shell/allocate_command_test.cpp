@@ -157,6 +157,23 @@ TEST_F(AllocateCommand, RefusesWithAMessageAndWritesNothing) {
   }
 }
 
+// The standards come from the measured-data file the deck names: a file that is not there is
+// an input that cannot be read (status 1), one without a DO standard a wrong request (2), both
+// named by their full path; --standard needs neither.
+TEST_F(AllocateCommand, TheDecksMeasuredDataGivesTheStandards) {
+  fs::remove(dir / "cobb_river.ovl");
+  EXPECT_EQ(allocate("--load LOAD@21"), 1);
+  EXPECT_NE(err.find("halveron allocate: the measured-data file " + (dir / "cobb_river.ovl").string() + " cannot be read:"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(allocate("--load LOAD@21 --standard 5"), 0) << err;
+  std::ofstream(dir / "cobb_river.ovl") << "STA     C01                28.00\n05         7.30      7.60      7.90\nEND\n";
+  EXPECT_EQ(allocate("--load LOAD@21"), 2);
+  EXPECT_NE(err.find("halveron allocate: the measured-data file " + (dir / "cobb_river.ovl").string() + " has no DO standard"),
+            std::string::npos)
+      << err;
+}
+
 // The worked example of the user's guide is what the program prints.
 TEST_F(AllocateCommand, GuideExampleIsTheProgramsOutput) {
   const std::string guide = read_file(fs::path(HALVERON_SOURCE_DIR) / "docs" / "allocation.md");
