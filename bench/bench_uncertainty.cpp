@@ -150,7 +150,7 @@ void BM_ScalingInJobs(benchmark::State& state) {
       const engine::UncertaintyResult r = engine::analyse_uncertainty(*deck, request);
       (jobs == 1 ? one : all) += std::chrono::duration<double>(Clock::now() - start).count();
       (jobs == 1 ? cpu_one : cpu_all) += process_cpu_seconds() - cpu_start;
-      if (!r.ok) state.SkipWithError("analysis failed");
+      if (!r.ok()) state.SkipWithError("analysis failed");
     }
   }
   state.counters["load"] = load_average();

@@ -1,6 +1,7 @@
 // The uncertainty parameter file from arbitrary bytes: the reader must either refuse it with
-// at least one message or hand back a distributions whose every value the sampler can take, and the
-// sampler must then draw only finite values.
+// at least one message or hand back distributions whose every value the sampler can take, and the
+// sampler must then draw only finite values, within each truncation and within each code's
+// bound (a run never sees a change its quantity cannot take).
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "engine/analysis/uncertainty_sampling.h"
 #include "engine/deck/parameter_distributions.h"
+#include "model/sensitivity_codes.h"
 
 namespace engine = halveron::engine;
 
@@ -27,7 +29,25 @@ void check(const engine::ParameterDistributions& distributions) {
     if (!(std::fabs(c.rho) < 1)) fault("correlation out of range");
   }
   for (const engine::UncertainParameter& p : distributions.parameters) {
-    if (!std::isfinite(p.a) || !std::isfinite(p.b) || !std::isfinite(p.c)) fault("value not finite");
+    for (double v : engine::distribution_values(p.distribution.shape)) {
+      if (!std::isfinite(v)) fault("value not finite");
+    }
+    if (const auto& t = p.distribution.truncation; t && !(t->low < t->high)) fault("empty truncation");
+  }
+}
+
+void check_draws(const engine::ParameterDistributions& distributions, const engine::SampleMatrix& m) {
+  for (std::size_t k = 0; k < m.parameters; ++k) {
+    const engine::UncertainParameter& p = distributions.parameters[k];
+    const halveron::model::SensitivityCode* code = halveron::model::find_sensitivity_code(p.code);
+    if (code == nullptr) fault("an unknown code accepted");
+    const auto& t = p.distribution.truncation;
+    for (std::size_t i = 0; i < m.runs; ++i) {
+      const double v = m.at(i, k);
+      if (!std::isfinite(v)) fault("a sampled value is not finite");
+      if (t && !(v >= t->low && v <= t->high)) fault("a sampled value outside its truncation");
+      if (!halveron::model::change_allowed(*code, static_cast<float>(v))) fault("a sampled value beyond its code's bound");
+    }
   }
 }
 
@@ -48,9 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     const std::size_t runs = distributions->parameters.size() + 8;
     if (!engine::draw_samples(*distributions, method, runs, size, m, error)) fault("samples refused for enough runs");
-    for (double v : m.values) {
-      if (!std::isfinite(v)) fault("a sampled value is not finite");
-    }
+    check_draws(*distributions, m);
   }
   return 0;
 }

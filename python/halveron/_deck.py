@@ -132,6 +132,8 @@ class Deck:
         preference switches, given by their INI keys: listflag, rptiflag, rptlflag, rptfflag
         (all True by default) and deciflag (decimal tables; False). `stamp`, a datetime, is
         the run time the report header shows (default: now), for reports that compare equal.
+        A change that the quantity cannot take (a rate, width or depth at -100 % or below, a
+        load below -100 %) raises `ValueError` naming the code and its bound; nothing is run.
         """
         if parameters:
             check_inputs(self)

@@ -30,8 +30,9 @@ def run_many(deck, parameter_sets, jobs=None, report=False, summary=True, stamp=
     are those of `Deck.run`, for every run. The model runs without the interpreter lock;
     Ctrl-C cancels the runs not yet started. A run that fails does not stop the others: its
     Result has `ok` False and its messages. A set with an unknown code or a value that is not
-    a number raises `halveron.Error` naming the set, and checker errors in the deck or its
-    measured data raise `halveron.DeckError`, before any run is made. `deck` may be a
+    a number raises `halveron.Error` naming the set, a value beyond its code's bound (a rate
+    at -100 % or below) raises `ValueError` the same way, and checker errors in the deck or
+    its measured data raise `halveron.DeckError`, before any run is made. `deck` may be a
     `halveron.Network`: each set is then one run of the network (codes CODE or CODE@REACH),
     and the results are NetworkResults.
     """

@@ -63,6 +63,9 @@ class DeckHandle {
 
 // {code: value} as the engine's changes, the codes as given (a network's CODE@REACH too).
 std::vector<engine::ParameterChange> unchecked_changes_of(const py::handle& parameters);
+
+// Raises ValueError for a change beyond its code's bound, halveron.Error for any other fault.
+void check_changes_or_raise(const std::vector<engine::ParameterChange>& changes);
 // The report settings (summary, stamp, switches) into a run's options.
 void apply_run_settings(engine::RunOptions& options, const py::dict& settings);
 

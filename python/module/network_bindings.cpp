@@ -53,7 +53,12 @@ std::vector<engine::RunOptions> options_by_reach(const engine::Network& n, const
                                                  const py::dict& settings) {
   std::vector<std::vector<engine::ParameterChange>> changes;
   std::string error;
-  if (!engine::changes_by_reach(n, unchecked_changes_of(parameters), changes, error)) raise_error(error);
+  const std::vector<engine::ParameterChange> given = unchecked_changes_of(parameters);
+  for (engine::ParameterChange c : given) {
+    c.code = c.code.substr(0, c.code.find('@'));  // CODE@REACH is bound like CODE
+    check_changes_or_raise({c});
+  }
+  if (!engine::changes_by_reach(n, given, changes, error)) raise_error(error);
   std::vector<engine::RunOptions> out(static_cast<std::size_t>(n.size()));
   for (std::size_t r = 0; r < out.size(); ++r) {
     out[r].changes = std::move(changes[r]);

@@ -45,6 +45,11 @@ void check_is_deck(const engine::Deck& deck) {
   raise_error(message.empty() ? deck.path() + " IS NOT A DECK" : message);
 }
 
+[[noreturn]] void raise_value_error(const std::string& message) {
+  PyErr_SetObject(PyExc_ValueError, to_str(message).ptr());
+  throw py::error_already_set();
+}
+
 float number_of(const std::string& code, const py::handle& value) {
   if (PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr())) raise_error("the value of " + code + " is not a number");
   const double v = PyFloat_AsDouble(value.ptr());
@@ -55,11 +60,22 @@ float number_of(const std::string& code, const py::handle& value) {
   return static_cast<float>(v);
 }
 
+}  // namespace
+
+void check_changes_or_raise(const std::vector<ParameterChange>& changes) {
+  std::string error;
+  const engine::ChangeFault fault = engine::check_changes(changes, error);
+  // A value the quantity cannot take is a wrong argument, as Python names it.
+  if (fault == engine::ChangeFault::beyond_bound) raise_value_error(error);
+  if (fault != engine::ChangeFault::none) raise_error(error);
+}
+
+namespace {
+
 // {code: value} (any mapping, a pandas Series too) as the engine's changes, checked.
 std::vector<ParameterChange> changes_of(const py::handle& parameters) {
   std::vector<ParameterChange> changes = unchecked_changes_of(parameters);
-  std::string error;
-  if (!engine::check_changes(changes, error)) raise_error(error);
+  check_changes_or_raise(changes);
   return changes;
 }
 
@@ -133,8 +149,10 @@ std::vector<RunOptions> options_of_sets(const py::sequence& sets, bool report, c
     try {
       all.push_back(options_of(sets[i], report, settings));
     } catch (const py::error_already_set& e) {
+      const std::string message = "parameter set " + std::to_string(i) + ": " + std::string(py::str(e.value()));
+      if (e.matches(PyExc_ValueError)) raise_value_error(message);
       if (!e.matches(error_type())) throw;
-      raise_error("parameter set " + std::to_string(i) + ": " + std::string(py::str(e.value())));
+      raise_error(message);
     }
   }
   return all;

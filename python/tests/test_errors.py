@@ -50,6 +50,28 @@ def test_bad_parameters(deck, parameters, message):
         deck.run(parameters)
 
 
+# A change no quantity can take is a ValueError naming the code and its bound, in a single run
+# and in a batch (with the set's index); a load may vanish (-100 %), a rate may not.
+BEYOND_BOUND = [
+    ({"COXY": -250.0}, "COXY -250 %: a change of COXY must be above -100 %"),
+    ({"SEDI": -100.0}, "SEDI -100 %: a change of SEDI must be above -100 %"),
+    ({"TEMP": 1.0, "WIDTH": -120.0}, "WIDTH -120 %: a change of WIDTH must be above -100 %"),
+    ({"NONPCBOD": -100.5}, "NONPCBOD -100.5 %: a change of NONPCBOD must be at least -100 %"),
+]
+
+
+@pytest.mark.parametrize("parameters, message", BEYOND_BOUND)
+def test_changes_beyond_a_bound(deck, parameters, message):
+    with pytest.raises(ValueError, match=message):
+        deck.run(parameters)
+    with pytest.raises(ValueError, match="parameter set 1: " + message):
+        halveron.run_many(deck, [{"COXY": 10.0}, parameters])
+
+
+def test_changes_at_a_bound_that_allows_them(deck):
+    assert deck.run({"NONPCBOD": -100.0, "TEMP": -30.0, "COXY": -99.0}).ok
+
+
 def test_bad_report_settings_and_text(deck):
     with pytest.raises(halveron.Error, match="unknown report setting 'listlfag'"):
         deck.run(listlfag=False)

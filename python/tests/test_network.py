@@ -47,6 +47,8 @@ def test_a_code_for_every_reach_or_for_one(network):
         network.run({"COXY@OTTER": 1.0})
     with pytest.raises(halveron.Error, match="unknown parameter code 'COXX'"):
         network.run({"COXX@MILL": 1.0})
+    with pytest.raises(ValueError, match="SEDI -150 %: a change of SEDI must be above -100 %"):
+        network.run({"SEDI@MILL": -150.0})
 
 
 def test_run_many_takes_a_network(network):

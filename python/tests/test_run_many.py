@@ -10,14 +10,15 @@ import pytest
 
 import halveron
 
-# Codes alone and together; DEPTH -100 % leaves channels without depth, and that run fails.
+# Codes alone and together; temperatures lowered by 200 degrees leave no DO saturation, and
+# that run fails.
 SETS = [
     {},
     {"COXY": 20.0},
     {"COXY": -20.0, "TEMP": 1.5},
     {"SEDI": 50.0, "REAER": -10.0, "TEMP": -2.0},
     {"NONPFLOW": 35.0},
-    {"DEPTH": -100.0},
+    {"TEMP": -200.0},
     {"DISP": 15.0, "WIDTH": 5.0},
     {"CSET": 10.0, "PHOTO": -30.0, "RESP": 30.0},
     {"TEMP": 0.25},
@@ -41,7 +42,7 @@ def test_eight_threads_equal_runs_one_by_one_and_a_failure_stays_in_its_place(de
         same(result, one_by_one[k % len(SETS)])
     failed = [k for k, r in enumerate(parallel) if not r.ok]
     assert failed == [5, 15, 25]
-    assert "ZERO DEPTH" in parallel[5].messages[0].text
+    assert "ZERO OXYGEN SATURATION" in parallel[5].messages[0].text
     assert parallel[5].minimum_do is None
     # The runs differ from each other: a mix-up of results would show.
     assert len({r.records.tobytes() for r in one_by_one if r.ok}) == len(SETS) - 2

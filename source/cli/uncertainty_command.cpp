@@ -247,17 +247,17 @@ int uncertainty_command(int argc, char** argv, std::ostream& out, std::ostream& 
   if (!prepare(r, deck, *obs, out, err, status)) return status;
 
   const engine::UncertaintyResult result = engine::analyse_uncertainty(*deck, r.analysis);
-  if (result.stop == engine::StopReason::bad_request) {
-    err << "halveron uncertainty: " << result.error << '\n';
+  if (result.status == engine::AnalysisStatus::bad_request) {
+    err << "halveron uncertainty: " << result.message << '\n';
     return 2;
   }
-  if (result.stop == engine::StopReason::base_failed) {
-    out << " ***** THE DECK'S OWN RUN ENDED WITH ERRORS: " << result.error << '\n';
+  if (result.status == engine::AnalysisStatus::deck_fails) {
+    out << " ***** THE DECK'S OWN RUN ENDED WITH ERRORS: " << result.message << '\n';
     return 1;
   }
   out << engine::summary_text(result, r.analysis.distributions);
-  if (!result.ok) {
-    out << " ***** UNCERTAINTY ANALYSIS ENDED WITH ERRORS: " << result.error << '\n';
+  if (!result.ok()) {
+    out << " ***** UNCERTAINTY ANALYSIS ENDED WITH ERRORS: " << result.message << '\n';
     return 1;  // and no output written: none would stand
   }
   if (!write_outputs(r, result, *obs, error)) {

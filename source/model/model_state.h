@@ -85,6 +85,9 @@ struct ModelState : StateArrays {
   std::string cons_code = std::string(4, ' ');
   float nbod_o2_ratio = 0;
   int n_fixed = 0;
+  // The fixed junctions of the DO group, kept when a later group reuses fixed_junction.
+  OneBased<int> fixed_do_junction{};
+  int n_fixed_do = 0;
   int reaeration_option = 0;
   std::string reaeration_name = std::string(40, ' ');
   float minimum_kl = 0;

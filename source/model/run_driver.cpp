@@ -169,6 +169,10 @@ bool solve_group(const Constituent& c, std::string_view code, ModelState& s, Run
     REAERC(s, run, nerror);
   }
   QUALIN(s, run, nerror, cards);
+  if (c.kinetics == Kinetics::oxygen) {
+    s.n_fixed_do = s.n_fixed;
+    s.fixed_do_junction = s.fixed_junction;
+  }
   QALCMP(s, run, nerror);
   if (nerror == 0) NUMCK(s, run, nerror, CheckedArrays::group_step);
   if (nerror > 0) return false;

@@ -13,6 +13,7 @@
 #include "engine/check/analysis_gate.h"
 #include "engine/deck/deck_cards.h"
 #include "engine/files/files.h"
+#include "engine/network/network.h"
 #include "engine/analysis/uncertainty_report.h"
 #include "graphics/plot_records.h"
 #include "model/sensitivity_codes.h"
@@ -229,11 +230,12 @@ void add_uncertain_row(QTableWidget& table, const engine::UncertainParameter& p)
   const int row = table.rowCount();
   table.setRowCount(row + 1);
   set_code_row(table, row, p.code, {});
-  combo_cell(table, row, 1, kDistributions, std::string(engine::distribution_name(p.distribution)));
-  const bool three = p.distribution == engine::Distribution::triangular;
-  table.setItem(row, 2, new QTableWidgetItem(text_of(number_text(p.a))));
-  table.setItem(row, 3, new QTableWidgetItem(text_of(number_text(p.b))));
-  table.setItem(row, 4, new QTableWidgetItem(three ? text_of(number_text(p.c)) : QString()));
+  combo_cell(table, row, 1, kDistributions, std::string(engine::distribution_name(p.distribution.shape)));
+  const std::vector<double> values = engine::distribution_values(p.distribution.shape);
+  for (std::size_t k = 0; k < 3; ++k)
+    table.setItem(row, static_cast<int>(k) + 2, new QTableWidgetItem(k < values.size() ? text_of(number_text(values[k])) : QString()));
+  const auto& t = p.distribution.truncation;
+  table.setItem(row, 5, new QTableWidgetItem(t ? text_of(number_text(t->low) + " " + number_text(t->high)) : QString()));
 }
 
 }  // namespace
@@ -245,7 +247,7 @@ UncertaintyDialog::UncertaintyDialog(const AnalysisContext& context, QWidget* pa
   connect(ui_->add_row, &QPushButton::clicked, this, [this] {
     engine::UncertainParameter p;
     p.code = "COXY";
-    p.b = 10;
+    p.distribution.shape = engine::Normal{0, 10};
     add_uncertain_row(*ui_->parameters, p);
   });
   connect(ui_->remove_row, &QPushButton::clicked, this, [this] { ui_->parameters->removeRow(ui_->parameters->currentRow()); });
@@ -273,7 +275,11 @@ bool UncertaintyDialog::form(UncertaintyForm& form, std::vector<std::string>& er
   const QTableWidget& t = *ui_->parameters;
   for (int row = 0; row < t.rowCount(); ++row) {
     std::string line;
-    for (int column = 0; column < t.columnCount(); ++column) line += text_of(cell_text(t, row, column)) + " ";
+    for (int column = 0; column < 5; ++column) line += text_of(cell_text(t, row, column)) + " ";
+    // The bounds column holds LO HI, the file's truncation [LO HI].
+    if (const std::string bounds = text_of(cell_text(t, row, 5).trimmed()); !bounds.empty()) {
+      line += bounds.front() == '[' ? bounds : "[" + bounds + "]";
+    }
     lines.push_back(line);
   }
   if (lines.empty()) errors.push_back("no uncertain parameter: add one");
@@ -319,16 +325,16 @@ std::function<void(const engine::Progress&)> UncertaintyDialog::prepare(std::str
 
 bool UncertaintyDialog::finish(std::string& message) {
   const engine::UncertaintyResult& r = *result_;
-  if (r.stop == engine::StopReason::bad_request || r.stop == engine::StopReason::base_failed) {
-    message = r.error;
+  if (r.status == engine::AnalysisStatus::bad_request || r.status == engine::AnalysisStatus::deck_fails) {
+    message = r.message;
     return false;
   }
   if (!write_output(resolved(context_.deck, running_.csv), engine::statistics_csv(r), message) ||
       !write_output(resolved(context_.deck, running_.samples), engine::samples_csv(r, running_.request.distributions), message))
     return false;
   message = std::to_string(r.runs_made) + " runs made, " + std::to_string(r.runs_failed) + " failed";
-  if (!r.ok) message += ": " + r.error;
-  return r.ok;
+  if (!r.ok()) message += ": " + r.message;
+  return r.ok();
 }
 
 // --- calibration ----------------------------------------------------------------------------
@@ -613,12 +619,17 @@ void CheckDialog::check() {
   engine::CheckFiles files;
   files.deck = context_.deck;
   std::string error;
-  if (!engine::check_files(files, findings_, error)) {
+  // A network: its file and every deck it names, each finding in its own file.
+  const bool checked = engine::is_network_path(context_.deck) ? engine::check_network(context_.deck, findings_, error)
+                                                              : engine::check_files(files, findings_, error);
+  if (!checked) {
     ui_->summary->setText(text_of(error));
     return;
   }
   for (const engine::Finding& f : findings_) {
-    const char* kind = f.severity == engine::Severity::error ? "error" : "warning";
+    const char* kind = f.severity == engine::Severity::error     ? "error"
+                       : f.severity == engine::Severity::warning ? "warning"
+                                                                 : "note";
     auto* item = new QListWidgetItem(text_of(fs::path(f.file).filename().string() + ":" + std::to_string(f.line) + ":" +
                                              std::to_string(f.column) + ": " + kind + ": " + f.message),
                                      ui_->findings);

@@ -42,10 +42,7 @@ void take_number(const AnalysisSettings& s, std::string_view key, double& field)
 }  // namespace
 
 std::string parameter_line(const engine::UncertainParameter& p) {
-  std::vector<std::string> words = {p.code, std::string(engine::distribution_name(p.distribution)), number_text(p.a),
-                                    number_text(p.b)};
-  if (p.distribution == engine::Distribution::triangular) words.push_back(number_text(p.c));
-  return joined_words(words);
+  return p.code + " " + engine::distribution_text(p.distribution);
 }
 
 std::optional<engine::ParameterDistributions> distributions_of(const std::vector<std::string>& lines, std::vector<std::string>& errors) {

@@ -30,7 +30,7 @@ struct AllocationForm {
   std::string out, csv;                // the allocated deck and the table of loads
 };
 
-// One line of an uncertainty parameter as the distributions file writes it: "CODE DIST A B [C]".
+// One line of an uncertainty parameter as the distributions file writes it: "CODE DIST A B [C] [[LO HI]]".
 std::string parameter_line(const engine::UncertainParameter& p);
 
 void store(const UncertaintyForm& form, AnalysisSettings& s);

@@ -2,6 +2,7 @@
 // file beside the deck, runs on the worker thread with their results in the plot window,
 // cancelling, and the findings of Check Deck opening the editor.
 
+#include <optional>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -63,13 +64,10 @@ class LinesSink : public model::MessageSink {
   void clear() override { lines.clear(); }
 };
 
-engine::UncertainParameter parameter(const char* code, engine::Distribution d, double a, double b, double c = 0) {
+engine::UncertainParameter parameter(const char* code, engine::Shape shape, std::optional<engine::Truncation> truncation = {}) {
   engine::UncertainParameter p;
   p.code = code;
-  p.distribution = d;
-  p.a = a;
-  p.b = b;
-  p.c = c;
+  p.distribution = {shape, truncation};
   return p;
 }
 
@@ -158,8 +156,9 @@ class AnalysisDialogsTest : public QObject {
     const shell::AnalysisContext context{nullptr, nullptr, example.deck, "vim"};
 
     shell::UncertaintyForm u;
-    u.request.distributions.parameters = {parameter("COXY", engine::Distribution::lognormal, 0, 1.25),
-                                 parameter("TEMP", engine::Distribution::triangular, -1.5, 0, 2)};
+    u.request.distributions.parameters = {parameter("COXY", engine::Lognormal{0, 1.25}),
+                                          parameter("TEMP", engine::Triangular{-1.5, 0, 2}),
+                                          parameter("SEDI", engine::Normal{0, 30}, engine::Truncation{-90, 200})};
     u.request.method = engine::UncertaintyMethod::random;
     u.request.runs = 64;
     u.request.seed = 18446744073709551615ull;
@@ -170,8 +169,8 @@ class AnalysisDialogsTest : public QObject {
     shell::UncertaintyForm u2;
     std::vector<std::string> errors;
     QVERIFY(ud.form(u2, errors));
-    QCOMPARE(u2.request.distributions.parameters.size(), std::size_t{2});
-    for (std::size_t k = 0; k < 2; ++k) {
+    QCOMPARE(u2.request.distributions.parameters.size(), std::size_t{3});
+    for (std::size_t k = 0; k < 3; ++k) {
       QCOMPARE(shell::parameter_line(u2.request.distributions.parameters[k]), shell::parameter_line(u.request.distributions.parameters[k]));
     }
     QCOMPARE(u2.request.method, u.request.method);
@@ -244,7 +243,7 @@ class AnalysisDialogsTest : public QObject {
     LinesSink window;
     const shell::AnalysisContext context{nullptr, &window, example.deck, ""};
     shell::UncertaintyForm u;
-    u.request.distributions.parameters = {parameter("COXY", engine::Distribution::normal, 0, 20)};
+    u.request.distributions.parameters = {parameter("COXY", engine::Normal{0, 12})};
     u.request.runs = 12;
     u.csv = "stats.csv";
     {
@@ -277,7 +276,7 @@ class AnalysisDialogsTest : public QObject {
     std::vector<std::string> errors;
     QVERIFY(again.form(back, errors));
     QCOMPARE(back.request.runs, std::size_t{12});
-    QCOMPARE(shell::parameter_line(back.request.distributions.parameters.at(0)), std::string("COXY normal 0 20"));
+    QCOMPARE(shell::parameter_line(back.request.distributions.parameters.at(0)), std::string("COXY normal 0 12"));
     QCOMPARE(back.csv, std::string("stats.csv"));
     QVERIFY(again.run());
     QVERIFY(finished_within(again, 60000));
@@ -289,7 +288,7 @@ class AnalysisDialogsTest : public QObject {
     const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
     write_file(example.path("mine.csv"), "keep\n");
     shell::UncertaintyForm u;
-    u.request.distributions.parameters = {parameter("COXY", engine::Distribution::normal, 0, 20)};
+    u.request.distributions.parameters = {parameter("COXY", engine::Normal{0, 12})};
     u.request.runs = 4;
     for (const char* output : {"mine.csv", "cobb_river.dat", "cobb_river.dat.analyses"}) {
       u.csv = output;
@@ -312,7 +311,7 @@ class AnalysisDialogsTest : public QObject {
     LinesSink window;
     const shell::AnalysisContext context{nullptr, &window, example.deck, ""};
     shell::UncertaintyForm u;
-    u.request.distributions.parameters = {parameter("COXY", engine::Distribution::normal, 0, 20)};
+    u.request.distributions.parameters = {parameter("COXY", engine::Normal{0, 12})};
     u.request.runs = 4;
     u.csv = "u.csv";
     shell::UncertaintyDialog uncertainty(context);
@@ -356,7 +355,7 @@ class AnalysisDialogsTest : public QObject {
     ExampleDeck example;
     const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
     shell::UncertaintyForm u;
-    u.request.distributions.parameters = {parameter("COXY", engine::Distribution::normal, 0, 20)};
+    u.request.distributions.parameters = {parameter("COXY", engine::Normal{0, 12})};
     u.request.runs = 1000000;
     u.csv = "stats.csv";
     u.samples = "samples.csv";
@@ -456,7 +455,7 @@ class AnalysisDialogsTest : public QObject {
       testing::when_modal([&shell, &shown](QWidget& modal) {
         auto& dialog = dynamic_cast<shell::UncertaintyDialog&>(modal);
         shell::UncertaintyForm f;
-        f.request.distributions.parameters = {parameter("SEDI", engine::Distribution::lognormal, 0, 1.4)};
+        f.request.distributions.parameters = {parameter("SEDI", engine::Lognormal{0, 1.4})};
         f.request.runs = 10;
         dialog.set_form(f);
         // When the dialog has closed on the finished run, the plot window shows the result.
@@ -515,6 +514,19 @@ class AnalysisDialogsTest : public QObject {
         {"notepad.exe", {"f.dat"}},  // an editor not known to take a line: the file only
     };
     for (const Case& c : cases) QCOMPARE(shell::editor_at_line(c.editor, "f.dat", 12).arguments, c.arguments);
+  }
+
+  void check_deck_of_a_network_lists_the_findings_of_every_file() {
+    const std::string network = HALVERON_SOURCE_DIR "/examples/cobb_network/cobb_river.net";
+    ScriptedDesktopHolder holder;
+    LinesSink window;
+    shell::CheckDialog dialog({&holder.desktop, &window, network, "vim -p"});
+    QCOMPARE(dialog.findings().size(), std::size_t{20});  // the notes on the main stem's cards
+    auto* list = dialog.findChild<QListWidget*>("findings");
+    QVERIFY(list->item(0)->text().startsWith("cobb_main.dat:122:1: note: this card stands for tributary MILL"));
+    dialog.open_finding(0);
+    QCOMPARE(holder.desktop.launches.size(), std::size_t{1});
+    QCOMPARE(holder.desktop.launches[0].arguments.back(), dialog.findings()[0].file);
   }
 
  private:

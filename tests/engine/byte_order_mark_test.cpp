@@ -73,7 +73,7 @@ TEST_F(ByteOrderMark, EveryReaderDropsIt) {
   EXPECT_LE(sets.sets[0].code_index, 40) << "the first code is known: " << sets.sets[0].code;
 
   std::vector<std::string> problems;
-  EXPECT_TRUE(parse_distributions(mark + "COXY normal 0 15\n", "rates.unc", problems)) << problems.front();
+  EXPECT_TRUE(parse_distributions(mark + "COXY normal 0 12\n", "rates.unc", problems)) << problems.front();
 
   write_file(dir / "halveron.ini", mark + "sensflag=T\n");
   EXPECT_TRUE(GETPREF((dir / "halveron.ini").string(), false).sensflag);

@@ -49,23 +49,36 @@ TEST(ModelRun, ChangesActLikeTheSensitivitySlots) {
   EXPECT_EQ(warmer.profiles.value(1, 10), base.profiles.value(1, 10) + 2.0f);
 }
 
-TEST(ModelRun, UnknownCodesAndValuesAreRefused) {
+TEST(ModelRun, UnknownCodesValuesAndChangesBeyondABoundAreRefused) {
   struct Case {
     std::vector<ParameterChange> changes;
+    ChangeFault fault;
     std::string message;
   };
   const Case cases[] = {
-      {{{"COXY", 1.0f}, {"coxy", 1.0f}}, "unknown parameter code 'coxy'"},
-      {{{"XXXXXXXX", 1.0f}}, "unknown parameter code 'XXXXXXXX'"},
-      {{{"SEDI", std::numeric_limits<float>::quiet_NaN()}}, "the value of SEDI is not a number"},
+      {{{"COXY", 1.0f}, {"coxy", 1.0f}}, ChangeFault::unknown_code, "unknown parameter code 'coxy'"},
+      {{{"XXXXXXXX", 1.0f}}, ChangeFault::unknown_code, "unknown parameter code 'XXXXXXXX'"},
+      {{{"SEDI", std::numeric_limits<float>::quiet_NaN()}}, ChangeFault::not_a_number, "the value of SEDI is not a number"},
+      {{{"TEMP", 1.0f}, {"COXY", -250.0f}}, ChangeFault::beyond_bound,
+       "COXY -250 %: a change of COXY must be above -100 % (CBOD decay rates (CDECAY cards) must stay positive)"},
+      {{{"DEPTH", -100.0f}}, ChangeFault::beyond_bound,
+       "DEPTH -100 %: a change of DEPTH must be above -100 % (channel depths computed from the flows must stay positive)"},
+      {{{"NONPCBOD", -101.0f}}, ChangeFault::beyond_bound,
+       "NONPCBOD -101 %: a change of NONPCBOD must be at least -100 % (nonpoint CBOD loads (NONPCBOD cards) cannot be negative)"},
   };
+  const Deck deck = example();
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(check_changes(c.changes, error));
+    EXPECT_EQ(check_changes(c.changes, error), c.fault);
     EXPECT_EQ(error, c.message);
+    // The run itself refuses the same changes before reading a card.
+    const RunResult r = run(deck, changed(c.changes));
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].text, " ***** PARAMETER CHANGE REFUSED: " + c.message);
   }
   std::string error;
-  EXPECT_TRUE(check_changes({{"TEMP", -1.5f}, {"REAER", 10.0f}}, error));
+  EXPECT_EQ(check_changes({{"TEMP", -150.0f}, {"REAER", -99.0f}, {"NONPCBOD", -100.0f}}, error), ChangeFault::none);
 }
 
 TEST(ModelRun, AFailedRunCarriesItsMessageAndLine) {

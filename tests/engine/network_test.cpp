@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <stdexcept>
 #include <map>
 
 #include "engine/deck/deck_cards.h"
@@ -264,6 +266,26 @@ struct FiveReaches {
                   "JOIN A INTO OUT AT 6\nJOIN B INTO OUT AT 6\nJOIN C INTO OUT AT 6\nJOIN A1 INTO A AT 2\n");
   }
 };
+
+// A reach whose solve throws ends the solving on every worker (none waits for it) and the
+// exception reaches the caller.
+TEST(Network, AThrowInOneReachEndsTheSolvingAndReachesTheCaller) {
+  FiveReaches five;
+  Network network;
+  std::vector<Finding> findings;
+  std::string error;
+  ASSERT_TRUE(Network::load(five.path, network, findings, error)) << error;
+  std::atomic<int> solved{0};
+  const int thrower = network.find("A1");
+  EXPECT_THROW(solve_in_order(network, 4,
+                              [&](int r, Runner&) {
+                                if (r == thrower) throw std::runtime_error("reach failed");
+                                ++solved;
+                                return true;
+                              }),
+               std::runtime_error);
+  EXPECT_LT(solved.load(), 5) << "OUT, below A1, was never solved";
+}
 
 TEST(Network, FiveReachesRunInParallelWithTheBytesOfOneByOne) {
   FiveReaches five;

@@ -164,11 +164,13 @@ std::vector<RunOptions> option_sets() {
   }
   sets[1].changes = {{"TEMP", 3.0f}, {"COXY", 20.0f}, {"NONPFLOW", 50.0f}, {"WIDTH", -10.0f}};
   sets[1].sens_run = 3;
-  sets[2].changes = {{"DEPTH", -100.0f}};  // no depth: the flow group fails
+  // A change of -100 % is refused before any card, so the slots are set to 0 directly.
+  sets[2].slot_values = {{2, 0.0f}};  // no depth: the flow group fails
   sets[3].slot_values = {{22, 0.5f}, {16, 2.0f}};
   sets[3].switches.deciflag = true;
   sets[3].switches.listflag = false;
-  sets[4].changes = {{"REAER", -100.0f}, {"SEDI", 1e30f}};  // overflows in the DO group
+  sets[4].changes = {{"SEDI", 1e30f}};  // with no reaeration: overflows in the DO group
+  sets[4].slot_values = {{16, 0.0f}};
   return sets;
 }
 

@@ -103,7 +103,7 @@ TEST(Standard, UncertaintyCountsTheMeetingJunctionAgainstTheStricterStandard) {
   const auto below_at_meeting = [&](const std::vector<Standard>& standards) {
     q.standards = standards;
     const UncertaintyResult r = analyse_uncertainty(deck, q);
-    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.ok()) << r.message;
     for (const QuantityStatistics& s : r.quantities) {
       if (s.record == graphics::record::dissolved_oxygen) return s.cells.at(static_cast<std::size_t>(m.junction - 1)).below;
     }

@@ -29,7 +29,7 @@ class UncertaintyCommand : public testing::Test {
       fs::copy_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / (std::string("cobb_river") + ext),
                     top / (std::string("cobb_river") + ext));
     }
-    write_file(top / "rates.unc", "COXY normal 0 15\nSEDI lognormal 0 1.3\ncorrelation COXY SEDI 0.4\n");
+    write_file(top / "rates.unc", "COXY normal 0 30 [-90 200]\nSEDI lognormal 0 1.3\ncorrelation COXY SEDI 0.4\n");
   }
   void TearDown() override { fs::remove_all(top); }
 
@@ -82,7 +82,7 @@ TEST_F(UncertaintyCommand, PlotAndFirstOrderAnalysis) {
 }
 
 TEST_F(UncertaintyCommand, MisuseAndBadSpecFilesRunNothing) {
-  write_file(top / "bad.unc", "COXY normal 0 -1\nWIDE uniform 0 1\n");
+  write_file(top / "bad.unc", "COXY normal 0 -1\nWIDE uniform 0 1\nSEDI normal 0 40\n");
   struct Case {
     std::string args;
     int status;
@@ -91,8 +91,10 @@ TEST_F(UncertaintyCommand, MisuseAndBadSpecFilesRunNothing) {
   const Case cases[] = {
       {"cobb_river.dat --spec bad.unc --csv t.csv", 1,
        "/bad.unc:1:1: error: SD must not be negative\n" + top.string() +
-           "/bad.unc:2:1: error: unknown parameter code 'WIDE'\n"
-           "halveron uncertainty: the check of the inputs found 2 errors: nothing was run\n"},
+           "/bad.unc:2:1: error: unknown parameter code 'WIDE'\n" + top.string() +
+           "/bad.unc:3:1: error: normal 0 40 can draw SEDI -281.379 %: a change of SEDI must be above -100 % (sediment oxygen "
+           "demand (SEDI cards) must stay positive); truncate it with [LO HI] after its values\n"
+           "halveron uncertainty: the check of the inputs found 3 errors: nothing was run\n"},
       {"cobb_river.dat", 2, "halveron uncertainty: --spec FILE is required\n"},
       {"--spec rates.unc", 2, "halveron uncertainty: no deck given\n"},
       {"cobb_river.dat --spec rates.unc --runs 1", 2, "halveron uncertainty: invalid value '1' of --runs (a whole number from 2 to 1000000)\n"},
@@ -135,9 +137,11 @@ TEST_F(UncertaintyCommand, ADeckTitledHaltonReadsItsMeasuredData) {
   EXPECT_NE(out.find("5.00 mg/L from mile 30.00 to 12.00: "), std::string::npos) << out;
 }
 
-// Results that do not stand are printed with the reason and written nowhere.
+// Results that do not stand are printed with the reason and written nowhere. Temperatures
+// lowered by more than 151.24 degrees stop the run (zero DO saturation): 6 of the 10 strata
+// lie below that.
 TEST_F(UncertaintyCommand, MostRunsFailingEndsWithErrorsAndWritesNothing) {
-  write_file(top / "wild.unc", "COXY normal -5000 100\n");
+  write_file(top / "wild.unc", "TEMP uniform -391.24 8.76\n");
   EXPECT_EQ(run("cobb_river.dat --spec wild.unc --runs 10 --samples s.csv --csv t.csv"), 1);
   EXPECT_NE(out.find(" ***** UNCERTAINTY ANALYSIS ENDED WITH ERRORS: "), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(top / "s.csv"));

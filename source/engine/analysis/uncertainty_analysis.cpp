@@ -5,12 +5,14 @@
 #include <boost/math/distributions/normal.hpp>
 #include <cmath>
 #include <limits>
+#include <variant>
 
 namespace halveron::engine {
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr float kNaN32 = std::numeric_limits<float>::quiet_NaN();
 constexpr std::size_t kMaxDoStandards = 32;  // one bit each in a run's outcome
 
 struct QuantityInfo {
@@ -21,7 +23,7 @@ struct QuantityInfo {
 
 // The concentrations the constituent groups model, by plot record.
 constexpr QuantityInfo kQuantities[] = {
-    {1, "temperature", "deg C"},      {2, "salinity", "mg/L"},           {3, "total_dissolved_solids", "mg/L"},
+    {1, "temperature", "deg C"},      {2, "salinity", "ppt"},           {3, "total_dissolved_solids", "mg/L"},
     {4, "conservative", ""},          {5, "dissolved_oxygen", "mg/L"},   {6, "cbod", "mg/L"},
     {8, "nbod", "mg/L"},              {9, "ammonia_nitrogen", "mg/L"},   {10, "nitrate_nitrogen", "mg/L"},
     {12, "chloride", "mg/L"},         {13, "sulfate", "mg/L"},
@@ -33,6 +35,7 @@ struct Layout {
   int points = 0;
   std::vector<Standard> do_standards;
   std::vector<double> thresholds;  // per cell
+  std::vector<bool> fixed_do;      // per junction 1..points, at [j - 1]
   std::size_t cells() const { return records.size() * static_cast<std::size_t>(points); }
 };
 
@@ -44,6 +47,10 @@ Layout layout_for(const UncertaintyRequest& request, const RunResult& base) {
     l.records.push_back(request.extra_record);
   }
   l.points = base.profiles.points;
+  l.fixed_do.assign(static_cast<std::size_t>(l.points), false);
+  for (int j : base.fixed_do_junctions) {
+    if (j >= 1 && j <= l.points) l.fixed_do[static_cast<std::size_t>(j - 1)] = true;
+  }
   for (const Standard& s : request.standards) {
     if (s.record == graphics::record::dissolved_oxygen && l.do_standards.size() < kMaxDoStandards)
       l.do_standards.push_back(s);
@@ -58,16 +65,19 @@ Layout layout_for(const UncertaintyRequest& request, const RunResult& base) {
   return l;
 }
 
-// The lowest DO within the standard's reach; NaN when no junction lies in it.
-double reach_minimum(const RunResult& r, const Standard& s) {
-  double low = kNaN;
-  for (int j = 1; j <= r.profiles.points; ++j) {
-    if (!s.covers(r.profiles.value(0, j))) continue;
-    const double v = r.profiles.value(graphics::record::dissolved_oxygen, j);
-    if (!(low <= v)) low = v;
+// The lowest DO of the junctions whose DO is not fixed, within the standard's reach when one
+// is given; NaN when no such junction lies in it.
+MinimumDo lowest_free_do(const RunResult& r, const Layout& l, const Standard* within = nullptr) {
+  MinimumDo low{kNaN32, 0, kNaN32};
+  for (int j = 1; j <= std::min(r.profiles.points, l.points); ++j) {
+    if (l.fixed_do[static_cast<std::size_t>(j - 1)] || (within != nullptr && !within->covers(r.profiles.value(0, j)))) continue;
+    const float v = r.profiles.value(graphics::record::dissolved_oxygen, j);
+    if (!(low.value <= v)) low = {v, j, r.profiles.mile[static_cast<std::size_t>(j - 1)]};
   }
   return low;
 }
+
+double reach_minimum(const RunResult& r, const Layout& l, const Standard& s) { return lowest_free_do(r, l, &s).value; }
 
 // Runs of an analysis keep no report, so they skip formatting its sections too.
 RunOptions quiet_options() {
@@ -88,10 +98,11 @@ RunOutcome outcome_of(const RunResult& r, const Layout& l) {
   o.made = true;
   o.ok = r.ok && r.profiles.points == l.points;
   if (!o.ok) return o;
-  o.do_minimum = r.minimum_do.value;
-  o.do_minimum_mile = r.minimum_do.mile;
+  const MinimumDo m = lowest_free_do(r, l);
+  o.do_minimum = m.value;
+  o.do_minimum_mile = m.mile;
   for (std::size_t k = 0; k < l.do_standards.size(); ++k) {
-    if (reach_minimum(r, l.do_standards[k]) < l.do_standards[k].value) o.below_standard |= std::uint32_t{1} << k;
+    if (reach_minimum(r, l, l.do_standards[k]) < l.do_standards[k].value) o.below_standard |= std::uint32_t{1} << k;
   }
   return o;
 }
@@ -128,10 +139,9 @@ DistributionSummary summary_of(std::vector<double> values) {
   return s;
 }
 
-bool stop_early(UncertaintyResult& res, StopReason why, std::string error) {
-  res.ok = false;
-  res.stop = why;
-  res.error = std::move(error);
+bool stop_early(UncertaintyResult& res, AnalysisStatus why, std::string message) {
+  res.status = why;
+  res.message = std::move(message);
   return false;
 }
 
@@ -142,7 +152,7 @@ void count_failures(UncertaintyResult& res) {
     res.runs_failed += o.made && !o.ok;
   }
   if (res.runs_failed * 2 > res.runs_made) {
-    stop_early(res, StopReason::too_many_failures,
+    stop_early(res, AnalysisStatus::too_many_failures,
                std::to_string(res.runs_failed) + " of " + std::to_string(res.runs_made) + " runs ended with errors");
   }
 }
@@ -181,7 +191,7 @@ void monte_carlo(const Deck& deck, const UncertaintyRequest& request, const Layo
     const std::size_t made = run_parallel(deck, count, request.jobs, options_of, consume, block);
     stats.take_block(count, request.jobs);
     if (made < count) {
-      stop_early(res, StopReason::cancelled, "cancelled after " + std::to_string(start + made) + " runs");
+      stop_early(res, AnalysisStatus::cancelled, "cancelled after " + std::to_string(start + made) + " runs");
       break;
     }
   }
@@ -206,10 +216,12 @@ void monte_carlo(const Deck& deck, const UncertaintyRequest& request, const Layo
   for (std::size_t k = 0; k < below.size(); ++k) {
     res.standards.push_back({l.do_standards[k], minimum.empty() ? kNaN : static_cast<double>(below[k]) / static_cast<double>(minimum.size())});
   }
+  const std::vector<double> partial = partial_rank_correlations(columns, minimum);
   res.effects.resize(columns.size());
   parallel_for(columns.size(), request.jobs, [&](std::size_t k) {
     res.effects[k].parameter = k;
     res.effects[k].rank_correlation = rank_correlation(columns[k], minimum);
+    res.effects[k].partial_rank_correlation = partial[k];
   });
   std::stable_sort(res.effects.begin(), res.effects.end(), [](const ParameterEffect& a, const ParameterEffect& b) {
     return std::fabs(a.rank_correlation) > std::fabs(b.rank_correlation);
@@ -252,10 +264,10 @@ bool first_order(const Deck& deck, const UncertaintyRequest& request, const Layo
                  UncertaintyResult& res) {
   const ParameterDistributions& distributions = request.distributions;
   for (const UncertainParameter& p : distributions.parameters) {
-    if (p.distribution != Distribution::normal && p.distribution != Distribution::uniform) {
-      return stop_early(res, StopReason::bad_request,
+    if (!std::holds_alternative<Normal>(p.distribution.shape) && !std::holds_alternative<Uniform>(p.distribution.shape)) {
+      return stop_early(res, AnalysisStatus::bad_request,
                         "the first-order analysis takes normal or uniform parameters; " + p.code + " is " +
-                            std::string(distribution_name(p.distribution)));
+                            std::string(distribution_name(p.distribution.shape)));
     }
   }
   const std::size_t np = distributions.parameters.size();
@@ -266,6 +278,9 @@ bool first_order(const Deck& deck, const UncertaintyRequest& request, const Layo
   }
   // One step of one standard deviation: wide enough to stay clear of the single-precision
   // noise of the model, and within the range of a uniform parameter.
+  // The steps stay within the codes' bounds: a normal or uniform distribution, truncated or
+  // not, has its mean at least one SD above the least value it can draw, which the file held
+  // to the bound.
   const std::vector<double>& h = sd;
   res.samples.runs = 1 + 2 * np;
   res.samples.parameters = np;
@@ -280,9 +295,9 @@ bool first_order(const Deck& deck, const UncertaintyRequest& request, const Layo
   std::vector<RunResult> runs = run_many(deck, options, request.jobs, progress);
   for (const RunResult& r : runs) res.outcomes.push_back(outcome_of(r, l));
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    if (!res.outcomes[r].made) return stop_early(res, StopReason::cancelled, "cancelled");
+    if (!res.outcomes[r].made) return stop_early(res, AnalysisStatus::cancelled, "cancelled");
     if (!res.outcomes[r].ok) {
-      return stop_early(res, StopReason::too_many_failures,
+      return stop_early(res, AnalysisStatus::too_many_failures,
                         r == 0 ? std::string("the run at the parameters' means ended with errors")
                                : "the run with " + distributions.parameters[(r - 1) / 2].code + (r % 2 == 1 ? " raised" : " lowered") +
                                      " by one SD ended with errors");
@@ -299,14 +314,14 @@ bool first_order(const Deck& deck, const UncertaintyRequest& request, const Layo
     }
   }
 
-  auto do_min = [](const RunResult& r) { return static_cast<double>(r.minimum_do.value); };
+  auto do_min = [&](const RunResult& r) { return static_cast<double>(lowest_free_do(r, l).value); };
   const std::vector<double> d = derivatives(runs, h, do_min);
   const CellSummary m = normal_cell(do_min(runs[0]), std::sqrt(first_order_variance(distributions, d, sd)), kNaN);
   res.do_minimum.mean = m.mean;
   res.do_minimum.sd = m.sd;
   res.do_minimum.quantile = m.quantile;
   for (const Standard& s : l.do_standards) {
-    auto y = [&](const RunResult& r) { return reach_minimum(r, s); };
+    auto y = [&](const RunResult& r) { return reach_minimum(r, l, s); };
     const double var = first_order_variance(distributions, derivatives(runs, h, y), sd);
     res.standards.push_back({s, normal_cell(y(runs[0]), std::sqrt(var), s.value).below});
   }
@@ -354,16 +369,16 @@ UncertaintyResult analyse_uncertainty(const Deck& deck, const UncertaintyRequest
   res.seed = request.seed;
   res.runs_requested = request.method == UncertaintyMethod::foea ? 1 + 2 * request.distributions.parameters.size() : request.runs;
   if (request.distributions.parameters.empty()) {
-    stop_early(res, StopReason::bad_request, "no uncertain parameters");
+    stop_early(res, AnalysisStatus::bad_request, "no uncertain parameters");
     return res;
   }
   if (request.method != UncertaintyMethod::foea && request.runs < 2) {
-    stop_early(res, StopReason::bad_request, "at least 2 runs are needed");
+    stop_early(res, AnalysisStatus::bad_request, "at least 2 runs are needed");
     return res;
   }
   res.base = run(deck, quiet_options());
   if (!res.base.ok) {
-    stop_early(res, StopReason::base_failed,
+    stop_early(res, AnalysisStatus::deck_fails,
                res.base.messages.empty() ? std::string("the deck's own run ended with errors") : res.base.messages.front().text);
     return res;
   }
@@ -371,27 +386,27 @@ UncertaintyResult analyse_uncertainty(const Deck& deck, const UncertaintyRequest
   res.has_do =
       res.base
           .modelled[static_cast<std::size_t>(graphics::plot_record_row(graphics::record::dissolved_oxygen).modelled)];
+  if (res.has_do) res.fixed_do_junctions = res.base.fixed_do_junctions;
   res.quantities = quantities_of(l, res.base);
-  res.ok = true;
+  res.status = AnalysisStatus::ok;
   if (request.method == UncertaintyMethod::foea) {
     if (!first_order(deck, request, l, progress, res)) return res;
   } else {
     const SamplingMethod sampling = request.method == UncertaintyMethod::lhs ? SamplingMethod::lhs : SamplingMethod::random;
     std::string error;
     if (!draw_samples(request.distributions, sampling, request.runs, request.seed, res.samples, error)) {
-      stop_early(res, StopReason::bad_request, error);
+      stop_early(res, AnalysisStatus::bad_request, error);
       return res;
     }
     monte_carlo(deck, request, l, progress, res);
   }
   // A run stopped for another reason keeps that reason; the failures are counted all the same.
-  const StopReason why = res.stop;
-  const std::string error = res.error;
+  const AnalysisStatus why = res.status;
+  const std::string message = res.message;
   count_failures(res);
-  if (why != StopReason::completed) {
-    res.stop = why;
-    res.error = error;
-    res.ok = false;
+  if (why != AnalysisStatus::ok) {
+    res.status = why;
+    res.message = message;
   }
   return res;
 }

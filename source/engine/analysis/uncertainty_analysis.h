@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/model_run.h"
+#include "engine/analysis/analysis_result.h"
 #include "engine/analysis/profile_statistics.h"
 #include "engine/analysis/standard.h"
+#include "engine/run/model_run.h"
 #include "engine/analysis/uncertainty_sampling.h"
 #include "engine/deck/parameter_distributions.h"
 
@@ -61,20 +62,19 @@ struct StandardOutcome {
 
 struct ParameterEffect {
   std::size_t parameter = 0;  // index into the request's uncertain parameters
-  double rank_correlation = 0;  // Monte Carlo: with the DO minimum
+  double rank_correlation = 0;  // Monte Carlo: Spearman's, with the DO minimum
+  double partial_rank_correlation = 0;  // Monte Carlo: with the other parameters' ranks held (NaN: not defined)
   double variance_share = 0;    // first-order analysis: share of the DO minimum's variance
   double derivative = 0;        // first-order analysis: d(DO minimum)/d(change)
 };
 
-enum class StopReason { completed, cancelled, base_failed, too_many_failures, bad_request };
-
-struct UncertaintyResult {
-  bool ok = false;  // completed, and at most half the runs failed
-  StopReason stop = StopReason::completed;
-  std::string error;  // why it stopped, when not completed
+// The status says why an analysis stopped: bad_request (nothing ran), deck_fails (the deck's
+// own run ended with errors), cancelled, too_many_failures (more than half the runs failed;
+// exactly half still stands). Whatever ran is summarised all the same.
+struct UncertaintyResult : AnalysisResult {
   UncertaintyMethod method = UncertaintyMethod::lhs;
   std::uint64_t seed = 0;
-  std::size_t runs_requested = 0, runs_made = 0, runs_failed = 0;
+  std::size_t runs_requested = 0;
   bool exact_quantiles = true;  // false: quantiles of the profiles from the sketch
 
   RunResult base;                  // the deck as it is, profiles kept
@@ -82,6 +82,9 @@ struct UncertaintyResult {
   std::vector<RunOutcome> outcomes;  // per run
   std::vector<QuantityStatistics> quantities;
   bool has_do = false;
+  // Junctions whose DO the deck fixes: left out of the DO minimum and of the reaches'
+  // minima, which they would otherwise decide without any uncertainty.
+  std::vector<int> fixed_do_junctions;
   DistributionSummary do_minimum;
   std::vector<StandardOutcome> standards;  // the DO standards, in file order
   std::vector<ParameterEffect> effects;    // ranked: largest |rank correlation| or share first

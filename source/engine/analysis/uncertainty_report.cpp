@@ -49,18 +49,40 @@ void effects_text(const UncertaintyResult& r, const ParameterDistributions& dist
   if (r.method == UncertaintyMethod::foea) {
     out += "Shares of the DO minimum's first-order variance (derivative per unit of change):\n";
   } else {
-    out += "Parameters ranked by their rank correlation with the DO minimum:\n";
+    out += "Parameters ranked by their rank correlation with the DO minimum (Spearman, partial):\n";
   }
   char line[160];
   for (const ParameterEffect& e : r.effects) {
     const std::string& code = distributions.parameters[e.parameter].code;
     if (r.method == UncertaintyMethod::foea) {
       std::snprintf(line, sizeof line, "  %-8s %6.1f %%   %+.4g\n", code.c_str(), 100 * e.variance_share, e.derivative);
+    } else if (std::isfinite(e.partial_rank_correlation)) {
+      std::snprintf(line, sizeof line, "  %-8s %+.3f  %+.3f\n", code.c_str(), e.rank_correlation, e.partial_rank_correlation);
     } else {
-      std::snprintf(line, sizeof line, "  %-8s %+.3f\n", code.c_str(), e.rank_correlation);
+      std::snprintf(line, sizeof line, "  %-8s %+.3f       -\n", code.c_str(), e.rank_correlation);
     }
     out += line;
   }
+  if (r.method == UncertaintyMethod::foea || distributions.correlations.empty()) return;
+  // Spearman's coefficient of a correlated parameter carries its partner's effect too.
+  out += "Correlated in the distributions file, so their Spearman coefficients share each other's effect:\n";
+  for (const RankCorrelation& c : distributions.correlations) {
+    std::snprintf(line, sizeof line, "  %s and %s, rank correlation %+.2f\n", distributions.parameters[c.first].code.c_str(),
+                  distributions.parameters[c.second].code.c_str(), c.rho);
+    out += line;
+  }
+}
+
+// The junctions left out of the DO minimum, with their miles.
+std::string fixed_junctions_text(const UncertaintyResult& r) {
+  std::string out = "DO fixed by the deck (left out of the DO minimum and the reaches' minima) at junction";
+  out += r.fixed_do_junctions.size() > 1 ? "s" : "";
+  for (std::size_t k = 0; k < r.fixed_do_junctions.size(); ++k) {
+    const int j = r.fixed_do_junctions[k];
+    out += (k == 0 ? " " : ", ") + std::to_string(j);
+    if (j >= 1 && j <= r.base.profiles.points) out += " (mile " + fixed(r.base.profiles.mile[static_cast<std::size_t>(j - 1)], 2) + ")";
+  }
+  return out + "\n";
 }
 
 // Rows 0..count-1 formatted in pieces on the worker pool, one per core, and joined in order.
@@ -120,6 +142,7 @@ std::string summary_text(const UncertaintyResult& r, const ParameterDistribution
          std::to_string(r.runs_failed) + "\n";
   if (!r.exact_quantiles) out += "Profile percentiles estimated by the P-square sketch (too many runs to keep)\n";
   if (!r.has_do) return out + "Dissolved oxygen is not modelled: no DO statistics\n";
+  if (!r.fixed_do_junctions.empty()) out += fixed_junctions_text(r);
   const DistributionSummary& m = r.do_minimum;
   out += "DO minimum (mg/L): mean " + fixed(m.mean, 3) + ", sd " + fixed(m.sd, 3) + ", p05 " + fixed(m.quantile[0], 3) +
          ", p50 " + fixed(m.quantile[2], 3) + ", p95 " + fixed(m.quantile[4], 3) +

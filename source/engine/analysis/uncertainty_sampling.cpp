@@ -2,15 +2,16 @@
 
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
+#include <Eigen/LU>
 #include <algorithm>
-#include <boost/math/distributions/lognormal.hpp>
 #include <boost/math/distributions/normal.hpp>
-#include <boost/math/distributions/triangular.hpp>
 #include <boost/random/mersenne_twister.hpp>
 #include <boost/random/seed_seq.hpp>
 #include <boost/random/uniform_01.hpp>
 #include <boost/random/uniform_int_distribution.hpp>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <numeric>
 
 namespace halveron::engine {
@@ -29,9 +30,6 @@ Generator stream(std::uint64_t seed, std::size_t k) {
   return Generator(seq);
 }
 
-// Probabilities are kept off 0 and 1, where the normal and lognormal quantiles are infinite.
-double inside(double u) { return std::clamp(u, 1e-12, 1.0 - 1e-12); }
-
 template <typename Rng>
 void shuffle(std::vector<std::size_t>& v, Rng& rng) {
   for (std::size_t i = v.size(); i > 1; --i) {
@@ -49,7 +47,7 @@ std::vector<double> column_draws(const UncertainParameter& p, SamplingMethod met
   for (std::size_t i = 0; i < runs; ++i) {
     double u = unit(rng);
     if (method == SamplingMethod::lhs) u = (static_cast<double>(strata[i]) + u) / static_cast<double>(runs);
-    out[i] = parameter_quantile(p, inside(u));
+    out[i] = quantile(p.distribution, u);  // kept off 0 and 1, where quantiles are infinite
   }
   return out;
 }
@@ -63,6 +61,22 @@ std::vector<std::size_t> ranks_of(const Eigen::VectorXd& v) {
   });
   std::vector<std::size_t> rank(order.size());
   for (std::size_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
+  return rank;
+}
+
+// Ranks 0..n-1 of the values, ties sharing their mean rank.
+std::vector<double> mean_ranks(const std::vector<double>& v) {
+  std::vector<std::size_t> order(v.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return v[a] < v[b]; });
+  std::vector<double> rank(v.size());
+  for (std::size_t i = 0; i < order.size();) {
+    std::size_t j = i;
+    while (j + 1 < order.size() && v[order[j + 1]] == v[order[i]]) ++j;
+    const double mean = (static_cast<double>(i) + static_cast<double>(j)) / 2.0;
+    for (std::size_t k = i; k <= j; ++k) rank[order[k]] = mean;
+    i = j + 1;
+  }
   return rank;
 }
 
@@ -111,25 +125,6 @@ bool impose_correlations(const ParameterDistributions& distributions, std::uint6
 
 }  // namespace
 
-double parameter_quantile(const UncertainParameter& p, double u) {
-  switch (p.distribution) {
-    case Distribution::normal:
-      if (p.b == 0) return p.a;
-      return boost::math::quantile(boost::math::normal(p.a, p.b), u);
-    case Distribution::lognormal: {
-      // The factor 1 + change/100 has median 1 + MEDIAN_PERCENT/100 and geometric SD GSD.
-      const double median = 1.0 + p.a / 100.0;
-      const double factor = p.b == 1.0 ? median : boost::math::quantile(boost::math::lognormal(std::log(median), std::log(p.b)), u);
-      return 100.0 * (factor - 1.0);
-    }
-    case Distribution::uniform: return p.a + u * (p.b - p.a);
-    case Distribution::triangular:
-      if (p.a == p.c) return p.a;
-      return boost::math::quantile(boost::math::triangular(p.a, p.b, p.c), u);
-  }
-  return 0;
-}
-
 bool draw_samples(const ParameterDistributions& distributions, SamplingMethod method, std::size_t runs, std::uint64_t seed,
                   SampleMatrix& out, std::string& error) {
   out.runs = runs;
@@ -148,20 +143,6 @@ bool draw_samples(const ParameterDistributions& distributions, SamplingMethod me
 }
 
 double rank_correlation(const std::vector<double>& x, const std::vector<double>& y) {
-  auto mean_ranks = [](const std::vector<double>& v) {
-    std::vector<std::size_t> order(v.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return v[a] < v[b]; });
-    std::vector<double> rank(v.size());
-    for (std::size_t i = 0; i < order.size();) {
-      std::size_t j = i;
-      while (j + 1 < order.size() && v[order[j + 1]] == v[order[i]]) ++j;
-      const double mean = (static_cast<double>(i) + static_cast<double>(j)) / 2.0;
-      for (std::size_t k = i; k <= j; ++k) rank[order[k]] = mean;
-      i = j + 1;
-    }
-    return rank;
-  };
   const std::size_t n = std::min(x.size(), y.size());
   if (n < 2) return 0.0;
   const std::vector<double> rx = mean_ranks(x), ry = mean_ranks(y);
@@ -173,6 +154,38 @@ double rank_correlation(const std::vector<double>& x, const std::vector<double>&
     syy += (ry[i] - centre) * (ry[i] - centre);
   }
   return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0.0;
+}
+
+std::vector<double> partial_rank_correlations(const std::vector<std::vector<double>>& columns, const std::vector<double>& y) {
+  std::vector<double> out(columns.size(), 0.0);
+  const std::size_t n = y.size();
+  // The columns that vary, then y, as centred ranks.
+  std::vector<std::size_t> varying;
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    if (std::adjacent_find(columns[k].begin(), columns[k].end(), std::not_equal_to<>()) != columns[k].end()) varying.push_back(k);
+  }
+  const auto m = static_cast<Eigen::Index>(varying.size());
+  if (n <= varying.size() + 1) {
+    std::fill(out.begin(), out.end(), std::numeric_limits<double>::quiet_NaN());
+    return out;
+  }
+  Eigen::MatrixXd ranks(static_cast<Eigen::Index>(n), m + 1);
+  for (Eigen::Index c = 0; c <= m; ++c) {
+    const std::vector<double> r = mean_ranks(c < m ? columns[varying[static_cast<std::size_t>(c)]] : y);
+    for (std::size_t i = 0; i < n; ++i) ranks(static_cast<Eigen::Index>(i), c) = r[i];
+  }
+  const Eigen::MatrixXd centred = ranks.rowwise() - ranks.colwise().mean();
+  const Eigen::MatrixXd cov = centred.transpose() * centred;
+  // The partial correlations are the scaled entries of the inverse of the rank correlation
+  // matrix; a singular one (collinear ranks, a constant y) has none.
+  Eigen::FullPivLU<Eigen::MatrixXd> lu(cov);
+  if (!lu.isInvertible()) {
+    std::fill(out.begin(), out.end(), std::numeric_limits<double>::quiet_NaN());
+    return out;
+  }
+  const Eigen::MatrixXd p = lu.inverse();
+  for (Eigen::Index c = 0; c < m; ++c) out[varying[static_cast<std::size_t>(c)]] = -p(c, m) / std::sqrt(p(c, c) * p(m, m));
+  return out;
 }
 
 }  // namespace halveron::engine

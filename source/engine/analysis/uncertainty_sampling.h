@@ -14,6 +14,7 @@ namespace halveron::engine {
 
 enum class SamplingMethod {
   lhs,     // Latin hypercube: each parameter's range cut into `runs` strata of equal probability, one draw in each
+           // (of the truncated probability, for a truncated distribution)
   random,  // independent draws
 };
 
@@ -26,7 +27,7 @@ struct SampleMatrix {
 };
 
 // The parameter's value (per cent change or degrees) at cumulative probability u in (0, 1).
-double parameter_quantile(const UncertainParameter& p, double u);
+inline double parameter_quantile(const UncertainParameter& p, double u) { return quantile(p.distribution, u); }
 
 // `runs` draws of every parameter of `distributions`, rearranged to its rank correlations
 // (Iman-Conover). False, with the reason in `error`, when the runs are too few for the
@@ -37,5 +38,11 @@ bool draw_samples(const ParameterDistributions& distributions, SamplingMethod me
 // Spearman's rank correlation of two equally long series (ties share their mean rank);
 // 0 when either is constant.
 double rank_correlation(const std::vector<double>& x, const std::vector<double>& y);
+
+// The partial rank correlation of each column with `y`: the correlation of the ranks of
+// column k and of y once both are rid of their linear dependence on the other columns' ranks.
+// A constant column gets 0 and is left out of the others' partials; NaN for every column
+// when the ranks leave too few degrees of freedom (runs <= columns + 1) or are collinear.
+std::vector<double> partial_rank_correlations(const std::vector<std::vector<double>>& columns, const std::vector<double>& y);
 
 }  // namespace halveron::engine

@@ -452,7 +452,7 @@ bool changes_by_reach(const Network& network, const std::vector<ParameterChange>
   for (const ParameterChange& c : changes) {
     const std::size_t at = c.code.find('@');
     const ParameterChange plain{c.code.substr(0, at), c.value};
-    if (!check_changes({plain}, error)) return false;
+    if (check_changes({plain}, error) != ChangeFault::none) return false;
     if (at == std::string::npos) {
       for (auto& reach : out) reach.push_back(plain);
       continue;

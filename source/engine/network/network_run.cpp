@@ -1,7 +1,6 @@
 #include "engine/network/network_run.h"
 
-#include <condition_variable>
-#include <deque>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -244,49 +243,31 @@ NetworkRunResult run_network(const NetworkRunRequest& request) {
 }
 
 void solve_in_order(const Network& network, int jobs, const std::function<bool(int, Runner&)>& solve) {
+  // In waves: a reach's wave is one past the latest of the reaches flowing into it, so each
+  // wave is a batch of independent reaches for the pool. Solve order within a wave is kept.
   const int n = network.size();
-  std::mutex mu;
-  std::condition_variable changed;
-  std::vector<int> waiting(static_cast<std::size_t>(n), 0);
-  for (int r = 0; r < n; ++r) waiting[static_cast<std::size_t>(r)] = static_cast<int>(network.reach(r).inflows.size());
-  std::deque<int> ready;
-  for (int r : network.order())
-    if (waiting[static_cast<std::size_t>(r)] == 0) ready.push_back(r);
-  int settled = 0;  // solved, failed, or left out below a failure
-  // A failed reach settles every reach below it.
-  const auto settle_below = [&](int r) {
-    for (int m = network.reach(r).main; m >= 0; m = network.reach(m).main) {
-      if (waiting[static_cast<std::size_t>(m)] < 0) break;
-      waiting[static_cast<std::size_t>(m)] = -1;
-      ++settled;
+  std::vector<int> wave(static_cast<std::size_t>(n), 0);
+  int waves = 0;
+  for (int r : network.order()) {
+    for (const NetworkJoin& j : network.reach(r).inflows)
+      wave[static_cast<std::size_t>(r)] = std::max(wave[static_cast<std::size_t>(r)], wave[static_cast<std::size_t>(j.tributary)] + 1);
+    waves = std::max(waves, wave[static_cast<std::size_t>(r)] + 1);
+  }
+  std::vector<char> solved(static_cast<std::size_t>(n), 0);
+  for (int w = 0; w < waves; ++w) {
+    // A reach runs only when every reach flowing into it was solved.
+    std::vector<int> batch;
+    for (int r : network.order()) {
+      if (wave[static_cast<std::size_t>(r)] != w) continue;
+      bool inputs = true;
+      for (const NetworkJoin& j : network.reach(r).inflows) inputs = inputs && solved[static_cast<std::size_t>(j.tributary)];
+      if (inputs) batch.push_back(r);
     }
-  };
-  // Each worker takes the reaches as they become ready until every reach is settled.
-  const auto work = [&](std::size_t) {
-    Runner& runner = thread_runner();
-    for (;;) {
-      int r = -1;
-      {
-        std::unique_lock lock(mu);
-        changed.wait(lock, [&] { return settled == n || !ready.empty(); });
-        if (ready.empty()) return;
-        r = ready.front();
-        ready.pop_front();
-      }
-      const bool ok = solve(r, runner);
-      std::lock_guard lock(mu);
-      ++settled;
-      const int m = network.reach(r).main;
-      if (!ok) {
-        settle_below(r);
-      } else if (m >= 0 && waiting[static_cast<std::size_t>(m)] > 0 && --waiting[static_cast<std::size_t>(m)] == 0) {
-        ready.push_back(m);
-      }
-      changed.notify_all();
-    }
-  };
-  const int workers = worker_count(jobs, static_cast<std::size_t>(n));
-  parallel_for(static_cast<std::size_t>(workers), workers, work);
+    parallel_for(batch.size(), jobs, [&](std::size_t k) {
+      const int r = batch[k];
+      solved[static_cast<std::size_t>(r)] = solve(r, thread_runner()) ? 1 : 0;
+    });
+  }
 }
 
 std::vector<RunResult> run_network_once(const Network& network, const std::function<RunOptions(int)>& options_of,

@@ -74,8 +74,9 @@ std::vector<std::string> network_summary(const NetworkRunResult& result);
 std::string network_profiles_csv(const Network& network, const std::vector<const RunResult*>& runs);
 
 // Calls `solve(reach, runner)` for every reach once each reach flowing into it was solved, on
-// up to `jobs` workers of the pool (0: one per core). A reach whose solve returns false, and
-// every reach below it, ends there: the reaches below are not solved.
+// up to `jobs` workers of the pool (0: one per core), the reaches of one wave (those whose
+// inputs the waves before gave) at the same time. A reach whose solve returns false ends its
+// branch: the reaches below it are not solved.
 void solve_in_order(const Network& network, int jobs, const std::function<bool(int, Runner&)>& solve);
 
 // One model run of every reach in memory (no file written), `options_of(reach)` giving each

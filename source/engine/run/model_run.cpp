@@ -103,8 +103,21 @@ void collect_mouth(const model::ModelState& s, RunResult& result) {
 
 void keep_run_facts(const model::ModelState& s, RunResult& result) {
   for (int k = 1; k <= 13; ++k) result.modelled[static_cast<std::size_t>(k)] = s.modelled[k];
+  for (int k = 1; k <= std::min(s.n_fixed_do, model::kCapacity); ++k) result.fixed_do_junctions.push_back(s.fixed_do_junction[k]);
+  std::sort(result.fixed_do_junctions.begin(), result.fixed_do_junctions.end());
+  result.fixed_do_junctions.erase(std::unique(result.fixed_do_junctions.begin(), result.fixed_do_junctions.end()),
+                                  result.fixed_do_junctions.end());
   result.title = std::string(records::trimmed(s.title));
   result.cons_code = std::string(records::trimmed(s.cons_code));
+}
+
+// A run whose changes cannot be made ends before its first card, with the reason as its message.
+RunResult refused(const std::string& error) {
+  RunResult r;
+  r.errors = 1;
+  r.window_lines.push_back(" ***** PARAMETER CHANGE REFUSED: " + error);
+  r.messages.push_back({r.window_lines.back(), 0});
+  return r;
 }
 
 }  // namespace
@@ -139,18 +152,23 @@ Deck Deck::from_text(std::string text, std::string path) {
   return d;
 }
 
-bool check_changes(const std::vector<ParameterChange>& changes, std::string& error) {
+ChangeFault check_changes(const std::vector<ParameterChange>& changes, std::string& error) {
   for (const ParameterChange& c : changes) {
-    if (model::find_sensitivity_code(c.code) == nullptr) {
+    const model::SensitivityCode* code = model::find_sensitivity_code(c.code);
+    if (code == nullptr) {
       error = "unknown parameter code '" + c.code + "'";
-      return false;
+      return ChangeFault::unknown_code;
     }
     if (!std::isfinite(c.value)) {
       error = "the value of " + c.code + " is not a number";
-      return false;
+      return ChangeFault::not_a_number;
+    }
+    if (!model::change_allowed(*code, c.value)) {
+      error = model::beyond_bound_message(*code, c.value);
+      return ChangeFault::beyond_bound;
     }
   }
-  return true;
+  return ChangeFault::none;
 }
 
 Runner::Runner() : state_(std::make_unique<model::ModelState>()) {}
@@ -159,6 +177,7 @@ Runner::Runner(Runner&&) noexcept = default;
 Runner& Runner::operator=(Runner&&) noexcept = default;
 
 RunResult Runner::run(const Deck& deck, const RunOptions& options) {
+  if (std::string error; check_changes(options.changes, error) != ChangeFault::none) return refused(error);
   // A freshly initialised state for every run: nothing of the previous run survives.
   std::destroy_at(state_.get());
   std::construct_at(state_.get());

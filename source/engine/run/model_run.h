@@ -53,8 +53,11 @@ struct ParameterChange {
   float value = 0.0f;
 };
 
-// True when every code is known and every value finite; otherwise false with the message.
-bool check_changes(const std::vector<ParameterChange>& changes, std::string& error);
+// What is wrong with a list of changes: the first fault found, with its message in `error`.
+// A change at or beyond its code's bound (a rate at -100 % or below, `QuantitySign` in
+// model/sensitivity_codes.h) is never run: every run refuses it, whatever front end asks.
+enum class ChangeFault { none, unknown_code, not_a_number, beyond_bound };
+ChangeFault check_changes(const std::vector<ParameterChange>& changes, std::string& error);
 
 // A sensitivity slot set to a factor (or a shift, for the temperature slot 7) as it is, after
 // `changes`: the execution's parameter sets address slots by their row in the code table.
@@ -114,6 +117,7 @@ struct RunResult {
   std::vector<Message> messages;
   Profiles profiles;    // filled when the run ended without errors
   MinimumDo minimum_do; // over every junction, when DO is modelled
+  std::vector<int> fixed_do_junctions;  // junctions whose DO the deck fixes (FIXE cards of the DO group)
   Mouth mouth;          // filled when the run ended without errors
   std::array<bool, 14> modelled{};  // [1..13]: the groups of the run, as the model numbers them
   std::string title;    // the deck's title card, trailing blanks removed
