@@ -29,7 +29,7 @@ struct Inputs {
     halveron::graphics::ObsSource source;
     source.overlay_file = (kExamples / "cobb_river_survey.ovl").string();
     int nerror = 0;
-    halveron::graphics::RDOBS(data, source, nerror);
+    halveron::graphics::read_observations(data, source, nerror);
   }
 };
 

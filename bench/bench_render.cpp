@@ -22,7 +22,7 @@ constexpr double kGoalSeconds = 1.0 / 60.0;
 
 std::unique_ptr<GraphicsState> full_graph(MeasuredData& obs) {
   auto g = std::make_unique<GraphicsState>();
-  UNITS(*g);
+  fill_unit_tables(*g);
   g->plot_npoints = 1000;
   for (int i = 1; i <= 1000; ++i) {
     float mile = 0.05f * static_cast<float>(i - 1);
@@ -78,7 +78,7 @@ void BM_RenderFullGraph(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    WINDRAW(5, *g, obs, opt, surface);
+    draw_graph(5, *g, obs, opt, surface);
     painter.end();  // flush the raster engine before stopping the clock
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     painter.begin(&image);

@@ -34,7 +34,7 @@ std::unique_ptr<ModelState> full_reach(Run& run) {
   s->point_outflow[1] = s->junction_outflow[1] = 500.0f;
   s->inflow_conc[1000] = 8.0f;
   int nerror = 0;
-  halveron::model::FLOCMP(*s, run, nerror);
+  halveron::model::compute_hydraulics(*s, run, nerror);
   return s;
 }
 
@@ -43,7 +43,7 @@ void BM_HydraulicsStage(benchmark::State& state) {
   auto s = full_reach(run);
   int nerror = 0;
   for (auto _ : state) {
-    halveron::model::FLOCMP(*s, run, nerror);
+    halveron::model::compute_hydraulics(*s, run, nerror);
     benchmark::DoNotOptimize(s->travel_time[1]);
   }
 }
@@ -55,8 +55,8 @@ void BM_BuildAndSolveDo(benchmark::State& state) {
   s->group_code = "DO  ";
   int nerror = 0;
   for (auto _ : state) {
-    halveron::model::QALCMP(*s, run, nerror);
-    halveron::model::SOLVEX(*s, run, nerror);
+    halveron::model::build_mass_balance(*s, run, nerror);
+    halveron::model::solve_tridiagonal(*s, run, nerror);
     benchmark::DoNotOptimize(s->conc[1]);
   }
   if (nerror != 0) state.SkipWithError("the system did not solve");

@@ -41,7 +41,7 @@ inline void check_clean_run(const model::ModelState& s, model::Run& run, int ner
     }
   }
   // What the execute command writes after a clean run: the summary and the plot records.
-  model::SUMMARY(s, run);
+  model::write_summary(s, run);
   std::vector<float> values(static_cast<std::size_t>(n));
   for (int r = 1; r <= graphics::kPlotRecords; ++r) {
     graphics::plot_record(s, r, values);
@@ -84,7 +84,7 @@ int run_deck(const std::string& text, Tune tune, const model::RunSwitches& switc
   run.switches = switches;
   run.clock = [] { return model::LocalTime{2024, 5, 6, 7, 8}; };
   int nerror = 0;
-  model::AUTOSS(*s, run, nerror);
+  model::run_steady_state(*s, run, nerror);
   check_clean_run(*s, run, nerror);
   return nerror;
 }

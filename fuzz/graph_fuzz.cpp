@@ -77,7 +77,7 @@ struct Bytes {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const auto g = [] {
     auto state = std::make_unique<graphics::GraphicsState>();
-    graphics::UNITS(*state);
+    graphics::fill_unit_tables(*state);
     return state;
   }();
   Bytes in{data, size};
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   source.overlay_file = path;
   auto obs = std::make_unique<graphics::MeasuredData>();
   int nerror = 0;
-  graphics::RDOBS(*obs, source, nerror);
+  graphics::read_observations(*obs, source, nerror);
 
   graphics::GraphOptions opt;
   opt.sensflag = bits & 1;
@@ -133,6 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     overlays.points.push_back({start, g->plot_data(r, 1), 0, "point"});
   }
   CheckingSurface surface;
-  graphics::WINDRAW(plotpar, *g, *obs, opt, surface, overlays);
+  graphics::draw_graph(plotpar, *g, *obs, opt, surface, overlays);
   return 0;
 }

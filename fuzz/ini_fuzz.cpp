@@ -24,9 +24,9 @@ void put(const char* path, std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const char* path = "halveron.ini";
   put(path, std::string_view(reinterpret_cast<const char*>(data), size));
-  const std::string written = engine::ini_text(engine::GETPREF(path, false));
+  const std::string written = engine::ini_text(engine::read_preferences(path, false));
   put(path, written);
-  const engine::Preferences again = engine::GETPREF(path, false);
+  const engine::Preferences again = engine::read_preferences(path, false);
   // Each line as a --set override of `halveron run`: accepted or refused with a reason.
   engine::Preferences overridden;
   halveron::records::StringLines lines(std::string(reinterpret_cast<const char*>(data), size));

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   source.report_path = "fuzz.out";
   auto obs = std::make_unique<graphics::MeasuredData>();
   int nerror = 0;
-  graphics::RDOBS(*obs, source, nerror);
+  graphics::read_observations(*obs, source, nerror);
   const bool within = obs->n_stations >= 0 && obs->n_stations <= graphics::kMaxStations && obs->n_standards >= 0 &&
                       obs->n_standards <= graphics::kMaxStandards && obs->n_markers >= 0 &&
                       obs->n_markers <= graphics::kMaxMarkers && obs->n_boundaries >= 0 &&

@@ -33,7 +33,7 @@ bool place(graphics::PlotFile& file, const std::string& path, const std::uint8_t
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const auto g = [] {
     auto state = std::make_unique<graphics::GraphicsState>();
-    graphics::UNITS(*state);
+    graphics::fill_unit_tables(*state);
     return state;
   }();
   if (size < 1) return 0;
@@ -54,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!place(files.sens_file(1), graphics::sens_plot_name(1), data + at + base_size, size - at - base_size)) return 0;
 
   g->plotnum = 1;
-  if (graphics::RDPRD(*g, files)) {
+  if (graphics::read_base_plot(*g, files)) {
     for (int set = 1; set <= nparset; ++set) {
       g->senscurv = set;
       int nsenrun = 0;
-      if (!graphics::RDSEN(*g, files, parncol, nsenrun)) break;
+      if (!graphics::read_sensitivity_plot(*g, files, parncol, nsenrun)) break;
     }
   }
 
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   model::CollectingSink window;
   int nerror = 0;
   const std::vector<std::string> descriptions(g->sensdesc.data(), g->sensdesc.data() + graphics::kSensCodes);
-  model::DOSENS(1, plots, sets, descriptions, g->plot_title, table, &window, nerror);
+  model::write_sensitivity_table(1, plots, sets, descriptions, g->plot_title, table, &window, nerror);
   files.close_all();
   return 0;
 }

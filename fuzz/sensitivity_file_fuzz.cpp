@@ -29,7 +29,7 @@ void check_sets(const engine::SensitivitySets& p) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const auto codes = [] {
     auto g = std::make_unique<halveron::graphics::GraphicsState>();
-    halveron::graphics::UNITS(*g);
+    halveron::graphics::fill_unit_tables(*g);
     return g;
   }();
   const char* path = "fuzz.sen";

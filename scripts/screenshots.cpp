@@ -13,6 +13,7 @@
 
 #include "engine/deck/parameter_distributions.h"
 #include "shell/analysis_dialogs.h"
+#include "shell/global_sensitivity_dialog.h"
 #include "shell/desktop_shell.h"
 #include "shell/plot_window.h"
 
@@ -116,6 +117,15 @@ void tour_analyses(halveron::shell::DesktopShell& shell, const QString& out) {
                                      d.set_form(f);
                                    });
   shell.allocate();
+  run_dialog<sh::GlobalSensitivityDialog>(shell.frame(), out + "/global_sensitivity_dialog.png",
+                                          out + "/global_sensitivity_plot_window.png", [](sh::GlobalSensitivityDialog& d) {
+                                            sh::GlobalSensitivityForm f;
+                                            f.spec = "cobb_river_rates.unc";
+                                            f.request.runs = 512;
+                                            f.csv = "cobb_river_indices.csv";
+                                            d.set_form(f);
+                                          });
+  shell.global_sensitivity();
   QTimer::singleShot(300, [out] {
     QWidget* dialog = QApplication::activeModalWidget();
     if (dialog == nullptr) return;
@@ -140,19 +150,19 @@ int main(int argc, char** argv) {
   shell.frame().show();
 
   QTimer::singleShot(300, [&] {
-    shell.LOAD();
+    shell.open_deck();
     QTimer::singleShot(500, [&] {
       auto* plot = shell.frame().findChild<halveron::shell::PlotWindow*>();
       if (plot == nullptr) return;
       save(shell.frame(), out + "/plot_window.png");
       plot->button(1027)->click();
     });
-    shell.XQT();
+    shell.execute_deck();
     save(shell.frame(), out + "/main_window.png");
     when_dialog_up(out + "/preferences_dialog.png");
-    shell.WINPREF();
+    shell.edit_preferences();
     when_dialog_up(out + "/sensitivity_dialog.png");
-    shell.WINSENS();
+    shell.edit_sensitivity_sets();
     tour_analyses(shell, out);
     QApplication::quit();
   });

@@ -8,7 +8,7 @@ tool="$top/build/release/halveron_screenshots"
 [ -x "$tool" ] || { echo "build first: scripts/build.sh release" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$top"/examples/cobb_river.* "$work"/
+cp "$top"/examples/cobb_river* "$work"/
 mkdir -p "$top/docs"
 # The program keeps its INI file in the folder it starts in: a scratch folder, with sensitivity on.
 printf 'sensflag=T\n' > "$work/halveron.ini"

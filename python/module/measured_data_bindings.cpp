@@ -58,7 +58,7 @@ py::dict read_measured_data(const std::string& path) {
   source.overlay_file = path;
   source.window = &messages;
   int nerror = 0;
-  graphics::RDOBS(obs, source, nerror);
+  graphics::read_observations(obs, source, nerror);
   if (nerror > 0) raise_error(messages.text());
   return as_lists(obs);
 }

@@ -181,7 +181,7 @@ bool read_measured(AllocateOptions& o, const engine::Deck& deck, std::string& er
   source.directory = std::filesystem::path(o.deck).parent_path().string();
   source.window = &messages;
   int nerror = 0;
-  graphics::RDOBS(*measured, source, nerror);
+  graphics::read_observations(*measured, source, nerror);
   if (nerror > 0) {
     if (o.standard && o.obs.empty()) return true;
     error = "the measured-data file " + name + " cannot be read:\n" + messages.text();

@@ -103,7 +103,7 @@ bool read_measured_data(const fs::path& path, graphics::MeasuredData& data, std:
   source.overlay_file = path.string();
   source.window = &sink;
   int nerror = 0;
-  graphics::RDOBS(data, source, nerror);
+  graphics::read_observations(data, source, nerror);
   if (nerror == 0) return true;
   error = "the measured data cannot be read:";
   for (const std::string& l : sink.lines) error += "\n" + l;

@@ -16,7 +16,7 @@ namespace {
 // The read-back arrays of the graph filled from the calibrated run.
 std::unique_ptr<graphics::GraphicsState> graph_of(const engine::RunResult& run) {
   auto g = std::make_unique<graphics::GraphicsState>();
-  graphics::UNITS(*g);
+  graphics::fill_unit_tables(*g);
   graphics::set_conservative_unit(*g, run.cons_code);
   g->plot_title = records::fixed(run.title, 80);
   const engine::Profiles& p = run.profiles;
@@ -51,7 +51,7 @@ bool write_calibration_plot(const CalibrationPlot& plot, const engine::Calibrati
   const auto& values = result.before.profiles.record[static_cast<std::size_t>(plot.record)];
   before.values.assign(values.begin(), values.begin() + g->plot_npoints);
   float colour = 0.0f;
-  graphics::HEXCOLOR(options.predcolr, colour);
+  graphics::colour_rgb(options.predcolr, colour);
   before.colour = static_cast<graphics::Rgb>(colour);
   before.style = graphics::LineStyle::dashed;
   before.caption = "before calibration";
@@ -64,7 +64,7 @@ bool write_calibration_plot(const CalibrationPlot& plot, const engine::Calibrati
   after.caption = "calibrated";
   overlays.curves.push_back(after);
   return graphics::write_image(plot.path, plot.width, plot.height,
-                               [&](graphics::DrawingSurface& s) { graphics::WINDRAW(plot.record, *g, data, options, s, overlays); },
+                               [&](graphics::DrawingSurface& s) { graphics::draw_graph(plot.record, *g, data, options, s, overlays); },
                                error);
 }
 

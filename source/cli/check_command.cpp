@@ -17,7 +17,7 @@ const char* const kCheckUsage =
     "  Reads DECK, its measured-data file (named on the line after HALT, or FILE of --obs)\n"
     "  and its sensitivity parameter file (DECK's name with .sen, or FILE of --sen) without\n"
     "  running the model or writing any file, and prints every problem as\n"
-    "  FILE:LINE:COLUMN: error|warning: message, then the card and a caret line under the\n"
+    "  FILE:LINE:COLUMN: error|warning|note: message, then the card and a caret line under the\n"
     "  columns; --format json prints the same as a list of objects. Exit status 0 when there\n"
     "  is no error (warnings allowed), 1 with at least one error.\n"
     "  A network file (RIVER.net) is checked with every deck it names, each deck's findings\n"

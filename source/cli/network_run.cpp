@@ -77,7 +77,7 @@ int plot_network_command(const RunSetup& setup, const engine::Preferences& prefs
   }
   const engine::ExecutionResult& x = result.reaches[static_cast<std::size_t>(reach)].result;
   auto g = std::make_unique<graphics::GraphicsState>();
-  graphics::UNITS(*g);
+  graphics::fill_unit_tables(*g);
   graphics::MeasuredData obs;
   graphics::GraphOptions options = engine::graph_options(prefs, x, records::fixed(kVersion, 80), request.sens_set);
   if (request.reach.empty()) {
@@ -94,7 +94,7 @@ int plot_network_command(const RunSetup& setup, const engine::Preferences& prefs
   std::string error;
   const bool drawn = graphics::write_image(
       engine::absolute_path(request.out, current_folder()), request.width, request.height,
-      [&](graphics::DrawingSurface& s) { graphics::WINDRAW(request.record, *g, obs, options, s); }, error);
+      [&](graphics::DrawingSurface& s) { graphics::draw_graph(request.record, *g, obs, options, s); }, error);
   if (!drawn) {
     err << "halveron plot: no graph written: " << error << '\n';
     return 1;

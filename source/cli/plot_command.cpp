@@ -117,7 +117,7 @@ int plot_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 1;
   }
   auto g = std::make_unique<graphics::GraphicsState>();
-  graphics::UNITS(*g);
+  graphics::fill_unit_tables(*g);
   engine::load_graph_data(x, request.sens_set, *g);
   graphics::MeasuredData obs;
   engine::read_measured_data(x, obs, &window);
@@ -125,7 +125,7 @@ int plot_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
       engine::graph_options(prefs, x, records::fixed(kVersion, 80), request.sens_set);
   const bool drawn = graphics::write_image(
       request.out, request.width, request.height,
-      [&](graphics::DrawingSurface& s) { graphics::WINDRAW(request.record, *g, obs, options, s); }, error);
+      [&](graphics::DrawingSurface& s) { graphics::draw_graph(request.record, *g, obs, options, s); }, error);
   if (!drawn) {
     err << "halveron plot: no graph written: " << error << '\n';
     return 1;

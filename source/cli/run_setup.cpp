@@ -41,7 +41,7 @@ bool prepare(const RunSetup& setup, const char* command, engine::Preferences& pr
     err << "halveron " << command << ": cannot read the preferences file " << ini << '\n';
     return false;
   }
-  prefs = engine::GETPREF(ini, false);
+  prefs = engine::read_preferences(ini, false);
   std::string error;
   for (const std::string& o : setup.overrides) {
     if (!engine::apply_override(prefs, o, error)) {
@@ -53,7 +53,7 @@ bool prepare(const RunSetup& setup, const char* command, engine::Preferences& pr
   names.curdir = current_folder();
   if (!setup.deck.empty()) {
     names.datafile = setup.deck;
-    engine::NAMEFILES(names, names.curdir);
+    engine::derive_file_names(names, names.curdir);
   }
   return true;
 }

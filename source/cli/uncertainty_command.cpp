@@ -154,7 +154,7 @@ bool read_measured(const Request& r, const engine::Deck& deck, graphics::Measure
   source.overlay_file = r.obs.empty() ? engine::measured_data_name(deck.text()) : r.obs;
   source.directory = fs::path(r.deck).parent_path().string();
   int nerror = 0;
-  graphics::RDOBS(obs, source, nerror);
+  graphics::read_observations(obs, source, nerror);
   if (nerror > 0 && !r.obs.empty()) {
     error = "cannot use the measured-data file " + r.obs;
     return false;
@@ -173,7 +173,7 @@ bool write_plot(const Request& r, const std::string& path, const engine::Uncerta
   const graphics::GraphOverlays overlays = engine::uncertainty_overlays(result, r.record);
   return graphics::write_image(
       path, r.width, r.height,
-      [&](graphics::DrawingSurface& s) { graphics::WINDRAW(r.record, *g, obs, options, s, overlays); }, error);
+      [&](graphics::DrawingSurface& s) { graphics::draw_graph(r.record, *g, obs, options, s, overlays); }, error);
 }
 
 // The tables and the graph, all of them or none.

@@ -466,7 +466,7 @@ void turned_title(GraphFrame& f, graphics::DrawingSurface& s, double x_px, std::
 
 std::string axis_title(int r, int system) {
   std::string title = records::fixed(heading(r, system == 2), 40);
-  CTR40(title);
+  centre_label(title);
   return title;
 }
 

@@ -12,7 +12,7 @@ namespace render {
 
 graphics::Rgb colour_named(std::string_view name) {
   float value = 0.0f;
-  HEXCOLOR(name, value);
+  colour_rgb(name, value);
   return static_cast<graphics::Rgb>(value);
 }
 
@@ -58,7 +58,7 @@ bool too_large(const GraphFrame& f) {
 
 }  // namespace render
 
-void WINDRAW(int plotpar, const GraphicsState& g, const MeasuredData& obs, const GraphOptions& opt,
+void draw_graph(int plotpar, const GraphicsState& g, const MeasuredData& obs, const GraphOptions& opt,
              graphics::DrawingSurface& surface, const GraphOverlays& overlays) {
   render::Inputs in{g, obs, opt, overlays};
   render::GraphFrame f = render::frame_for(plotpar, in, surface.pixel_width() - 1, surface.pixel_height() - 1);
@@ -74,14 +74,14 @@ void WINDRAW(int plotpar, const GraphicsState& g, const MeasuredData& obs, const
   render::draw_curves_and_overlays(f, in, surface);
 }
 
-void CTR40(std::string& text) {
+void centre_label(std::string& text) {
   std::string t = records::fixed(text, 40);
   int last = static_cast<int>(records::trimmed(t).size());
   int p = (40 - last) / 2;
   text = std::string(static_cast<std::size_t>(p), ' ') + t.substr(0, static_cast<std::size_t>(40 - p));
 }
 
-void HEXCOLOR(std::string_view name, float& result) {
+void colour_rgb(std::string_view name, float& result) {
   struct Named {
     const char* name;
     int red, green, blue;

@@ -44,15 +44,15 @@ struct GraphOptions {
 // measured data `obs`, clearing the surface first, with the `overlays` of an analysis
 // (none by default). A river of no length (upstream and downstream ends at the same
 // distance) shows only "NO RIVER LENGTH TO PLOT".
-void WINDRAW(int plotpar, const GraphicsState& g, const MeasuredData& obs, const GraphOptions& opt,
+void draw_graph(int plotpar, const GraphicsState& g, const MeasuredData& obs, const GraphOptions& opt,
              graphics::DrawingSurface& surface, const GraphOverlays& overlays = GraphOverlays{});
 
 // Centres a 40-character text: (40 - L) / 2 blanks before it, L its length without
 // trailing blanks; the result is cut to 40 characters.
-void CTR40(std::string& text);
+void centre_label(std::string& text);
 
 // The red-green-blue number (red + 256 green + 65536 blue) of a colour name, compared
 // over its first 14 characters, case-sensitive; an unknown name gives black.
-void HEXCOLOR(std::string_view name, float& result);
+void colour_rgb(std::string_view name, float& result);
 
 }  // namespace halveron::graphics

@@ -179,7 +179,7 @@ MeasuredData::MeasuredData() {
   marker_label.fill(std::string(40, ' '));
 }
 
-void RDOBS(MeasuredData& obs, const ObsSource& source, int& nerror) {
+void read_observations(MeasuredData& obs, const ObsSource& source, int& nerror) {
   obs = MeasuredData{};
   if (records::trimmed(source.overlay_file).empty()) return;
 

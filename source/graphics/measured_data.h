@@ -1,6 +1,6 @@
 #pragma once
 // Measured field data, standards, markers and segment boundaries drawn over the predicted
-// profiles, and RDOBS, the reader of the measured-data ("overlay plot") file.
+// profiles, and read_observations, the reader of the measured-data ("overlay plot") file.
 
 #include <array>
 #include <cassert>
@@ -56,7 +56,7 @@ struct MeasuredData {
   MeasuredData();
 };
 
-// Where RDOBS reads from and where its messages go.
+// Where read_observations reads from and where its messages go.
 struct ObsSource {
   int plotnum = 1;
   std::string overlay_file;          // the name as given in the deck (30 columns); blank: no data
@@ -67,6 +67,6 @@ struct ObsSource {
 
 // Resets `obs` and reads the measured-data file into it; every problem reported adds 1 to
 // `nerror`. Whatever was read before a problem stays in `obs`.
-void RDOBS(MeasuredData& obs, const ObsSource& source, int& nerror);
+void read_observations(MeasuredData& obs, const ObsSource& source, int& nerror);
 
 }  // namespace halveron::graphics

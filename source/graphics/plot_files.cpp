@@ -275,7 +275,7 @@ bool begin_base_file(const model::ModelState& s, PlotFile& file, const std::stri
 
 }  // namespace
 
-void GRAPH(const model::ModelState& s, const GraphicsState& g, PlotFiles& files, const GraphRun& run,
+void write_plot_records(const model::ModelState& s, const GraphicsState& g, PlotFiles& files, const GraphRun& run,
            model::MessageSink* window, int& nerror) {
   const bool base_run = s.sens_run == 0;
   for (int n = 1; n <= g.nplot; ++n) {
@@ -331,9 +331,9 @@ void repair_first_point(GraphicsState& g, int c) {
 
 }  // namespace
 
-bool RDPRD(GraphicsState& g, PlotFiles& files) { return read_base_run(g, files.base_file(g.plotnum)); }
+bool read_base_plot(GraphicsState& g, PlotFiles& files) { return read_base_run(g, files.base_file(g.plotnum)); }
 
-bool RDSEN(GraphicsState& g, PlotFiles& files, std::span<const int> set_runs, int& nsenrun) {
+bool read_sensitivity_plot(GraphicsState& g, PlotFiles& files, std::span<const int> set_runs, int& nsenrun) {
   PlotFile& file = files.sens_file(g.plotnum);
   std::int32_t count = 0;
   if (!file.rewind() || !file.read_count(count)) return false;

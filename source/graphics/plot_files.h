@@ -76,7 +76,7 @@ std::string sens_plot_name(int n);  // "plotfile.ps" followed by the digit n
 // Value record r (1..40) of the run in `s` at points 1..n_junctions into out[0..N-1].
 void plot_record(const model::ModelState& s, int r, std::span<float> out);
 
-// What GRAPH needs of the execution besides the model state.
+// What write_plot_records needs of the execution besides the model state.
 struct GraphRun {
   bool sensflag = false;
   int nsenrun = 0;      // count record of the sensitivity plot file
@@ -86,18 +86,18 @@ struct GraphRun {
 
 // Writes the run's profiles; the base run (sens_run 0) creates the files. A file that cannot
 // be created or written: " ***** CANNOT WRITE FILE " and its path to the window, one error.
-void GRAPH(const model::ModelState& s, const GraphicsState& g, PlotFiles& files, const GraphRun& run,
+void write_plot_records(const model::ModelState& s, const GraphicsState& g, PlotFiles& files, const GraphRun& run,
            model::MessageSink* window, int& nerror);
 
 // Reads the base plot file of plot `plotnum` into plot_npoints and plot_data. False when the
 // file does not hold a complete base run.
-bool RDPRD(GraphicsState& g, PlotFiles& files);
+bool read_base_plot(GraphicsState& g, PlotFiles& files);
 
 // Reads the runs of parameter set `senscurv` into sens_curve (the first two runs of the set)
-// and curve_value; `set_runs[s-1]` is the number of runs of set s. Uses plot_npoints of RDPRD.
-bool RDSEN(GraphicsState& g, PlotFiles& files, std::span<const int> set_runs, int& nsenrun);
+// and curve_value; `set_runs[s-1]` is the number of runs of set s. Uses plot_npoints of read_base_plot.
+bool read_sensitivity_plot(GraphicsState& g, PlotFiles& files, std::span<const int> set_runs, int& nsenrun);
 
-// The sensitivity table's view of the files: reads into plot_data like RDPRD.
+// The sensitivity table's view of the files: reads into plot_data like read_base_plot.
 class PlotFileReadBack : public model::PlotReadBack {
  public:
   PlotFileReadBack(GraphicsState& g, PlotFiles& files) : g_(g), files_(files) {}

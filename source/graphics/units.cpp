@@ -10,7 +10,7 @@ namespace {
 using records::fixed;
 }  // namespace
 
-void UNITS(GraphicsState& g) {
+void fill_unit_tables(GraphicsState& g) {
   g.nplot = 1;
   for (int u = 1; u <= kUnits; ++u) g.unit_scale[u] = 1.0f;
   for (int u = 1; u <= kUnits; ++u) {

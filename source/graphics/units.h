@@ -9,7 +9,7 @@
 namespace halveron::graphics {
 
 // Fills every table of `g` and sets the number of plots to 1; called once at start-up.
-void UNITS(GraphicsState& g);
+void fill_unit_tables(GraphicsState& g);
 
 // After every run: the English name of unit 21 becomes the run's conservative-group code.
 void set_conservative_unit(GraphicsState& g, std::string_view cons_code);

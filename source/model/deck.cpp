@@ -31,7 +31,7 @@ bool reach_end(const ReadEnd& end, ModelState& s, Run& run, int& nerror) {
       unexpected_end(s, run, nerror);
       break;
     case ReadStop::format_error:
-      ERROR(s, run, nerror);
+      report_format_error(s, run, nerror);
       break;
     case ReadStop::unknown_data_code:
       ++nerror;
@@ -58,12 +58,12 @@ void unexpected_end(ModelState& s, Run& run, int& nerror) {
   messages::unexpected_end(run, s.line_no);
 }
 
-void ERROR(ModelState& s, Run& run, int& nerror) {
+void report_format_error(ModelState& s, Run& run, int& nerror) {
   ++nerror;
   messages::format_error(run, s.line_no, s.card);
 }
 
-int JKFND(int n_junctions, float section_length, float river_mile, float rm_upstream, float rm_downstream) {
+int junction_at_mile(int n_junctions, float section_length, float river_mile, float rm_upstream, float rm_downstream) {
   // The ends win over the rounding, so a mile far outside the reach never reaches the conversion.
   if (river_mile > rm_upstream) return n_junctions;
   if (river_mile < rm_downstream) return 1;

@@ -60,10 +60,10 @@ void unexpected_end(ModelState& s, Run& run, int& nerror);
 
 // A card that failed to convert: counts an error and writes the line number and the
 // first 60 columns of `card`, window then report.
-void ERROR(ModelState& s, Run& run, int& nerror);
+void report_format_error(ModelState& s, Run& run, int& nerror);
 
 // The junction nearest to a river mile; a mile halfway between two junctions belongs to the
 // upstream one; below the reach gives junction 1, above it n_junctions.
-int JKFND(int n_junctions, float section_length, float river_mile, float rm_upstream, float rm_downstream);
+int junction_at_mile(int n_junctions, float section_length, float river_mile, float rm_upstream, float rm_downstream);
 
 }  // namespace halveron::model

@@ -57,7 +57,7 @@ bool add_point_flows(ModelState& s, Run& run, int& nerror, const FlowCards& flow
   for (const FlowCard& c : flows.cards) add_point_flow(s, c);
   if (!reach_end(flows.end, s, run, nerror)) return false;
   for (const AddedInflow& a : run.added_inflows) {
-    const int j = JKFND(s.n_junctions, s.section_length, a.mile, s.rm_upstream, s.rm_downstream);
+    const int j = junction_at_mile(s.n_junctions, s.section_length, a.mile, s.rm_upstream, s.rm_downstream);
     add_point_flow(s, {j, a.mile == s.rm_upstream, a.flow, 0.0f});
   }
   return true;
@@ -112,17 +112,17 @@ void report_flows(const ModelState& s, Run& run, const Budget& b) {
               {b.inflow, b.outflow, s.point_outflow[1]});
     const int nj = s.n_junctions;
     to_report(run, layout("(/,20('*'),5X,'POINT SOURCE INFLOWS (CFS)',5X,20('*'))"));
-    OUTGO(s, run, "JUNC", nj, s.junction_mile, s.point_inflow);
+    write_report_table(s, run, "JUNC", nj, s.junction_mile, s.point_inflow);
     to_report(run, layout("(/,1X,20('*'),5X,'NONPOINT INFLOWS (CFS) (EXCLUDING RAINFALL)',5X,20('*'))"));
-    OUTGO(s, run, "JUNC", nj, s.junction_mile, s.nonpoint_inflow);
+    write_report_table(s, run, "JUNC", nj, s.junction_mile, s.nonpoint_inflow);
     to_report(run, layout("(/,1X,20('*'),5X,'POINT SOURCE OUTFLOWS/DIVERSIONS (CFS)',5X,20('*'))"));
-    OUTGO(s, run, "JUNC", nj, s.junction_mile, s.point_outflow);
+    write_report_table(s, run, "JUNC", nj, s.junction_mile, s.point_outflow);
     to_report(run, layout("(/,1X,20('*'),5X,'NONPOINT OUTFLOWS/LOSSES (CFS) (EXCLUDING EVAPORATION)',5X,20('*'))"));
-    OUTGO(s, run, "JUNC", nj, s.junction_mile, s.nonpoint_outflow);
+    write_report_table(s, run, "JUNC", nj, s.junction_mile, s.nonpoint_outflow);
   }
   if (s.print_predictions) {
     to_report(run, layout("(/,/,124('*'),/,'PREDICTED FLOWS (CFS)',/,124('*'))"));
-    OUTGO(s, run, "CHAN", s.n_channels, s.channel_mile, s.channel_flow);
+    write_report_table(s, run, "CHAN", s.n_channels, s.channel_mile, s.channel_flow);
   }
 }
 
@@ -213,9 +213,9 @@ void report_hydraulics(const ModelState& s, Run& run) {
   for (const Table& t : tables) {
     to_report(run, layout("(/,20('*'),5X,A,5X,20('*'))"), {t.title});
     if (t.per_channel) {
-      OUTGO(s, run, "CHAN", s.n_channels, s.channel_mile, t.values);
+      write_report_table(s, run, "CHAN", s.n_channels, s.channel_mile, t.values);
     } else {
-      OUTGO(s, run, "JUNC", s.n_junctions, s.junction_mile, t.values);
+      write_report_table(s, run, "JUNC", s.n_junctions, s.junction_mile, t.values);
     }
   }
 }
@@ -243,18 +243,18 @@ FlowCards read_flow_cards(CardReader& reader, const ModelState& network) {
       flows.end = reader.end(ReadStop::closed);
       return flows;
     }
-    c.junction = JKFND(n.n_junctions, n.section_length, mile, n.rm_upstream, n.rm_downstream);
+    c.junction = junction_at_mile(n.n_junctions, n.section_length, mile, n.rm_upstream, n.rm_downstream);
     c.headwater = mile == n.rm_upstream;
     flows.cards.push_back(c);
   }
 }
 
-void FLOWS(ModelState& s, Run& run, int& nerror) {
+void read_flow_group(ModelState& s, Run& run, int& nerror) {
   CardReader reader{run.deck, s.line_no, s.card};
-  FLOWS(s, run, nerror, read_flow_cards(reader, s));
+  read_flow_group(s, run, nerror, read_flow_cards(reader, s));
 }
 
-void FLOWS(ModelState& s, Run& run, int& nerror, const FlowCards& cards) {
+void read_flow_group(ModelState& s, Run& run, int& nerror, const FlowCards& cards) {
   for (int j = 1; j <= s.n_junctions; ++j) {
     s.channel_flow[j] = 0.0f;
     s.point_inflow[j] = 0.0f;
@@ -268,7 +268,7 @@ void FLOWS(ModelState& s, Run& run, int& nerror, const FlowCards& cards) {
   trace.wanted = run.trace_text != nullptr || !run.trace_path.empty();
   trace.line({s.n_channels + 1, s.channel_flow[s.n_channels + 1]});
   accumulate_channel_flows(s, trace);
-  FLOCMP(s, run, nerror, trace.text);
+  compute_hydraulics(s, run, nerror, trace.text);
   if (run.trace_text != nullptr) {
     run.trace_text->swap(trace.text);
   } else {
@@ -284,12 +284,12 @@ void FLOWS(ModelState& s, Run& run, int& nerror, const FlowCards& cards) {
   }
 }
 
-void FLOCMP(ModelState& s, Run& run, int& nerror) {
+void compute_hydraulics(ModelState& s, Run& run, int& nerror) {
   std::string unused;
-  FLOCMP(s, run, nerror, unused);
+  compute_hydraulics(s, run, nerror, unused);
 }
 
-void FLOCMP(ModelState& s, Run& run, int& nerror, std::string& trace_text) {
+void compute_hydraulics(ModelState& s, Run& run, int& nerror, std::string& trace_text) {
   Trace trace;
   trace.wanted = run.trace_text != nullptr || !run.trace_path.empty();
   trace.text.swap(trace_text);

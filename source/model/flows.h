@@ -32,10 +32,10 @@ struct FlowCards {
 FlowCards read_flow_cards(CardReader& reader, const ModelState& network);
 
 // The FLOW group from its cards as read.
-void FLOWS(ModelState& s, Run& run, int& nerror, const FlowCards& cards);
-void FLOWS(ModelState& s, Run& run, int& nerror);   // flow stage from the run's deck; calls FLOCMP
-void FLOCMP(ModelState& s, Run& run, int& nerror);  // hydraulics stage
+void read_flow_group(ModelState& s, Run& run, int& nerror, const FlowCards& cards);
+void read_flow_group(ModelState& s, Run& run, int& nerror);   // flow stage from the run's deck; calls compute_hydraulics
+void compute_hydraulics(ModelState& s, Run& run, int& nerror);  // hydraulics stage
 // The same, appending its travel-time lines to the flow stage's trace text.
-void FLOCMP(ModelState& s, Run& run, int& nerror, std::string& trace_text);
+void compute_hydraulics(ModelState& s, Run& run, int& nerror, std::string& trace_text);
 
 }  // namespace halveron::model

@@ -56,7 +56,7 @@ void sort_by_mile(MileTable& t) {
   if (!sort_distinct(t)) exchange_sort(t);
 }
 
-// Miles in ascending order, none of them not-a-number: then the first bracket TABU finds
+// Miles in ascending order, none of them not-a-number: then the first bracket table_value finds
 // by walking the table is the one a binary search finds.
 bool ordered(const MileTable& t) {
   for (int i = 1; i < t.n; ++i)
@@ -64,12 +64,12 @@ bool ordered(const MileTable& t) {
   return true;
 }
 
-// TABU on an ordered table: the bracket is entry i = k - 1 for the first k >= 2 with
-// mile[k] >= x, the one TABU's walk finds; the same value to the bit. `k` is kept from the
+// table_value on an ordered table: the bracket is entry i = k - 1 for the first k >= 2 with
+// mile[k] >= x, the one table_value's walk finds; the same value to the bit. `k` is kept from the
 // previous point, so points in order (the junctions are) cost one or two steps each instead
 // of a search.
 float tabu_ordered(const RealArray& mile, const RealArray& value, float x, int n, int& k) {
-  if (n <= 1 || !(x > mile[1] && x < mile[n])) return TABU(mile, value, x, n);
+  if (n <= 1 || !(x > mile[1] && x < mile[n])) return table_value(mile, value, x, n);
   k = std::clamp(k, 2, n);
   while (k < n && mile[k] < x) ++k;
   while (k > 2 && mile[k - 1] >= x) --k;
@@ -80,7 +80,7 @@ float tabu_ordered(const RealArray& mile, const RealArray& value, float x, int n
 
 }  // namespace
 
-float TABU(const RealArray& mile, const RealArray& value, float x, int n) {
+float table_value(const RealArray& mile, const RealArray& value, float x, int n) {
   if (n <= 1) return value[1];
   if (x <= mile[1]) return value[1];
   if (x >= mile[n]) return value[n];
@@ -94,7 +94,7 @@ float TABU(const RealArray& mile, const RealArray& value, float x, int n) {
   return value[n];
 }
 
-void INTER(RealArray& result, int m, MileTable& table, const RealArray& points, TableColumn column) {
+void interpolate_to_junctions(RealArray& result, int m, MileTable& table, const RealArray& points, TableColumn column) {
   table.n = std::clamp(table.n, 0, kCapacity);
   if (table.n < 1) return;
   // The exchange sort leaves an ordered table as it is, so only an unordered one is sorted.
@@ -110,7 +110,7 @@ void INTER(RealArray& result, int m, MileTable& table, const RealArray& points, 
     for (int j = 1; j <= m; ++j) result[j] = tabu_ordered(table.mile, values, points[j], table.n, k);
     return;
   }
-  for (int j = 1; j <= m; ++j) result[j] = TABU(table.mile, values, points[j], table.n);
+  for (int j = 1; j <= m; ++j) result[j] = table_value(table.mile, values, points[j], table.n);
 }
 
 }  // namespace halveron::model

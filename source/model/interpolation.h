@@ -21,10 +21,10 @@ enum class TableColumn { value, second };
 // Sorts the table in place by river mile (selection sort; of equal miles the first in
 // the current order is taken) and fills result(1..m) with the table's value at points(1..m).
 // The table must hold at least one entry.
-void INTER(RealArray& result, int m, MileTable& table, const RealArray& points,
+void interpolate_to_junctions(RealArray& result, int m, MileTable& table, const RealArray& points,
            TableColumn column = TableColumn::value);
 
 // The value of a sorted table of n entries (n >= 1) at river mile x.
-float TABU(const RealArray& mile, const RealArray& value, float x, int n);
+float table_value(const RealArray& mile, const RealArray& value, float x, int n);
 
 }  // namespace halveron::model

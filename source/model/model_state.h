@@ -11,7 +11,7 @@
 namespace halveron::model {
 
 // Every junction and channel array of the state. A run starts from a freshly constructed
-// set (SETUP assigns one), so an array added here needs no list to be cleared; the table of
+// set (set_up_run assigns one), so an array added here needs no list to be cleared; the table of
 // the arrays (state_arrays.h) must name it, which the build checks.
 struct StateArrays {
   // Geometry.

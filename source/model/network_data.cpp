@@ -241,7 +241,7 @@ void fill_and_echo(const TableCard& c, ModelState& s, Run& run, const std::vecto
   apply_rule(c, s, target, p.count);
   if (s.print_input_data) {
     heading(run, title);
-    OUTGO(s, run, p.label, p.count, p.miles, target);
+    write_report_table(s, run, p.label, p.count, p.miles, target);
   }
 }
 
@@ -261,7 +261,7 @@ void process_table_card(const TableCard& c, ModelState& s, Run& run, const DataC
 std::vector<float> interpolated(const TableCard& c, const ModelState& network, MileTable& table, TableColumn column) {
   const Points p = points_of(network, c.at);
   RealArray at_points;
-  INTER(at_points, p.count, table, p.miles, column);
+  interpolate_to_junctions(at_points, p.count, table, p.miles, column);
   const int n = std::clamp(p.count, 0, kCapacity);
   return std::vector<float>(at_points.data(), at_points.data() + n);
 }
@@ -408,15 +408,15 @@ DataCards read_data_cards(CardReader& reader, const ModelState& network) {
   return cards;
 }
 
-void NETDAT(ModelState& s, Run& run, int& nerror, const DataCards& cards) {
+void read_data_group(ModelState& s, Run& run, int& nerror, const DataCards& cards) {
   if (s.print_input_data) to_report(run, layout("(124('*'),/,'ESTUARY/STREAM INPUT DATA',/,124('*'))"));
   for (const DataCard& card : cards.cards) act_on_card(card, s, run, nerror);
   reach_end(cards.end, s, run, nerror);
 }
 
-void NETDAT(ModelState& s, Run& run, int& nerror) {
+void read_data_group(ModelState& s, Run& run, int& nerror) {
   CardReader reader{run.deck, s.line_no, s.card};
-  NETDAT(s, run, nerror, read_data_cards(reader, s));
+  read_data_group(s, run, nerror, read_data_cards(reader, s));
 }
 
 std::string_view canonical_data_code(std::string_view code) {

@@ -61,8 +61,8 @@ DataCards read_data_cards(CardReader& reader, const ModelState& network);
 // The group from its cards as read: the tables scaled, adjusted and echoed in order, then the
 // deck error reading ended at, if any, counted in nerror; an invalid reaeration equation is
 // counted and the group goes on.
-void NETDAT(ModelState& s, Run& run, int& nerror, const DataCards& cards);
-void NETDAT(ModelState& s, Run& run, int& nerror);  // from the run's deck
+void read_data_group(ModelState& s, Run& run, int& nerror, const DataCards& cards);
+void read_data_group(ModelState& s, Run& run, int& nerror);  // from the run's deck
 
 // The first name of the DATA-group code `code` (trailing blanks optional): "B3" and "WIDTH"
 // give "WIDTH C", "STOP" gives "STOP". Empty when the group has no such code.

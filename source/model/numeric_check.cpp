@@ -55,7 +55,7 @@ int first_non_finite_derived(const ModelState& s, Value value) {
 
 }  // namespace
 
-void NUMCK(const ModelState& s, Run& run, int& nerror, CheckedArrays which) {
+void check_state_numbers(const ModelState& s, Run& run, int& nerror, CheckedArrays which) {
   if (s.n_junctions < 1 || s.n_junctions > kCapacity) return;  // no network set up yet
   // One error for the first value found: the earliest array names the cause, the others only
   // follow from it, and the run ends either way.

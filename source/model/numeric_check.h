@@ -20,6 +20,6 @@ int first_non_finite(const RealArray& values, int count);
 // `group_step` scans only the arrays a constituent group writes: every other one was checked
 // after the step that wrote it last, so the first value found is the same.
 enum class CheckedArrays { all, group_step };
-void NUMCK(const ModelState& s, Run& run, int& nerror, CheckedArrays which = CheckedArrays::all);
+void check_state_numbers(const ModelState& s, Run& run, int& nerror, CheckedArrays which = CheckedArrays::all);
 
 }  // namespace halveron::model

@@ -48,7 +48,7 @@ bool add_quality_cards(ModelState& s, Run& run, int& nerror, const QualityCards&
   const Constituent* group = run.added_inflows.empty() ? nullptr : find_constituent(s.group_code);
   for (const AddedInflow& a : run.added_inflows) {
     if (group == nullptr) break;
-    const int j = JKFND(s.n_junctions, s.section_length, a.mile, s.rm_upstream, s.rm_downstream);
+    const int j = junction_at_mile(s.n_junctions, s.section_length, a.mile, s.rm_upstream, s.rm_downstream);
     add_quality_card(s, {j, a.flow, a.concentration[static_cast<std::size_t>(group->modelled)], 0.0f, false});
   }
   return true;
@@ -87,9 +87,9 @@ void report_inputs(const ModelState& s, Run& run) {
   if (s.print_load_inputs) {
     to_report(run, layout("(/,/,124('*'),/,A,' INPUT VALUES',/,124('*'),/)"), {code});
     to_report(run, layout("(/,20('*'),5X,'POINT SOURCE WASTELOAD CONCENTRATIONS (MG/L)',5X,20('*'),/)"));
-    OUTGO(s, run, "JUNC", s.n_junctions, s.junction_mile, s.point_conc);
+    write_report_table(s, run, "JUNC", s.n_junctions, s.junction_mile, s.point_conc);
     to_report(run, layout("(/,20('*'),5X,'NONPOINT SOURCE LOADS (LBS/DAY)',5X,20('*'),/)"));
-    OUTGO(s, run, "JUNC", s.n_junctions, s.junction_mile, s.np_load);
+    write_report_table(s, run, "JUNC", s.n_junctions, s.junction_mile, s.np_load);
   }
   if (s.n_fixed > 0) {
     to_report(run, layout("(/,1X,25('*'),5X,'FIXED JUNCTIONS',/,/,1X)"));
@@ -127,18 +127,18 @@ QualityCards read_quality_cards(CardReader& reader, const ModelState& network) {
       quality.end = reader.end(ReadStop::closed);
       return quality;
     }
-    c.junction = JKFND(n.n_junctions, n.section_length, mile, n.rm_upstream, n.rm_downstream);
+    c.junction = junction_at_mile(n.n_junctions, n.section_length, mile, n.rm_upstream, n.rm_downstream);
     c.fixed = code == fixed;
     quality.cards.push_back(c);
   }
 }
 
-void QUALIN(ModelState& s, Run& run, int& nerror) {
+void read_quality_group(ModelState& s, Run& run, int& nerror) {
   CardReader reader{run.deck, s.line_no, s.card};
-  QUALIN(s, run, nerror, read_quality_cards(reader, s));
+  read_quality_group(s, run, nerror, read_quality_cards(reader, s));
 }
 
-void QUALIN(ModelState& s, Run& run, int& nerror, const QualityCards& cards) {
+void read_quality_group(ModelState& s, Run& run, int& nerror, const QualityCards& cards) {
   prepare(s);
   if (!add_quality_cards(s, run, nerror, cards)) return;
   point_source_concentrations(s, run, nerror);

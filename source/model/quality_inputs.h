@@ -39,7 +39,7 @@ struct QualityCards {
 QualityCards read_quality_cards(CardReader& reader, const ModelState& network);
 
 // The group's inputs from its cards as read.
-void QUALIN(ModelState& s, Run& run, int& nerror, const QualityCards& cards);
-void QUALIN(ModelState& s, Run& run, int& nerror);  // from the run's deck
+void read_quality_group(ModelState& s, Run& run, int& nerror, const QualityCards& cards);
+void read_quality_group(ModelState& s, Run& run, int& nerror);  // from the run's deck
 
 }  // namespace halveron::model

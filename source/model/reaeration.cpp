@@ -107,7 +107,7 @@ const ReaerationEquation* find_reaeration_equation(int option) {
   return nullptr;
 }
 
-void REAERC(ModelState& s, Run& run, int& nerror) {
+void compute_reaeration(ModelState& s, Run& run, int& nerror) {
   if (s.reaeration_option <= 0) {
     set_name(s, "MANUALLY INPUT RATES");  // input rates are used as given, never floored
   } else {
@@ -123,7 +123,7 @@ void REAERC(ModelState& s, Run& run, int& nerror) {
     to_report(run,
               layout("(/,10('*'),5X,'COMPUTED REAERATION RATES (1/DAY) USING ',A,' EQUATION AND TEMPERATURE CORRECTED',5X,10('*'))"),
               {records::trimmed(s.reaeration_name)});
-    OUTGO(s, run, "JUNC", s.n_junctions, s.junction_mile, s.reaeration_rate);
+    write_report_table(s, run, "JUNC", s.n_junctions, s.junction_mile, s.reaeration_rate);
   }
 }
 

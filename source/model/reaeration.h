@@ -24,6 +24,6 @@ std::span<const ReaerationEquation> reaeration_equations();
 // The equation of `option`, or nullptr when the deck names none that exists.
 const ReaerationEquation* find_reaeration_equation(int option);
 
-void REAERC(ModelState& s, Run& run, int& nerror);
+void compute_reaeration(ModelState& s, Run& run, int& nerror);
 
 }  // namespace halveron::model

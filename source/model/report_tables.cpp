@@ -97,7 +97,7 @@ void write_repeated(Run& run, Form form, float vmax) {
 
 }  // namespace
 
-void OUTGO(const ModelState& s, Run& run, std::string_view label, int count, const RealArray& positions,
+void write_report_table(const ModelState& s, Run& run, std::string_view label, int count, const RealArray& positions,
            const RealArray& values) {
   if (run.report == nullptr) return;  // a run without a report formats no table
   const int n = std::clamp(count, 0, kCapacity);
@@ -111,7 +111,7 @@ void OUTGO(const ModelState& s, Run& run, std::string_view label, int count, con
   write_entries(run, form, n, positions, values);
 }
 
-void QALOUT(ModelState& s, Run& run) {
+void write_predicted_table(ModelState& s, Run& run) {
   if (s.print_predictions) {
     to_report(run, layout("(/,/,124('*'),/,'PREDICTED CONCENTRATIONS FOR ',A,' (MG/L)',/,124('*'))"),
               {records::trimmed(s.group_code)});
@@ -119,7 +119,7 @@ void QALOUT(ModelState& s, Run& run) {
   for (int j = 1; j <= std::min(s.n_junctions, kCapacity); ++j) {
     if (s.conc[j] < 0.0f) s.conc[j] = 0.0f;
   }
-  if (s.print_predictions) OUTGO(s, run, "JUNC", s.n_junctions, s.junction_mile, s.conc);
+  if (s.print_predictions) write_report_table(s, run, "JUNC", s.n_junctions, s.junction_mile, s.conc);
 }
 
 }  // namespace halveron::model

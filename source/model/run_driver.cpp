@@ -144,7 +144,7 @@ bool oxygen_saturation_step(ModelState& s, Run& run, int& nerror) {
   }
   if (s.compute_dosat) {
     for (int j = 1; j <= s.n_junctions; ++j) s.do_saturation[j] = oxygen_saturation(s.water_temp[j], s.pred_salinity[j]);
-    if (s.print_input_data) OUTGO(s, run, "JUNC", s.n_junctions, s.junction_mile, s.do_saturation);
+    if (s.print_input_data) write_report_table(s, run, "JUNC", s.n_junctions, s.junction_mile, s.do_saturation);
   } else if (s.print_input_data) {
     to_report(run, layout("(/,3X,'OXYGEN SATURATION CONCENTRATIONS WERE INPUT, NOT CALCULATED')"));
   }
@@ -166,20 +166,20 @@ bool solve_group(const Constituent& c, std::string_view code, ModelState& s, Run
   }
   if (c.kinetics == Kinetics::oxygen) {
     if (!oxygen_saturation_step(s, run, nerror)) return false;
-    REAERC(s, run, nerror);
+    compute_reaeration(s, run, nerror);
   }
-  QUALIN(s, run, nerror, cards);
+  read_quality_group(s, run, nerror, cards);
   if (c.kinetics == Kinetics::oxygen) {
     s.n_fixed_do = s.n_fixed;
     s.fixed_do_junction = s.fixed_junction;
   }
-  QALCMP(s, run, nerror);
-  if (nerror == 0) NUMCK(s, run, nerror, CheckedArrays::group_step);
+  build_mass_balance(s, run, nerror);
+  if (nerror == 0) check_state_numbers(s, run, nerror, CheckedArrays::group_step);
   if (nerror > 0) return false;
-  SOLVEX(s, run, nerror);  // a zero pivot counts as an error and leaves no table to print
-  if (nerror == 0) NUMCK(s, run, nerror, CheckedArrays::group_step);
+  solve_tridiagonal(s, run, nerror);  // a zero pivot counts as an error and leaves no table to print
+  if (nerror == 0) check_state_numbers(s, run, nerror, CheckedArrays::group_step);
   if (nerror > 0) return false;
-  QALOUT(s, run);
+  write_predicted_table(s, run);
   RealArray& result = s.*c.prediction;
   for (int j = 1; j <= s.n_junctions; ++j) result[j] = s.conc[j];
   return true;
@@ -190,14 +190,14 @@ bool run_group(const DeckGroup& g, ModelState& s, Run& run, int& nerror) {
   s.line_no = g.line_no;
   if (g.constituent != nullptr) return solve_group(*g.constituent, g.code, s, run, nerror, g.quality);
   if (g.code == "DATA") {
-    NETDAT(s, run, nerror, g.data);
-    if (nerror == 0) NUMCK(s, run, nerror);
+    read_data_group(s, run, nerror, g.data);
+    if (nerror == 0) check_state_numbers(s, run, nerror);
     if (nerror > 0) return false;
     progress(s, run, "..... PHYSICAL/BIOLOGICAL DATA READ COMPLETE");
     return true;
   }
-  FLOWS(s, run, nerror, g.flows);
-  if (nerror == 0) NUMCK(s, run, nerror);
+  read_flow_group(s, run, nerror, g.flows);
+  if (nerror == 0) check_state_numbers(s, run, nerror);
   if (nerror > 0) return false;
   progress(s, run, "..... FLOW-BASED CALCULATIONS COMPLETE");
   return true;
@@ -230,7 +230,7 @@ std::unique_ptr<ModelState> network_of(const ParsedDeck& deck) {
   Run quiet;  // the run reports a refused network; reading only stops there
   int refused = 0;
   if (!network_fits(n, quiet, refused) || !network_is_valid(n, quiet, refused)) return nullptr;
-  SETUP(n);
+  set_up_run(n);
   return network;
 }
 
@@ -293,7 +293,7 @@ std::vector<std::string_view> group_code_names() {
 
 bool is_constituent_group(std::string_view code) { return find_constituent(records::fixed(code, 4)) != nullptr; }
 
-void SETUP(ModelState& s) {
+void set_up_run(ModelState& s) {
   s.n_channels = s.n_sections_in;
   s.n_junctions = s.n_channels + 1;
   s.section_length = (s.rm_upstream - s.rm_downstream) / static_cast<float>(s.n_channels);
@@ -331,7 +331,7 @@ void read_line_after_halt(records::LineSource* lines, ParsedDeck& deck) {
   if (std::string after; deck.halted && lines != nullptr && lines->next(after)) deck.after_halt = std::move(after);
 }
 
-void AUTOSS(ModelState& s, Run& run, int& nerror, const ParsedDeck& deck) {
+void run_steady_state(ModelState& s, Run& run, int& nerror, const ParsedDeck& deck) {
   set_run_scalars(s, run, nerror);
   stamp_run(run);
   write_header(run);
@@ -341,9 +341,9 @@ void AUTOSS(ModelState& s, Run& run, int& nerror, const ParsedDeck& deck) {
   progress(s, run, "..... BASIC NETWORK DATA READ COMPLETE");
   if (!network_fits(s, run, nerror)) return;
   if (!network_is_valid(s, run, nerror)) return;
-  SETUP(s);
+  set_up_run(s);
   // Every step that computes is followed by the check for values beyond 32-bit reals.
-  NUMCK(s, run, nerror);
+  check_state_numbers(s, run, nerror);
   if (nerror > 0) return;
   for (const DeckGroup& g : deck.groups) {
     if (!run_group(g, s, run, nerror)) return;
@@ -352,6 +352,6 @@ void AUTOSS(ModelState& s, Run& run, int& nerror, const ParsedDeck& deck) {
   reach_end(deck.end, s, run, nerror);
 }
 
-void AUTOSS(ModelState& s, Run& run, int& nerror) { AUTOSS(s, run, nerror, parse_deck(run.deck)); }
+void run_steady_state(ModelState& s, Run& run, int& nerror) { run_steady_state(s, run, nerror, parse_deck(run.deck)); }
 
 }  // namespace halveron::model

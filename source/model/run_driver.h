@@ -68,15 +68,15 @@ void read_line_after_halt(records::LineSource* lines, ParsedDeck& deck);
 // deck error where reading met one. nerror is 0 after a successful run; the run ends at the
 // first test of the count that finds it above 0. Expects sens_run, sens_factor and modelled
 // prepared by the caller.
-void AUTOSS(ModelState& s, Run& run, int& nerror, const ParsedDeck& deck);
+void run_steady_state(ModelState& s, Run& run, int& nerror, const ParsedDeck& deck);
 
 // The same from the run's deck read now.
-void AUTOSS(ModelState& s, Run& run, int& nerror);
+void run_steady_state(ModelState& s, Run& run, int& nerror);
 
 // Derives the junction and channel river miles from the network card and gives every array
 // of the state a fresh start (StateArrays as constructed, temperatures 20 deg C); the scalars
 // are kept. Needs 1 to 999 sections.
-void SETUP(ModelState& s);
+void set_up_run(ModelState& s);
 
 // True when `code` (the four columns of a group-code line) opens a constituent group.
 bool is_constituent_group(std::string_view code);

@@ -64,7 +64,7 @@ void cannot_write(MessageSink* window, std::string_view path, int& nerror) {
   messages::cannot_write_file(window, path);
 }
 
-void DOSENS(int n, PlotReadBack& plots, std::span<const TableSet> sets, std::span<const std::string> sensdesc,
+void write_sensitivity_table(int n, PlotReadBack& plots, std::span<const TableSet> sets, std::span<const std::string> sensdesc,
             std::string_view title, Report& table, MessageSink* window, int& nerror) {
   std::span<const float> oxygen;
   if (!plots.read_base(n, oxygen)) return incomplete(table, window, nerror);

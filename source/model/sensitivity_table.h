@@ -36,7 +36,7 @@ struct TableSet {
 // Writes the table of plot n to `table`. `sensdesc` holds the 40 parameter descriptions
 // (element m-1 for code index m), `title` the deck title. A plot file that ends before the
 // runs the sets call for stops the table with a message and counts an error.
-void DOSENS(int n, PlotReadBack& plots, std::span<const TableSet> sets, std::span<const std::string> sensdesc,
+void write_sensitivity_table(int n, PlotReadBack& plots, std::span<const TableSet> sets, std::span<const std::string> sensdesc,
             std::string_view title, Report& table, MessageSink* window, int& nerror);
 
 }  // namespace halveron::model

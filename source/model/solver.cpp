@@ -90,7 +90,7 @@ using Work = std::array<float, kCapacity + 1>;  // indexed 1..n_junctions like t
 
 }  // namespace
 
-void QALCMP(ModelState& s, Run& run, int& nerror) {
+void build_mass_balance(ModelState& s, Run& run, int& nerror) {
   const int nj = s.n_junctions;
   const Constituent* group = find_constituent(s.group_code);
   const Kinetics kinetics = group != nullptr ? group->kinetics : Kinetics::conservative;
@@ -106,11 +106,11 @@ void QALCMP(ModelState& s, Run& run, int& nerror) {
     upstream_channel(s, 1);
   }
   const int before = nerror;
-  DIVCK(s, run, nerror);
+  check_divisors(s, run, nerror);
   if (nerror > before) messages::zero_divisor(run, s.group_code);
 }
 
-void DIVCK(ModelState& s, Run& run, int& nerror) {
+void check_divisors(ModelState& s, Run& run, int& nerror) {
   for (int j = 1; j <= s.n_junctions; ++j) {
     if (s.coef_diag[j] == 0.0f) {
       ++nerror;
@@ -119,7 +119,7 @@ void DIVCK(ModelState& s, Run& run, int& nerror) {
   }
 }
 
-void SOLVEX(ModelState& s, Run& run, int& nerror) {
+void solve_tridiagonal(ModelState& s, Run& run, int& nerror) {
   const int nj = s.n_junctions;
   if (nj < 2) return;
   Work r{}, l{}, d{}, u{}, w{}, y{}, x{};

@@ -7,9 +7,9 @@
 
 namespace halveron::model {
 
-void QALCMP(ModelState& s, Run& run, int& nerror);  // builds the system, calls DIVCK
-void DIVCK(ModelState& s, Run& run, int& nerror);   // one message per zero diagonal
-void SOLVEX(ModelState& s, Run& run, int& nerror);  // solves into conc; a zero pivot is an error
+void build_mass_balance(ModelState& s, Run& run, int& nerror);  // builds the system, calls check_divisors
+void check_divisors(ModelState& s, Run& run, int& nerror);   // one message per zero diagonal
+void solve_tridiagonal(ModelState& s, Run& run, int& nerror);  // solves into conc; a zero pivot is an error
 
 // Oxygen saturation (mg/L) of water at `temp_c` deg C and `salinity` ppt.
 float oxygen_saturation(float temp_c, float salinity);

@@ -14,9 +14,9 @@ namespace halveron::model {
 
 enum class ArrayKind { junction, channel };
 
-// The steps of a run that write an array (SETUP's clearing aside), as bits.
+// The steps of a run that write an array (set_up_run's clearing aside), as bits.
 enum WrittenBy : unsigned {
-  kSetup = 1u << 0,  // SETUP derives it
+  kSetup = 1u << 0,  // set_up_run derives it
   kData = 1u << 1,   // the DATA group
   kFlow = 1u << 2,   // the FLOW group
   kGroup = 1u << 3,  // a constituent group (quality inputs, mass balance, solve, DO steps)

@@ -50,7 +50,7 @@ const SummaryLayouts& summary_layouts(bool nbod_variant) {
 
 }  // namespace
 
-void SUMMARY(const ModelState& s, Run& run) {
+void write_summary(const ModelState& s, Run& run) {
   Report& report = *run.report;
   report.write(layout("(/,/,124('*'),/,A80,/,'SUMMARY OF PREDICTED CONCENTRATIONS',/,124('*'))"),
                {records::fixed(s.title, 80)});

@@ -10,6 +10,6 @@ namespace halveron::model {
 // Writes the table to the run's report and " ..... SUMMARY PRINTOUT COMPLETED" to the window.
 // The columns are the constituents' summary columns; the nitrogenous ones follow `modelled`
 // index 8: NBOD when an NBOD group ran, else NH3 and NO3.
-void SUMMARY(const ModelState& s, Run& run);
+void write_summary(const ModelState& s, Run& run);
 
 }  // namespace halveron::model

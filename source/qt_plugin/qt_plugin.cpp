@@ -24,7 +24,7 @@ int desktop(int argc, char** argv) {
                  "window system; the commands (halveron --help) run without one\n";
     return 1;
   }
-  return halveron::shell::HALVERON(argc, argv);
+  return halveron::shell::run_desktop_program(argc, argv);
 }
 
 const halveron::plugin::QtPluginEntry kEntry = {halveron::plugin::kQtPluginAbi, desktop,

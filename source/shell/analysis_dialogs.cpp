@@ -80,7 +80,7 @@ int read_measured(const std::string& deck, const std::string& text, model::Messa
   source.directory = fs::path(deck).parent_path().string();
   source.window = window;
   int nerror = 0;
-  graphics::RDOBS(obs, source, nerror);
+  graphics::read_observations(obs, source, nerror);
   return nerror;
 }
 

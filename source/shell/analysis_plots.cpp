@@ -58,7 +58,7 @@ void show_with_overlays(PlotSource& source, std::shared_ptr<const graphics::Grap
                         std::shared_ptr<const graphics::MeasuredData> obs, const graphics::GraphOptions& options,
                         std::function<graphics::GraphOverlays(int)> overlays_of) {
   source.draw = [=](graphics::DrawingSurface& surface, int plotpar) {
-    graphics::WINDRAW(plotpar, *g, *obs, options, surface, overlays_of(plotpar));
+    graphics::draw_graph(plotpar, *g, *obs, options, surface, overlays_of(plotpar));
   };
   source.readout = [=](int plotpar, double km, double tolerance) {
     return readout_text(*g, plotpar, *obs, overlays_of(plotpar), km, tolerance);
@@ -66,7 +66,7 @@ void show_with_overlays(PlotSource& source, std::shared_ptr<const graphics::Grap
   source.draw_reach = [=](graphics::DrawingSurface& surface, int plotpar, double low, double high) {
     ReachSlice reach;
     if (slice_reach(*g, *obs, overlays_of(plotpar), low, high, reach))
-      graphics::WINDRAW(plotpar, *reach.g, reach.obs, options, surface, reach.overlays);
+      graphics::draw_graph(plotpar, *reach.g, reach.obs, options, surface, reach.overlays);
   };
 }
 

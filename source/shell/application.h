@@ -22,7 +22,7 @@ inline constexpr const char* kVersionLine = "HALVERON Version 1.15";
 inline constexpr const char* kOrganisation = "HALVERON Water Quality Modelling Project";
 
 struct Application {
-  Application() : graphics(std::make_unique<graphics::GraphicsState>()) { graphics::UNITS(*graphics); }
+  Application() : graphics(std::make_unique<graphics::GraphicsState>()) { graphics::fill_unit_tables(*graphics); }
 
   std::unique_ptr<graphics::GraphicsState> graphics;  // what the plot window draws
   Preferences preferences;

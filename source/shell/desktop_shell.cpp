@@ -44,52 +44,52 @@ DesktopShell::DesktopShell(platform::DesktopServices& desktop)
     : desktop_(desktop), app_(std::make_unique<Application>()), frame_(std::make_unique<FrameWindow>()) {
   // The desktop program links the solver library: its calibrations fit with it.
   engine::use_fit_backend(&fit::solver_backend());
-  INITIALSETTINGS(*frame_->menuBar(),
-                  {[this] { LOAD(); }, [this] { EDIT(); }, [this] { OVER(); }, [this] { WINSENS(); },
-                   [this] { XQT(); }, [this] { VIEWOUT(); }, [this] { VIEWSEN(); }, [this] { WINPREF(); },
-                   [this] { about(); }, [this] { exit(); }, [this] { VIEWCHECK(); }, [this] { uncertainty(); },
+  build_menu_bar(*frame_->menuBar(),
+                  {[this] { open_deck(); }, [this] { edit_deck(); }, [this] { edit_measured_data(); }, [this] { edit_sensitivity_sets(); },
+                   [this] { execute_deck(); }, [this] { show_report(); }, [this] { view_sensitivity_table(); }, [this] { edit_preferences(); },
+                   [this] { about(); }, [this] { exit(); }, [this] { view_check_findings(); }, [this] { uncertainty(); },
                    [this] { calibrate(); }, [this] { allocate(); }, [this] { check_deck(); },
                    [this] { global_sensitivity(); }});
   connect(&frame_->text_window(), &TextWindow::double_clicked, this, &DesktopShell::exit);
-  WINSTART();
+  start_session();
 }
 
 DesktopShell::~DesktopShell() {
   if (!check_file_.empty()) engine::delete_file(check_file_);
 }
 
-void DesktopShell::WINSTART() {
+void DesktopShell::start_session() {
   Application& a = *app_;
   a.start_folder = current_folder();
   a.files.curdir = a.start_folder;
   a.inifile = a.files.curdir + (a.files.curdir.ends_with('/') ? "" : "/") + kIniName;
-  a.preferences = GETPREF(a.inifile, true);
+  a.preferences = read_preferences(a.inifile, true);
   if (records::trimmed(a.preferences.lastfile).empty()) {
     clear_names(a.files);
   } else {
     a.files.datafile = a.preferences.lastfile;
-    NAMEFILES(a.files, a.start_folder);
+    derive_file_names(a.files, a.start_folder);
   }
   frame_->restore_placement();
-  GRAPHICSMODE1();
+  show_deck_title();
 }
 
-void DesktopShell::GRAPHICSMODE1() {
+void DesktopShell::show_deck_title() {
   frame_->set_main_title(app_->files.datafile);
   frame_->text_window().clear();
 }
 
-void DesktopShell::LOAD() {
+void DesktopShell::open_deck() {
   Application& a = *app_;
   int kind = kDeckFile;
   std::string name = a.files.datafile;
   if (buffer_.name_of(kDeckFile).empty()) buffer_.name_of(kDeckFile) = a.files.datafile;  // the deck last loaded
-  FILEOPEN(desktop_, frame_.get(), buffer_, kind, name, a.preferences.extnflag, kOpenDialog);
+  open_file_dialog(desktop_, frame_.get(), buffer_, kind, name, a.preferences.extnflag, kOpenDialog);
   if (kind == 0) return;
   a.files.datafile = name;
-  NAMEFILES(a.files, a.start_folder);
+  derive_file_names(a.files, a.start_folder);
   a.preferences.lastfile = a.files.datafile;
-  GRAPHICSMODE1();
+  show_deck_title();
   save_preferences(a.preferences, a.inifile, frame_->text_window());
   // The check only reports: Xqt Model stays available whatever it finds.
   if (!check_file_.empty()) engine::delete_file(check_file_);
@@ -98,7 +98,7 @@ void DesktopShell::LOAD() {
   check_file_ = show_deck_check(a.files.datafile, frame_->text_window(), code ? a.files.curdir : folder);
 }
 
-void DesktopShell::VIEWCHECK() {
+void DesktopShell::view_check_findings() {
   if (check_file_.empty()) {
     frame_->text_window().line("     ..... NO CHECK FINDINGS TO SHOW: Load checks the deck");
     return;
@@ -106,39 +106,39 @@ void DesktopShell::VIEWCHECK() {
   open_in_editor(desktop_, frame_->text_window(), app_->preferences.editor, check_file_);
 }
 
-void DesktopShell::EDIT() {
+void DesktopShell::edit_deck() {
   open_in_editor(desktop_, frame_->text_window(), app_->preferences.editor, app_->files.datafile);
 }
 
-void DesktopShell::OVER() {
+void DesktopShell::edit_measured_data() {
   int kind = kOverlayFile;
   std::string name;
-  FILEOPEN(desktop_, frame_.get(), buffer_, kind, name, app_->preferences.extnflag, kOpenDialog);
+  open_file_dialog(desktop_, frame_.get(), buffer_, kind, name, app_->preferences.extnflag, kOpenDialog);
   if (kind == 0) return;
   open_in_editor(desktop_, frame_->text_window(), app_->preferences.editor, name);
 }
 
-void DesktopShell::VIEWOUT() {
+void DesktopShell::show_report() {
   view_output(desktop_, frame_->text_window(), app_->preferences.editor, app_->files.outfile, "OUTPUT REPORT");
 }
 
-void DesktopShell::VIEWSEN() {
+void DesktopShell::view_sensitivity_table() {
   view_output(desktop_, frame_->text_window(), app_->preferences.editor, app_->files.sntfile, "SENSITIVITY TABLE");
 }
 
-void DesktopShell::WINSENS() {
+void DesktopShell::edit_sensitivity_sets() {
   Application& a = *app_;
   SensitivityContext context{desktop_, buffer_, a.parameters, *a.graphics, frame_->text_window(), a.files.datafile};
-  shell::WINSENS(frame_.get(), context, a.preferences, a.inifile, a.files.senfile);
+  shell::edit_sensitivity_sets(frame_.get(), context, a.preferences, a.inifile, a.files.senfile);
 }
 
-void DesktopShell::XQT() {
+void DesktopShell::execute_deck() {
   DesktopViews views(*frame_, desktop_);
-  shell::XQT(*app_, frame_->text_window(), views);
+  shell::execute_deck(*app_, frame_->text_window(), views);
 }
 
-void DesktopShell::WINPREF() {
-  shell::WINPREF(frame_.get(), app_->preferences, app_->inifile, frame_->text_window());
+void DesktopShell::edit_preferences() {
+  shell::edit_preferences(frame_.get(), app_->preferences, app_->inifile, frame_->text_window());
 }
 
 void DesktopShell::about() { desktop_.about(frame_.get(), "About HALVERON", about_text()); }
@@ -163,7 +163,7 @@ AnalysisContext DesktopShell::analysis_context() {
 void DesktopShell::show_result(PlotSource source) {
   source.capture_path = engine::joined(app_->files.curdir, "image.bmp");
   source.message = [this](std::string_view line) { frame_->text_window().line(line); };
-  WINPLOT(*frame_, desktop_, std::move(source), QString::fromStdString(app_->files.filetitl));
+  show_plot_window(*frame_, desktop_, std::move(source), QString::fromStdString(app_->files.filetitl));
 }
 
 namespace {
@@ -208,7 +208,7 @@ void DesktopShell::check_deck() {
   dialog.exec();
 }
 
-int HALVERON(int argc, char** argv) {
+int run_desktop_program(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("HALVERON"));
   auto desktop = platform::make_qt_desktop_services();

@@ -32,15 +32,15 @@ class DesktopShell : public QObject {
   bool ended() const { return ended_; }
 
   // The menu commands.
-  void LOAD();
-  void EDIT();
-  void OVER();
-  void VIEWOUT();
-  void VIEWSEN();
-  void VIEWCHECK();  // the full list of the findings of the check made at Load
-  void WINSENS();
-  void XQT();
-  void WINPREF();
+  void open_deck();
+  void edit_deck();
+  void edit_measured_data();
+  void show_report();
+  void view_sensitivity_table();
+  void view_check_findings();  // the full list of the findings of the check made at Load
+  void edit_sensitivity_sets();
+  void execute_deck();
+  void edit_preferences();
   void about();
   void exit();
   // The "Analyses" menu: each dialog runs its analysis; a completed run's result opens in
@@ -56,8 +56,8 @@ class DesktopShell : public QObject {
   void end_requested();
 
  private:
-  void WINSTART();
-  void GRAPHICSMODE1();
+  void start_session();
+  void show_deck_title();
   bool deck_loaded();
   AnalysisContext analysis_context();
   void show_result(PlotSource source);
@@ -71,6 +71,6 @@ class DesktopShell : public QObject {
 };
 
 // The main program of the desktop: runs until the program is to end; returns the exit status.
-int HALVERON(int argc, char** argv);
+int run_desktop_program(int argc, char** argv);
 
 }  // namespace halveron::shell

@@ -23,7 +23,7 @@ bool plot_source(Application& app, model::MessageSink& window, PlotSource& sourc
   source.modelled = app.execution->runs.front().result.modelled;
   source.capture_path = engine::joined(app.files.curdir, "image.bmp");
   source.draw = [&app, obs](graphics::DrawingSurface& surface, int plotpar) {
-    graphics::WINDRAW(plotpar, *app.graphics, *obs, graph_options(app, app.graphics->senscurv), surface);
+    graphics::draw_graph(plotpar, *app.graphics, *obs, graph_options(app, app.graphics->senscurv), surface);
   };
   // Another set: its sensitivity curves and the measured data are read again.
   source.select_set = [&app, obs, &window](int senscurv) { read_graph_data(app, senscurv, *obs, window); };
@@ -31,7 +31,7 @@ bool plot_source(Application& app, model::MessageSink& window, PlotSource& sourc
   source.draw_reach = [&app, obs](graphics::DrawingSurface& surface, int plotpar, double low, double high) {
     ReachSlice reach;
     if (slice_reach(*app.graphics, *obs, {}, low, high, reach))
-      graphics::WINDRAW(plotpar, *reach.g, reach.obs, graph_options(app, app.graphics->senscurv), surface);
+      graphics::draw_graph(plotpar, *reach.g, reach.obs, graph_options(app, app.graphics->senscurv), surface);
   };
   source.readout = [&app, obs](int plotpar, double km, double tolerance_km) {
     return readout_text(*app.graphics, plotpar, *obs, {}, km, tolerance_km);
@@ -69,13 +69,13 @@ bool network_plot_source(Application& app, model::MessageSink& window,
   source.modelled = source.select_view(source.view);
   source.capture_path = engine::joined(app.files.curdir, "image.bmp");
   source.draw = [&app, obs](graphics::DrawingSurface& surface, int plotpar) {
-    graphics::WINDRAW(plotpar, *app.graphics, *obs, graph_options(app, 1), surface);
+    graphics::draw_graph(plotpar, *app.graphics, *obs, graph_options(app, 1), surface);
   };
   source.message = [&window](std::string_view line) { window.line(line); };
   source.draw_reach = [&app, obs](graphics::DrawingSurface& surface, int plotpar, double low, double high) {
     ReachSlice reach;
     if (slice_reach(*app.graphics, *obs, {}, low, high, reach))
-      graphics::WINDRAW(plotpar, *reach.g, reach.obs, graph_options(app, 1), surface);
+      graphics::draw_graph(plotpar, *reach.g, reach.obs, graph_options(app, 1), surface);
   };
   source.readout = [&app, obs](int plotpar, double km, double tolerance_km) {
     return readout_text(*app.graphics, plotpar, *obs, {}, km, tolerance_km);
@@ -88,14 +88,14 @@ void DesktopViews::network_plot_window(Application& app, std::shared_ptr<const e
   const auto outlet = std::make_shared<engine::ExecutionResult>(
       result->reaches[static_cast<std::size_t>(result->network.outlet())].result);
   if (!network_plot_source(app, frame_.text_window(), std::move(result), source)) return;
-  WINPLOT(frame_, desktop_, std::move(source), QString::fromStdString(app.files.filetitl));
+  show_plot_window(frame_, desktop_, std::move(source), QString::fromStdString(app.files.filetitl));
   app.execution = outlet;  // the views chosen in the window leave the outlet's execution
 }
 
 void DesktopViews::plot_window(Application& app) {
   PlotSource source;
   if (!plot_source(app, frame_.text_window(), source)) return;
-  WINPLOT(frame_, desktop_, std::move(source), QString::fromStdString(app.files.filetitl));
+  show_plot_window(frame_, desktop_, std::move(source), QString::fromStdString(app.files.filetitl));
 }
 
 void DesktopViews::view_report(Application& app) {

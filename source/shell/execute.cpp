@@ -38,7 +38,7 @@ bool execute_network(Application& app, engine::ExecutionRequest rq, model::Messa
 
 }  // namespace
 
-bool XQT(Application& app, model::MessageSink& window, Views& views) {
+bool execute_deck(Application& app, model::MessageSink& window, Views& views) {
   engine::ExecutionRequest rq = engine::request_for(app.preferences, app.files);
   if (engine::is_network_path(rq.deck_path)) {
     rq.base_folder = app.start_folder;

@@ -27,6 +27,6 @@ class Views {
 
 // Runs the loaded deck (`app.files`); lines for the main window go to `window` as they arise.
 // True when the execution ended with "EXECUTION TERMINATED NORMALLY".
-bool XQT(Application& app, model::MessageSink& window, Views& views);
+bool execute_deck(Application& app, model::MessageSink& window, Views& views);
 
 }  // namespace halveron::shell

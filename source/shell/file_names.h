@@ -5,5 +5,5 @@
 namespace halveron::shell {
 using engine::clear_names;
 using engine::FileNames;
-using engine::NAMEFILES;
+using engine::derive_file_names;
 }  // namespace halveron::shell

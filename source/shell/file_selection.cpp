@@ -51,7 +51,7 @@ platform::FileDialogRequest file_dialog_request(int kind, int extnflag, int mode
   return request;
 }
 
-void FILEOPEN(platform::DesktopServices& desktop, QWidget* owner, FileDialogBuffer& buffer, int& kind,
+void open_file_dialog(platform::DesktopServices& desktop, QWidget* owner, FileDialogBuffer& buffer, int& kind,
               std::string& name, int extnflag, int mode) {
   const auto chosen = desktop.choose_file(owner, file_dialog_request(kind, extnflag, mode, buffer));
   if (!chosen || chosen->empty()) {

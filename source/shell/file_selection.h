@@ -29,7 +29,7 @@ platform::FileDialogRequest file_dialog_request(int kind, int extnflag, int mode
 
 // Shows the dialog. Accepted: `name` = the chosen path, whole (a cut path would name another
 // file), ".dat" appended when it has no extension. Cancelled: `kind` = 0, `name` left alone.
-void FILEOPEN(platform::DesktopServices& desktop, QWidget* owner, FileDialogBuffer& buffer, int& kind,
+void open_file_dialog(platform::DesktopServices& desktop, QWidget* owner, FileDialogBuffer& buffer, int& kind,
               std::string& name, int extnflag, int mode);
 
 }  // namespace halveron::shell

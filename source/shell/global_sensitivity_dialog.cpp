@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -35,7 +36,7 @@ std::optional<std::uint64_t> whole_of(const std::string& text) {
 std::string fixed(double v) {
   if (!std::isfinite(v)) return "-";
   char text[32];
-  std::snprintf(text, sizeof text, "%.3f", v);
+  std::snprintf(text, sizeof text, "%.3f", std::fabs(v) < 5e-4 ? 0.0 : v);  // never "-0.000"
   return text;
 }
 

@@ -22,7 +22,7 @@ void add_item(QMenu& menu, const char* text, const std::function<void()>& comman
 }
 }  // namespace
 
-void INITIALSETTINGS(QMenuBar& bar, const MenuCommands& commands) {
+void build_menu_bar(QMenuBar& bar, const MenuCommands& commands) {
   bar.clear();
   add_command(bar, "Load", commands.load);
   add_command(bar, "Edit Input", commands.edit_input);

@@ -17,6 +17,6 @@ struct MenuCommands {
 };
 
 // Builds the menu bar; each entry calls its command when chosen.
-void INITIALSETTINGS(QMenuBar& bar, const MenuCommands& commands);
+void build_menu_bar(QMenuBar& bar, const MenuCommands& commands);
 
 }  // namespace halveron::shell

@@ -14,7 +14,7 @@ namespace halveron::shell {
 graphics::GraphOptions graph_options(const Application& app, int senscurv);
 
 // Loads the graph data of set `senscurv` of the last execution and reads the measured data
-// (RDOBS, whose messages go to `window` and the report). False when there is no execution
+// (read_observations, whose messages go to `window` and the report). False when there is no execution
 // whose base run ended normally.
 bool read_graph_data(Application& app, int senscurv, graphics::MeasuredData& obs, model::MessageSink& window);
 

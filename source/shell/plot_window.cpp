@@ -57,7 +57,7 @@ PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QW
   bar_widget_->move(0, 0);
   for (QPushButton* b : bar_widget_->findChildren<QPushButton*>()) {
     const int id = b->objectName().mid(2).toInt();
-    connect(b, &QPushButton::clicked, this, [this, id] { CHECK(id); });
+    connect(b, &QPushButton::clicked, this, [this, id] { press_button(id); });
   }
   setAutoFillBackground(true);
   QPalette colours = palette();
@@ -81,7 +81,7 @@ PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QW
       if (view < 0 || !source_.select_view) return;
       source_.modelled = source_.select_view(view);
       zoom_.reset();
-      PLTQUAL();
+      enable_quantity_buttons();
       redraw();
     });
   }
@@ -93,7 +93,7 @@ PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QW
   status_->setWordWrap(true);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);  // Escape reaches the window
-  PLTQUAL();
+  enable_quantity_buttons();
 }
 
 bool PlotWindow::export_graph(const std::string& path, int width, int height, std::string& error) const {
@@ -150,7 +150,7 @@ QPushButton* PlotWindow::button(int id) const {
 }
 
 // Enables the buttons by what the run solved and by the sensitivity sets.
-void PlotWindow::PLTQUAL() {
+void PlotWindow::enable_quantity_buttons() {
   button(kPlusSen)->setEnabled(source_.sensflag && source_.sets != 1 && source_.sets > 0);
   button(kMinusSen)->setEnabled(false);
   for (const QuantityButton& q : kQuantities) {
@@ -161,7 +161,7 @@ void PlotWindow::PLTQUAL() {
   }
 }
 
-void PlotWindow::CHECK(int id) {
+void PlotWindow::press_button(int id) {
   if (const QuantityButton* q = quantity(id)) {
     plotpar_ = q->record;
     redraw();
@@ -319,7 +319,7 @@ void PlotWindow::resizeEvent(QResizeEvent* event) {
   redraw();
 }
 
-void WINPLOT(FrameWindow& frame, platform::DesktopServices& desktop, PlotSource source, const QString& filetitl) {
+void show_plot_window(FrameWindow& frame, platform::DesktopServices& desktop, PlotSource source, const QString& filetitl) {
   PlotWindow plot(desktop, std::move(source));
   QEventLoop loop;
   QObject::connect(&plot, &PlotWindow::closed, &loop, &QEventLoop::quit);

@@ -75,7 +75,7 @@ class PlotWindow : public QWidget {
   QTableWidget* table() const { return table_; }
 
   // Called with the control id of every pressed button.
-  void CHECK(int id);
+  void press_button(int id);
   // Draws the current record again at the window's present size.
   void redraw();
   // The graph shown, drawn at width x height into `path` (.png, .svg or .pdf). False, with
@@ -110,7 +110,7 @@ class PlotWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void PLTQUAL();
+  void enable_quantity_buttons();
   void capture();
   QRect graph_area() const;
   void make_table();
@@ -136,6 +136,6 @@ class PlotWindow : public QWidget {
 };
 
 // Shows the plot window in the frame, titled `filetitl`, and returns when "Exit" is pressed.
-void WINPLOT(FrameWindow& frame, platform::DesktopServices& desktop, PlotSource source, const QString& filetitl);
+void show_plot_window(FrameWindow& frame, platform::DesktopServices& desktop, PlotSource source, const QString& filetitl);
 
 }  // namespace halveron::shell

@@ -5,10 +5,10 @@
 namespace halveron::shell {
 using engine::apply_ini;
 using engine::apply_override;
-using engine::GETPREF;
+using engine::read_preferences;
 using engine::ini_text;
 using engine::kColourNames;
 using engine::Preferences;
 using engine::run_switches;
-using engine::SETPREF;
+using engine::write_preferences;
 }  // namespace halveron::shell

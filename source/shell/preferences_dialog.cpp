@@ -46,7 +46,7 @@ Widget* control(const QDialog& dialog, int id) {
 
 }  // namespace
 
-void DEFINECOLORS(QComboBox& list) {
+void fill_colour_list(QComboBox& list) {
   list.clear();
   for (const char* name : kColourNames) list.addItem(QString::fromLatin1(name));
   list.model()->sort(0);  // a colour list keeps its entries in alphabetical order
@@ -66,7 +66,7 @@ PreferencesDialog::PreferencesDialog(const Preferences& p, const std::string& in
 
   for (const ColourList& c : kColourLists) {
     QComboBox* list = control<QComboBox>(*this, c.id);
-    DEFINECOLORS(*list);
+    fill_colour_list(*list);
     list->setCurrentText(QString::fromStdString(p.*c.colour));
   }
   ui_->id1098->setText(QString::fromStdString(p.editor));
@@ -74,15 +74,15 @@ PreferencesDialog::PreferencesDialog(const Preferences& p, const std::string& in
   control<QRadioButton>(*this, kExtension[extension - 1])->setChecked(true);
 
   for (int id : {kRunSensitivity, kDisplay})
-    connect(control<QCheckBox>(*this, id), &QCheckBox::clicked, this, [this, id] { SETENABLE(id); });
-  connect(control<QPushButton>(*this, 1137), &QPushButton::clicked, this, &PreferencesDialog::SETDEFCOL);
-  SETENABLE(kRunSensitivity);
-  SETENABLE(kDisplay);
+    connect(control<QCheckBox>(*this, id), &QCheckBox::clicked, this, [this, id] { set_enabled_boxes(id); });
+  connect(control<QPushButton>(*this, 1137), &QPushButton::clicked, this, &PreferencesDialog::set_default_colours);
+  set_enabled_boxes(kRunSensitivity);
+  set_enabled_boxes(kDisplay);
 }
 
 PreferencesDialog::~PreferencesDialog() = default;
 
-void PreferencesDialog::SETENABLE(int id) {
+void PreferencesDialog::set_enabled_boxes(int id) {
   if (id != kRunSensitivity && id != kDisplay) return;
   const bool run = control<QCheckBox>(*this, kRunSensitivity)->isChecked();
   const bool view = control<QCheckBox>(*this, kDisplay)->isChecked();
@@ -93,7 +93,7 @@ void PreferencesDialog::SETENABLE(int id) {
 }
 
 // The colours a first start has, so measured data and markers keep their own.
-void PreferencesDialog::SETDEFCOL() {
+void PreferencesDialog::set_default_colours() {
   const Preferences defaults;
   for (const ColourList& c : kColourLists) {
     control<QComboBox>(*this, c.id)->setCurrentText(QString::fromStdString(defaults.*c.colour));
@@ -115,7 +115,7 @@ Preferences PreferencesDialog::preferences(const Preferences& base) const {
   return p;
 }
 
-bool WINPREF(QWidget* owner, Preferences& preferences, const std::string& inifile, model::MessageSink& window) {
+bool edit_preferences(QWidget* owner, Preferences& preferences, const std::string& inifile, model::MessageSink& window) {
   PreferencesDialog dialog(preferences, inifile, owner);
   if (dialog.exec() != QDialog::Accepted) return false;
   preferences = dialog.preferences(preferences);

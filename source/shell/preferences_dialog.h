@@ -25,9 +25,9 @@ class PreferencesDialog : public QDialog {
   Preferences preferences(const Preferences& base) const;
 
   // Greys or enables the display choices by "Run Sensitivity" and "Immediately Display".
-  void SETENABLE(int id);
+  void set_enabled_boxes(int id);
   // Puts the reset colours into the colour lists (stored only by OK).
-  void SETDEFCOL();
+  void set_default_colours();
 
  private:
   std::unique_ptr<Ui::PreferencesDialog> ui_;
@@ -35,9 +35,9 @@ class PreferencesDialog : public QDialog {
 
 // The "Preferences" command: on OK the preferences take the dialog's values and the INI
 // file is written. Returns whether OK was chosen.
-bool WINPREF(QWidget* owner, Preferences& preferences, const std::string& inifile, model::MessageSink& window);
+bool edit_preferences(QWidget* owner, Preferences& preferences, const std::string& inifile, model::MessageSink& window);
 
 // Fills one colour list with the 15 colour names.
-void DEFINECOLORS(QComboBox& list);
+void fill_colour_list(QComboBox& list);
 
 }  // namespace halveron::shell

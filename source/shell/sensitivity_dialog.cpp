@@ -54,7 +54,7 @@ void write_parameter_file(const std::string& path, const std::string& text, mode
 
 void save_preferences(const Preferences& preferences, const std::string& inifile, model::MessageSink& window) {
   int nerror = 0;
-  if (!SETPREF(preferences, inifile)) model::cannot_write(&window, inifile, nerror);
+  if (!write_preferences(preferences, inifile)) model::cannot_write(&window, inifile, nerror);
 }
 
 SensitivityDialog::SensitivityDialog(SensitivityContext& context, bool sensflag, QWidget* parent)
@@ -73,7 +73,7 @@ SensitivityDialog::SensitivityDialog(SensitivityContext& context, bool sensflag,
   ui_->id1102->setChecked(sensflag);
   for (int id : {kClear, kRead, kSave}) {
     QPushButton* button = findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
-    connect(button, &QPushButton::clicked, this, [this, id] { PERFORM(id); });
+    connect(button, &QPushButton::clicked, this, [this, id] { press_button(id); });
   }
   show_set();
 }
@@ -121,7 +121,7 @@ SensitivitySets SensitivityDialog::shown_rows(bool report_unknown) const {
   return {rows};
 }
 
-void SensitivityDialog::PERFORM(int id) {
+void SensitivityDialog::press_button(int id) {
   if (id == kClear) {
     for (int row = 1; row <= kMaxSets; ++row)
       for (int column = 0; column < 3; ++column) box(row, column)->clear();
@@ -130,7 +130,7 @@ void SensitivityDialog::PERFORM(int id) {
   if (id != kRead && id != kSave) return;
   int kind = kSensitivityFile;
   std::string name;
-  FILEOPEN(context_.desktop, this, context_.buffer, kind, name, 1,
+  open_file_dialog(context_.desktop, this, context_.buffer, kind, name, 1,
            id == kRead ? kOpenDialog : kSaveDialog);
   if (kind == 0) return;
   if (id == kRead) {
@@ -141,7 +141,7 @@ void SensitivityDialog::PERFORM(int id) {
   }
 }
 
-bool WINSENS(QWidget* owner, SensitivityContext& context, Preferences& preferences, const std::string& inifile,
+bool edit_sensitivity_sets(QWidget* owner, SensitivityContext& context, Preferences& preferences, const std::string& inifile,
              const std::string& senfile) {
   read_parameter_file(context.set, senfile, nullptr);
   SensitivityDialog dialog(context, preferences.sensflag, owner);

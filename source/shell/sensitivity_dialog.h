@@ -43,7 +43,7 @@ class SensitivityDialog : public QDialog {
   void show_set();
   // The click routine of "Clear All Values" (1088), "Read Values from File" (1071)
   // and "Save Values to File" (1070).
-  void PERFORM(int id);
+  void press_button(int id);
   // The rows as the boxes show them, values 3 to 8 from memory; unknown codes are
   // written to the main window when `report_unknown`.
   SensitivitySets shown_rows(bool report_unknown) const;
@@ -55,7 +55,7 @@ class SensitivityDialog : public QDialog {
 
 // The "Sensitivity" command. On OK: `sensflag` from the check box, the INI file written,
 // and `senfile` rewritten from the rows, unless it is the loaded deck itself.
-bool WINSENS(QWidget* owner, SensitivityContext& context, Preferences& preferences, const std::string& inifile,
+bool edit_sensitivity_sets(QWidget* owner, SensitivityContext& context, Preferences& preferences, const std::string& inifile,
              const std::string& senfile);
 
 // Writes the INI file; says so in the main window when it cannot be written.

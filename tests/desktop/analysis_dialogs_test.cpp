@@ -450,7 +450,7 @@ class AnalysisDialogsTest : public QObject {
       shell.uncertainty();  // no deck loaded: only said
       QCOMPARE(shell.frame().text_window().toPlainText(), QString("NO FILE HAS BEEN LOADED"));
       desktop.answers = {example.deck};
-      shell.LOAD();
+      shell.open_deck();
       QString shown;
       testing::when_modal([&shell, &shown](QWidget& modal) {
         auto& dialog = dynamic_cast<shell::UncertaintyDialog&>(modal);

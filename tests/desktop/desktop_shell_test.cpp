@@ -81,12 +81,12 @@ class DesktopShellTest : public QObject {
     {
       shell::DesktopShell shell(desktop);
       desktop.answers = {std::nullopt};
-      shell.LOAD();  // cancelled: nothing changes
+      shell.open_deck();  // cancelled: nothing changes
       QCOMPARE(shell.app().files.filetitl, std::string("No Data File Loaded"));
       QCOMPARE(read_file(start.filePath("halveron.ini")), std::string());
 
       desktop.answers = {deck.toStdString()};
-      shell.LOAD();
+      shell.open_deck();
       QCOMPARE(desktop.requests.back().title, std::string("Load Data File"));
       const shell::FileNames& f = shell.app().files;
       const QString dir = canonical(other.filePath("rivers"));
@@ -116,16 +116,16 @@ class DesktopShellTest : public QObject {
     ScriptedDesktop desktop;
     write_file(start.filePath("halveron.ini"), "editor  =\"/opt/my ed\" -x\n");
     shell::DesktopShell shell(desktop);
-    shell.EDIT();  // no deck: the editor gets an empty name
+    shell.edit_deck();  // no deck: the editor gets an empty name
     desktop.answers = {start.filePath("deck").toStdString(), start.filePath("marks.ovl").toStdString()};
-    shell.LOAD();
-    shell.EDIT();
-    shell.OVER();
+    shell.open_deck();
+    shell.edit_deck();
+    shell.edit_measured_data();
     const std::string base = shell.app().files.basefile;
     write_file(QString::fromStdString(base + ".out"), "report\n");
     write_file(QString::fromStdString(base + ".snt"), "table\n");
-    shell.VIEWOUT();
-    shell.VIEWSEN();
+    shell.show_report();
+    shell.view_sensitivity_table();
     const std::vector<std::vector<std::string>> expected = {
         {"-x", ""}, {"-x", base + ".dat"}, {"-x", start.filePath("marks.ovl").toStdString()},
         {"-x", base + ".out"}, {"-x", base + ".snt"}};
@@ -168,13 +168,13 @@ class DesktopShellTest : public QObject {
     InDirectory here(start.path());
     ScriptedDesktop desktop;
     shell::DesktopShell shell(desktop);
-    shell.VIEWSEN();
+    shell.view_sensitivity_table();
     QCOMPARE(shell.frame().text_window().toPlainText(), QStringLiteral("NO FILE HAS BEEN LOADED"));
     desktop.answers = {start.filePath("deck.dat").toStdString()};
-    shell.LOAD();
+    shell.open_deck();
     const std::string base = shell.app().files.basefile;
-    shell.VIEWSEN();
-    shell.VIEWOUT();
+    shell.view_sensitivity_table();
+    shell.show_report();
     QCOMPARE(shell.frame().text_window().toPlainText().toStdString(),
              " ***** THERE IS NO SENSITIVITY TABLE YET: " + base + ".snt\n ***** THERE IS NO OUTPUT REPORT YET: " + base +
                  ".out");
@@ -197,15 +197,15 @@ class DesktopShellTest : public QObject {
     std::string findings_file;
     {
       shell::DesktopShell shell(desktop);
-      shell.VIEWCHECK();  // nothing checked yet
+      shell.view_check_findings();  // nothing checked yet
       QVERIFY(shell.frame().text_window().toPlainText().contains("NO CHECK FINDINGS TO SHOW"));
       desktop.answers = {start.filePath("cobb_river.dat").toStdString()};
-      shell.LOAD();
+      shell.open_deck();
       const QString text = shell.frame().text_window().toPlainText();
       QVERIFY2(text.contains("..... DECK CHECKED: 1 ERROR, 1 WARNING (Xqt Model will stop at the first error)"), qPrintable(text));
       QVERIFY2(text.contains("cobb_river.dat:86:1: error: the data code 'C-REAR' is not known"), qPrintable(text));
       QVERIFY2(text.contains("cobb_river.dat:137:1: warning: 'fixe' is FIXE in lower case"), qPrintable(text));
-      shell.VIEWCHECK();
+      shell.view_check_findings();
       QCOMPARE(desktop.launches.size(), std::size_t(1));
       findings_file = desktop.launches[0].arguments.back();
       QVERIFY(QFileInfo(QString::fromStdString(findings_file)).fileName().startsWith("halveron-check-"));
@@ -228,7 +228,7 @@ class DesktopShellTest : public QObject {
     ScriptedDesktop desktop;
     shell::DesktopShell shell(desktop);
     desktop.answers = {net.filePath("cobb_river.net").toStdString()};
-    shell.LOAD();
+    shell.open_deck();
     shell.frame().show();
     QString text = shell.frame().text_window().toPlainText();
     QVERIFY2(text.contains("..... DECK CHECKED: 0 ERRORS, 0 WARNINGS"), qPrintable(text));
@@ -251,7 +251,7 @@ class DesktopShellTest : public QObject {
       reach_drawn = plot->picture() != path && plot->picture() != outlet;
       plot->button(1027)->click();
     });
-    shell.XQT();
+    shell.execute_deck();
     QCOMPARE(views, QStringList({"reach COBB", "reach MILL", "reach CEDAR", "path from MILL to the outlet",
                                  "path from CEDAR to the outlet"}));
     QCOMPARE(first, 0);
@@ -274,7 +274,7 @@ class DesktopShellTest : public QObject {
       ScriptedDesktop desktop;
       shell::DesktopShell shell(desktop);
       desktop.answers = {start.filePath("cobb_river.dat").toStdString()};
-      shell.LOAD();
+      shell.open_deck();
       shell.frame().show();
 
       struct Seen {
@@ -318,7 +318,7 @@ class DesktopShellTest : public QObject {
         plot->button(1052)->click();
         plot->button(1027)->click();
       });
-      shell.XQT();
+      shell.execute_deck();
 
       QVERIFY(seen.shown);
       QCOMPARE(seen.title, QString("cobb_river.dat - HALVERON"));

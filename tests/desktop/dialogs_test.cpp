@@ -163,7 +163,7 @@ class PreferencesDialogTest : public QObject {
       press(dialog, 1137);
       press(dialog, 1);
     });
-    QVERIFY(shell::WINPREF(nullptr, p, ini(), window));
+    QVERIFY(shell::edit_preferences(nullptr, p, ini(), window));
     QCOMPARE(shell::ini_text(p), shell::ini_text(shell::Preferences{}));
     QCOMPARE(p.meascolr, std::string("bright magenta"));
     QCOMPARE(p.markcolr, std::string("bright red"));
@@ -182,7 +182,7 @@ class PreferencesDialogTest : public QObject {
       control<QLineEdit>(dialog, 1098)->setText("vi");
       press(dialog, 2);
     });
-    QVERIFY(!shell::WINPREF(nullptr, p, ini(), window));
+    QVERIFY(!shell::edit_preferences(nullptr, p, ini(), window));
     QCOMPARE(shell::ini_text(p), shell::ini_text([] {
                shell::Preferences q;
                q.sensflag = true;
@@ -214,14 +214,14 @@ class SensitivityDialogTest : public QObject {
   bool run(shell::SensitivityContext& c, std::function<void(shell::SensitivityDialog&)> answer,
            const std::string& ini, const std::string& sen) {
     testing::when_modal([answer](QWidget& w) { answer(static_cast<shell::SensitivityDialog&>(w)); });
-    return shell::WINSENS(nullptr, c, prefs_, ini, sen);
+    return shell::edit_sensitivity_sets(nullptr, c, prefs_, ini, sen);
   }
   static QString shown(shell::SensitivityDialog& d, int row) {
     return d.box(row, 0)->text() + "|" + d.box(row, 1)->text() + "|" + d.box(row, 2)->text();
   }
 
  private slots:
-  void initTestCase() { graphics::UNITS(*codes_); }
+  void initTestCase() { graphics::fill_unit_tables(*codes_); }
   void init() {
     window_.clear();
     QFile::remove(path("halveron.ini"));

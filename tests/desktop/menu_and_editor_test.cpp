@@ -32,7 +32,7 @@ class MenuAndEditorTest : public QObject {
                                  note("vout"),   note("vsen"),  note("pref"),  note("about"), note("exit"),
                                  note("vchk"),   note("unc"),   note("cal"),   note("alloc"), note("check"),
                                  note("gsa")};
-    shell::INITIALSETTINGS(bar, commands);
+    shell::build_menu_bar(bar, commands);
 
     QStringList titles;
     for (QAction* a : bar.actions()) titles << a->text();
@@ -98,14 +98,14 @@ class MenuAndEditorTest : public QObject {
 
     int kind = shell::kSensitivityFile;
     std::string name = "old";
-    shell::FILEOPEN(desktop, nullptr, buffer, kind, name, 1, shell::kSaveDialog);
+    shell::open_file_dialog(desktop, nullptr, buffer, kind, name, 1, shell::kSaveDialog);
     QCOMPARE(name, std::string("/rivers/mysens.dat"));  // typed without extension
     QCOMPARE(kind, shell::kSensitivityFile);
     QVERIFY(desktop.requests[0].save);
     QCOMPARE(desktop.requests[0].initial_name, std::string());
 
     kind = shell::kDeckFile;
-    shell::FILEOPEN(desktop, nullptr, buffer, kind, name, 1, shell::kOpenDialog);
+    shell::open_file_dialog(desktop, nullptr, buffer, kind, name, 1, shell::kOpenDialog);
     QCOMPARE(kind, 0);  // cancelled: the name stays
     QCOMPARE(name, std::string("/rivers/mysens.dat"));
     QCOMPARE(desktop.requests[1].initial_name, std::string());  // no deck chosen yet
@@ -113,19 +113,19 @@ class MenuAndEditorTest : public QObject {
 
     kind = shell::kOverlayFile;
     std::string overlay;
-    shell::FILEOPEN(desktop, nullptr, buffer, kind, overlay, 1, shell::kOpenDialog);
+    shell::open_file_dialog(desktop, nullptr, buffer, kind, overlay, 1, shell::kOpenDialog);
     QCOMPARE(overlay, long_overlay);  // kept whole
     QCOMPARE(desktop.requests[2].initial_name, std::string());
 
     kind = shell::kDeckFile;
-    shell::FILEOPEN(desktop, nullptr, buffer, kind, name, 1, shell::kOpenDialog);
+    shell::open_file_dialog(desktop, nullptr, buffer, kind, name, 1, shell::kOpenDialog);
     const struct {
       int kind;
       std::string offered;
     } next[] = {{shell::kDeckFile, "/rivers/bayou.txt"}, {shell::kSensitivityFile, "/rivers/mysens.dat"}};
     for (const auto& n : next) {
       kind = n.kind;
-      shell::FILEOPEN(desktop, nullptr, buffer, kind, name, 1, shell::kOpenDialog);
+      shell::open_file_dialog(desktop, nullptr, buffer, kind, name, 1, shell::kOpenDialog);
       QCOMPARE(desktop.requests.back().initial_name, n.offered);
     }
   }

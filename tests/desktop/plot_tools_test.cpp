@@ -39,18 +39,18 @@ struct ExampleGraph {
     source.overlay_file = "cobb_river.ovl";
     source.directory = HALVERON_SOURCE_DIR "/examples";
     int nerror = 0;
-    graphics::RDOBS(*obs, source, nerror);
+    graphics::read_observations(*obs, source, nerror);
   }
   shell::PlotSource source() const {
     shell::PlotSource s;
     s.modelled.fill(true);
     s.draw = [g = g, obs = obs](graphics::DrawingSurface& surface, int plotpar) {
-      graphics::WINDRAW(plotpar, *g, *obs, graphics::GraphOptions{}, surface);
+      graphics::draw_graph(plotpar, *g, *obs, graphics::GraphOptions{}, surface);
     };
     s.draw_reach = [g = g, obs = obs](graphics::DrawingSurface& surface, int plotpar, double low, double high) {
       shell::ReachSlice reach;
       if (shell::slice_reach(*g, *obs, {}, low, high, reach))
-        graphics::WINDRAW(plotpar, *reach.g, reach.obs, graphics::GraphOptions{}, surface);
+        graphics::draw_graph(plotpar, *reach.g, reach.obs, graphics::GraphOptions{}, surface);
     };
     s.readout = [g = g, obs = obs](int plotpar, double km, double tolerance) {
       return shell::readout_text(*g, plotpar, *obs, {}, km, tolerance);

@@ -87,20 +87,20 @@ class PlotWindowTest : public QObject {
     drawn.clear();
     const std::pair<int, int> records[] = {{1004, 1}, {1036, 11}, {1053, 31}, {1060, 21}, {1061, 24}, {1059, 38}};
     for (auto [id, record] : records) {
-      plot.CHECK(id);
+      plot.press_button(id);
       QCOMPARE(plot.plotpar(), record);
       QCOMPARE(drawn.back(), record);
     }
-    plot.CHECK(1051);
-    plot.CHECK(1051);  // already at the last set
-    plot.CHECK(1063);
-    plot.CHECK(1063);  // already at the first
+    plot.press_button(1051);
+    plot.press_button(1051);  // already at the last set
+    plot.press_button(1063);
+    plot.press_button(1063);  // already at the first
     QCOMPARE(selected, (std::vector<int>{2, 2, 1, 1}));
     QVERIFY(plot.button(1051)->isEnabled() && !plot.button(1063)->isEnabled());
     QCOMPARE(drawn.back(), 38);  // stepping redraws the quantity shown
-    plot.CHECK(9999);            // an id of no button does nothing
+    plot.press_button(9999);            // an id of no button does nothing
     QVERIFY(plot.open());
-    plot.CHECK(1027);
+    plot.press_button(1027);
     QVERIFY(!plot.open());
   }
 };

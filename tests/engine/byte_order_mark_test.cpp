@@ -60,13 +60,13 @@ TEST_F(ByteOrderMark, EveryReaderDropsIt) {
   graphics::ObsSource source;
   source.overlay_file = (dir / "cobb_river.ovl").string();
   int nerror = 0;
-  graphics::RDOBS(obs, source, nerror);
+  graphics::read_observations(obs, source, nerror);
   EXPECT_EQ(nerror, 0);
   EXPECT_GT(obs.n_stations, 0);
 
   FileNames names;
   names.datafile = deck.string();
-  NAMEFILES(names, "");
+  derive_file_names(names, "");
   marked("cobb_river.sen");
   const SensitivitySets sets = read_parameters(names);
   ASSERT_FALSE(sets.sets.empty());
@@ -76,7 +76,7 @@ TEST_F(ByteOrderMark, EveryReaderDropsIt) {
   EXPECT_TRUE(parse_distributions(mark + "COXY normal 0 12\n", "rates.unc", problems)) << problems.front();
 
   write_file(dir / "halveron.ini", mark + "sensflag=T\n");
-  EXPECT_TRUE(GETPREF((dir / "halveron.ini").string(), false).sensflag);
+  EXPECT_TRUE(read_preferences((dir / "halveron.ini").string(), false).sensflag);
 }
 
 }  // namespace

@@ -73,8 +73,8 @@ TextRun run_from_text(const std::string& text, const RunOptions& o) {
   run.orgname = records::fixed(o.orgname, 80);
   run.switches = o.switches;
   run.clock = fixed_clock;
-  model::AUTOSS(s, run, r.nerror);
-  if (r.nerror == 0) model::SUMMARY(s, run);
+  model::run_steady_state(s, run, r.nerror);
+  if (r.nerror == 0) model::write_summary(s, run);
   r.report = report.text();
   r.window = sink.lines;
   r.messages = sink.messages;

@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A measured-data file in a fresh directory, read with RDOBS into `obs`.
+// A measured-data file in a fresh directory, read with read_observations into `obs`.
 struct ObsFile {
   fs::path dir = fs::temp_directory_path() / ("obs_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -32,7 +32,7 @@ struct ObsFile {
     src.directory = dir.string();
     src.window = &window;
     src.report_path = (dir / "deck.out").string();
-    RDOBS(obs, src, nerror);
+    read_observations(obs, src, nerror);
   }
   std::string report() const {
     std::ifstream in(dir / "deck.out");

@@ -81,7 +81,7 @@ class PlotFilesTest : public testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     files.directory = dir.string();
-    UNITS(*g);
+    fill_unit_tables(*g);
   }
   void TearDown() override {
     files.close_all();
@@ -96,7 +96,7 @@ class PlotFilesTest : public testing::Test {
 
 TEST_F(PlotFilesTest, BaseFileHoldsDistancesAndFortyRecordsOfElevenPoints) {
   auto s = ten_sections();
-  GRAPH(*s, *g, files, GraphRun{}, &window, nerror);
+  write_plot_records(*s, *g, files, GraphRun{}, &window, nerror);
   files.close_all();
   EXPECT_EQ(nerror, 0);
   EXPECT_EQ(window.text(), "     ..... GRAPHICS DATA FOR PLOT 1 WRITTEN TO UNIT 11\n");
@@ -159,7 +159,7 @@ TEST_F(PlotFilesTest, SensitivityRunsFollowTheCountAndReadBackBySet) {
   GraphRun run;
   run.sensflag = true;
   run.nsenrun = 4;
-  GRAPH(*s, *g, files, run, &window, nerror);
+  write_plot_records(*s, *g, files, run, &window, nerror);
   // Two sets of two columns: runs carry DO offsets 1..4 so each can be told apart.
   const float values[4] = {-10.0f, 10.0f, -20.0f, 20.0f};
   for (int k = 1; k <= 4; ++k) {
@@ -167,17 +167,17 @@ TEST_F(PlotFilesTest, SensitivityRunsFollowTheCountAndReadBackBySet) {
     for (int i = 1; i <= 11; ++i) s->pred_do[i] = static_cast<float>(k);
     run.code_index = k <= 2 ? 3 : 7;
     run.value = values[k - 1];
-    GRAPH(*s, *g, files, run, &window, nerror);
+    write_plot_records(*s, *g, files, run, &window, nerror);
   }
   ASSERT_EQ(nerror, 0);
 
-  ASSERT_TRUE(RDPRD(*g, files));
+  ASSERT_TRUE(read_base_plot(*g, files));
   EXPECT_EQ(g->plot_npoints, 11);
   EXPECT_EQ(g->plot_data(21, 1), 0.0f) << "the base run is not repaired";
   const int parncol[2] = {2, 2};
   g->senscurv = 2;
   int nsenrun = 0;
-  ASSERT_TRUE(RDSEN(*g, files, parncol, nsenrun));
+  ASSERT_TRUE(read_sensitivity_plot(*g, files, parncol, nsenrun));
   EXPECT_EQ(nsenrun, 4);
   EXPECT_EQ(g->sens_curve(5, 6, 1), 3.0f);
   EXPECT_EQ(g->sens_curve(5, 6, 2), 4.0f);
@@ -199,29 +199,29 @@ TEST_F(PlotFilesTest, ReaderStepsOverRunsBeyondTwoCurves) {
   GraphRun run;
   run.sensflag = true;
   run.nsenrun = 4;
-  GRAPH(*s, *g, files, run, &window, nerror);
+  write_plot_records(*s, *g, files, run, &window, nerror);
   for (int k = 1; k <= 4; ++k) {
     s->sens_run = k;
     for (int i = 1; i <= 11; ++i) s->pred_do[i] = static_cast<float>(k);
     run.value = static_cast<float>(k);
-    GRAPH(*s, *g, files, run, &window, nerror);
+    write_plot_records(*s, *g, files, run, &window, nerror);
   }
-  ASSERT_TRUE(RDPRD(*g, files));
+  ASSERT_TRUE(read_base_plot(*g, files));
   const int parncol[2] = {3, 1};  // the first set's third run is never drawn
   int nsenrun = 0;
   g->senscurv = 1;
-  ASSERT_TRUE(RDSEN(*g, files, parncol, nsenrun));
+  ASSERT_TRUE(read_sensitivity_plot(*g, files, parncol, nsenrun));
   EXPECT_EQ(g->sens_curve(5, 1, 2), 2.0f);
   EXPECT_EQ(g->curve_value[3], 3.0f);
   g->senscurv = 2;
-  ASSERT_TRUE(RDSEN(*g, files, parncol, nsenrun));
+  ASSERT_TRUE(read_sensitivity_plot(*g, files, parncol, nsenrun));
   EXPECT_EQ(g->sens_curve(5, 1, 1), 4.0f);
 }
 
 TEST_F(PlotFilesTest, FileThatCannotBeCreatedIsReportedWithItsPath) {
   fs::create_directory(dir / "plotfile.pb1");  // a directory where the file should go
   auto s = ten_sections();
-  GRAPH(*s, *g, files, GraphRun{}, &window, nerror);
+  write_plot_records(*s, *g, files, GraphRun{}, &window, nerror);
   EXPECT_EQ(nerror, 1);
   EXPECT_EQ(window.text(), " ***** CANNOT WRITE FILE " + (dir / "plotfile.pb1").string() + "\n");
 }
@@ -232,10 +232,10 @@ TEST_F(PlotFilesTest, ReadersRefuseIncompleteFiles) {
   const float km[3] = {0.0f, 1.6f, 3.2f};
   f.write_distances(km);
   f.write_reals(km);  // one value record of forty
-  EXPECT_FALSE(RDPRD(*g, files));
+  EXPECT_FALSE(read_base_plot(*g, files));
   const int parncol[1] = {1};
   int nsenrun = 0;
-  EXPECT_FALSE(RDSEN(*g, files, parncol, nsenrun)) << "no sensitivity file was written";
+  EXPECT_FALSE(read_sensitivity_plot(*g, files, parncol, nsenrun)) << "no sensitivity file was written";
 }
 
 }  // namespace

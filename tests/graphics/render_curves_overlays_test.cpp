@@ -256,7 +256,7 @@ TEST(RenderHelpers, ColourNamesAndCentring) {
   };
   for (const Colour& c : colours) {
     float value = -1;
-    HEXCOLOR(c.name, value);
+    colour_rgb(c.name, value);
     EXPECT_EQ(value, c.rgb) << c.name;
   }
   struct Centre {
@@ -270,7 +270,7 @@ TEST(RenderHelpers, ColourNamesAndCentring) {
   };
   for (const Centre& c : centres) {
     std::string text = c.in;
-    CTR40(text);
+    centre_label(text);
     EXPECT_EQ(text, records::fixed(c.out, 40)) << "'" << c.in << "'";
   }
 }

@@ -41,7 +41,7 @@ struct OverlayScene : Scene {
   }
   const RecordingSurface& draw_with_overlays(int r = 5) {
     surface.reset();
-    WINDRAW(r, *g, obs, opt, surface, over);
+    draw_graph(r, *g, obs, opt, surface, over);
     return surface;
   }
 };

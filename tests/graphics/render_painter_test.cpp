@@ -43,7 +43,7 @@ struct PainterFixture : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   bool draw(const fs::path& file, std::string& error) {
     return platform::draw_to_file(file.string(), 1001, 801,
-                                  [&](graphics::DrawingSurface& s) { WINDRAW(5, *sc.g, sc.obs, sc.opt, s); }, error);
+                                  [&](graphics::DrawingSurface& s) { draw_graph(5, *sc.g, sc.obs, sc.opt, s); }, error);
   }
 };
 

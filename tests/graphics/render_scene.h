@@ -24,7 +24,7 @@ struct Scene {
   RecordingSurface surface{1001, 801};
 
   Scene() {
-    UNITS(*g);
+    fill_unit_tables(*g);
     opt.titlflag = opt.dateflag = opt.fileflag = false;
   }
 
@@ -46,7 +46,7 @@ struct Scene {
 
   const RecordingSurface& draw(int r) {
     surface.reset();
-    WINDRAW(r, *g, obs, opt, surface);
+    draw_graph(r, *g, obs, opt, surface);
     return surface;
   }
 

@@ -165,7 +165,7 @@ TEST(RenderTextLayout, NoTextCoversAnotherInThePaintersFonts) {
       Scene sc;
       example_like(sc);
       PainterMeasuredRecorder drawn(size.width, size.height, fonts);
-      WINDRAW(r, *sc.g, sc.obs, sc.opt, drawn);
+      draw_graph(r, *sc.g, sc.obs, sc.opt, drawn);
       SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " record " << r);
       expect_clear_layout(text_boxes(drawn, size.width, size.height, fonts), size);
     }

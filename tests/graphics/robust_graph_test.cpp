@@ -69,7 +69,7 @@ TEST(RobustGraph, MeasuredDistancesBeyondTheLargestReal) {
     src.directory = dir.string();
     src.window = &window;
     int nerror = 0;
-    RDOBS(obs, src, nerror);
+    read_observations(obs, src, nerror);
     EXPECT_EQ(nerror, 1) << c.card;
     EXPECT_EQ(window.text().substr(0, window.text().find('\n')),
               std::string(c.message) + " (for " + (dir / "obs.dat").string() + ")")

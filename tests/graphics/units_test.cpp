@@ -11,7 +11,7 @@ namespace {
 
 TEST(Units, LabelsUnitsAndFactorsOfTheAxes) {
   auto g = std::make_unique<GraphicsState>();
-  UNITS(*g);
+  fill_unit_tables(*g);
   EXPECT_EQ(g->nplot, 1);
   struct Row {
     int record;
@@ -46,7 +46,7 @@ TEST(Units, LabelsUnitsAndFactorsOfTheAxes) {
 
 TEST(Units, ConservativeUnitFollowsTheRun) {
   auto g = std::make_unique<GraphicsState>();
-  UNITS(*g);
+  fill_unit_tables(*g);
   EXPECT_EQ(g->unit_name(21, 1), std::string(12, ' '));
   set_conservative_unit(*g, "CONS");
   EXPECT_EQ(g->unit_name(21, 1), "CONS        ");
@@ -57,7 +57,7 @@ TEST(Units, ConservativeUnitFollowsTheRun) {
 
 TEST(Units, SensitivityCodesMatchExactly) {
   auto g = std::make_unique<GraphicsState>();
-  UNITS(*g);
+  fill_unit_tables(*g);
   const std::pair<const char*, int> cases[] = {
       {"TEMP", 7}, {"TEMP    ", 7}, {"NONPFLOW", 8}, {"XXXXXXXX", 13}, {"SLOPE", 24},
       {"temp", 41}, {"REAER", 16}, {"", 41}, {"COXYX", 41},

@@ -1,5 +1,5 @@
 #pragma once
-// Small decks for the model-core tests: card builders and one run of AUTOSS over a deck
+// Small decks for the model-core tests: card builders and one run of run_steady_state over a deck
 // held in memory, with a fixed clock so the report header never changes.
 
 #include <cstdio>
@@ -96,7 +96,7 @@ struct DeckRun {
   const std::string& execute(const std::string& deck) {
     lines = std::make_unique<records::StringLines>(deck);
     run.deck = lines.get();
-    model::AUTOSS(s, run, nerror);
+    model::run_steady_state(s, run, nerror);
     return report.text();
   }
 };

@@ -9,8 +9,8 @@
 
 namespace {
 
-using halveron::model::INTER;
-using halveron::model::TABU;
+using halveron::model::interpolate_to_junctions;
+using halveron::model::table_value;
 using halveron::model::MileTable;
 using halveron::model::RealArray;
 using halveron::model::TableColumn;
@@ -33,7 +33,7 @@ MileTable table_of(const std::vector<Entry>& entries) {
 std::vector<float> interpolate(MileTable& t, const std::vector<float>& xs, TableColumn column = TableColumn::value) {
   RealArray points, result;
   for (std::size_t k = 0; k < xs.size(); ++k) points[static_cast<int>(k) + 1] = xs[k];
-  INTER(result, static_cast<int>(xs.size()), t, points, column);
+  interpolate_to_junctions(result, static_cast<int>(xs.size()), t, points, column);
   std::vector<float> out;
   for (std::size_t k = 0; k < xs.size(); ++k) out.push_back(result[static_cast<int>(k) + 1]);
   return out;
@@ -84,8 +84,8 @@ TEST(Interpolation, SecondValuesStayWithTheirOwnMile) {
   EXPECT_EQ(interpolate(t, {0, 10}, TableColumn::second), (std::vector<float>{6, 5}));
 }
 
-// INTER finds brackets in an ordered table from the previous point's; the values must be
-// TABU's own, bit for bit, for points upwards, downwards and in any order, on the miles
+// interpolate_to_junctions finds brackets in an ordered table from the previous point's; the values must be
+// table_value's own, bit for bit, for points upwards, downwards and in any order, on the miles
 // themselves, on shared miles and beyond the ends.
 TEST(Interpolation, EveryPointMatchesTheWalkingLookupExactly) {
   MileTable t = table_of({{0, 1, 0}, {0.3f, 2, 0}, {0.3f, 5, 0}, {1.7f, -4, 0}, {2.2f, 8, 0},
@@ -97,7 +97,7 @@ TEST(Interpolation, EveryPointMatchesTheWalkingLookupExactly) {
   for (int k = 0; k < 200; ++k) xs.push_back(0.05f * static_cast<float>((k * 37) % 211));
   const std::vector<float> got = interpolate(t, xs);
   for (std::size_t k = 0; k < xs.size(); ++k)
-    EXPECT_EQ(got[k], TABU(t.mile, t.value, xs[k], t.n)) << "x = " << xs[k];
+    EXPECT_EQ(got[k], table_value(t.mile, t.value, xs[k], t.n)) << "x = " << xs[k];
 }
 
 TEST(Interpolation, AMileThatIsNotANumberNeitherLoopsNorReadsOutsideTheTable) {

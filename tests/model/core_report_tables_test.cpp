@@ -37,7 +37,7 @@ struct TableWriter {
       miles[static_cast<int>(k) + 1] = 2.5f * static_cast<float>(k);
       values[static_cast<int>(k) + 1] = list[k];
     }
-    OUTGO(s, run, label, static_cast<int>(list.size()), miles, values);
+    write_report_table(s, run, label, static_cast<int>(list.size()), miles, values);
     return report.text();
   }
 };
@@ -154,7 +154,7 @@ TEST(PredictedConcentrations, NegativeResultsBecomeZeroWhetherOrNotTheyArePrinte
     w.s.junction_mile[2] = 5.0f;
     w.s.conc[1] = -0.2f;
     w.s.conc[2] = 6.25f;
-    QALOUT(w.s, w.run);
+    write_predicted_table(w.s, w.run);
     EXPECT_EQ(w.s.conc[1], 0.0f);
     EXPECT_EQ(w.s.conc[2], 6.25f);
     const std::string stars(124, '*');

@@ -13,8 +13,8 @@
 namespace {
 
 using namespace core_test;
-using halveron::model::JKFND;
-using halveron::model::SETUP;
+using halveron::model::junction_at_mile;
+using halveron::model::set_up_run;
 
 const std::string kStars(124, '*');
 const std::string kBasicProgress = "     ..... BASIC NETWORK DATA READ COMPLETE";
@@ -67,7 +67,7 @@ TEST(RunDriver, RunsWith999SectionsAndRefusesMoreBeforeSetup) {
 
   for (int sections : {1000, INT_MAX}) {
     DeckRun r;
-    r.s.n_junctions = -7;  // SETUP would overwrite it
+    r.s.n_junctions = -7;  // set_up_run would overwrite it
     r.execute(deck(network_card(0, 999, 999, sections), {}));
     const std::string message = " ***** NUMBER OF SECTIONS EXCEEDS MAXIMUM DIMENSION OF 1000";
     EXPECT_EQ(r.nerror, 1) << sections;
@@ -261,7 +261,7 @@ TEST(RunDriver, ReadsACrLfDeckExactlyLikeItsLfTwin) {
     DeckRun r;
     r.run.switches.listflag = true;
     r.run.deck = &file;
-    halveron::model::AUTOSS(r.s, r.run, r.nerror);
+    halveron::model::run_steady_state(r.s, r.run, r.nerror);
     EXPECT_EQ(r.nerror, 1);  // the BAD group code
     reports[k] = r.report.text();
     windows[k] = r.window.text();
@@ -310,7 +310,7 @@ TEST(Setup, BuildsTheRiverMilesFromTheDownstreamEnd) {
   s.rm_upstream = 12.0f;
   s.n_sections_in = 4;
   s.feet_per_mile = 5280.0f;
-  SETUP(s);
+  set_up_run(s);
   EXPECT_EQ(s.n_channels, 4);
   EXPECT_EQ(s.n_junctions, 5);
   EXPECT_EQ(s.section_length, 2.5f);
@@ -327,7 +327,7 @@ TEST(JunctionLookup, RoundsToTheNearestJunctionAndHoldsTheEnds) {
     int junction;
   };
   const Case cases[] = {{2.5f, 4}, {2.49f, 3}, {-3.0f, 1}, {0.0f, 1}, {10.0f, 11}, {10.01f, 11}, {1e30f, 11}, {-1e30f, 1}};
-  for (const Case& c : cases) EXPECT_EQ(JKFND(11, 1.0f, c.mile, 10.0f, 0.0f), c.junction) << c.mile;
+  for (const Case& c : cases) EXPECT_EQ(junction_at_mile(11, 1.0f, c.mile, 10.0f, 0.0f), c.junction) << c.mile;
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct DeckRun {
     io.run.datafile = "small_reach.deck";
     io.run.clock = [] { return LocalTime{2026, 12, 22, 1, 0}; };
     for (int k = 1; k <= 40; ++k) s->sens_factor[k] = k == 7 ? 0.0f : 1.0f;
-    AUTOSS(*s, io.run, nerror);
+    run_steady_state(*s, io.run, nerror);
   }
 };
 

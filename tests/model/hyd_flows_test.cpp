@@ -29,7 +29,7 @@ int run_flows(ModelState& s, Streams& io, const std::string& cards) {
   ScratchDirectory scratch;
   Deck deck(io, cards + card("STOP", {}));
   int nerror = 0;
-  FLOWS(s, io.run, nerror);
+  read_flow_group(s, io.run, nerror);
   io.run.deck = nullptr;
   return nerror;
 }
@@ -178,7 +178,7 @@ TEST(HydFlows, TraceFileFollowsTheComputation) {
   Streams io;
   Deck deck(io, kHeadwater + card("DIV", {4.0f, 0.0f, 10.0f}) + card("STOP", {}));
   int nerror = 0;
-  FLOWS(*s, io.run, nerror);
+  read_flow_group(*s, io.run, nerror);
   ASSERT_EQ(nerror, 0);
   std::ifstream trace("temp.txt");
   ASSERT_TRUE(trace.good());
@@ -217,7 +217,7 @@ TEST(HydFlows, BadCardsAndTheEndOfTheDeckEndTheGroupAtOnce) {
     Streams io;
     Deck deck(io, c.deck);
     int nerror = 0;
-    FLOWS(*s, io.run, nerror);
+    read_flow_group(*s, io.run, nerror);
     EXPECT_EQ(nerror, 1);
     EXPECT_EQ(io.window.text(), c.message);
     EXPECT_EQ(io.report.text(), c.message);  // no flow sections

@@ -31,7 +31,7 @@ TEST(HydQualityInputs, MixesPointSourcesAndNonpointLoads) {
   s->np_load[15] = -40.0f;           // a loss adds nothing
   Deck deck(io, card("CBOD", {3.0f, 4.0f, 5.0f}) + card("CBOD", {3.1f, 6.0f, 10.0f}) + card("STOP", {}));
   int nerror = 0;
-  QUALIN(*s, io.run, nerror);
+  read_quality_group(*s, io.run, nerror);
   ASSERT_EQ(nerror, 0) << io.window.text();
   EXPECT_FLOAT_EQ(s->point_conc[7], 8.0f);
   EXPECT_FLOAT_EQ(s->inflow_conc[7], 4.0f);
@@ -71,7 +71,7 @@ TEST(HydQualityInputs, LoadsThatDoNotMatchTheFlowGroupAreErrors) {
     set_inflows(*s, 7, c.point_inflow, c.point_inflow);
     Deck deck(io, c.cards + card("STOP", {}));
     int nerror = 0;
-    QUALIN(*s, io.run, nerror);
+    read_quality_group(*s, io.run, nerror);
     EXPECT_EQ(nerror, c.errors) << c.what;
     const std::string message =
         " ***** THE INFLOW READ FOR DO AT RIVER MILE    3.00 (JUNCTION   7) IN THE QUALITY INPUT DOES NOT MATCH THE "
@@ -91,7 +91,7 @@ TEST(HydQualityInputs, FixedJunctionsAreListedInCardOrder) {
                     card("FIXE", {0.0f, 0.0f, 0.0f, 12.5f}) + card("FIXED", {4.0f, 0.0f, 0.0f, 7.0f}) +
                     card("STOP", {}));
   int nerror = 0;
-  QUALIN(*s, io.run, nerror);
+  read_quality_group(*s, io.run, nerror);
   ASSERT_EQ(nerror, 0) << io.window.text();
   ASSERT_EQ(s->n_fixed, 3);
   EXPECT_EQ(s->fixed_junction[1], 9);
@@ -125,7 +125,7 @@ TEST(HydQualityInputs, BadCardsAndTheEndOfTheDeckStopTheGroup) {
     Streams io;
     Deck deck(io, c.deck);
     int nerror = 0;
-    QUALIN(*s, io.run, nerror);
+    read_quality_group(*s, io.run, nerror);
     EXPECT_EQ(nerror, 1);
     EXPECT_EQ(io.window.text(), c.window);
     EXPECT_EQ(io.report.text(), c.window);  // the message and nothing else

@@ -55,7 +55,7 @@ inline std::unique_ptr<ModelState> uniform_reach(int n_channels, float miles) {
 }
 
 // A headwater of q cfs that runs through the whole reach and leaves at the mouth, with every
-// channel `depth` ft deep and `width` ft wide; geometry, volumes and travel times by FLOCMP.
+// channel `depth` ft deep and `width` ft wide; geometry, volumes and travel times by compute_hydraulics.
 inline void steady_flow(ModelState& s, Streams& io, float q, float depth, float width) {
   const int nj = s.n_junctions;
   for (int i = 1; i <= nj; ++i) {
@@ -70,7 +70,7 @@ inline void steady_flow(ModelState& s, Streams& io, float q, float depth, float 
     s.junction_outflow[j] = s.point_outflow[j] + s.nonpoint_outflow[j];
   }
   int nerror = 0;
-  FLOCMP(s, io.run, nerror);
+  compute_hydraulics(s, io.run, nerror);
 }
 
 }  // namespace halveron::model::test

@@ -43,7 +43,7 @@ TEST(HydReaeration, EquationsGiveTheirChannelRates) {
     auto s = reach_at(io, c.velocity, c.depth);
     s->reaeration_option = c.option;
     int nerror = 0;
-    REAERC(*s, io.run, nerror);
+    compute_reaeration(*s, io.run, nerror);
     EXPECT_EQ(nerror, 0);
     for (int j = 1; j <= s->n_junctions; ++j) {
       EXPECT_NEAR(s->reaeration_rate[j], c.expected, 2e-5f * 10) << "option " << c.option << " junction " << j;
@@ -75,7 +75,7 @@ TEST(HydReaeration, EquationsFollowTheirTextbookFormsAtOtherVelocities) {
       s->reaeration_option = f.option;
       s->minimum_kl = 0.0f;
       int nerror = 0;
-      REAERC(*s, io.run, nerror);
+      compute_reaeration(*s, io.run, nerror);
       ASSERT_EQ(nerror, 0);
       const double expected = f.rate(s->mean_velocity[1], s->channel_depth[1]);
       EXPECT_NEAR(s->mean_velocity[1], velocity, 1e-5f * velocity);
@@ -89,7 +89,7 @@ TEST(HydReaeration, EquationsFollowTheirTextbookFormsAtOtherVelocities) {
   auto s = reach_at(io, 2.25f, 9.0f);
   s->reaeration_option = 3;
   int nerror = 0;
-  REAERC(*s, io.run, nerror);
+  compute_reaeration(*s, io.run, nerror);
   EXPECT_NEAR(s->reaeration_rate[2], 0.716667f, 2e-5f);
 }
 
@@ -105,7 +105,7 @@ TEST(HydReaeration, TsivoglouUsesFallOverTimeAndZeroFlowFallsToTheFloor) {
       s->bed_slope[j] = 0.0001f;
     }
     int nerror = 0;
-    REAERC(*s, io.run, nerror);
+    compute_reaeration(*s, io.run, nerror);
     EXPECT_EQ(nerror, 0);
     const float expected = velocity > 0 ? 0.864f : 0.23f;
     for (int j = 1; j <= s->n_junctions; ++j) EXPECT_NEAR(s->reaeration_rate[j], expected, 1e-4f) << velocity;
@@ -125,14 +125,14 @@ TEST(HydReaeration, JunctionRatesAverageChannelsAndFollowSaturationAndSalinity) 
     s->width_const_c[i] = 100.0f / (0.5f * depths[i - 1]);  // 0.5 ft/s in every channel
   }
   int nerror = 0;
-  FLOCMP(*s, io.run, nerror);
+  compute_hydraulics(*s, io.run, nerror);
   ASSERT_EQ(nerror, 0);
   for (int j = 1; j <= 5; ++j) {
     s->do_saturation[j] = 5.0f;
     s->pred_salinity[j] = j == 3 ? 20.0f : 0.0f;
   }
   s->reaeration_option = 15;
-  REAERC(*s, io.run, nerror);
+  compute_reaeration(*s, io.run, nerror);
   ASSERT_EQ(nerror, 0);
   auto veldanica = [](float h) { return (0.5f * 6.56f + 1.0f) / h * 2.18f; };  // 4.28 * 2.18 / H
   const float fresh = 9.09237f / 5.0f, salty = 8.07975f / 5.0f;                // e^(2.20739 - 0.0059 S) / 5
@@ -158,7 +158,7 @@ TEST(HydReaeration, InputRatesAreKeptAndSensitivityScalesEveryKind) {
     s->print_hydraulics = true;
     for (int j = 1; j <= s->n_junctions; ++j) s->reaeration_rate[j] = 0.01f;
     int nerror = 0;
-    REAERC(*s, io.run, nerror);
+    compute_reaeration(*s, io.run, nerror);
     EXPECT_EQ(nerror, 0);
     for (int j = 1; j <= s->n_junctions; ++j) {
       EXPECT_NEAR(s->reaeration_rate[j], c.expected, 1e-5f) << "option " << c.option << " factor " << c.factor;
@@ -177,7 +177,7 @@ TEST(HydReaeration, InvalidOptionIsReportedOnceAndCountedPerChannel) {
   auto s = reach_at(io, 1.0f, 10.0f);
   s->reaeration_option = 5;
   int nerror = 0;
-  REAERC(*s, io.run, nerror);
+  compute_reaeration(*s, io.run, nerror);
   EXPECT_EQ(nerror, s->n_channels);
   const std::string message = " ***** INVALID REAERATION OPTION ( 5) SPECIFIED\n";
   EXPECT_EQ(io.window.text(), message);
@@ -193,7 +193,7 @@ TEST(HydReaeration, ZeroSaturationIsAnErrorInsteadOfAnInfiniteRate) {
   auto s = reach_at(io, 1.0f, 10.0f);
   s->do_saturation[3] = 0.0f;
   int nerror = 0;
-  REAERC(*s, io.run, nerror);
+  compute_reaeration(*s, io.run, nerror);
   EXPECT_EQ(nerror, 1);
   EXPECT_TRUE(std::isfinite(s->reaeration_rate[3]));
   EXPECT_NE(io.window.text().find("ZERO OXYGEN SATURATION AT JUNCTION    3"), std::string::npos) << io.window.text();

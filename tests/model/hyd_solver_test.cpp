@@ -23,9 +23,9 @@ void set_group(ModelState& s, const std::string& code, float headwater_conc) {
 }
 
 void build_and_solve(ModelState& s, Streams& io, int& nerror) {
-  QALCMP(s, io.run, nerror);
+  build_mass_balance(s, io.run, nerror);
   ASSERT_EQ(nerror, 0) << io.report.text();
-  SOLVEX(s, io.run, nerror);
+  solve_tridiagonal(s, io.run, nerror);
   ASSERT_EQ(nerror, 0) << io.report.text();
 }
 
@@ -153,7 +153,7 @@ TEST(HydSolver, SolvesSeededSystemsToSmallResiduals) {
       s->conc[1] = 2.0f;
     }
     int nerror = 0;
-    SOLVEX(*s, io.run, nerror);
+    solve_tridiagonal(*s, io.run, nerror);
     ASSERT_EQ(nerror, 0);
     for (int j = 1; j <= nj; ++j) {
       bool is_fixed = false;
@@ -174,7 +174,7 @@ TEST(HydSolver, IsolatedJunctionIsReportedAndNotSolved) {
   s->junction_outflow[6] = kQ;
   set_group(*s, "SALI", 10.0f);
   int nerror = 0;
-  QALCMP(*s, io.run, nerror);
+  build_mass_balance(*s, io.run, nerror);
   EXPECT_EQ(nerror, 1);
   EXPECT_EQ(s->coef_diag[5], 0.0f);
   EXPECT_NE(io.report.text().find("  ***** DVD IS ZERO AT JUNCTION    5\n"
@@ -202,7 +202,7 @@ TEST(HydSolver, ZeroPivotIsReportedAndLeavesConcentrationsAlone) {
     s->conc[j] = 3.0f;
   }
   int nerror = 0;
-  SOLVEX(*s, io.run, nerror);
+  solve_tridiagonal(*s, io.run, nerror);
   EXPECT_EQ(nerror, 1);
   for (int j = 1; j <= 4; ++j) EXPECT_EQ(s->conc[j], 3.0f);
   EXPECT_EQ(io.report.text(),

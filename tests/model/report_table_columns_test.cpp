@@ -56,11 +56,11 @@ struct Tables {
     report.open_in_memory();
     run.report = &report;
   }
-  // What OUTGO wrote after its headings, or the whole text when it wrote no headings.
+  // What write_report_table wrote after its headings, or the whole text when it wrote no headings.
   std::string table(bool exponential, int n, const RealArray& miles, const RealArray& values) {
     state->exponential_format = exponential ? 1 : 0;
     const std::size_t before = report.text().size();
-    OUTGO(*state, run, "JUNC", n, miles, values);
+    write_report_table(*state, run, "JUNC", n, miles, values);
     std::string written = report.text().substr(before);
     const std::string headings_end = "VALUE\n\n";
     const std::size_t at = written.find(headings_end);

@@ -91,7 +91,7 @@ inline Outcome run_lines(records::LineSource& deck, int sens_slot = 0, float fac
   run.datafile = "deck.dat";
   run.clock = [] { return model::LocalTime{2026, 1, 2, 3, 4}; };
   Outcome out;
-  model::AUTOSS(*s, run, out.nerror);
+  model::run_steady_state(*s, run, out.nerror);
   out.report = report.text();
   out.window = window.text();
   const int n = s->n_junctions;

@@ -119,7 +119,7 @@ TEST(RobustExtremes, JunctionLookupStaysInsideTheReach) {
       {-1e-45f, 1e-39f, 1},
   };
   for (const Lookup& c : cases) {
-    EXPECT_EQ(model::JKFND(1000, c.section_length, c.mile, 1e-38f, 0.0f), c.junction)
+    EXPECT_EQ(model::junction_at_mile(1000, c.section_length, c.mile, 1e-38f, 0.0f), c.junction)
         << c.section_length << " " << c.mile;
   }
 }

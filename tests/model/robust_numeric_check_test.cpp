@@ -35,7 +35,7 @@ struct Checked {
     s->n_junctions = 11;
     s->n_channels = 10;
   }
-  void check() { NUMCK(*s, run, nerror); }
+  void check() { check_state_numbers(*s, run, nerror); }
 };
 
 TEST(RobustNumericCheck, NamesTheArrayAndTheJunctionOfTheFirstBadValue) {
@@ -138,7 +138,7 @@ TEST(RobustNumericCheck, TheCheckAfterAGroupStepSeesEveryArrayTheGroupWrites) {
     ((*full.s).*array)[7] = kNaN;
     ((*group.s).*array)[7] = kNaN;
     full.check();
-    NUMCK(*group.s, group.run, group.nerror, CheckedArrays::group_step);
+    check_state_numbers(*group.s, group.run, group.nerror, CheckedArrays::group_step);
     EXPECT_EQ(group.nerror, 1) << full.report.text();
     EXPECT_EQ(group.report.text(), full.report.text());
   }

@@ -63,7 +63,7 @@ struct Table {
     report.open_in_memory();
     std::vector<TableSet> sets;
     for (std::size_t s = 0; s < parncol.size(); ++s) sets.push_back({parncol[s], parindx[s]});
-    DOSENS(n, plots, sets, desc, "TEST RIVER", report, &window, nerror);
+    write_sensitivity_table(n, plots, sets, desc, "TEST RIVER", report, &window, nerror);
     return report.text();
   }
 };

@@ -49,7 +49,7 @@ Outcome run_on(ModelState& s, const std::string& deck) {
   run.datafile = "river.dat";
   run.clock = [] { return LocalTime{2026, 1, 2, 3, 4}; };
   Outcome out;
-  AUTOSS(s, run, out.nerror);
+  run_steady_state(s, run, out.nerror);
   out.report = report.text();
   out.window = window.text();
   return out;

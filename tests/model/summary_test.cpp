@@ -43,7 +43,7 @@ struct Summary {
 
 TEST(Summary, AmmoniaVariantRunsFromTheUpstreamJunctionDown) {
   Summary t;
-  SUMMARY(*t.s, t.run);
+  write_summary(*t.s, t.run);
   auto lines = lines_of(t.report.text());
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[2], std::string(124, '*'));
@@ -60,7 +60,7 @@ TEST(Summary, NbodVariantWhenAnNbodGroupRan) {
   Summary t;
   t.s->modelled[8] = true;
   t.s->modelled[9] = true;  // an NH3 group after it does not change the variant
-  SUMMARY(*t.s, t.run);
+  write_summary(*t.s, t.run);
   auto lines = lines_of(t.report.text());
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[7], " JUNC  RKILO  RMILE       FLOW   TEMP   CBOD   NBOD     DO  SALIN       TDS       CHL       SO4      CONS");

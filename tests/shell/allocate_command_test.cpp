@@ -89,7 +89,7 @@ TEST_F(AllocateCommand, EachRuleWritesADeckThatMeetsTheStandardsWithEveryLoad) {
   graphics::ObsSource source;
   source.overlay_file = (dir / "cobb_river.ovl").string();
   int problems = 0;
-  graphics::RDOBS(obs, source, problems);
+  graphics::read_observations(obs, source, problems);
   ASSERT_EQ(problems, 0);
   std::string error;
   const auto deck = halveron::engine::Deck::read(dir / "allocated.dat", error);

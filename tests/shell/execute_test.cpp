@@ -54,9 +54,9 @@ class ExecuteTest : public testing::Test {
   void load(const std::string& name = "river.dat") {
     if (!fs::exists(dir / name)) write_file(dir / name, deck_text);
     app.files.datafile = (dir / name).string();
-    NAMEFILES(app.files, "");
+    derive_file_names(app.files, "");
   }
-  bool execute() { return XQT(app, window, views); }
+  bool execute() { return execute_deck(app, window, views); }
   std::vector<std::string> listing() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -225,7 +225,7 @@ TEST_F(ExecuteTest, NoDeckMissingDeckAndARunWithErrors) {
   EXPECT_EQ(window.text(), "NO FILE HAS BEEN LOADED\n");
 
   app.files.datafile = (dir / "nowhere.dat").string();
-  NAMEFILES(app.files, "");
+  derive_file_names(app.files, "");
   window.clear();
   EXPECT_FALSE(execute());
   EXPECT_EQ(window.text(), (dir / "nowhere.dat").string() + " DOES NOT EXIST\n");

@@ -47,7 +47,7 @@ TEST_F(FileNamesTest, DerivedNames) {
     SCOPED_TRACE(c.deck);
     FileNames f;
     f.datafile = rivers + "/" + c.deck;
-    EXPECT_TRUE(NAMEFILES(f, "/"));
+    EXPECT_TRUE(derive_file_names(f, "/"));
     EXPECT_EQ(f.dirpart, rivers + "/");
     EXPECT_EQ(f.namepart, c.namepart);
     EXPECT_EQ(f.extpart, c.extpart);
@@ -66,20 +66,20 @@ TEST_F(FileNamesTest, DerivedNames) {
 TEST_F(FileNamesTest, RelativeDeckAndRootDirectory) {
   FileNames f;
   f.datafile = "rivers/../rivers/bayou.dat";
-  EXPECT_TRUE(NAMEFILES(f, dir.string()));
+  EXPECT_TRUE(derive_file_names(f, dir.string()));
   EXPECT_EQ(f.datafile, (dir / "rivers" / "bayou.dat").string());
   EXPECT_EQ(f.outfile, (dir / "rivers" / "bayou.out").string());
   for (const char* base : {"", "relative/base"}) {
     FileNames refused;
     refused.datafile = "rivers/bayou.dat";
-    EXPECT_FALSE(NAMEFILES(refused, base)) << base;
+    EXPECT_FALSE(derive_file_names(refused, base)) << base;
     EXPECT_EQ(refused.datafile, "") << base;
     EXPECT_EQ(refused.outfile, "") << base;
   }
 
   FileNames root;
   root.datafile = "/BAYOU.TXT";
-  NAMEFILES(root, "");
+  derive_file_names(root, "");
   EXPECT_EQ(root.curdir, "/");
   EXPECT_EQ(root.basefile, "/BAYOU") << "no doubled separator";
 }

@@ -80,14 +80,14 @@ TEST(Preferences, WrittenFileReadsBackAndReplacesTheOld) {
   p.meascolr = "dark red";
   p.rptfflg2 = "";
   p.extnflag = 2;
-  ASSERT_TRUE(SETPREF(p, ini));
+  ASSERT_TRUE(write_preferences(p, ini));
   std::ifstream in(ini);
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), ini_text(p));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file left";
 
-  Preferences back = GETPREF(ini, false);
+  Preferences back = read_preferences(ini, false);
   EXPECT_EQ(ini_text(back), ini_text(p));
   fs::remove_all(dir);
 }
@@ -97,9 +97,9 @@ TEST(Preferences, MissingFileIsCreatedOnlyWhenAsked) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string ini = (dir / "halveron.ini").string();
-  EXPECT_EQ(ini_text(GETPREF(ini, false)), kDefaultIni);
+  EXPECT_EQ(ini_text(read_preferences(ini, false)), kDefaultIni);
   EXPECT_FALSE(fs::exists(ini));
-  GETPREF(ini, true);
+  read_preferences(ini, true);
   ASSERT_TRUE(fs::exists(ini));
   EXPECT_EQ(fs::file_size(ini), 0u);
   fs::remove_all(dir);

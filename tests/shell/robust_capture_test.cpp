@@ -58,7 +58,7 @@ TEST(RobustCapture, TheImageIsWrittenWholeOrTheWindowIsTold) {
   window.resize(400, 300);
   window.redraw();
 
-  window.CHECK(kCapture);
+  window.press_button(kCapture);
   std::ifstream in(image, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes.substr(0, 2), "BM");
@@ -68,7 +68,7 @@ TEST(RobustCapture, TheImageIsWrittenWholeOrTheWindowIsTold) {
   // A name taken by a directory: nothing is written, and the window says so.
   fs::remove(image);
   fs::create_directories(image);
-  window.CHECK(kCapture);
+  window.press_button(kCapture);
   EXPECT_EQ(lines, std::vector<std::string>{" ***** CANNOT WRITE FILE " + image.string()});
   EXPECT_TRUE(fs::is_directory(image));
 

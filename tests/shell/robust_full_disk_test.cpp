@@ -57,7 +57,7 @@ TEST(RobustFullDisk, FilesRewrittenAsAWholeKeepTheirOldContents) {
     const char* file;
     std::function<bool(const std::string&)> write;
   } cases[] = {
-      {"halveron.ini", [&](const std::string& path) { return shell::SETPREF(prefs, path); }},
+      {"halveron.ini", [&](const std::string& path) { return shell::write_preferences(prefs, path); }},
       {"river.sen",
        [&](const std::string& path) { return engine::replace_file(path, shell::parameter_file_text(sets, true)); }},
       {"image.bmp", [](const std::string& path) { return engine::replace_file(path, std::string(4096, 'B')); }},

@@ -13,10 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using halveron::shell::GETPREF;
+using halveron::shell::read_preferences;
 using halveron::shell::ini_text;
 using halveron::shell::Preferences;
-using halveron::shell::SETPREF;
+using halveron::shell::write_preferences;
 
 struct Scratch {
   fs::path dir = fs::temp_directory_path() / ("robust_ini_" + std::to_string(::getpid()));
@@ -61,10 +61,10 @@ TEST(RobustIni, StrayBytesNeverReachAPreference) {
   Scratch scratch;
   for (const Case& c : cases) {
     const std::string path = scratch.put("halveron.ini", c.bytes);
-    const Preferences read = GETPREF(path, false);
+    const Preferences read = read_preferences(path, false);
     EXPECT_TRUE(c.holds(read)) << c.what;
-    ASSERT_TRUE(SETPREF(read, path)) << c.what;
-    EXPECT_EQ(ini_text(GETPREF(path, false)), ini_text(read)) << c.what << ": the written file reads back differently";
+    ASSERT_TRUE(write_preferences(read, path)) << c.what;
+    EXPECT_EQ(ini_text(read_preferences(path, false)), ini_text(read)) << c.what << ": the written file reads back differently";
   }
 }
 
@@ -73,13 +73,13 @@ TEST(RobustIni, AFileThatCannotBeReadOrWritten) {
   // A directory where the INI file should be: the defaults, and no file can replace it.
   fs::create_directories(scratch.dir / "halveron.ini");
   const std::string dir_path = (scratch.dir / "halveron.ini").string();
-  EXPECT_EQ(ini_text(GETPREF(dir_path, true)), ini_text(Preferences{}));
-  EXPECT_FALSE(SETPREF(Preferences{}, dir_path));
+  EXPECT_EQ(ini_text(read_preferences(dir_path, true)), ini_text(Preferences{}));
+  EXPECT_FALSE(write_preferences(Preferences{}, dir_path));
   EXPECT_TRUE(fs::is_directory(dir_path));
   // A directory that is a file: nothing can be created beneath it.
   const std::string blocked = scratch.put("plain", "x") + "/halveron.ini";
-  EXPECT_EQ(ini_text(GETPREF(blocked, true)), ini_text(Preferences{}));
-  EXPECT_FALSE(SETPREF(Preferences{}, blocked));
+  EXPECT_EQ(ini_text(read_preferences(blocked, true)), ini_text(Preferences{}));
+  EXPECT_FALSE(write_preferences(Preferences{}, blocked));
 }
 
 }  // namespace

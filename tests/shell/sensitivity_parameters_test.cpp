@@ -11,7 +11,7 @@ namespace {
 
 std::unique_ptr<graphics::GraphicsState> codes() {
   auto g = std::make_unique<graphics::GraphicsState>();
-  graphics::UNITS(*g);
+  graphics::fill_unit_tables(*g);
   return g;
 }
 

@@ -58,7 +58,7 @@ AllocationGraph allocation_graph(const AllocationResult& result, const Allocatio
   AllocationGraph graph;
   graph.g = std::make_unique<graphics::GraphicsState>();
   graphics::GraphicsState* g = graph.g.get();
-  graphics::UNITS(*g);
+  graphics::fill_unit_tables(*g);
   graphics::set_conservative_unit(*g, result.allocated.cons_code);
   g->plot_npoints = std::min(p.points, graphics::kPlotPoints);
   for (int r = 0; r <= graphics::kPlotRecords; ++r) {
@@ -95,7 +95,7 @@ AllocationGraph allocation_graph(const AllocationResult& result, const Allocatio
 
 void draw_allocation(const AllocationResult& result, const AllocationRequest& request, graphics::DrawingSurface& surface) {
   const AllocationGraph graph = allocation_graph(result, request);
-  graphics::WINDRAW(graphics::record::dissolved_oxygen, *graph.g, *graph.obs, graph.options, surface, graph.overlays);
+  graphics::draw_graph(graphics::record::dissolved_oxygen, *graph.g, *graph.obs, graph.options, surface, graph.overlays);
 }
 
 }  // namespace halveron::engine

@@ -172,7 +172,7 @@ graphics::GraphOverlays uncertainty_overlays(const UncertaintyResult& r, int rec
 }
 
 void fill_graph(const RunResult& run, graphics::GraphicsState& g) {
-  graphics::UNITS(g);
+  graphics::fill_unit_tables(g);
   const Profiles& p = run.profiles;
   g.plot_npoints = std::min(p.points, graphics::kPlotPoints);
   for (int r = 0; r <= graphics::kPlotRecords; ++r) {

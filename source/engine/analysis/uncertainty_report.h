@@ -30,7 +30,7 @@ graphics::GraphOverlays uncertainty_overlays(const UncertaintyResult& result, in
 
 
 // The graph arrays of one run, as the plot window would read them back: distances, the 40
-// records, the title and the units (UNITS and the run's conservative code).
+// records, the title and the units (fill_unit_tables and the run's conservative code).
 void fill_graph(const RunResult& run, graphics::GraphicsState& g);
 
 }  // namespace halveron::engine

@@ -186,7 +186,7 @@ class DeckChecker {
   void match_flows(const std::string& code, const std::vector<QualityCard>& cards);
   std::string flow_lines(int j) const;
   int junction(float mile) const {
-    return model::JKFND(n_junctions_, section_length_, mile, facts_.rm_upstream, facts_.rm_downstream);
+    return model::junction_at_mile(n_junctions_, section_length_, mile, facts_.rm_upstream, facts_.rm_downstream);
   }
   float junction_mile(int j) const { return facts_.rm_downstream + static_cast<float>(j - 1) * section_length_; }
   void outside_reach(const Line& line, float mile, const std::string& what);
@@ -669,7 +669,7 @@ void DeckChecker::geometry(const Line& flow_opening) {
 struct MileValues {
   model::RealArray mile{}, value{};
   int n = 0;
-  float at(float x) const { return n == 0 ? 0.0f : model::TABU(mile, value, x, n); }
+  float at(float x) const { return n == 0 ? 0.0f : model::table_value(mile, value, x, n); }
 };
 
 std::unique_ptr<MileValues> DeckChecker::geometry_table(std::string_view code) const {

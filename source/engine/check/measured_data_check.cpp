@@ -122,7 +122,7 @@ class MeasuredChecker {
       mile[k] = rows[static_cast<std::size_t>(k - 1)].first;
       value[k] = rows[static_cast<std::size_t>(k - 1)].second;
     }
-    t = model::TABU(mile, value, station_mile_, n);
+    t = model::table_value(mile, value, station_mile_, n);
     return true;
   }
 

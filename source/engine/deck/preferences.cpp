@@ -146,7 +146,7 @@ void apply_ini(Preferences& p, records::LineSource& lines) {
     records::read_internal(L, line, {records::Text{&key, 8}, records::Text{&value, kTextLength}});
     const Key* k = find_key(key, true);
     if (k == nullptr) continue;
-    // The deck path is taken whole, as SETPREF writes it: a cut path would name another deck.
+    // The deck path is taken whole, as write_preferences writes it: a cut path would name another deck.
     if (k->kind == Kind::path && line.size() > 9) value = line.substr(9);
     apply_line(p, *k, value);
   }
@@ -171,7 +171,7 @@ std::string ini_text(const Preferences& p) {
   return text;
 }
 
-Preferences GETPREF(const std::string& inifile, bool create_missing) {
+Preferences read_preferences(const std::string& inifile, bool create_missing) {
   Preferences p;
   records::TextFile file;
   if (!file.open(inifile)) {
@@ -183,7 +183,7 @@ Preferences GETPREF(const std::string& inifile, bool create_missing) {
   return p;
 }
 
-bool SETPREF(const Preferences& p, const std::string& inifile) { return replace_file(inifile, ini_text(p)); }
+bool write_preferences(const Preferences& p, const std::string& inifile) { return replace_file(inifile, ini_text(p)); }
 
 bool apply_override(Preferences& p, std::string_view key_value, std::string& error) {
   const std::size_t eq = key_value.find('=');

@@ -66,10 +66,10 @@ std::string ini_text(const Preferences& p);
 
 // Defaults, then the INI file at `inifile`. A missing file is created empty when
 // `create_missing` is set (start-up of the desktop program), left alone otherwise.
-Preferences GETPREF(const std::string& inifile, bool create_missing);
+Preferences read_preferences(const std::string& inifile, bool create_missing);
 
 // Writes the INI file as a whole: to a temporary file beside it, renamed over the old one.
-bool SETPREF(const Preferences& p, const std::string& inifile);
+bool write_preferences(const Preferences& p, const std::string& inifile);
 
 // Applies one "KEY=VALUE" override, the key without its padding blanks and the value as the
 // INI file writes it. False, with the reason in `error`, for an unknown key or a bad value.

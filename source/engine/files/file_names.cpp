@@ -7,7 +7,7 @@
 
 namespace halveron::engine {
 
-bool NAMEFILES(FileNames& names, const std::string& base) {
+bool derive_file_names(FileNames& names, const std::string& base) {
   const std::string given = names.datafile;
   names.datafile = absolute_path(given, base);
   if (names.datafile.empty() && !given.empty()) {

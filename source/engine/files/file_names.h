@@ -24,7 +24,7 @@ struct FileNames {
 // current directory); the deck's folder becomes `curdir`. False when that folder does not
 // exist (the names are derived all the same), or when the path is relative and `base` is not
 // absolute (the names are cleared).
-bool NAMEFILES(FileNames& names, const std::string& base);
+bool derive_file_names(FileNames& names, const std::string& base);
 
 // No deck loaded: every name empty and the title "No Data File Loaded".
 void clear_names(FileNames& names);

@@ -45,7 +45,7 @@ struct Geometry {
   int sections = 0;
   int junction(float mile) const {
     const float length = (upstream - downstream) / static_cast<float>(sections);
-    return model::JKFND(sections + 1, length, mile, upstream, downstream);
+    return model::junction_at_mile(sections + 1, length, mile, upstream, downstream);
   }
 };
 

@@ -135,7 +135,7 @@ NetworkRunResult NetworkExecution::run() {
     // The parameter sets of the network, beside its file, apply to every reach.
     FileNames names;
     names.datafile = rq_.network_path;
-    NAMEFILES(names, rq_.reach.base_folder);
+    derive_file_names(names, rq_.reach.base_folder);
     reach_rq_.parameters = read_parameters(names);
     if (reach_rq_.parameters->sets.empty()) {
       out_.status = AnalysisStatus::bad_request;
@@ -146,12 +146,12 @@ NetworkRunResult NetworkExecution::run() {
   if (reach_rq_.sensitivity) {
     FileNames names;
     names.datafile = rq_.network_path;
-    NAMEFILES(names, rq_.reach.base_folder);
+    derive_file_names(names, rq_.reach.base_folder);
     table_path_ = names.sntfile;
     for (const NetworkReach& reach : out_.network.reaches()) {
       FileNames own;
       own.datafile = reach.deck_path;
-      NAMEFILES(own, rq_.reach.base_folder);
+      derive_file_names(own, rq_.reach.base_folder);
       if (own.sntfile != table_path_) continue;
       out_.status = AnalysisStatus::bad_request;
       out_.message = "the network's sensitivity table " + table_path_ + " would be the table of reach " + reach.name +

@@ -366,7 +366,7 @@ bool Execution::write_table() {
   CountingSink sink(*this);
   int n = 0;
   const std::string title = records::fixed(out_.runs.front().result.title, 80);
-  model::DOSENS(1, plots, sets, descriptions, title, table, &sink, n);
+  model::write_sensitivity_table(1, plots, sets, descriptions, title, table, &sink, n);
   out_.errors += n;
   if (rq_.write.table && !replace_file(out_.files.sntfile, table.text())) cannot_write(out_.files.sntfile);
   if (out_.errors > 0) return false;
@@ -433,7 +433,7 @@ ExecutionResult Execution::run() {
     return std::move(out_);
   }
   out_.files.datafile = rq_.deck_path;
-  NAMEFILES(out_.files, rq_.base_folder);
+  derive_file_names(out_.files, rq_.base_folder);
   folder_ = rq_.output_folder.empty() ? out_.files.curdir : absolute_path(rq_.output_folder, rq_.base_folder);
   profiles_csv_ = absolute_path(rq_.write.profiles_csv, rq_.base_folder);
   for (const std::string* path : {&rq_.deck_path, &rq_.output_folder, &rq_.write.profiles_csv}) {

@@ -94,7 +94,7 @@ int read_measured_data(const ExecutionResult& x, graphics::MeasuredData& obs, mo
   source.window = window;
   source.report_path = x.files.outfile;
   int nerror = 0;
-  graphics::RDOBS(obs, source, nerror);
+  graphics::read_observations(obs, source, nerror);
   return nerror;
 }
 

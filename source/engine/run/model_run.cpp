@@ -205,7 +205,7 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   run.added_inflows = options.added_inflows;
 
   int nerror = 0;
-  model::AUTOSS(s, run, nerror, deck.parsed());
+  model::run_steady_state(s, run, nerror, deck.parsed());
   result.errors = nerror;
   result.ok = nerror == 0;
   keep_run_facts(s, result);
@@ -214,7 +214,7 @@ RunResult Runner::run(const Deck& deck, const RunOptions& options) {
   result.summary_lines_from = result.window_lines.size();
   if (result.ok) {
     // A report that could not be written gets no summary: the run ends there with the message.
-    if (options.report && options.summary && !out->failed()) model::SUMMARY(s, run);
+    if (options.report && options.summary && !out->failed()) model::write_summary(s, run);
     collect_profiles(s, result);
     collect_mouth(s, result);
   }
