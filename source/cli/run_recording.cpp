@@ -129,7 +129,7 @@ void add_companions(const std::string& deck, std::set<std::string>& inputs) {
   }
   engine::FileNames names;
   names.datafile = deck;
-  if (engine::NAMEFILES(names, engine::folder_of(deck)) && engine::is_regular_file(names.senfile)) {
+  if (engine::derive_file_names(names, engine::folder_of(deck)) && engine::is_regular_file(names.senfile)) {
     inputs.insert(names.senfile);
   }
   const std::string measured = engine::measured_data_path(deck, text);
@@ -158,7 +158,7 @@ std::string trimmed(const std::string& text) {
 std::vector<std::pair<std::string, std::string>> preferences_of(const std::vector<Word>& words,
                                                                 const std::string& folder) {
   const std::string ini = value_of(words, "--ini");
-  engine::Preferences prefs = engine::GETPREF(engine::absolute_path(ini.empty() ? "halveron.ini" : ini, folder), false);
+  engine::Preferences prefs = engine::read_preferences(engine::absolute_path(ini.empty() ? "halveron.ini" : ini, folder), false);
   std::string error;
   for (const Word& w : words) {
     if (w.option == "--set") engine::apply_override(prefs, w.value, error);
