@@ -45,8 +45,8 @@ const char* const kAllocateUsage =
     "  load_before_lb_day,load_allowed_lb_day,load_with_mos_lb_day), --jobs the threads of each,\n"
     "  --plot the DO graph (PNG, BMP, PDF or SVG); an existing file only with --force, the deck\n"
     "  never; all of them or none. The deck and its measured data are checked first. Exit\n"
-    "  status 0 allocated, 1 no allocation in the range, a deck that fails or checker errors\n"
-    "  (nothing run), 2 a bad request or a destination that cannot be written.\n";
+    "  status 0 allocated, 1 no allocation in the range, a deck that fails, an input that cannot\n"
+    "  be read or checker errors (nothing run), 2 a bad request or a destination that cannot be written.\n";
 
 namespace {
 
@@ -164,16 +164,18 @@ bool outputs_allowed(const AllocateOptions& o, std::string& error) {
 
 // The measured-data file: --obs, or the one the deck names after HALT, beside the deck.
 // Without --standard it must be there and hold DO standards; with it, it only adds the
-// measured data to the graph, so a missing default file is no error.
-bool read_measured(AllocateOptions& o, const engine::Deck& deck, std::string& error) {
+// measured data to the graph, so a missing default file is no error. The exit status: 0 read,
+// 1 a file that cannot be read, 2 no DO standard to allocate to.
+int read_measured(AllocateOptions& o, const engine::Deck& deck, std::string& error) {
   if (o.standard) o.request.standards = {engine::whole_river_standard(graphics::record::dissolved_oxygen, *o.standard)};
   // A name the deck gives is opened in the deck's folder; --obs is already absolute.
   const std::string name = o.obs.empty() ? engine::measured_data_name(deck.text()) : o.obs;
   if (name.empty()) {
-    if (o.standard) return true;
+    if (o.standard) return 0;
     error = "no DO standard: give --standard MG_L, or --obs FILE with DO standards (the deck names no measured-data file)";
-    return false;
+    return 2;
   }
+  const std::string path = o.obs.empty() ? engine::measured_data_path(o.deck, deck.text()) : o.obs;
   auto measured = std::make_shared<graphics::MeasuredData>();
   model::CollectingSink messages;
   graphics::ObsSource source;
@@ -183,19 +185,19 @@ bool read_measured(AllocateOptions& o, const engine::Deck& deck, std::string& er
   int nerror = 0;
   graphics::read_observations(*measured, source, nerror);
   if (nerror > 0) {
-    if (o.standard && o.obs.empty()) return true;
-    error = "the measured-data file " + name + " cannot be read:\n" + messages.text();
+    if (o.standard && o.obs.empty()) return 0;
+    error = "the measured-data file " + path + " cannot be read:\n" + messages.text();
     if (error.back() == '\n') error.pop_back();
-    return false;
+    return 1;
   }
   o.request.measured = measured;
-  if (o.standard) return true;
+  if (o.standard) return 0;
   o.request.standards = engine::standards_of(*measured);
   for (const engine::Standard& s : o.request.standards) {
-    if (s.record == graphics::record::dissolved_oxygen) return true;
+    if (s.record == graphics::record::dissolved_oxygen) return 0;
   }
-  error = "the measured-data file " + name + " has no DO standard (STD 05 card): give --standard MG_L";
-  return false;
+  error = "the measured-data file " + path + " has no DO standard (STD 05 card): give --standard MG_L";
+  return 2;
 }
 
 // "binding" only where the standard holds with equality.
@@ -296,7 +298,7 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
   const std::optional<engine::Deck> deck = engine::Deck::read(o.deck, error);
   if (!deck) {
     err << "halveron allocate: " << error << '\n';
-    return 2;
+    return 1;
   }
   engine::AnalysisInputs inputs;
   inputs.deck_path = o.deck;
@@ -304,9 +306,9 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
   inputs.measured = o.obs;
   int status = 0;
   if (!inputs_pass(inputs, "allocate", out, err, status)) return status;
-  if (!read_measured(o, *deck, error)) {
+  if (const int failed = read_measured(o, *deck, error); failed != 0) {
     err << "halveron allocate: " << error << '\n';
-    return 2;
+    return failed;
   }
   const engine::AllocationResult result = engine::allocate(*deck, o.request);
   if (!result.ok()) {

@@ -19,7 +19,8 @@ const char* const kCheckUsage =
     "  running the model or writing any file, and prints every problem as\n"
     "  FILE:LINE:COLUMN: error|warning|note: message, then the card and a caret line under the\n"
     "  columns; --format json prints the same as a list of objects. Exit status 0 when there\n"
-    "  is no error (warnings allowed), 1 with at least one error.\n"
+    "  is no error (warnings allowed), 1 with at least one error or a file that cannot be read,\n"
+    "  2 for a bad command.\n"
     "  A network file (RIVER.net) is checked with every deck it names, each deck's findings\n"
     "  in its own file.\n";
 
@@ -60,7 +61,7 @@ int check_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
                            : engine::check_files(options.files, findings, error);
   if (!checked) {
     err << "halveron check: " << error << '\n';
-    return 2;
+    return 1;
   }
   out << (options.json ? engine::format_json(findings) : engine::format_text(findings, options.files.deck));
   return engine::count(findings, engine::Severity::error) > 0 ? 1 : 0;

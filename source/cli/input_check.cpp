@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "engine/network/network.h"
+
 namespace halveron::cli {
 
 bool inputs_pass(const engine::AnalysisInputs& inputs, const char* command, std::ostream& out, std::ostream& err,
@@ -9,7 +11,8 @@ bool inputs_pass(const engine::AnalysisInputs& inputs, const char* command, std:
   const engine::InputCheck check = engine::check_analysis_inputs(inputs);
   if (!check.error.empty()) {
     err << "halveron " << command << ": " << check.error << '\n';
-    status = 2;
+    // A network where one deck is wanted is a wrong request; any other is an unreadable input.
+    status = engine::is_network_path(inputs.deck_path) ? 2 : 1;
     return false;
   }
   if (!check.passed()) {

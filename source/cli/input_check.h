@@ -8,8 +8,9 @@
 
 namespace halveron::cli {
 
-// True when the analysis may run. False after printing why not: a file that cannot be read
-// (`status` 2) or the checker's errors (`status` 1).
+// True when the analysis may run. False after printing why not, `status` 1: an input that
+// cannot be read, like a deck that does not exist, or the checker's errors; 2: a network
+// of reaches given where one deck is wanted.
 bool inputs_pass(const engine::AnalysisInputs& inputs, const char* command, std::ostream& out, std::ostream& err,
                  int& status);
 

@@ -42,8 +42,8 @@ const char* const kSensitivityUsage =
     "                 a record: the indices along the river stacked; W x H pixels (default\n"
     "                 1600x1000), PNG, BMP, PDF or SVG\n"
     "  An existing output is replaced only with --force, an input never. Exit status 0 when\n"
-    "  done, 1 when the checker finds errors in the deck or the distributions file (nothing\n"
-    "  run), the deck or too many runs fail or an output cannot be written, 2 for a bad\n"
+    "  done, 1 when the deck or the distributions file cannot be read or the checker finds\n"
+    "  errors in them (nothing run), the deck or too many runs fail or an output cannot be written, 2 for a bad\n"
     "  command line or request (nothing run). See docs/sensitivity.md.\n";
 
 namespace {
@@ -153,6 +153,7 @@ bool prepare(Request& r, std::optional<engine::Deck>& deck, std::ostream& out, s
   deck = engine::Deck::read(r.deck, error);
   if (!deck) {
     err << "halveron sensitivity: " << error << '\n';
+    status = 1;  // an input that cannot be read, as in every command
     return false;
   }
   engine::AnalysisInputs inputs;

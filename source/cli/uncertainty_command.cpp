@@ -43,7 +43,7 @@ const char* const kUncertaintyUsage =
     "    --memory-mib M  memory for exact percentiles (default 512); beyond it a sketch\n"
     "  The deck, its measured data and FILE are checked first: an error there stops it with\n"
     "  every finding as FILE:LINE:COLUMN: error: ... and nothing run. Exit status 0 when done,\n"
-    "  1 for checker errors, when more than half the runs failed or an output could not be\n"
+    "  1 for an input that cannot be read or checker errors, when more than half the runs failed or an output could not be\n"
     "  written (then no output is written at all), 2 for a bad command line or a destination\n"
     "  that cannot be written (nothing run). See docs/uncertainty.md.\n";
 
@@ -207,6 +207,7 @@ bool prepare(Request& r, std::optional<engine::Deck>& deck, graphics::MeasuredDa
   deck = engine::Deck::read(r.deck, error);
   if (!deck) {
     err << "halveron uncertainty: " << error << '\n';
+    status = 1;  // an input that cannot be read, as in every command
     return false;
   }
   engine::AnalysisInputs inputs;

@@ -295,6 +295,8 @@ TEST(Calibration, BadRequestsAndDataAreRefusedWithTheirReason) {
       {with({{"SEDI", 20, 20}}), bad, "the range of SEDI is empty: 20 is not below 20"},
       {with({{"SEDI", -100, 20}}), bad,
        "the range of SEDI reaches -100 per cent, where its values would vanish or change sign (the lowest is above -100)"},
+      {with({{"NONPOXY", -101, 20}}), bad,
+       "the range of NONPOXY reaches -101 per cent, where its values would change sign (the lowest is -100)"},
       {with({{"TEMP", -60, 20}}), bad, "the range of TEMP goes beyond 50 degrees"},
       {with({{"COXY", -50, 20000}}), bad, "the range of COXY goes beyond 10000 per cent"},
       {with({{"COXY", -90, 500}}, {5, 5}), bad, "a record is named twice among the quantities"},
@@ -311,6 +313,10 @@ TEST(Calibration, BadRequestsAndDataAreRefusedWithTheirReason) {
     EXPECT_EQ(r.status, c.status) << c.error;
     EXPECT_EQ(r.message, c.error);
   }
+
+  // A load may be taken away entirely, and a net quantity of either sign has no bound.
+  std::string error;
+  EXPECT_TRUE(check_request(with({{"NONPOXY", -100, 20}, {"EVAP", -300, 300}}), error)) << error;
 
   const CalibrationResult none = calibrate(deck, graphics::MeasuredData{}, with({{"COXY", -90, 500}}));
   EXPECT_EQ(none.message, "no station of the measured data has a quantity the deck models");

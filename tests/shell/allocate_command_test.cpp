@@ -139,7 +139,7 @@ TEST_F(AllocateCommand, RefusesWithAMessageAndWritesNothing) {
       {"--load LOAD@21 --rule some", 2, "invalid value 'some' of --rule"},
       {"--load LOAD@21 --mos x", 2, "invalid value 'x' of --mos"},
       {"--load LOAD@21 --plot do.gif", 2, "unknown image format of"},
-      {"--load LOAD@21 --obs none.ovl", 2, "cannot read the measured-data file "},
+      {"--load LOAD@21 --obs none.ovl", 1, "cannot read the measured-data file "},
       {"--load LOAD@21 --plot none/do.png", 2, "the folder "},
       {"--load LOAD@21 --load LOAD@8 --plot do.png --plot do.svg", 2, "--plot is given twice"},
       {"--load LOAD@21 --groups CBOD,DO", 2,
@@ -155,6 +155,23 @@ TEST_F(AllocateCommand, RefusesWithAMessageAndWritesNothing) {
     EXPECT_FALSE(fs::exists(dir / "allocated.dat")) << c.args;
     EXPECT_FALSE(fs::exists(dir / "table.csv")) << c.args;
   }
+}
+
+// The standards come from the measured-data file the deck names: a file that is not there is
+// an input that cannot be read (status 1), one without a DO standard a wrong request (2), both
+// named by their full path; --standard needs neither.
+TEST_F(AllocateCommand, TheDecksMeasuredDataGivesTheStandards) {
+  fs::remove(dir / "cobb_river.ovl");
+  EXPECT_EQ(allocate("--load LOAD@21"), 1);
+  EXPECT_NE(err.find("halveron allocate: the measured-data file " + (dir / "cobb_river.ovl").string() + " cannot be read:"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(allocate("--load LOAD@21 --standard 5"), 0) << err;
+  std::ofstream(dir / "cobb_river.ovl") << "STA     C01                28.00\n05         7.30      7.60      7.90\nEND\n";
+  EXPECT_EQ(allocate("--load LOAD@21"), 2);
+  EXPECT_NE(err.find("halveron allocate: the measured-data file " + (dir / "cobb_river.ovl").string() + " has no DO standard"),
+            std::string::npos)
+      << err;
 }
 
 // The worked example of the user's guide is what the program prints.

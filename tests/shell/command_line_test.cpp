@@ -129,6 +129,34 @@ TEST(CommandLine, ValuesOutOfRangeAreRefusedWithTheRange) {
   }
 }
 
+// An input that cannot be read ends check and every analysis alike: status 1, like a deck that
+// does not exist, never 2, which is kept for the command line itself.
+TEST(CommandLine, AnInputThatCannotBeReadIsStatusOne) {
+  const std::string deck = std::string(HALVERON_SOURCE_DIR) + "/examples/cobb_river.dat";
+  const std::string spec = std::string(HALVERON_SOURCE_DIR) + "/examples/cobb_river.unc";
+  const std::string none = "/nonexistent-halveron-input/none";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"check", none + ".dat"}, "cannot read the deck"},
+      {{"check", deck, "--obs", none + ".ovl"}, "cannot read the measured-data file"},
+      {{"check", deck, "--sen", none + ".sen"}, "cannot read the sensitivity parameter file"},
+      {{"calibrate", deck, "--fit", "COXY", "--obs", none + ".ovl"}, "cannot read the measured-data file"},
+      {{"allocate", deck, "--load", "LOAD@21", "--obs", none + ".ovl"}, "cannot read the measured-data file"},
+      {{"allocate", none + ".dat", "--load", "LOAD@21"}, "DOES NOT EXIST"},
+      {{"uncertainty", deck, "--spec", spec, "--obs", none + ".ovl"}, "cannot read the measured-data file"},
+      {{"uncertainty", deck, "--spec", none + ".unc"}, "cannot read the parameter distributions file"},
+      {{"sensitivity", none + ".dat", "--spec", spec, "--method", "morris"}, "DOES NOT EXIST"},
+      {{"sensitivity", deck, "--spec", none + ".unc", "--method", "morris"}, "cannot read the parameter distributions file"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    std::vector<std::string> words = {"halveron"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::string out, err;
+    EXPECT_EQ(run_words(words, out, err), 1);
+    EXPECT_NE(err.find(message), std::string::npos) << err;
+  }
+}
+
 // What the parser hands a command: both spellings of a value alike, repeated options in order,
 // a negative number as a value, and "--" before a deck that starts with a dash.
 TEST(CommandLine, ArgumentsSortedByOption) {

@@ -167,19 +167,17 @@ BoxProblem box_problem(const CalibrationRequest& request, std::size_t residuals,
   return p;
 }
 
-// The lowest change a code's quantity allows: a per-cent change at -100 % would make it vanish.
-double lowest_change(const std::string& code) {
-  return in_degrees(code) ? -std::numeric_limits<double>::infinity() : -100.0;
-}
-
-// The linear interval fitted -/+ t * stderr knows nothing of the bound below which the code's
-// quantity turns impossible: it is cut there, and a note says so and where it would reach.
+// The linear interval fitted -/+ t * stderr knows nothing of the code's bound (the table of
+// codes has it), below which its quantity turns impossible: it is cut there, and a note says
+// so and where it would reach.
 void clip_interval(const std::string& code, ParameterStatistics& s, std::vector<std::string>& notes) {
-  const double lowest = lowest_change(code);
-  if (!std::isfinite(s.lower95) || !(s.lower95 < lowest)) return;  // no interval at all: nothing to cut
   const model::SensitivityCode* c = model::find_sensitivity_code(code);
-  notes.push_back(code + ": the 95 % interval is cut at " + significant_text(lowest) + " %, where " +
-                  std::string(c->acts_on) + " would vanish (the linear interval reaches " +
+  const double lowest = model::lowest_change(*c);
+  if (!std::isfinite(s.lower95) || !(s.lower95 < lowest)) return;  // no interval at all: nothing to cut
+  const bool positive = c->sign == model::QuantitySign::positive;
+  notes.push_back(code + ": the 95 % interval is cut at " + significant_text(lowest) + " %, " +
+                  (positive ? "where " : "below which ") + std::string(c->acts_on) +
+                  (positive ? " would vanish" : " would turn negative") + " (the linear interval reaches " +
                   significant_text(s.lower95, 4) + ")");
   s.lower95 = lowest;
 }
@@ -280,9 +278,11 @@ bool check_request(const CalibrationRequest& request, std::string& error) {
               significant_text(f.upper);
       return false;
     }
-    if (!in_degrees(f.code) && f.lower <= -100.0) {
-      error = "the range of " + f.code + " reaches " + significant_text(f.lower) +
-              " per cent, where its values would vanish or change sign (the lowest is above -100)";
+    const model::SensitivityCode* c = model::find_sensitivity_code(f.code);
+    if (!model::change_allowed(*c, f.lower)) {
+      const bool positive = c->sign == model::QuantitySign::positive;
+      error = "the range of " + f.code + " reaches " + significant_text(f.lower) + " per cent, where its values would " +
+              (positive ? "vanish or change sign (the lowest is above -100)" : "change sign (the lowest is -100)");
       return false;
     }
     const double most = in_degrees(f.code) ? kMostDegrees : kMostPerCent;
