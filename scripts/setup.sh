@@ -12,6 +12,7 @@ packages=(
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas python3-pytest
   python3-dask python3-distributed
   libnlopt-cxx-dev libboost-dev libeigen3-dev libceres-dev
+  libssl-dev nlohmann-json3-dev
 )
 
 missing=()

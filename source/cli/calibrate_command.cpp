@@ -15,6 +15,7 @@
 #include "cli/calibration_plot.h"
 #include "cli/calibration_report.h"
 #include "cli/input_check.h"
+#include "cli/run_setup.h"
 
 namespace halveron::cli {
 
@@ -85,7 +86,7 @@ bool check_output(const std::string& option, const std::string& path, const Inpu
 bool obs_path(const CalibrateArguments& a, const engine::Deck& deck, const fs::path& deck_path, fs::path& path,
               std::string& error) {
   if (!a.obs.empty()) {
-    path = fs::absolute(a.obs);
+    path = engine::absolute_path(a.obs, current_folder());
     return true;
   }
   path = engine::measured_data_path(deck_path.string(), deck.text());
@@ -160,11 +161,11 @@ int calibrate_command(int argc, char** argv, std::ostream& out, std::ostream& er
   if (!parse_calibrate(words, a, error)) return fail(err, error, 2);
   // Every path given on the command line is relative to where the command was started.
   for (std::string* path : {&a.obs, &a.out, &a.csv, &a.plot, &a.residuals}) {
-    if (!path->empty()) *path = fs::absolute(*path).lexically_normal().string();
+    if (!path->empty()) *path = engine::absolute_path(*path, current_folder());
   }
 
   Inputs in;
-  in.deck = fs::absolute(a.deck);
+  in.deck = engine::absolute_path(a.deck, current_folder());
   const std::optional<engine::Deck> deck = engine::Deck::read(in.deck, error);
   if (!deck) return fail(err, "cannot read the deck: " + error, 1);
   if (!obs_path(a, *deck, in.deck, in.obs, error)) return fail(err, error, 1);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "cli/run_recording.h"
 
 namespace halveron::cli {
 
@@ -21,6 +22,8 @@ const Command kCommands[] = {
      uncertainty_command},
     {"sensitivity", kSensitivityUsage, "Morris screening or Sobol indices: which parameters explain the DO's spread",
      sensitivity_command},
+    {"replay", kReplayUsage, "check a run record's inputs, re-run its command into a new folder, compare the outputs",
+     replay_command},
 };
 
 void usage(std::ostream& out) {
@@ -35,6 +38,10 @@ void usage(std::ostream& out) {
          "\n"
          "Options take their value as `--opt value` or `--opt=value`; `--set`, `--range` and\n"
          "`--load` may be repeated, every other option is given at most once.\n"
+         "\n"
+         "Every command that writes files also writes a run record beside its main output\n"
+         "(DECK.run.json for run, else NAME.run.json for the first of --csv, --out, --plot):\n"
+         "the inputs, settings and outputs with their SHA-256; --no-record turns it off.\n"
          "\n"
          "Commands:\n";
   for (const Command& c : commands()) {
@@ -75,7 +82,7 @@ int command_line(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 0;
       }
     }
-    return c.run(argc, argv, out, err);
+    return writes_run_record(c) ? run_recorded(c, argc, argv, out, err) : c.run(argc, argv, out, err);
   }
   err << "halveron: unknown command '" << command << "'\n";
   usage(err);

@@ -42,4 +42,7 @@ int uncertainty_command(int argc, char** argv, std::ostream& out, std::ostream& 
 extern const char* const kSensitivityUsage;
 int sensitivity_command(int argc, char** argv, std::ostream& out, std::ostream& err);
 
+extern const char* const kReplayUsage;
+int replay_command(int argc, char** argv, std::ostream& out, std::ostream& err);
+
 }  // namespace halveron::cli

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "engine/files/files.h"
 
@@ -10,6 +11,11 @@ namespace halveron::cli {
 
 namespace {
 constexpr const char* kIniName = "halveron.ini";
+
+// The command's clock and a replay's folder: set by the dispatcher and `halveron replay` only.
+std::optional<model::LocalTime> command_time;
+bool replaying = false;
+std::string replay_folder;
 }  // namespace
 
 const OptionSpec kRunOptions[3] = {{"--ini", Arity::single}, {"--set", Arity::repeated}, {"--jobs", Arity::single}};
@@ -22,6 +28,7 @@ bool take_run_options(const Arguments& args, RunSetup& setup, std::string& error
 }
 
 std::string current_folder() {
+  if (replaying) return replay_folder;
   std::error_code ec;
   return std::filesystem::current_path(ec).string();
 }
@@ -56,20 +63,57 @@ engine::ExecutionRequest command_line_request(const engine::Preferences& prefs, 
   engine::ExecutionRequest rq = engine::request_for(prefs, names);
   rq.base_folder = current_folder();
   rq.window = &window;
-  rq.clock = fixed_clock();
+  if (command_time) {
+    rq.clock = [t = *command_time] { return t; };
+  } else {
+    rq.clock = fixed_clock();
+  }
   rq.jobs = setup.jobs;
   return rq;
+}
+
+bool clock_value(const std::string& text, model::LocalTime& t) {
+  char tail = 0;
+  return std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute, &tail) == 5;
 }
 
 std::function<model::LocalTime()> fixed_clock() {
   const char* text = std::getenv("HALVERON_FIXED_CLOCK");
   model::LocalTime t;
-  char tail = 0;
-  if (text == nullptr || std::sscanf(text, "%4d-%2d-%2dT%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                                     &tail) != 5) {
-    return {};
-  }
+  if (text == nullptr || !clock_value(text, t)) return {};
   return [t] { return t; };
+}
+
+CommandClock fix_command_clock(std::time_t start) {
+  if (!command_time) {
+    if (const auto fixed = fixed_clock()) {
+      command_time = fixed();
+    } else {
+      std::tm tm{};
+      localtime_r(&start, &tm);
+      command_time = model::LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
+    }
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d", command_time->year, command_time->month,
+                command_time->day, command_time->hour, command_time->minute);
+  return {text};
+}
+
+void release_command_clock() {
+  if (!replaying) command_time.reset();
+}
+
+void replay_in(const std::string& folder, const model::LocalTime& clock) {
+  replaying = true;
+  replay_folder = folder;
+  command_time = clock;
+}
+
+void end_replay() {
+  replaying = false;
+  replay_folder.clear();
+  command_time.reset();
 }
 
 }  // namespace halveron::cli

@@ -3,6 +3,7 @@
 // the preferences as start-up reads them, the deck's names, the window lines on the standard
 // output, and the fixed clock of the regression tests.
 
+#include <ctime>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -56,5 +57,21 @@ class StreamSink : public model::MessageSink {
 // time, so that reports compare byte for byte in the regression tests. Unset or malformed: the
 // local time.
 std::function<model::LocalTime()> fixed_clock();
+
+// The clock of the command being run: every report of one command is stamped with one time,
+// the one its run record keeps, so that a replay stamps them alike. That time is the replay's,
+// else HALVERON_FIXED_CLOCK's, else the start's minute; "YYYY-MM-DDTHH:MM" in `text`.
+struct CommandClock {
+  std::string text;
+};
+CommandClock fix_command_clock(std::time_t start);
+void release_command_clock();
+
+// A replay runs its command as if started in `folder` at `clock` (the record's time), until
+// end_replay(). Nothing changes the process's current directory.
+void replay_in(const std::string& folder, const model::LocalTime& clock);
+void end_replay();
+// "YYYY-MM-DDTHH:MM" as a time; false when malformed.
+bool clock_value(const std::string& text, model::LocalTime& t);
 
 }  // namespace halveron::cli

@@ -22,7 +22,9 @@ run_case() {
   local status=0
   (cd "$dir" && "$binary" run cobb_river.dat "$@" >stdout.txt 2>stderr.txt) || status=$?
   echo "$status" >"$dir/status.txt"
-  rm "$dir"/cobb_river.dat "$dir"/cobb_river.ovl "$dir"/cobb_river.sen
+  # The run record holds times, the program's path and its revision: tested on its own, here
+  # only required to be there.
+  rm "$dir"/cobb_river.dat "$dir"/cobb_river.ovl "$dir"/cobb_river.sen "$dir"/cobb_river.run.json
   mkdir -p "$outdir/$name"
   for f in "$dir"/*; do
     # The folder's name is the only thing that differs between runs: same length, fixed text.

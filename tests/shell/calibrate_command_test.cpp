@@ -167,8 +167,9 @@ TEST_F(Calibrate, TheSurveyIsFittedAndEveryOutputWritten) {
   EXPECT_EQ(image.height(), 1000);
   const std::string fitted = read(dir / "fitted.dat");
   EXPECT_EQ(fitted.rfind("! Calibrated by halveron calibrate against survey.ovl:\n!  COXY +", 0), 0u) << fitted;
-  // Only the four outputs: no temporary file is left beside them.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 6);
+  // Only the four outputs and their run record: no temporary file is left beside them.
+  EXPECT_TRUE(fs::exists(dir / "fit.run.json"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 7);
 
   // Again without --force: refused before any fit, the files as they were.
   fs::last_write_time(dir / "fit.csv", fs::file_time_type::clock::now() - std::chrono::hours(1));

@@ -73,6 +73,7 @@ TEST(CommandLine, OneConventionForEveryCommand) {
       {"allocate", {{"d.dat", "--load", "L"}, "--rule", "each"}},
       {"uncertainty", {{"d.dat", "--spec", "r.unc"}, "--runs", "10"}},
       {"sensitivity", {{"d.dat", "--spec", "r.unc", "--method", "sobol"}, "--bootstrap", "10"}},
+      {"replay", {{"d.dat"}, "--dir", "x"}},
   };
   for (const Command& c : halveron::cli::commands()) {
     SCOPED_TRACE(c.name);
