@@ -18,8 +18,9 @@ inline bool beyond_finite(float x) {
 }
 
 // Whether any of the values is not finite: one pass without an early exit, which the compiler
-// vectorises (and, where the processor has them, on its widest registers).
-#if defined(__x86_64__) && defined(__GNUC__)
+// vectorises (and, where the processor has them, on its widest registers). Not under
+// ThreadSanitizer: its instrumented resolver would run before the sanitizer's runtime is up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 #define HALVERON_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
 #define HALVERON_WIDEST_VECTORS
