@@ -21,7 +21,7 @@ A network of reaches (a RIVER.net joining decks) is `halveron.Network.read(path)
 `run(parameters=...)` gives a `NetworkResult`, and `run_many` takes a network too.
 """
 
-from ._halveron import Error
+from ._halveron import Error, program_version as _program_version, revision as _revision
 from ._deck import Card, CheckWarning, Deck, DeckError, Finding, RoundedWarning
 from ._result import Message, MinimumDo, Result, quantities, sensitivity_codes
 from ._network import Network, NetworkMinimumDo, NetworkResult
@@ -49,3 +49,7 @@ __all__ = [
     "sensitivity",
     "sensitivity_codes",
 ]
+
+#: The program's version ("1.15" of "HALVERON Version 1.15"), as `halveron --version` prints it.
+__version__ = _program_version.rsplit(" ", 1)[-1]
+

@@ -4,7 +4,9 @@
 
 #include "bindings.h"
 #include "text.h"
+#include "cli/command_line.h"
 #include "fit/solver_backend.h"
+#include "halveron_revision.h"
 
 namespace halveron::python {
 
@@ -38,6 +40,10 @@ PYBIND11_MODULE(_halveron, m) {
   m.doc() = "The HALVERON engine: decks, runs on threads without the interpreter lock, measured data.";
   py::exception<ErrorTag> error(m, "Error", PyExc_Exception);
   error_class = error.inc_ref().ptr();
+  // The program's version line and the source revision, as `halveron --version` and the run
+  // records give them.
+  m.attr("program_version") = halveron::cli::kVersion;
+  m.attr("revision") = HALVERON_REVISION;
   // The package links the solver library: a calibration fits with it.
   halveron::engine::use_fit_backend(&halveron::fit::solver_backend());
   bind_results(m);

@@ -1,5 +1,6 @@
 """A run through Python gives the very profiles the command line writes to its plot files."""
 
+import re
 import subprocess
 
 import numpy as np
@@ -43,3 +44,9 @@ def test_base_and_sensitivity_runs_match_the_plot_files_bit_for_bit(binary, exam
         expected = np.vstack([np.frombuffer(r, "<f4") for r in sens[2 + 41 * k : 42 + 41 * k]])
         got = deck.run({code: value}).records[1:]
         assert got.tobytes() == expected.astype("<f4").tobytes(), code
+
+
+def test_the_version_is_the_programs(binary):
+    printed = subprocess.run([binary, "--version"], capture_output=True, text=True, check=True).stdout.strip()
+    assert printed.endswith(" " + halveron.__version__)
+    assert re.fullmatch(r"\d+(\.\d+)+", halveron.__version__)
