@@ -241,8 +241,7 @@ void add_uncertain_row(QTableWidget& table, const engine::UncertainParameter& p)
 }  // namespace
 
 UncertaintyDialog::UncertaintyDialog(const AnalysisContext& context, QWidget* parent)
-    : AnalysisDialog(context, parent), ui_(std::make_unique<Ui::UncertaintyDialog>()) {
-  ui_->setupUi(this);
+    : FormDialog(context, parent) {
   prepare_table(*ui_->parameters);
   connect(ui_->add_row, &QPushButton::clicked, this, [this] {
     engine::UncertainParameter p;
@@ -340,8 +339,7 @@ bool UncertaintyDialog::finish(std::string& message) {
 // --- calibration ----------------------------------------------------------------------------
 
 CalibrationDialog::CalibrationDialog(const AnalysisContext& context, QWidget* parent)
-    : AnalysisDialog(context, parent), ui_(std::make_unique<Ui::CalibrationDialog>()) {
-  ui_->setupUi(this);
+    : FormDialog(context, parent) {
   prepare_table(*ui_->parameters);
   connect(ui_->add_row, &QPushButton::clicked, this, [this] {
     engine::FitParameter p;
@@ -474,8 +472,7 @@ std::vector<std::string> load_labels(const std::string& deck_text) {
 }
 
 AllocationDialog::AllocationDialog(const AnalysisContext& context, QWidget* parent)
-    : AnalysisDialog(context, parent), ui_(std::make_unique<Ui::AllocationDialog>()) {
-  ui_->setupUi(this);
+    : FormDialog(context, parent) {
   std::string error;
   if (const auto deck = engine::Deck::read(context_.deck, error)) {
     for (const std::string& label : load_labels(deck->text())) {

@@ -77,21 +77,39 @@ class AnalysisDialog : public QDialog {
   std::size_t warnings_ = 0;  // of the checker, on the inputs of the last run
 };
 
+// The part of an analysis dialog that only its types tell apart: its generated form, the
+// fields of the run under way and the result of the last run. Each dialog derives from it and
+// adds what its analysis does (prepare, finish, store_fields and its form's fields).
+template <class Form, class Fields, class Result>
+class FormDialog : public AnalysisDialog {
+ public:
+  Form& ui() { return *ui_; }
+  std::shared_ptr<const Result> result() const { return result_; }
+
+ protected:
+  FormDialog(const AnalysisContext& context, QWidget* parent)
+      : AnalysisDialog(context, parent), ui_(std::make_unique<Form>()) {
+    ui_->setupUi(this);
+  }
+
+  std::unique_ptr<Form> ui_;
+  Fields running_;
+  std::shared_ptr<Result> result_;
+};
+
 // A table row's code box, offering the sensitivity codes.
 void set_code_row(QTableWidget& table, int row, const std::string& code, const std::vector<std::string>& values);
 
-class UncertaintyDialog : public AnalysisDialog {
+class UncertaintyDialog : public FormDialog<Ui::UncertaintyDialog, UncertaintyForm, engine::UncertaintyResult> {
   Q_OBJECT
  public:
   UncertaintyDialog(const AnalysisContext& context, QWidget* parent = nullptr);
   ~UncertaintyDialog() override;
-  Ui::UncertaintyDialog& ui() { return *ui_; }
 
   void set_form(const UncertaintyForm& form);
   // The fields as a form; false, with the reasons, when a row or field is wrong.
   bool form(UncertaintyForm& form, std::vector<std::string>& errors) const;
 
-  std::shared_ptr<const engine::UncertaintyResult> result() const { return result_; }
   std::shared_ptr<const graphics::MeasuredData> measured() const { return obs_; }
 
  protected:
@@ -100,23 +118,18 @@ class UncertaintyDialog : public AnalysisDialog {
   void store_fields(AnalysisSettings& settings) const override;
 
  private:
-  std::unique_ptr<Ui::UncertaintyDialog> ui_;
-  UncertaintyForm running_;
-  std::shared_ptr<engine::UncertaintyResult> result_;
   std::shared_ptr<graphics::MeasuredData> obs_;
 };
 
-class CalibrationDialog : public AnalysisDialog {
+class CalibrationDialog : public FormDialog<Ui::CalibrationDialog, CalibrationForm, engine::CalibrationResult> {
   Q_OBJECT
  public:
   CalibrationDialog(const AnalysisContext& context, QWidget* parent = nullptr);
   ~CalibrationDialog() override;
-  Ui::CalibrationDialog& ui() { return *ui_; }
 
   void set_form(const CalibrationForm& form);
   bool form(CalibrationForm& form, std::vector<std::string>& errors) const;
 
-  std::shared_ptr<const engine::CalibrationResult> result() const { return result_; }
   std::shared_ptr<const graphics::MeasuredData> measured() const { return obs_; }
 
  protected:
@@ -125,25 +138,20 @@ class CalibrationDialog : public AnalysisDialog {
   void store_fields(AnalysisSettings& settings) const override;
 
  private:
-  std::unique_ptr<Ui::CalibrationDialog> ui_;
-  CalibrationForm running_;
   std::shared_ptr<const engine::Deck> deck_;
   std::string deck_text_;
-  std::shared_ptr<engine::CalibrationResult> result_;
   std::shared_ptr<graphics::MeasuredData> obs_;
 };
 
-class AllocationDialog : public AnalysisDialog {
+class AllocationDialog : public FormDialog<Ui::AllocationDialog, AllocationForm, engine::AllocationResult> {
   Q_OBJECT
  public:
   AllocationDialog(const AnalysisContext& context, QWidget* parent = nullptr);
   ~AllocationDialog() override;
-  Ui::AllocationDialog& ui() { return *ui_; }
 
   void set_form(const AllocationForm& form);
   bool form(AllocationForm& form, std::vector<std::string>& errors) const;
 
-  std::shared_ptr<const engine::AllocationResult> result() const { return result_; }
   const engine::AllocationRequest& request() const { return running_.request; }
 
  protected:
@@ -152,9 +160,6 @@ class AllocationDialog : public AnalysisDialog {
   void store_fields(AnalysisSettings& settings) const override;
 
  private:
-  std::unique_ptr<Ui::AllocationDialog> ui_;
-  AllocationForm running_;
-  std::shared_ptr<engine::AllocationResult> result_;
 };
 
 // The labels of the deck's wasteload cards, each once, in deck order.

@@ -71,8 +71,7 @@ void load(const AnalysisSettings& s, GlobalSensitivityForm& form) {
 }
 
 GlobalSensitivityDialog::GlobalSensitivityDialog(const AnalysisContext& context, QWidget* parent)
-    : AnalysisDialog(context, parent), ui_(std::make_unique<Ui::GlobalSensitivityDialog>()) {
-  ui_->setupUi(this);
+    : FormDialog(context, parent) {
   wire();
   GlobalSensitivityForm initial;
   // The distributions file beside the deck, of the deck's name with .unc, as the example has it.

@@ -26,16 +26,14 @@ struct GlobalSensitivityForm {
 void store(const GlobalSensitivityForm& form, AnalysisSettings& s);
 void load(const AnalysisSettings& s, GlobalSensitivityForm& form);
 
-class GlobalSensitivityDialog : public AnalysisDialog {
+class GlobalSensitivityDialog : public FormDialog<Ui::GlobalSensitivityDialog, GlobalSensitivityForm, engine::SensitivityResult> {
   Q_OBJECT
  public:
   GlobalSensitivityDialog(const AnalysisContext& context, QWidget* parent = nullptr);
   ~GlobalSensitivityDialog() override;
-  Ui::GlobalSensitivityDialog& ui() { return *ui_; }
 
   void set_form(const GlobalSensitivityForm& form);
   GlobalSensitivityForm form() const;
-  std::shared_ptr<const engine::SensitivityResult> result() const { return result_; }
 
  protected:
   std::function<void(const engine::Progress&)> prepare(std::string& error) override;
@@ -43,9 +41,6 @@ class GlobalSensitivityDialog : public AnalysisDialog {
   void store_fields(AnalysisSettings& settings) const override;
 
  private:
-  std::unique_ptr<Ui::GlobalSensitivityDialog> ui_;
-  GlobalSensitivityForm running_;
-  std::shared_ptr<engine::SensitivityResult> result_;
 };
 
 // The chart of the indices (bars, scatter or areas along the river) and, under it, the
