@@ -92,7 +92,7 @@ int plot_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
   }
   engine::Preferences prefs;
   engine::FileNames names;
-  if (!prepare(setup, "plot", prefs, names, err)) return 2;
+  if (const int failed = prepare(setup, "plot", prefs, names, err); failed != 0) return failed;
   if (request.sens_set_given && !prefs.sensflag) {
     err << "halveron plot: --sens-set needs the sensitivity analysis on (--set sensflag=T)\n";
     return 2;

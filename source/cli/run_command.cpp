@@ -44,7 +44,7 @@ int run_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
   }
   engine::Preferences prefs;
   engine::FileNames names;
-  if (!prepare(setup, "run", prefs, names, err)) return 2;
+  if (const int failed = prepare(setup, "run", prefs, names, err); failed != 0) return failed;
   if (engine::is_network_path(setup.deck)) return run_network_command(setup, prefs, profiles, out, err);
   StreamSink window(out);
   engine::ExecutionRequest rq = command_line_request(prefs, names, setup, window);

@@ -33,20 +33,20 @@ std::string current_folder() {
   return std::filesystem::current_path(ec).string();
 }
 
-bool prepare(const RunSetup& setup, const char* command, engine::Preferences& prefs, engine::FileNames& names,
-             std::ostream& err) {
+int prepare(const RunSetup& setup, const char* command, engine::Preferences& prefs, engine::FileNames& names,
+            std::ostream& err) {
   // Every path given on the command line is relative to where the command was started.
   const std::string ini = engine::absolute_path(setup.ini.empty() ? kIniName : setup.ini, current_folder());
   if (!setup.ini.empty() && !engine::file_exists(ini)) {
     err << "halveron " << command << ": cannot read the preferences file " << ini << '\n';
-    return false;
+    return 1;
   }
   prefs = engine::read_preferences(ini, false);
   std::string error;
   for (const std::string& o : setup.overrides) {
     if (!engine::apply_override(prefs, o, error)) {
       err << "halveron " << command << ": " << error << '\n';
-      return false;
+      return 2;
     }
   }
   names = engine::FileNames{};
@@ -55,7 +55,7 @@ bool prepare(const RunSetup& setup, const char* command, engine::Preferences& pr
     names.datafile = setup.deck;
     engine::derive_file_names(names, names.curdir);
   }
-  return true;
+  return 0;
 }
 
 engine::ExecutionRequest command_line_request(const engine::Preferences& prefs, const engine::FileNames& names,

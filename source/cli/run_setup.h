@@ -34,10 +34,10 @@ bool take_run_options(const Arguments& args, RunSetup& setup, std::string& error
 std::string current_folder();
 
 // The preferences (defaults, then the INI file of the start directory or --ini FILE, then the
-// overrides) and the deck's names. False, with "halveron COMMAND: ..." on `err`, when the
-// preferences cannot be had.
-bool prepare(const RunSetup& setup, const char* command, engine::Preferences& prefs, engine::FileNames& names,
-             std::ostream& err);
+// overrides) and the deck's names. 0, or with "halveron COMMAND: ..." on `err` the exit
+// status: 1 when the --ini file cannot be read, 2 for an override that is wrong.
+int prepare(const RunSetup& setup, const char* command, engine::Preferences& prefs, engine::FileNames& names,
+            std::ostream& err);
 
 // The request of an execution from the command line: lines to `window`, the fixed clock if set.
 engine::ExecutionRequest command_line_request(const engine::Preferences& prefs, const engine::FileNames& names,

@@ -123,7 +123,7 @@ TEST_F(RunCommand, BadArgumentsRunNothing) {
       {"work/cobb_river.dat --set sensflag=yes", 2, "bad value 'yes' for sensflag"},
       {"work/cobb_river.dat --set", 2, "--set needs a value"},
       {"work/cobb_river.dat --frobnicate", 2, "unknown option '--frobnicate'"},
-      {"work/cobb_river.dat --ini missing.ini", 2, "cannot read the preferences file"},
+      {"work/cobb_river.dat --ini missing.ini", 1, "cannot read the preferences file"},
       {"work/cobb_river.dat --set meascolr=purple", 2, "(expected one of: black, bright blue, bright cyan,"},
       {"work/cobb_river.dat --profiles nowhere/p.csv", 2, "the folder "},
       {"work/cobb_river.dat --profiles work", 2, "/work is a directory: give the name of a file"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -129,12 +130,13 @@ TEST(CommandLine, ValuesOutOfRangeAreRefusedWithTheRange) {
   }
 }
 
-// An input that cannot be read ends check and every analysis alike: status 1, like a deck that
+// An input that cannot be read ends every command alike: status 1, like a deck that
 // does not exist, never 2, which is kept for the command line itself.
 TEST(CommandLine, AnInputThatCannotBeReadIsStatusOne) {
   const std::string deck = std::string(HALVERON_SOURCE_DIR) + "/examples/cobb_river.dat";
   const std::string spec = std::string(HALVERON_SOURCE_DIR) + "/examples/cobb_river.unc";
   const std::string none = "/nonexistent-halveron-input/none";
+  const std::string image = (std::filesystem::temp_directory_path() / "halveron-unwritten.png").string();
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"check", none + ".dat"}, "cannot read the deck"},
       {{"check", deck, "--obs", none + ".ovl"}, "cannot read the measured-data file"},
@@ -146,6 +148,10 @@ TEST(CommandLine, AnInputThatCannotBeReadIsStatusOne) {
       {{"uncertainty", deck, "--spec", none + ".unc"}, "cannot read the parameter distributions file"},
       {{"sensitivity", none + ".dat", "--spec", spec, "--method", "morris"}, "DOES NOT EXIST"},
       {{"sensitivity", deck, "--spec", none + ".unc", "--method", "morris"}, "cannot read the parameter distributions file"},
+      {{"run", deck, "--ini", none + ".ini"}, "cannot read the preferences file"},
+      {{"run", none + ".net"}, "cannot read the network file"},
+      {{"plot", none + ".net", "--reach", "COBB", "--out", image}, "cannot read the network file"},
+      {{"check", none + ".net"}, "cannot read the network file"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(args[0] + " " + args.back());

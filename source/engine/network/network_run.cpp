@@ -124,7 +124,7 @@ void NetworkExecution::emit_ready() {
 NetworkRunResult NetworkExecution::run() {
   std::string error;
   if (!Network::load(rq_.network_path, out_.network, out_.findings, error)) {
-    out_.status = error.empty() ? AnalysisStatus::input_errors : AnalysisStatus::bad_request;
+    out_.status = AnalysisStatus::input_errors;  // a file that cannot be read, or the checker's errors
     out_.message = error.empty() ? std::to_string(count(out_.findings, Severity::error)) +
                                        " errors in the network file and its decks: nothing was run"
                                  : error;
