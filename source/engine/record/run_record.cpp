@@ -28,11 +28,16 @@ std::string hex(const unsigned char* data, unsigned size) {
   return text;
 }
 
+// In one read of the file's size: a record hashes every output, a report of megabytes among them.
 bool read_bytes(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes.resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  in.read(bytes.data(), size);
+  return in.gcount() == size;
 }
 
 json file_json(const RecordedFile& f) { return json{{"path", f.path}, {"size", f.size}, {"sha256", f.sha256}}; }
