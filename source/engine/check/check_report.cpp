@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/files/files.h"
 #include "engine/check/check_passes.h"
 #include "records/record.h"
 #include "engine/check/deck_check.h"
@@ -69,17 +70,6 @@ std::string measured_data_path(const std::string& deck_path, const std::string& 
 
 namespace {
 
-bool read_file(const std::string& path, std::string& text) {
-  std::error_code code;
-  if (!fs::is_regular_file(path, code)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return !in.bad();
-}
-
 // The deck's path without its extension (from the last point of the file name) plus ".sen".
 std::string sensitivity_name(const std::string& deck) {
   const fs::path path(deck);
@@ -110,7 +100,7 @@ bool check_files(const CheckFiles& files, std::vector<Finding>& findings, std::s
   input.deck.name = files.deck;
   if (files.deck_text) {
     input.deck.text = *files.deck_text;
-  } else if (!read_file(files.deck, input.deck.text)) {
+  } else if (!read_whole_file(files.deck, input.deck.text)) {
     error = "cannot read the deck " + files.deck;
     return false;
   }
@@ -128,7 +118,7 @@ bool check_files(const CheckFiles& files, std::vector<Finding>& findings, std::s
   }
   if (!measured.empty() && !named_missing) {
     input.measured = CheckedText{measured, ""};
-    if (!read_file(measured, input.measured->text)) {
+    if (!read_whole_file(measured, input.measured->text)) {
       error = "cannot read the measured-data file " + measured;
       return false;
     }
@@ -141,7 +131,7 @@ bool check_files(const CheckFiles& files, std::vector<Finding>& findings, std::s
   }
   if (!sensitivity.empty()) {
     input.sensitivity = CheckedText{sensitivity, ""};
-    if (!read_file(sensitivity, input.sensitivity->text)) {
+    if (!read_whole_file(sensitivity, input.sensitivity->text)) {
       error = "cannot read the sensitivity parameter file " + sensitivity;
       return false;
     }

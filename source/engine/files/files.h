@@ -19,6 +19,8 @@ namespace halveron::engine {
 // empty when `path` is relative and `base` is not absolute. No trailing '/' except for "/".
 std::string absolute_path(const std::string& path, const std::string& base);
 bool is_regular_file(const std::string& path);
+// The whole of a regular file (never a directory, pipe or device); false when it cannot be read.
+bool read_whole_file(const std::string& path, std::string& text);
 bool file_exists(const std::string& path);           // a file or directory of that name exists
 bool same_file(const std::string& a, const std::string& b);  // both name one existing file
 // The folder of `path` ("/" for a file in the root), or `path` itself without a trailing '/'.

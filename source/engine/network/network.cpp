@@ -20,17 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool read_whole(const std::string& path, std::string& text) {
-  std::error_code code;
-  if (!fs::is_regular_file(path, code)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return !in.bad();
-}
-
 std::string number_text(float value) {
   std::ostringstream s;
   s << value;
@@ -180,7 +169,7 @@ void Loader::read_decks() {
       continue;
     }
     std::string text;
-    if (!read_whole(d.deck_path, text)) continue;
+    if (!read_whole_file(d.deck_path, text)) continue;
     d.cards = DeckCards::parse(text);
     d.deck_read = true;
     d.geometry = geometry_of(d.cards);
@@ -403,7 +392,7 @@ bool Loader::load(std::string_view text, std::vector<NetworkReach>& reaches, std
 
 bool Network::load(const std::string& path, Network& out, std::vector<Finding>& findings, std::string& error) {
   std::string text;
-  if (!read_whole(path, text)) {
+  if (!read_whole_file(path, text)) {
     error = "cannot read the network file " + path;
     return false;
   }
@@ -472,7 +461,7 @@ bool changes_by_reach(const Network& network, const std::vector<ParameterChange>
 bool check_network(const std::string& path, std::vector<Finding>& findings, std::string& error) {
   Network ignored;
   std::string text;
-  if (!read_whole(path, text)) {
+  if (!read_whole_file(path, text)) {
     error = "cannot read the network file " + path;
     return false;
   }

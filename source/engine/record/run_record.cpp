@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/files/files.h"
 #include "engine/files/new_file.h"
 
 namespace halveron::engine {
@@ -26,18 +27,6 @@ std::string hex(const unsigned char* data, unsigned size) {
     text += kDigits[data[k] & 15];
   }
   return text;
-}
-
-// In one read of the file's size: a record hashes every output, a report of megabytes among them.
-bool read_bytes(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  bytes.resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  in.read(bytes.data(), size);
-  return in.gcount() == size;
 }
 
 json file_json(const RecordedFile& f) { return json{{"path", f.path}, {"size", f.size}, {"sha256", f.sha256}}; }
@@ -92,7 +81,7 @@ std::string sha256_hex(std::string_view bytes) {
 
 bool describe_file(const std::string& path, RecordedFile& file, std::string& error) {
   std::string bytes;
-  if (!read_bytes(path, bytes)) {
+  if (!read_whole_file(path, bytes)) {
     error = "cannot read " + path;
     return false;
   }
@@ -158,7 +147,7 @@ bool read_run_record(std::string_view text, RunRecord& record, std::string& erro
 
 bool read_run_record_file(const std::string& path, RunRecord& record, std::string& error) {
   std::string bytes;
-  if (!read_bytes(path, bytes)) {
+  if (!read_whole_file(path, bytes)) {
     error = "cannot read " + path;
     return false;
   }
@@ -173,7 +162,7 @@ bool may_hold_run_record(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return true;
   std::string bytes;
-  if (!std::filesystem::is_regular_file(path, ec) || !read_bytes(path, bytes)) return false;
+  if (!read_whole_file(path, bytes)) return false;
   const json o = json::parse(bytes, nullptr, false);
   return o.is_object() && o.contains("format") && o["format"].is_string() &&
          o["format"].get<std::string>().starts_with("halveron-run-record-");
