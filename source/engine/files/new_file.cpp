@@ -50,19 +50,26 @@ bool move_into_place(const fs::path& from, const fs::path& to, bool replace, std
   return !ec;
 }
 
+// The scratch file a new `path` is written into; empty, with the reason, when `path` exists and
+// may not be replaced or no scratch file can be made beside it.
+fs::path scratch_for(const fs::path& path, bool replace, std::string& error) {
+  std::error_code ec;
+  if (!replace && fs::exists(fs::symlink_status(path, ec))) {
+    error = path.string() + " already exists";
+    return {};
+  }
+  return temporary_beside(path, error);
+}
+
 }  // namespace
 
 bool place_new_file(const fs::path& path, bool replace,
                     const std::function<bool(const fs::path& temporary, std::string& error)>& write,
                     std::string& error) {
-  std::error_code ec;
-  if (!replace && fs::exists(fs::symlink_status(path, ec))) {
-    error = path.string() + " already exists";
-    return false;
-  }
-  const fs::path temporary = temporary_beside(path, error);
+  const fs::path temporary = scratch_for(path, replace, error);
   if (temporary.empty()) return false;
   const bool ok = write(temporary, error) && move_into_place(temporary, path, replace, error);
+  std::error_code ec;
   fs::remove(temporary, ec);
   return ok;
 }
@@ -127,12 +134,7 @@ OutputFiles::~OutputFiles() {
 bool OutputFiles::add(const fs::path& path, bool replace,
                       const std::function<bool(const fs::path& temporary, std::string& error)>& write,
                       std::string& error) {
-  std::error_code ec;
-  if (!replace && fs::exists(fs::symlink_status(path, ec))) {
-    error = path.string() + " already exists";
-    return false;
-  }
-  const fs::path temporary = temporary_beside(path, error);
+  const fs::path temporary = scratch_for(path, replace, error);
   if (temporary.empty()) return false;
   staged_.push_back({temporary, path, replace});  // removed with the rest if the write fails
   if (write(temporary, error)) return true;
