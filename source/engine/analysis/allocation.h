@@ -41,8 +41,8 @@ struct AllocationRequest {
   // Set: the standard may be missed with at most the criterion's probability under its
   // parameter distributions (rule equal only), instead of never with the deck's rates.
   std::optional<ProbabilityCriterion> probability;
-  // on_progress(model runs made, 0: their number is not known), or with a probability
-  // (samples searched, samples in all); cancel stops the searches
+  // on_progress(model runs made, 0: their number is not known), or with a probability by
+  // samples (samples searched, samples in all); cancel stops the searches
   Progress progress;
 };
 

@@ -150,12 +150,12 @@ FirstOrder first_order_at(const ProbabilityCriterion& c, const ProbabilityTrials
     mean[k] = parameter_mean(parameters[k]);
     sd[k] = parameter_sd(parameters[k]);
   }
-  std::vector<double> margins(1 + 2 * np);
+  std::vector<double> margins(1 + 2 * np, kFailedMargin);
   parallel_for(margins.size(), t.jobs, [&](std::size_t r) {
     std::vector<double> row = mean;
     if (r > 0) row[(r - 1) / 2] += (r % 2 == 1 ? 1.0 : -1.0) * sd[(r - 1) / 2];
     margins[r] = t.margin(sample_options(c.distributions, row), factor);
-  });
+  }, t.progress.cancel);
   FirstOrder f;
   f.mean = margins[0];
   f.derivatives.assign(np, 0.0);
@@ -182,7 +182,10 @@ ProbabilitySearch first_order(const ProbabilityCriterion& c, const ProbabilityTr
   std::map<double, FirstOrder> at;
   const auto evaluate = [&](double f) -> const FirstOrder& {
     auto found = at.find(f);
-    return found != at.end() ? found->second : at.emplace(f, first_order_at(c, t, f)).first->second;
+    if (found != at.end()) return found->second;
+    const FirstOrder& made = at.emplace(f, first_order_at(c, t, f)).first->second;
+    if (t.progress.on_progress) t.progress.on_progress(at.size() * (1 + 2 * c.distributions.parameters.size()), 0);
+    return made;
   };
   const auto g = [&](double f) { return evaluate(f).margin(z); };
   ProbabilitySearch s;
