@@ -153,7 +153,7 @@ class CalibrationResult(AnalysisResult):
         deck computes). Notes of codes without cards and of rounded values come as warnings."""
         text = self._values["calibrated_deck"]
         if text is None:
-            raise _halveron.Error("\n".join(self._values["calibrated_notes"]) or "the fit did not end")
+            raise _halveron.Error(self._values["calibrated_error"])
         for note in self._values["calibrated_notes"]:
             warnings.warn(note, UserWarning, 2)
         return Deck.from_text(text, self._values["path"])

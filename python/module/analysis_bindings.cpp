@@ -223,13 +223,11 @@ py::dict calibration_dict(const engine::Deck& deck, const std::string& obs, cons
   out["stopped"] = to_str(r.stopped);
   std::string text, error;
   std::vector<std::string> notes;
-  if (r.ok() && engine::calibrated_deck(deck, r, std::filesystem::path(obs).filename().string(), text, notes, error)) {
-    out["calibrated_deck"] = to_str(text);
-    out["calibrated_notes"] = str_list(notes);
-  } else {
-    out["calibrated_deck"] = py::none();
-    out["calibrated_notes"] = str_list({error});
-  }
+  const bool written = r.ok() && engine::calibrated_deck(deck, r, std::filesystem::path(obs).filename().string(), text,
+                                                         notes, error);
+  out["calibrated_deck"] = written ? py::object(to_str(text)) : py::none();
+  out["calibrated_notes"] = str_list(notes);
+  out["calibrated_error"] = to_str(r.ok() ? error : "no fit was made: " + r.message);
   out["path"] = deck.path();
   out["before"] = run_of(r.before);
   out["after"] = run_of(r.after);

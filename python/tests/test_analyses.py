@@ -45,6 +45,13 @@ def test_calibration_tables_and_deck_are_the_command_lines(binary, river):
     assert "Fitted parameters" in fit.report
 
 
+def test_a_fitted_change_the_cards_cannot_hold_is_refused_as_a_deck(deck):
+    fit = halveron.calibrate(deck, fit="REAER", obs=EXAMPLES / "cobb_river_survey.ovl")
+    assert fit.ok
+    with pytest.raises(halveron.Error, match="cannot hold the change of REAER"):
+        fit.calibrated_deck()
+
+
 @pytest.mark.parametrize("words, kwargs", [
     (["--load", "LOAD@21,LOAD@8", "--mos", "10"], {"loads": "LOAD@21,LOAD@8", "mos": 10}),
     (["--load", "LOAD@21", "--load", "LOAD@8", "--rule", "each", "--standard", "4.5"],
