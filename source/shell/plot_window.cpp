@@ -1,6 +1,7 @@
 #include "shell/plot_window.h"
 
 #include <QBuffer>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QEventLoop>
@@ -19,6 +20,7 @@
 #include "engine/files/files.h"
 #include "graphics/image_output.h"
 #include "shell/plot_export.h"
+#include "shell/plot_toolbar.h"
 #include "platform/painter_surface.h"
 #include "shell/desktop_main_window.h"
 #include "shell/written_files.h"
@@ -51,34 +53,63 @@ const QuantityButton* quantity(int id) {
 
 }  // namespace
 
+namespace {
+
+// The controls of the bar's resource from `first` to `last` (by their x), placed as the
+// resource places them, relative to the first one.
+std::vector<PlotToolbar::Item> group_of(QWidget& bar, int first_x, int last_x) {
+  std::vector<PlotToolbar::Item> items;
+  for (QPushButton* b : bar.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+    const QRect r = b->geometry();
+    if (r.x() >= first_x && r.x() <= last_x) items.push_back({b, r.translated(-first_x, 0)});
+  }
+  std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+    return a.place.y() != b.place.y() ? a.place.y() < b.place.y() : a.place.x() < b.place.x();
+  });
+  return items;
+}
+
+}  // namespace
+
 PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QWidget* parent)
     : QWidget(parent), desktop_(desktop), source_(std::move(source)), bar_(std::make_unique<Ui::ButtonBar>()),
-      bar_widget_(new QWidget(this)) {
-  bar_->setupUi(bar_widget_);
-  bar_widget_->setFixedSize(bar_widget_->size());
-  bar_widget_->move(0, 0);
-  for (QPushButton* b : bar_widget_->findChildren<QPushButton*>()) {
+      toolbar_(new PlotToolbar(this)) {
+  QWidget resource;
+  bar_->setupUi(&resource);
+  toolbar_->setFont(resource.font());
+  const int bar_height = resource.height();
+  for (QPushButton* b : resource.findChildren<QPushButton*>()) {
     const int id = b->objectName().mid(2).toInt();
     connect(b, &QPushButton::clicked, this, [this, id] { press_button(id); });
   }
-  setAutoFillBackground(true);
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, Qt::white);
-  setPalette(colours);
-  make_table();
-  export_ = new QPushButton(QStringLiteral("Export..."), this);
+  // The tools first, Export beside Capture, then the quantities, the sensitivity sets and a
+  // network's graphs.
+  std::vector<PlotToolbar::Item> tools = group_of(resource, 0, 128);
+  export_ = new QPushButton(QStringLiteral("Export..."));
   export_->setObjectName(QStringLiteral("export"));
-  export_->move(bar_widget_->width() + 4, 2);
+  export_->setFont(resource.font());
+  export_->setAutoDefault(false);
+  tools.push_back({export_, QRect(133, 0, export_->sizeHint().width(), bar_height)});
   connect(export_, &QPushButton::clicked, this, &PlotWindow::export_chosen);
-  int left = bar_widget_->width() + export_->sizeHint().width() + 12;
+  toolbar_->add_group(tools);
+  std::vector<PlotToolbar::Item> quantities = group_of(resource, 133, 749);
+  records_ = new QButtonGroup(this);
+  records_->setExclusive(true);
+  for (const PlotToolbar::Item& item : quantities) {
+    auto* b = static_cast<QPushButton*>(item.control);
+    b->setCheckable(true);
+    records_->addButton(b);
+  }
+  toolbar_->add_group(quantities);
+  toolbar_->add_group(group_of(resource, 750, 900));
   if (!source_.views.empty()) {
-    views_ = new QComboBox(this);
+    views_ = new QComboBox;
     views_->setObjectName(QStringLiteral("views"));
+    views_->setToolTip(QStringLiteral("Graph"));
     for (const std::string& v : source_.views) views_->addItem(QString::fromStdString(v));
     views_->setCurrentIndex(source_.view);
-    views_->move(left, 2);
-    views_->resize(views_->sizeHint());
-    left += views_->sizeHint().width() + 8;
+    const QSize size = views_->sizeHint();
+    toolbar_->add_group({{views_, QRect(0, (bar_height - size.height()) / 2, size.width(), size.height())}});
     connect(views_, &QComboBox::currentIndexChanged, this, [this](int view) {
       if (view < 0 || !source_.select_view) return;
       source_.modelled = source_.select_view(view);
@@ -87,15 +118,25 @@ PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QW
       redraw();
     });
   }
+  toolbar_->setGeometry(0, 0, width(), bar_height);
+  toolbar_->setStyleSheet(QStringLiteral("QPushButton:checked { font-weight: bold; background: #c8dcf0; }"));
+  setAutoFillBackground(true);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, Qt::white);
+  setPalette(colours);
+  make_table();
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("readout"));
-  status_->move(left, 0);
-  status_->resize(400, bar_widget_->height());
-  status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   status_->setWordWrap(true);
+  status_->setFrameShape(QFrame::Panel);
+  status_->setFrameShadow(QFrame::Sunken);
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  status_->setMouseTracking(true);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);  // Escape reaches the window
   enable_quantity_buttons();
+  show_record_chosen();
 }
 
 bool PlotWindow::export_graph(const std::string& path, int width, int height, std::string& error) const {
@@ -145,7 +186,7 @@ bool PlotWindow::may_replace(const std::string& path) {
 
 void PlotWindow::say(const std::string& line) {
   if (source_.message) source_.message(line);
-  status_->setText(QString::fromStdString(line).trimmed());
+  show_status(QString::fromStdString(line).trimmed());
 }
 
 void PlotWindow::make_table() {
@@ -166,7 +207,7 @@ void PlotWindow::make_table() {
 PlotWindow::~PlotWindow() = default;
 
 QPushButton* PlotWindow::button(int id) const {
-  return bar_widget_->findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
+  return toolbar_->findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
 }
 
 // Enables the buttons by what the run solved and by the sensitivity sets.
@@ -181,9 +222,16 @@ void PlotWindow::enable_quantity_buttons() {
   }
 }
 
+// The button of the record shown stays pressed, so the bar says what the graph is.
+void PlotWindow::show_record_chosen() {
+  for (const QuantityButton& q : kQuantities)
+    if (q.record == plotpar_) button(q.id)->setChecked(true);
+}
+
 void PlotWindow::press_button(int id) {
   if (const QuantityButton* q = quantity(id)) {
     plotpar_ = q->record;
+    show_record_chosen();
     redraw();
   } else if (id == kPlusSen || id == kMinusSen) {
     senscurv_ = id == kPlusSen ? std::min(senscurv_ + 1, source_.sets) : std::max(senscurv_ - 1, 1);
@@ -214,11 +262,33 @@ void PlotWindow::capture() {
   else say(" ***** CANNOT WRITE FILE " + source_.capture_path);
 }
 
-// The graph takes the window below the bar, so the bar never hides its header.
+// The graph takes the window between the bar and the status line (and the table), so
+// neither hides a part of it.
 QRect PlotWindow::graph_area() const {
-  const int top = bar_widget_->height();
-  const int below = table_ != nullptr ? table_height() : 0;
+  const int top = toolbar_->height();
+  const int below = (table_ != nullptr ? table_height() : 0) + status_height();
   return QRect(0, top, std::max(width(), 1), std::max(height() - top - below, 1));
+}
+
+// Two lines of the read-out, or as many as its text needs at the window's width.
+int PlotWindow::status_height() const {
+  const int lines = 2 * status_->fontMetrics().lineSpacing() + 2 * status_->frameWidth() + 4;
+  return std::max(lines, status_->heightForWidth(std::max(width(), 1)));
+}
+
+void PlotWindow::place_status() {
+  const int h = status_height();
+  const int below = table_ != nullptr ? table_height() : 0;
+  status_->setGeometry(0, height() - below - h, width(), h);
+}
+
+void PlotWindow::show_status(const QString& text) {
+  const int before = status_height();
+  status_->setText(text);
+  if (status_height() != before) {  // a text of more lines than the line holds: the graph makes room
+    place_status();
+    redraw();
+  }
 }
 
 int PlotWindow::table_height() const {
@@ -254,7 +324,7 @@ QString PlotWindow::readout_at(QPoint at) {
     const double per_pixel = std::fabs(geometry_.km_of(p.x() + 1) - km);
     text = QString::fromStdString(source_.readout(plotpar_, km, 6 * per_pixel));
   }
-  status_->setText(text);
+  show_status(text);
   setToolTip(text);
   return text;
 }
@@ -262,6 +332,7 @@ QString PlotWindow::readout_at(QPoint at) {
 QString PlotWindow::status_text() const { return status_->text(); }
 
 void PlotWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (drag_from_ && band_ != nullptr) band_->setGeometry(QRect(*drag_from_, event->position().toPoint()).normalized());
   readout_at(event->position().toPoint());
   QWidget::mouseMoveEvent(event);
 }
@@ -334,8 +405,9 @@ void PlotWindow::paintEvent(QPaintEvent*) {
 
 void PlotWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  status_->resize(std::max(width() - status_->x() - 4, 100), status_->height());
+  toolbar_->setGeometry(0, 0, width(), toolbar_->height());
   if (table_ != nullptr) table_->setGeometry(0, height() - table_height(), width(), table_height());
+  place_status();
   redraw();
 }
 

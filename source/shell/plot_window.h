@@ -1,6 +1,8 @@
 #pragma once
 // The plot window: one graph under a bar of 26 buttons that choose the quantity,
-// step through the sensitivity sets, print, capture "image.bmp" and leave.
+// step through the sensitivity sets, print, capture "image.bmp" and leave, with the hover
+// read-out in a status line below the graph. At any width every control is reachable: what
+// the bar cannot show is in its More menu.
 
 #include <QImage>
 #include <QWidget>
@@ -26,10 +28,12 @@ class QRubberBand;
 class QTableWidget;
 
 class QComboBox;
+class QButtonGroup;
 
 namespace halveron::shell {
 
 class FrameWindow;
+class PlotToolbar;
 
 // What the window draws from, and what decides which buttons it offers.
 struct PlotSource {
@@ -74,6 +78,7 @@ class PlotWindow : public QWidget {
   QPushButton* button(int id) const;  // by the control id of the bar
   const QImage& picture() const { return picture_; }
   QTableWidget* table() const { return table_; }
+  PlotToolbar* toolbar() const { return toolbar_; }
 
   // Called with the control id of every pressed button.
   void press_button(int id);
@@ -120,20 +125,25 @@ class PlotWindow : public QWidget {
   QRect graph_area() const;
   void make_table();
   int table_height() const;
+  int status_height() const;
+  void place_status();
+  void show_status(const QString& text);
+  void show_record_chosen();
 
   platform::DesktopServices& desktop_;
   PlotSource source_;
   std::unique_ptr<Ui::ButtonBar> bar_;
-  QWidget* bar_widget_;
+  PlotToolbar* toolbar_;
+  QButtonGroup* records_ = nullptr;  // the quantity buttons, the one shown pressed
   QTableWidget* table_ = nullptr;
   QPushButton* export_ = nullptr;
-  QComboBox* views_ = nullptr;  // a network's graphs, right of Export
-  QLabel* status_ = nullptr;  // the read-out, right of the bar
+  QComboBox* views_ = nullptr;  // a network's graphs, at the bar's end
+  QLabel* status_ = nullptr;  // the read-out and the window's messages, below the graph
   PlotGeometry geometry_;
   std::optional<std::pair<double, double>> zoom_;  // the reach shown, km
   std::optional<std::pair<double, double>> full_;  // the whole river, km, as last drawn
   std::optional<QPoint> drag_from_;
-  QRubberBand* band_ = nullptr;  // beside the bar, not in it: the bar keeps its controls  // the source's table, when it has one
+  QRubberBand* band_ = nullptr;  // the rectangle of a drag
   QImage picture_;
   int plotpar_ = 5;
   int senscurv_ = 1;
