@@ -91,6 +91,17 @@ PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QW
   export_->setAutoDefault(false);
   tools.push_back({export_, QRect(133, 0, export_->sizeHint().width(), bar_height)});
   connect(export_, &QPushButton::clicked, this, &PlotWindow::export_chosen);
+  fit_ = new QPushButton(QStringLiteral("Fit"));
+  fit_->setObjectName(QStringLiteral("fit"));
+  fit_->setFont(resource.font());
+  fit_->setAutoDefault(false);
+  fit_->setCheckable(true);
+  fit_->setChecked(fitted_);
+  fit_->setEnabled(static_cast<bool>(source_.draw_view));
+  fit_->setToolTip(QStringLiteral("The value axis fitted to the values shown; off: from zero, as printed"));
+  const int fit_width = fit_->fontMetrics().horizontalAdvance(fit_->text()) + 16;
+  tools.push_back({fit_, QRect(133 + export_->sizeHint().width() + 4, 0, fit_width, bar_height)});
+  connect(fit_, &QPushButton::toggled, this, &PlotWindow::set_fitted);
   toolbar_->add_group(tools);
   std::vector<PlotToolbar::Item> quantities = group_of(resource, 133, 749);
   records_ = new QButtonGroup(this);
@@ -114,6 +125,7 @@ PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QW
       if (view < 0 || !source_.select_view) return;
       source_.modelled = source_.select_view(view);
       zoom_.reset();
+      values_.reset();
       enable_quantity_buttons();
       redraw();
     });
@@ -146,8 +158,9 @@ bool PlotWindow::export_graph(const std::string& path, int width, int height, st
     return false;
   }
   const int record = plotpar_;
+  const GraphView shown = view();
   const auto draw = [&](graphics::DrawingSurface& s) {
-    if (zoom_ && source_.draw_reach) source_.draw_reach(s, record, zoom_->first, zoom_->second);
+    if (source_.draw_view) source_.draw_view(s, record, shown);
     else if (source_.draw) source_.draw(s, record);
   };
   // The image writer replaces the file only with a complete picture; the save dialog asked
@@ -300,12 +313,12 @@ void PlotWindow::redraw() {
   const QRect area = graph_area();
   picture_ = QImage(area.size(), QImage::Format_RGB32);
   picture_.fill(Qt::white);
-  if (source_.draw) {
+  if (source_.draw || source_.draw_view) {
     QPainter painter(&picture_);
     painter.setRenderHint(QPainter::Antialiasing, false);
     platform::PainterSurface surface(painter, picture_.width(), picture_.height());
     GeometryTap tap(surface);
-    if (zoom_ && source_.draw_reach) source_.draw_reach(tap, plotpar_, zoom_->first, zoom_->second);
+    if (source_.draw_view) source_.draw_view(tap, plotpar_, view());
     else source_.draw(tap, plotpar_);
     geometry_ = tap.geometry();
     if (!zoom_ && geometry_.valid) {
@@ -338,20 +351,49 @@ void PlotWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PlotWindow::zoom_to(double km_low, double km_high) {
-  if (!source_.draw_reach || !(std::fabs(km_high - km_low) > 0)) return;
+  if (!source_.draw_view || !(std::fabs(km_high - km_low) > 0)) return;
   zoom_ = std::make_pair(std::min(km_low, km_high), std::max(km_low, km_high));
+  values_.reset();
+  redraw();
+}
+
+void PlotWindow::zoom_to(double km_low, double km_high, double value_low, double value_high) {
+  if (!source_.draw_view || !(std::fabs(km_high - km_low) > 0) || !(std::fabs(value_high - value_low) > 0)) return;
+  zoom_ = std::make_pair(std::min(km_low, km_high), std::max(km_low, km_high));
+  values_ = std::make_pair(std::min(value_low, value_high), std::max(value_low, value_high));
   redraw();
 }
 
 void PlotWindow::zoom_out() {
-  if (!zoom_) return;
+  if (!zoomed()) return;
   zoom_.reset();
+  values_.reset();
   redraw();
+}
+
+void PlotWindow::set_fitted(bool fitted) {
+  fitted_ = fitted;
+  if (fit_->isChecked() != fitted) fit_->setChecked(fitted);
+  values_.reset();
+  redraw();
+}
+
+GraphView PlotWindow::view() const {
+  GraphView v;
+  v.km = zoom_;
+  if (values_) {
+    v.axis = graphics::ValueAxis::given;
+    v.low = static_cast<float>(values_->first);
+    v.high = static_cast<float>(values_->second);
+  } else {
+    v.axis = fitted_ ? graphics::ValueAxis::fitted : graphics::ValueAxis::from_zero;
+  }
+  return v;
 }
 
 void PlotWindow::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint() - graph_area().topLeft();
-  if (event->button() == Qt::LeftButton && source_.draw_reach && geometry_.inside_frame(p.x(), p.y())) {
+  if (event->button() == Qt::LeftButton && source_.draw_view && geometry_.inside_frame(p.x(), p.y())) {
     drag_from_ = event->position().toPoint();
     if (band_ == nullptr) band_ = new QRubberBand(QRubberBand::Rectangle, this);
     band_->setGeometry(QRect(*drag_from_, QSize()));
@@ -364,9 +406,15 @@ void PlotWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (drag_from_ && event->button() == Qt::LeftButton) {
     band_->hide();
     const QPoint origin = graph_area().topLeft();
-    const int x1 = drag_from_->x() - origin.x(), x2 = event->position().toPoint().x() - origin.x();
+    const QPoint from = *drag_from_ - origin, to = event->position().toPoint() - origin;
     drag_from_.reset();
-    if (std::abs(x2 - x1) >= 5) zoom_to(geometry_.km_of(x1), geometry_.km_of(x2));
+    if (std::abs(to.x() - from.x()) < 5) {
+      // a click, or a drag too narrow to be a reach: nothing to zoom to
+    } else if (std::abs(to.y() - from.y()) < 5) {
+      zoom_to(geometry_.km_of(from.x()), geometry_.km_of(to.x()));
+    } else {
+      zoom_to(geometry_.km_of(from.x()), geometry_.km_of(to.x()), geometry_.v_of(from.y()), geometry_.v_of(to.y()));
+    }
   }
   QWidget::mouseReleaseEvent(event);
 }
@@ -380,7 +428,7 @@ void PlotWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 // under it; a reach wider than the river is the whole river again.
 void PlotWindow::wheelEvent(QWheelEvent* event) {
   const QPoint p = event->position().toPoint() - graph_area().topLeft();
-  if (!source_.draw_reach || !geometry_.inside_frame(p.x(), p.y()) || event->angleDelta().y() == 0) return;
+  if (!source_.draw_view || !geometry_.inside_frame(p.x(), p.y()) || event->angleDelta().y() == 0) return;
   const double a = -geometry_.frame_u1, b = -geometry_.frame_u2;
   const double low = std::min(a, b), high = std::max(a, b), at = geometry_.km_of(p.x());
   const double factor = event->angleDelta().y() > 0 ? 0.8 : 1.25;

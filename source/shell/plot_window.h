@@ -18,6 +18,7 @@
 #include "platform/desktop_services.h"
 #include "graphics/drawing_surface.h"
 #include "shell/plot_readout.h"
+#include "shell/plot_zoom.h"
 
 namespace Ui {
 class ButtonBar;
@@ -48,9 +49,9 @@ struct PlotSource {
   std::string deck;  // the input deck, which neither Capture nor Export writes over
   bool sensflag = false;
   int sets = 0;  // the sensitivity sets of the analysis
-  // Draws record `plotpar` of the reach between two distances (km) as a graph of its own;
-  // none: the window does not zoom.
-  std::function<void(graphics::DrawingSurface&, int plotpar, double km_low, double km_high)> draw_reach;
+  // Draws record `plotpar` as `view` shows it (a reach as a graph of its own, a value axis
+  // fitted or dragged over); none: the window shows `draw`'s graph and does not zoom.
+  std::function<void(graphics::DrawingSurface&, int plotpar, const GraphView& view)> draw_view;
   // The hover read-out of record `plotpar` at `km`, a station counted within `tolerance_km`;
   // none: no read-out.
   std::function<std::string(int plotpar, double km, double tolerance_km)> readout;
@@ -94,12 +95,17 @@ class PlotWindow : public QWidget {
   const PlotGeometry& geometry() const { return geometry_; }  // of the graph below the bar
   QRect graph_rect() const { return graph_area(); }
 
-  // Zoom: to the reach between two distances; back to the whole river. A drag of the left
-  // button over the graph zooms to the reach it spans, the wheel zooms about the cursor, a
-  // double click or Escape returns to the whole river.
+  // Zoom: to the reach between two distances, and to the values between two; back to the
+  // whole river. A drag of the left button over the graph zooms to the reach and the values
+  // its rectangle spans (a flat one: the reach only), the wheel zooms about the cursor, a
+  // double click or Escape returns to the whole river. The Fit button fits the value axis of
+  // the graph shown to its values (on by default); off, it runs from zero as printed.
   void zoom_to(double km_low, double km_high);
+  void zoom_to(double km_low, double km_high, double value_low, double value_high);
   void zoom_out();
-  bool zoomed() const { return zoom_.has_value(); }
+  bool zoomed() const { return zoom_.has_value() || values_.has_value(); }
+  void set_fitted(bool fitted);
+  GraphView view() const;  // of the graph shown
   QString status_text() const;
 
  signals:
@@ -141,6 +147,9 @@ class PlotWindow : public QWidget {
   QLabel* status_ = nullptr;  // the read-out and the window's messages, below the graph
   PlotGeometry geometry_;
   std::optional<std::pair<double, double>> zoom_;  // the reach shown, km
+  std::optional<std::pair<double, double>> values_;  // the values dragged over
+  bool fitted_ = true;
+  QPushButton* fit_ = nullptr;
   std::optional<std::pair<double, double>> full_;  // the whole river, km, as last drawn
   std::optional<QPoint> drag_from_;
   QRubberBand* band_ = nullptr;  // the rectangle of a drag

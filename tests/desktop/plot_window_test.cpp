@@ -129,7 +129,7 @@ class PlotWindowTest : public QObject {
       std::vector<QWidget*> controls;
       for (QPushButton* b : bar.findChildren<QPushButton*>()) controls.push_back(b);
       controls.push_back(plot.findChild<QComboBox*>("views"));
-      QVERIFY(controls.size() == 28);  // 26 of the bar, Export and the graphs of a network
+      QVERIFY(controls.size() == 29);  // 26 of the bar, Export, Fit and the graphs of a network
       for (QWidget* c : controls) {
         const QRect r(c->mapTo(&plot, QPoint(0, 0)), c->size());
         const bool on_bar = c->isVisible() && plot.rect().contains(r);
