@@ -38,6 +38,16 @@ LoadFactor = namedtuple("LoadFactor", "load own_factor factor factor_with_mos bi
 LoadFactor.__doc__ = """The factor of a load (or of every load, rule "equal"): its own largest factor, the one
 allowed, the one with the margin of safety, the BindingPoint at its own factor, the model runs
 of its search and why the search stopped."""
+ProbabilityOutcome = namedtuple(
+    "ProbabilityOutcome", "probability method samples seed allowed_failing estimate failing standard_error factor_low "
+    "factor_high probability_low probability_high samples_drawn sample_factors margin_mean margin_sd derivatives")
+ProbabilityOutcome.__doc__ = """What an allocation held to a probability found: P as asked, the method, the samples
+(Monte Carlo) or runs per trial factor (first order), the seed, the failing samples P allows at
+most, the probability reached at the factor (`estimate`, with the samples `failing` there) and
+its Monte Carlo standard error, the factors at P -/+ 1.96 standard errors (`factor_low`,
+`factor_high`, at `probability_low`, `probability_high`), every sample's parameter values
+(`samples_drawn`, a DataFrame by code) and own factor (`sample_factors`), and for the first-order
+method the DO margin's mean and SD at the factor and its derivatives by parameter (a dict)."""
 DistributionSummary = namedtuple("DistributionSummary", "mean sd quantiles")
 DistributionSummary.__doc__ = """Mean, standard deviation and the quantiles (a dict level: value) of a quantity."""
 CellSummary = namedtuple("CellSummary", "count mean sd quantiles below")
@@ -172,6 +182,8 @@ class AllocationResult(AnalysisResult):
     combined_runs, combined_stopped  the model runs of that search and why it stopped
     binding_before, binding, binding_with_mos  BindingPoints of the deck as given, of the run
                       at the allowed factors and of the allocated deck
+    probability       with `probability=`: a ProbabilityOutcome (the binding points are then
+                      those of the deck's own rates at the factor); else None
     deck              the allocated deck (the concentrations with the margin of safety)
     path              the deck's path
     before, allocated the runs of the deck as given and of the allocated deck (`Result`s)
@@ -192,6 +204,21 @@ class AllocationResult(AnalysisResult):
     path = property(lambda self: self._values["path"])
     before = property(lambda self: Result(self._values["before"]))
     allocated = property(lambda self: Result(self._values["allocated"]))
+
+    @property
+    def probability(self):
+        import pandas
+
+        p = self._values["probability"]
+        if p is None:
+            return None
+        codes = p["parameters"]
+        drawn = pandas.DataFrame([p["samples_drawn"][k:k + len(codes)] for k in range(0, len(p["samples_drawn"]),
+                                                                               max(len(codes), 1))],
+                                 columns=codes, dtype=float)
+        fields = dict(p, samples_drawn=drawn, derivatives=dict(zip(codes, p["derivatives"])))
+        del fields["parameters"]
+        return ProbabilityOutcome(**fields)
 
     @property
     def deck(self):
@@ -425,7 +452,7 @@ def calibrate(decks, fit, *, obs=None, ranges=None, quantities=None, weights=Non
 
 
 def allocate(decks, loads, *, groups=None, standard=None, obs=None, rule="equal", mos=0.0, min_factor=0.0,
-             max_factor=100.0, jobs=0):
+             max_factor=100.0, jobs=0, spec=None, probability=None, runs=None, seed=None, method=None):
     """The largest factor on the concentrations of point loads for which DO meets its standard.
 
     Parameters
@@ -449,7 +476,17 @@ def allocate(decks, loads, *, groups=None, standard=None, obs=None, rule="equal"
     min_factor, max_factor : float
         The range of factors searched.
     jobs : int
-        Threads of the "each" rule (0: one per core).
+        Threads of the "each" rule and of the samples (0: one per core).
+    spec : path, optional
+        With `probability`: the file of parameter distributions (as for `uncertainty`).
+    probability : float, optional
+        Between 0 and 1: the largest factor for which the probability that DO falls below
+        the standard anywhere is at most this under the distributions of `spec` (rule
+        "equal"), instead of never with the deck's own rates.
+    runs, seed, method : optional
+        With `probability`: the samples (default 1000), their seed (default 20261222) and
+        how they are drawn, "lhs" (default) or "random", the same samples at every factor;
+        "foea" gives the first-order approximation instead.
 
     Returns
     -------
@@ -482,11 +519,32 @@ def allocate(decks, loads, *, groups=None, standard=None, obs=None, rule="equal"
     level = None if standard is None else _number(standard, "standard")
     _choice(rule, "rule", ("equal", "each"))
     numbers = [_number(v, name) for v, name in ((mos, "mos"), (min_factor, "min_factor"), (max_factor, "max_factor"))]
+    criterion = _criterion(spec, probability, runs, seed, method)
     obs = _input_path(obs, "obs")
-    _gate(deck, measured=obs)
+    _gate(deck, measured=obs, distributions=criterion[0])
     values = _halveron.allocate(deck._handle, labels, group_codes, level, obs, rule, *numbers,
-                                _whole(jobs, "jobs", 0, _MAX_JOBS))
+                                _whole(jobs, "jobs", 0, _MAX_JOBS), *criterion)
     return AllocationResult(values)
+
+
+def _criterion(spec, probability, runs, seed, method):
+    """(spec, probability, runs, seed, method) of a probabilistic allocation; the spec '' and
+    the probability None for a deterministic one."""
+    if probability is None:
+        if spec is not None:
+            raise ValueError("spec needs probability, the probability of falling below the standard allowed")
+        given = [name for name, value in (("runs", runs), ("seed", seed), ("method", method)) if value is not None]
+        if given:
+            raise ValueError(f"{', '.join(given)} need{'s' if len(given) == 1 else ''} probability")
+        return "", None, 0, 0, "lhs"
+    if spec is None:
+        raise ValueError("probability needs spec, the file of parameter distributions")
+    p = _number(probability, "probability")
+    if not 0 < p < 1:
+        raise ValueError(f"probability must lie between 0 and 1, not {probability!r}")
+    return (_input_path(spec, "spec"), p, _whole(1000 if runs is None else runs, "runs", 2, 1_000_000),
+            _whole(20261222 if seed is None else seed, "seed", 0, 2**64 - 1),
+            _choice("lhs" if method is None else method, "method", ("lhs", "random", "foea")))
 
 
 def uncertainty(deck, spec, *, runs=1000, method="lhs", seed=20261222, jobs=0, obs=None, record=None,

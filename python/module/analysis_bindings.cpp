@@ -117,6 +117,29 @@ py::tuple check_analysis(const DeckHandle& deck, const std::string& measured, co
   return py::make_tuple(to_str(check.error), findings);
 }
 
+// ---- the parameter distributions of uncertainty and probabilistic allocation ----
+
+engine::ParameterDistributions distributions_from(const std::string& spec) {
+  std::vector<std::string> errors;
+  std::optional<engine::ParameterDistributions> d = engine::read_distributions(spec, errors);
+  if (!d) {
+    std::string message;
+    for (const std::string& e : errors) message += (message.empty() ? "" : "\n") + e;
+    raise_error(message);
+  }
+  return std::move(*d);
+}
+
+const char* method_name(engine::UncertaintyMethod m) {
+  return m == engine::UncertaintyMethod::lhs ? "lhs" : m == engine::UncertaintyMethod::random ? "random" : "foea";
+}
+
+engine::UncertaintyMethod method_of(const std::string& method) {
+  return method == "random" ? engine::UncertaintyMethod::random
+         : method == "foea" ? engine::UncertaintyMethod::foea
+                            : engine::UncertaintyMethod::lhs;
+}
+
 // ---- calibration ----------------------------------------------------------------------------
 
 const char* stop_name(engine::FitStop s) {
@@ -271,6 +294,33 @@ const char* limit_name(engine::FactorLimit l) {
                                                       : "none";
 }
 
+py::object probability_of(const engine::AllocationResult& r, const engine::AllocationRequest& request) {
+  if (!r.probability) return py::none();
+  const engine::ProbabilityOutcome& o = *r.probability;
+  py::dict out;
+  out["probability"] = o.probability;
+  out["method"] = method_name(o.method);
+  out["samples"] = o.samples;
+  out["seed"] = o.seed;
+  out["allowed_failing"] = o.allowed_failing;
+  out["estimate"] = o.estimate;
+  out["failing"] = o.failing;
+  out["standard_error"] = o.standard_error;
+  out["factor_low"] = o.factor_low;
+  out["factor_high"] = o.factor_high;
+  out["probability_low"] = o.probability_low;
+  out["probability_high"] = o.probability_high;
+  py::list codes;
+  for (const engine::UncertainParameter& p : request.probability->distributions.parameters) codes.append(p.code);
+  out["parameters"] = codes;
+  out["samples_drawn"] = o.samples_drawn.values;
+  out["sample_factors"] = o.sample_factors;
+  out["margin_mean"] = o.margin_mean;
+  out["margin_sd"] = o.margin_sd;
+  out["derivatives"] = o.derivatives;
+  return out;
+}
+
 py::dict allocation_dict(const engine::AllocationResult& r, const engine::AllocationRequest& request) {
   py::dict out;
   put_status(out, r);
@@ -290,11 +340,25 @@ py::dict allocation_dict(const engine::AllocationResult& r, const engine::Alloca
   out["binding_before"] = binding_of(r.binding_before);
   out["binding"] = binding_of(r.binding);
   out["binding_with_mos"] = binding_of(r.binding_with_mos);
+  out["probability"] = probability_of(r, request);
   out["deck_text"] = to_str(r.deck_text);
   out["path"] = r.path;
   out["before"] = run_of(r.before);
   out["allocated"] = run_of(r.allocated);
   return out;
+}
+
+// The criterion of an allocation held to a probability under the distributions of `spec`.
+engine::ProbabilityCriterion criterion_of(const std::string& spec, double probability, std::size_t runs,
+                                          std::uint64_t seed, const std::string& method) {
+  engine::ProbabilityCriterion c;
+  c.distributions = distributions_from(spec);
+  c.distributions_name = std::filesystem::path(spec).filename().string();
+  c.probability = probability;
+  c.runs = runs;
+  c.seed = seed;
+  c.method = method_of(method);
+  return c;
 }
 
 // The standards: one value for the whole river, or the DO standards of the measured data.
@@ -313,7 +377,8 @@ void set_standards(engine::AllocationRequest& request, const std::optional<doubl
 
 py::dict allocate(const DeckHandle& handle, const std::vector<std::string>& loads, const std::vector<std::string>& groups,
                   std::optional<double> standard, const std::string& obs, const std::string& rule, double mos,
-                  double min_factor, double max_factor, int jobs) {
+                  double min_factor, double max_factor, int jobs, const std::string& spec,
+                  std::optional<double> probability, std::size_t runs, std::uint64_t seed, const std::string& method) {
   const engine::Deck deck = handle.deck();
   engine::AllocationRequest request;
   request.loads = loads;
@@ -323,6 +388,7 @@ py::dict allocate(const DeckHandle& handle, const std::vector<std::string>& load
   request.min_factor = min_factor;
   request.max_factor = max_factor;
   request.jobs = jobs;
+  if (probability) request.probability = criterion_of(spec, *probability, runs, seed, method);
   auto data = std::make_shared<graphics::MeasuredData>();
   std::string error;
   const bool read = read_measured(deck, obs, *data, error);
@@ -340,21 +406,6 @@ py::dict allocate(const DeckHandle& handle, const std::vector<std::string>& load
 }
 
 // ---- uncertainty ----------------------------------------------------------------------------
-
-engine::ParameterDistributions distributions_from(const std::string& spec) {
-  std::vector<std::string> errors;
-  std::optional<engine::ParameterDistributions> d = engine::read_distributions(spec, errors);
-  if (!d) {
-    std::string message;
-    for (const std::string& e : errors) message += (message.empty() ? "" : "\n") + e;
-    raise_error(message);
-  }
-  return std::move(*d);
-}
-
-const char* method_name(engine::UncertaintyMethod m) {
-  return m == engine::UncertaintyMethod::lhs ? "lhs" : m == engine::UncertaintyMethod::random ? "random" : "foea";
-}
 
 py::tuple summary_of(const engine::DistributionSummary& s) {
   return py::make_tuple(s.mean, s.sd, py::cast(std::vector<double>(s.quantile.begin(), s.quantile.end())));
@@ -413,9 +464,7 @@ py::dict uncertainty(const DeckHandle& handle, const std::string& spec, const st
   const engine::Deck deck = handle.deck();
   engine::UncertaintyRequest request;
   request.distributions = distributions_from(spec);
-  request.method = method == "random" ? engine::UncertaintyMethod::random
-                   : method == "foea" ? engine::UncertaintyMethod::foea
-                                      : engine::UncertaintyMethod::lhs;
+  request.method = method_of(method);
   request.runs = runs;
   request.seed = seed;
   request.jobs = jobs;
@@ -441,7 +490,8 @@ void bind_analyses(py::module_& m) {
   m.def("calibrate", &calibrate, py::arg("deck"), py::arg("codes"), py::arg("ranges"), py::arg("records"),
         py::arg("weights"), py::arg("method"), py::arg("seed"), py::arg("jobs"), py::arg("obs"));
   m.def("allocate", &allocate, py::arg("deck"), py::arg("loads"), py::arg("groups"), py::arg("standard"),
-        py::arg("obs"), py::arg("rule"), py::arg("mos"), py::arg("min_factor"), py::arg("max_factor"), py::arg("jobs"));
+        py::arg("obs"), py::arg("rule"), py::arg("mos"), py::arg("min_factor"), py::arg("max_factor"), py::arg("jobs"),
+        py::arg("spec"), py::arg("probability"), py::arg("runs"), py::arg("seed"), py::arg("method"));
   m.def("uncertainty", &uncertainty, py::arg("deck"), py::arg("spec"), py::arg("method"), py::arg("runs"),
         py::arg("seed"), py::arg("jobs"), py::arg("obs"), py::arg("record"), py::arg("memory_mib"));
 }

@@ -68,6 +68,21 @@ def test_allocation_table_and_deck_are_the_command_lines(binary, river, words, k
     assert allocation.allocated.minimum_do.value < allocation.before.minimum_do.value
 
 
+def test_allocation_held_to_a_probability_is_the_command_lines(binary, river):
+    command(binary, river, "allocate", "cobb_river.dat", "--load", "LOAD@21,LOAD@8", "--spec", "cobb_river.unc",
+            "--probability", "0.1", "--runs", "50", "--seed", "3", "--csv", "allocation.csv")
+    allocation = halveron.allocate(river / "cobb_river.dat", loads="LOAD@21,LOAD@8", spec=river / "cobb_river.unc",
+                                   probability=0.1, runs=50, seed=3, jobs=1)
+    pandas.testing.assert_frame_equal(allocation.table, pandas.read_csv(river / "allocation.csv"))
+    p = allocation.probability
+    assert (p.probability, p.samples, p.seed, p.method) == (0.1, 50, 3, "lhs")
+    assert p.failing <= p.allowed_failing == 5 and p.estimate == p.failing / 50
+    assert list(p.samples_drawn.columns) == ["COXY", "CSET", "SEDI", "REAER", "TEMP"] and len(p.samples_drawn) == 50
+    # The answer is the (floor(P N) + 1)-th smallest of the samples' own factors.
+    assert sorted(p.sample_factors)[5] == pytest.approx(allocation.factors[0].factor, rel=1e-12)
+    assert halveron.allocate(river / "cobb_river.dat", loads="LOAD@21,LOAD@8").probability is None
+
+
 def test_an_allocation_without_an_answer_in_the_range_says_which_end(deck):
     allocation = halveron.allocate(deck, loads="LOAD@21", max_factor=1.05)
     assert not allocation.ok
@@ -147,6 +162,14 @@ def test_checker_warnings_come_as_check_warnings_and_the_analysis_goes_on(river)
     (lambda d: halveron.allocate(d, loads="LOAD@21", mos="10"), TypeError, "mos must be a number"),
     (lambda d: halveron.allocate(d, loads="LOAD@21", standard=float("nan")), ValueError, "standard must be a finite"),
     (lambda d: halveron.allocate(d, loads="LOAD@21", groups=["XYZ"]), ValueError, "XYZ"),
+    (lambda d: halveron.allocate(d, loads="LOAD@21", probability=0.1), ValueError, "probability needs spec"),
+    (lambda d: halveron.allocate(d, loads="LOAD@21", spec=EXAMPLES / "cobb_river.unc"), ValueError,
+     "spec needs probability"),
+    (lambda d: halveron.allocate(d, loads="LOAD@21", runs=10), ValueError, "runs needs probability"),
+    (lambda d: halveron.allocate(d, loads="LOAD@21", spec=EXAMPLES / "cobb_river.unc", probability=1.5), ValueError,
+     "probability must lie between 0 and 1"),
+    (lambda d: halveron.allocate(d, loads="LOAD@21", spec=EXAMPLES / "cobb_river.unc", probability=0.1, rule="each"),
+     ValueError, "takes the rule equal"),
     (lambda d: halveron.uncertainty(d, None), TypeError, "spec must be the path"),
     (lambda d: halveron.uncertainty(d, EXAMPLES / "cobb_river.unc", runs=1), ValueError, "runs must be 2 to"),
     (lambda d: halveron.uncertainty(d, EXAMPLES / "cobb_river.unc", method="mc"), ValueError, "method must be"),
