@@ -512,6 +512,10 @@ def allocate(decks, loads, *, groups=None, standard=None, obs=None, rule="equal"
     (1.3955, 13.5)
     >>> list(allocation.table["conc_with_mos"])[:2]   # CBOD and NH3 of LOAD@21, mg/L
     [56.51683, 11.30337]
+    >>> held = halveron.allocate("examples/cobb_river.dat", loads="LOAD@21,LOAD@8",
+    ...                          spec="examples/cobb_river.unc", probability=0.1)
+    >>> round(held.factors[0].factor, 4), held.probability.failing, round(held.probability.standard_error, 4)
+    (0.7823, 100, 0.0095)
     """
     deck = _deck_of(decks, "decks")
     labels = _names(loads, "loads")
