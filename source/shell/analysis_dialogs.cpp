@@ -169,7 +169,7 @@ void AnalysisDialog::set_status(const QString& text) { findChild<QLabel*>("statu
 void AnalysisDialog::clear_stale_status() {
   if (task_.running()) return;
   set_status(QString());
-  findings_button_->setVisible(false);
+  if (findings_button_ != nullptr) findings_button_->setVisible(false);
 }
 
 void AnalysisDialog::set_running(bool running) {
@@ -688,6 +688,7 @@ AllocationDialog::AllocationDialog(const AnalysisContext& context, QWidget* pare
       item->setCheckState(Qt::Unchecked);
     }
   }
+  connect(ui_->loads, &QListWidget::itemChanged, this, [this] { clear_stale_status(); });
   wire();
   AllocationForm initial;
   initial.standard = 5.0f;
