@@ -246,6 +246,7 @@ void AnalysisDialog::on_finished() {
   }
   std::string message;
   completed_ = finish(message);
+  if (completed_) findChild<QProgressBar*>("progress")->setValue(1);  // full: done, and not busy
   if (warnings_ > 0) {
     message += "\n" + std::to_string(warnings_) + (warnings_ == 1 ? " warning" : " warnings") +
                " of the checker on the inputs (see the main window)";
@@ -841,8 +842,13 @@ class TeeSink : public model::MessageSink {
 
 }  // namespace
 
-CheckDialog::CheckDialog(const AnalysisContext& context, QWidget* parent)
-    : QDialog(parent), context_(context), ui_(std::make_unique<Ui::CheckDialog>()) {
+CheckDialog::CheckDialog(const AnalysisContext& context, QWidget* parent) : CheckDialog(context, std::nullopt, parent) {}
+
+CheckDialog::CheckDialog(const AnalysisContext& context, const engine::AnalysisInputs& inputs, QWidget* parent)
+    : CheckDialog(context, std::optional<engine::AnalysisInputs>(inputs), parent) {}
+
+CheckDialog::CheckDialog(const AnalysisContext& context, std::optional<engine::AnalysisInputs> inputs, QWidget* parent)
+    : QDialog(parent), context_(context), inputs_(std::move(inputs)), ui_(std::make_unique<Ui::CheckDialog>()) {
   ui_->setupUi(this);
   QTableWidget& table = *ui_->findings;
   table.verticalHeader()->setVisible(false);
@@ -851,12 +857,6 @@ CheckDialog::CheckDialog(const AnalysisContext& context, QWidget* parent)
   connect(ui_->recheck, &QPushButton::clicked, this, &CheckDialog::check);
   connect(ui_->close, &QPushButton::clicked, this, &QDialog::accept);
   connect(&table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { open_finding(row); });
-  check();
-}
-
-CheckDialog::CheckDialog(const AnalysisContext& context, const engine::AnalysisInputs& inputs, QWidget* parent)
-    : CheckDialog(context, parent) {
-  inputs_ = inputs;
   check();
 }
 

@@ -229,6 +229,7 @@ class CheckDialog : public QDialog {
   void open_finding(int row);  // a double click on the row (as the table shows it, sorted or not)
 
  private:
+  CheckDialog(const AnalysisContext& context, std::optional<engine::AnalysisInputs> inputs, QWidget* parent);
   void fill_table();
   AnalysisContext context_;
   std::optional<engine::AnalysisInputs> inputs_;

@@ -128,6 +128,32 @@ void DesktopShell::edit_measured_data() {
   open_in_editor(desktop_, frame_->text_window(), app_->preferences.editor, name);
 }
 
+namespace {
+
+// The reports of a network's reaches that exist, each reach's beside its deck; the others are
+// said in the window when `window` is given.
+std::vector<std::string> reach_reports(const std::string& network_path, const std::string& base, model::MessageSink* window) {
+  engine::Network network;
+  std::vector<engine::Finding> findings;
+  std::string error;
+  if (!engine::Network::load(network_path, network, findings, error)) {
+    if (window != nullptr) window->line(" ***** THE NETWORK CANNOT BE READ: " + (error.empty() ? network_path : error));
+    return {};
+  }
+  std::vector<std::string> reports;
+  for (const engine::NetworkReach& reach : network.reaches()) {
+    engine::FileNames names;
+    names.datafile = reach.deck_path;
+    engine::derive_file_names(names, base);
+    std::error_code code;
+    if (std::filesystem::is_regular_file(names.outfile, code)) reports.push_back(names.outfile);
+    else if (window != nullptr) window->line(" ***** THERE IS NO OUTPUT REPORT YET: " + names.outfile);
+  }
+  return reports;
+}
+
+}  // namespace
+
 void DesktopShell::show_report() {
   const std::string deck(records::trimmed(app_->files.datafile));
   if (!engine::is_network_path(deck)) {
@@ -135,22 +161,7 @@ void DesktopShell::show_report() {
     return;
   }
   // A network has no report of its own: each reach's deck has one, beside the deck.
-  engine::Network network;
-  std::vector<engine::Finding> findings;
-  std::string error;
-  if (!engine::Network::load(deck, network, findings, error)) {
-    frame_->text_window().line(" ***** THE NETWORK CANNOT BE READ: " + (error.empty() ? deck : error));
-    return;
-  }
-  std::vector<std::string> reports;
-  for (const engine::NetworkReach& reach : network.reaches()) {
-    engine::FileNames names;
-    names.datafile = reach.deck_path;
-    engine::derive_file_names(names, app_->start_folder);
-    std::error_code code;
-    if (std::filesystem::is_regular_file(names.outfile, code)) reports.push_back(names.outfile);
-    else frame_->text_window().line(" ***** THERE IS NO OUTPUT REPORT YET: " + names.outfile);
-  }
+  const std::vector<std::string> reports = reach_reports(deck, app_->start_folder, &frame_->text_window());
   if (!reports.empty()) open_all_in_editor(desktop_, frame_->text_window(), app_->preferences.editor, reports);
 }
 
@@ -171,9 +182,13 @@ void DesktopShell::execute_deck() {
   if (deck.empty()) return;
   std::vector<std::string> files;
   std::error_code code;
-  for (const std::string* f : {&app_->files.outfile, &app_->files.sntfile}) {
-    if (f == &app_->files.sntfile && !app_->preferences.sensflag) continue;
-    if (normal && !engine::is_network_path(deck) && std::filesystem::is_regular_file(*f, code)) files.push_back(*f);
+  if (normal && engine::is_network_path(deck)) {
+    files = reach_reports(deck, app_->start_folder, nullptr);
+  } else if (normal) {
+    for (const std::string* f : {&app_->files.outfile, &app_->files.sntfile}) {
+      if (f == &app_->files.sntfile && !app_->preferences.sensflag) continue;
+      if (std::filesystem::is_regular_file(*f, code)) files.push_back(*f);
+    }
   }
   frame_->set_last_run(std::string(normal ? "Xqt Model of " : "Xqt Model (ended with errors) of ") + deck, now_text(), files);
 }

@@ -286,6 +286,7 @@ class DesktopShellTest : public QObject {
     QVERIFY(shell.app().execution && shell.app().execution->base_ok());  // the outlet's, for the views
     QCOMPARE(shell.app().execution->files.datafile, net.filePath("cobb_main.dat").toStdString());
     QVERIFY(shell.frame().last_run().startsWith("Xqt Model of " + net.filePath("cobb_river.net") + " at "));
+    QVERIFY2(shell.frame().last_run().endsWith(": wrote cobb_main.out, mill_creek.out, cedar_run.out"), qPrintable(shell.frame().last_run()));
     // View > Output Reports: every reach's report in one start of the editor, the network having none.
     desktop.launches.clear();
     shell.show_report();
@@ -350,6 +351,7 @@ class DesktopShellTest : public QObject {
         plot->button(1027)->click();
       });
       shell.execute_deck();
+      QVERIFY2(shell.frame().last_run().endsWith(": wrote cobb_river.out, cobb_river.snt"), qPrintable(shell.frame().last_run()));
 
       QVERIFY(seen.shown);
       QCOMPARE(seen.title, QString("cobb_river.dat - HALVERON"));
