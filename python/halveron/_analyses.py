@@ -14,6 +14,7 @@ from collections import namedtuple
 
 from . import _halveron
 from ._deck import CheckWarning, Deck, DeckError, Finding, _line
+from ._network import Network
 from ._result import Result
 
 # The pieces of the results, named as the engine names them.
@@ -53,14 +54,15 @@ DistributionSummary.__doc__ = """Mean, standard deviation and the quantiles (a d
 CellSummary = namedtuple("CellSummary", "count mean sd quantiles below")
 CellSummary.__doc__ = """The runs' values of a quantity at one junction: how many runs gave one, mean, standard
 deviation, quantiles (a dict level: value) and the share below the DO standard (NaN: none)."""
-QuantityStatistics = namedtuple("QuantityStatistics", "record name unit modelled base cells")
-QuantityStatistics.__doc__ = """A summarised plot record: its name and unit, whether it is modelled (False for the
-extra record, which the table leaves out), its values in the deck as it is and a CellSummary
-per junction."""
+QuantityStatistics = namedtuple("QuantityStatistics", "unit_index record name unit modelled base cells")
+QuantityStatistics.__doc__ = """A summarised plot record of one unit (an index into `unit_names`; 0 for a single
+deck): its name and unit, whether it is modelled (False for the extra record, which the table
+leaves out), its values in the deck as it is and a CellSummary per junction."""
 Standard = namedtuple("Standard", "record value km_upper km_lower")
 Standard.__doc__ = """A standard: the least value of a plot record over a reach in km (infinite: the whole river)."""
-StandardOutcome = namedtuple("StandardOutcome", "standard probability")
-StandardOutcome.__doc__ = """A DO standard and how often the lowest DO within its reach fell below it."""
+StandardOutcome = namedtuple("StandardOutcome", "standard unit_index probability")
+StandardOutcome.__doc__ = """A DO standard, the unit whose measured data gives it (an index into `unit_names`), and
+how often the lowest DO within its reach fell below it."""
 ParameterEffect = namedtuple(
     "ParameterEffect", "parameter rank_correlation partial_rank_correlation variance_share derivative")
 ParameterEffect.__doc__ = """A parameter's effect on the DO minimum: Spearman's and the partial rank correlation
@@ -240,7 +242,11 @@ class UncertaintyResult(AnalysisResult):
     do_minimum          DistributionSummary of the DO minimum
     standards           StandardOutcome per DO standard, in file order
     effects             ParameterEffect per parameter, largest effect first
-    base                the deck's own run (`Result`)
+    base                the deck's own run (`Result`; a study's: its first unit's)
+    unit_names          a study's units ("JULY", "MILL", "JULY/MILL"), unit_bases their own runs,
+                        unit_decks and unit_reaches the `deck` and `reach` columns of their rows
+                        (deck_column, reach_column: whether the tables have them), unit_fixed_do
+                        the junctions whose DO each unit's deck fixes
     """
 
     __slots__ = ()
@@ -256,8 +262,15 @@ class UncertaintyResult(AnalysisResult):
     has_do = property(lambda self: self._values["has_do"])
     fixed_do_junctions = property(lambda self: list(self._values["fixed_do_junctions"]))
     effects = property(lambda self: [ParameterEffect(*e) for e in self._values["effects"]])
-    standards = property(lambda self: [StandardOutcome(Standard(*s[:4]), s[4]) for s in self._values["standards"]])
+    standards = property(lambda self: [StandardOutcome(Standard(*s[1:5]), s[0], s[5]) for s in self._values["standards"]])
     base = property(lambda self: Result(self._values["base"]))
+    unit_names = property(lambda self: list(self._values["unit_names"]))
+    unit_bases = property(lambda self: [Result(r) for r in self._values["unit_bases"]])
+    unit_decks = property(lambda self: list(self._values["unit_decks"]))
+    unit_reaches = property(lambda self: list(self._values["unit_reaches"]))
+    deck_column = property(lambda self: self._values["deck_column"])
+    reach_column = property(lambda self: self._values["reach_column"])
+    unit_fixed_do = property(lambda self: [list(f) for f in self._values["unit_fixed_do"]])
 
     def _quantiles(self, values):
         return dict(zip(self._values["quantile_levels"], values))
@@ -269,9 +282,9 @@ class UncertaintyResult(AnalysisResult):
 
     @property
     def quantities(self):
-        return [QuantityStatistics(record, name, unit, modelled, list(base),
+        return [QuantityStatistics(index, record, name, unit, modelled, list(base),
                                    [CellSummary(n, m, s, self._quantiles(q), b) for n, m, s, q, b in cells])
-                for record, name, unit, modelled, base, cells in self._values["quantities"]]
+                for index, record, name, unit, modelled, base, cells in self._values["quantities"]]
 
 
 # Arguments -----------------------------------------------------------------------------------
@@ -282,6 +295,59 @@ def _deck_of(decks, argument):
     if isinstance(decks, (str, os.PathLike)):
         return Deck.read(decks)
     raise TypeError(f"{argument} must be a Deck or the path of a deck file, not {type(decks).__name__}")
+
+
+def _is_network(item):
+    return isinstance(item, Network) or (isinstance(item, (str, os.PathLike))
+                                         and os.fspath(item).lower().endswith(".net"))
+
+
+def _member_path(item, argument):
+    """The file of one deck or network of a study, absolute."""
+    if isinstance(item, Network):
+        return os.path.abspath(item.path)
+    if isinstance(item, Deck):
+        path = os.path.abspath(item.path) if item.path else ""
+        if not path or Deck.read(path).text != item.text:
+            raise ValueError(f"{argument}: a deck held in memory joins a study only as its file: write it first "
+                             f"(Deck.write), then give the path")
+        return path
+    if isinstance(item, (str, os.PathLike)):
+        return os.path.abspath(os.fspath(item))
+    raise TypeError(f"{argument} must hold Decks, Networks or paths, not {type(item).__name__}")
+
+
+def _deck_or_study(decks, argument):
+    """(Deck, None) for one deck, or (None, paths) for a study: a network, or several decks and
+    networks given as a list."""
+    items = list(decks) if isinstance(decks, (list, tuple)) else [decks]
+    if not items:
+        raise ValueError(f"{argument} is an empty list")
+    if len(items) == 1 and not _is_network(items[0]):
+        return _deck_of(items[0], argument), None
+    return None, [_member_path(item, argument) for item in items]
+
+
+def _named_files(obs, argument):
+    """A study's measured data given as {NAME: FILE}, as (name, absolute path) pairs."""
+    if obs is None:
+        return []
+    if not hasattr(obs, "items"):
+        raise TypeError(f"{argument} of several decks or a network is a mapping {{NAME: FILE}}, NAME a deck or reach")
+    pairs = []
+    for name, path in obs.items():
+        if not isinstance(name, str) or not name:
+            raise TypeError(f"{argument}: a name must be a deck's or a reach's name, not {name!r}")
+        pairs.append((name, _input_path(path, f"{argument}[{name!r}]")))
+    return pairs
+
+
+def _study(paths, measured_of=(), distributions=""):
+    """The study of `paths` through the checker's gate: DeckError on its errors, its warnings
+    as CheckWarnings."""
+    handle, error, raw = _halveron.load_study(paths, list(measured_of), distributions)
+    _refuse_or_warn(error, [Finding(*f) for f in raw])
+    return handle
 
 
 def _input_path(path, argument):
@@ -363,16 +429,20 @@ def _gate(deck, measured="", distributions=""):
     """The checker on the deck and the files the analysis reads: DeckError on its errors, its
     warnings as CheckWarnings."""
     error, raw = _halveron.check_analysis(deck._handle, measured, distributions)
-    findings = [Finding(*f) for f in raw]
+    _refuse_or_warn(error, [Finding(*f) for f in raw])
+
+
+def _refuse_or_warn(error, findings):
     if error:
         raise DeckError(error + ": nothing was run", findings)
     errors = [f for f in findings if f.severity == "error"]
     if errors:
         count = f"{len(errors)} error" + ("" if len(errors) == 1 else "s")
-        lines = "\n".join(_line(f) for f in findings)
+        lines = "\n".join(_line(f) for f in findings if f.severity != "note")
         raise DeckError(f"the check of the inputs found {count}: nothing was run\n{lines}", findings)
     for f in findings:
-        warnings.warn(_line(f), CheckWarning, 3)
+        if f.severity == "warning":
+            warnings.warn(_line(f), CheckWarning, 4)
 
 
 # The analyses --------------------------------------------------------------------------------
@@ -557,8 +627,10 @@ def uncertainty(deck, spec, *, runs=1000, method="lhs", seed=20261222, jobs=0, o
 
     Parameters
     ----------
-    deck : Deck or path
-        The deck analysed.
+    deck : Deck, Network, path, or a list of them
+        The deck analysed; or a study: a network of reaches, or several decks and networks of
+        one river, whose DO minimum is the lowest of them all (the tables gain `deck` and
+        `reach` columns, the codes of `spec` may name one of them, COXY@MILL).
     spec : path
         The file of parameter distributions (and rank correlations).
     runs : int
@@ -570,9 +642,10 @@ def uncertainty(deck, spec, *, runs=1000, method="lhs", seed=20261222, jobs=0, o
         Every sample is drawn from it: the same seed gives the same result for any `jobs`.
     jobs : int
         Threads (0: one per core).
-    obs : path, optional
+    obs : path or dict, optional
         The measured data whose DO standards give the probabilities of falling below them;
-        default the file the deck names after HALT.
+        default the file the deck names after HALT. A study: ``{NAME: FILE}`` for the decks
+        or reaches given their own instead.
     record : int, optional
         A plot record to summarise besides the modelled quantities (in `quantities`, not in
         the table).
@@ -606,16 +679,21 @@ def uncertainty(deck, spec, *, runs=1000, method="lhs", seed=20261222, jobs=0, o
     (True, 200)
     >>> low = spread.do_minimum.quantiles[0.05]   # mg/L, the 5 % quantile of the DO minimum
     """
-    deck = _deck_of(deck, "deck")
+    single, paths = _deck_or_study(deck, "deck")
     if spec is None:
         raise TypeError("spec must be the path of a file of parameter distributions, not None")
     spec = _input_path(spec, "spec")
-    count = _whole(runs, "runs", 2, 1_000_000)
+    numbers = (_whole(runs, "runs", 2, 1_000_000), _whole(seed, "seed", 0, 2**64 - 1),
+               _whole(jobs, "jobs", 0, _MAX_JOBS))
     _choice(method, "method", ("lhs", "random", "foea"))
     extra = 0 if record is None else _whole(record, "record", 1, _RECORDS)
     memory = _whole(memory_mib, "memory_mib", 1, 1 << 20)
+    if single is None:
+        named = _named_files(obs, "obs")
+        study = _study(paths, named, spec)
+        values = _halveron.study_uncertainty(study, spec, method, *numbers, [p for _, p in named], extra, memory)
+        return UncertaintyResult(values)
     obs = _input_path(obs, "obs")
-    _gate(deck, measured=obs, distributions=spec)
-    values = _halveron.uncertainty(deck._handle, spec, method, count, _whole(seed, "seed", 0, 2**64 - 1),
-                                   _whole(jobs, "jobs", 0, _MAX_JOBS), obs, extra, memory)
+    _gate(single, measured=obs, distributions=spec)
+    values = _halveron.uncertainty(single._handle, spec, method, *numbers, obs, extra, memory)
     return UncertaintyResult(values)

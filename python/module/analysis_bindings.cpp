@@ -25,6 +25,7 @@
 #include "engine/analysis/uncertainty_analysis.h"
 #include "engine/analysis/uncertainty_report.h"
 #include "engine/check/deck_check.h"
+#include "engine/study/study.h"
 #include "graphics/plot_records.h"
 #include "records/record.h"
 #include "text.h"
@@ -95,6 +96,17 @@ bool read_measured(const engine::Deck& deck, const std::string& obs, graphics::M
   return false;
 }
 
+py::list findings_of(const std::vector<engine::Finding>& findings) {
+  py::list out;
+  for (const engine::Finding& f : findings) {
+    const char* severity = f.severity == engine::Severity::error     ? "error"
+                           : f.severity == engine::Severity::warning ? "warning"
+                                                                     : "note";
+    out.append(py::make_tuple(to_str(f.file), f.line, f.column, severity, to_str(f.message), to_str(f.card)));
+  }
+  return out;
+}
+
 // (what could not be read or "", [(file, line, column, severity, message, card), ...]) of the
 // deck with the measured data and distributions the analysis reads.
 py::tuple check_analysis(const DeckHandle& deck, const std::string& measured, const std::string& distributions) {
@@ -108,13 +120,34 @@ py::tuple check_analysis(const DeckHandle& deck, const std::string& measured, co
     py::gil_scoped_release unlocked;
     check = engine::check_analysis_inputs(inputs);
   }
-  py::list findings;
-  for (const engine::Finding& f : check.findings) {
-    findings.append(py::make_tuple(to_str(f.file), f.line, f.column,
-                                   f.severity == engine::Severity::error ? "error" : "warning", to_str(f.message),
-                                   to_str(f.card)));
+  return py::make_tuple(to_str(check.error), findings_of(check.findings));
+}
+
+// A study read through the gate: the decks and networks an analysis varies together.
+struct StudyHandle {
+  std::shared_ptr<const engine::Study> study;
+};
+
+// (study or None, what could not be read or "", findings) of the files at `paths` (absolute),
+// with measured data given by NAME=FILE and the analysis' distributions file.
+py::tuple load_study(const std::vector<std::string>& paths,
+                     const std::vector<std::pair<std::string, std::string>>& measured_of,
+                     const std::string& distributions) {
+  if (paths.empty()) raise_value_error("decks: a study needs at least one deck or network");
+  engine::AnalysisInputs inputs;
+  inputs.deck_path = paths.front();
+  inputs.more_paths.assign(paths.begin() + 1, paths.end());
+  inputs.networks = true;
+  inputs.measured_of = measured_of;
+  inputs.distributions = distributions;
+  auto study = std::make_shared<engine::Study>();
+  engine::InputCheck check;
+  {
+    py::gil_scoped_release unlocked;
+    check = engine::check_analysis_inputs(inputs, study.get());
   }
-  return py::make_tuple(to_str(check.error), findings);
+  py::object handle = check.passed() ? py::cast(StudyHandle{std::move(study)}) : py::none();
+  return py::make_tuple(handle, to_str(check.error), findings_of(check.findings));
 }
 
 // ---- the parameter distributions of uncertainty and probabilistic allocation ----
@@ -419,7 +452,7 @@ py::list quantities_of(const engine::UncertaintyResult& r) {
       cells.append(py::make_tuple(c.count, c.mean, c.sd, std::vector<double>(c.quantile.begin(), c.quantile.end()),
                                   c.below));
     }
-    out.append(py::make_tuple(q.record, to_str(q.name), to_str(q.unit), q.modelled, q.base, cells));
+    out.append(py::make_tuple(q.unit_index, q.record, to_str(q.name), to_str(q.unit), q.modelled, q.base, cells));
   }
   return out;
 }
@@ -449,19 +482,27 @@ py::dict uncertainty_dict(const engine::UncertaintyResult& r, const engine::Para
   out["do_minimum"] = summary_of(r.do_minimum);
   py::list standards;
   for (const engine::StandardOutcome& s : r.standards) {
-    standards.append(py::make_tuple(s.standard.record, s.standard.value, s.standard.km_upper, s.standard.km_lower,
-                                    s.probability));
+    standards.append(py::make_tuple(s.unit_index, s.standard.record, s.standard.value, s.standard.km_upper,
+                                    s.standard.km_lower, s.probability));
   }
   out["standards"] = standards;
   out["effects"] = effects_of(r, d);
   out["quantile_levels"] = std::vector<double>(engine::kQuantileLevels.begin(), engine::kQuantileLevels.end());
   out["base"] = run_of(r.base);
+  py::list bases;
+  for (const engine::RunResult& b : r.unit_bases) bases.append(run_of(b));
+  out["unit_bases"] = bases;
+  out["unit_names"] = str_list(r.unit_names);
+  out["unit_decks"] = str_list(r.unit_decks);
+  out["unit_reaches"] = str_list(r.unit_reaches);
+  out["deck_column"] = r.deck_column;
+  out["reach_column"] = r.reach_column;
+  out["unit_fixed_do"] = r.unit_fixed_do;
   return out;
 }
 
-py::dict uncertainty(const DeckHandle& handle, const std::string& spec, const std::string& method, std::size_t runs,
-                     std::uint64_t seed, int jobs, const std::string& obs, int record, std::size_t memory_mib) {
-  const engine::Deck deck = handle.deck();
+engine::UncertaintyRequest uncertainty_request(const std::string& spec, const std::string& method, std::size_t runs,
+                                               std::uint64_t seed, int jobs, int record, std::size_t memory_mib) {
   engine::UncertaintyRequest request;
   request.distributions = distributions_from(spec);
   request.method = method_of(method);
@@ -470,23 +511,66 @@ py::dict uncertainty(const DeckHandle& handle, const std::string& spec, const st
   request.jobs = jobs;
   request.extra_record = record;
   request.memory_budget = memory_mib << 20;
+  return request;
+}
+
+template <typename Model>
+py::dict uncertainty_of(const Model& model, const engine::UncertaintyRequest& request) {
+  engine::UncertaintyResult result;
+  std::atomic<bool> cancel{false};
+  run_interruptibly([&] { result = engine::analyse_uncertainty(model, request, {nullptr, &cancel}); }, cancel);
+  raise_unless_ok(result);
+  return uncertainty_dict(result, request.distributions);
+}
+
+py::dict uncertainty(const DeckHandle& handle, const std::string& spec, const std::string& method, std::size_t runs,
+                     std::uint64_t seed, int jobs, const std::string& obs, int record, std::size_t memory_mib) {
+  const engine::Deck deck = handle.deck();
+  engine::UncertaintyRequest request = uncertainty_request(spec, method, runs, seed, jobs, record, memory_mib);
   auto data = std::make_unique<graphics::MeasuredData>();
   std::string error;
   // The deck's own file, if it does not read, leaves the analysis without standards, as the
   // command line does; one named by obs= must read.
   if (!read_measured(deck, obs, *data, error) && !obs.empty()) raise_error(error);
   request.standards = engine::standards_of(*data);
-  engine::UncertaintyResult result;
-  std::atomic<bool> cancel{false};
-  run_interruptibly([&] { result = engine::analyse_uncertainty(deck, request, {nullptr, &cancel}); }, cancel);
-  raise_unless_ok(result);
-  return uncertainty_dict(result, request.distributions);
+  return uncertainty_of(deck, request);
+}
+
+// Every unit's standards from its own measured data; a file given by NAME=FILE must read.
+std::vector<std::vector<engine::Standard>> unit_standards(const engine::Study& study,
+                                                          const std::vector<std::string>& given) {
+  std::vector<std::vector<engine::Standard>> out;
+  for (const engine::StudyUnit& u : study.units()) {
+    auto data = std::make_unique<graphics::MeasuredData>();
+    std::string error;
+    const bool read = u.measured_path.empty() || read_measured(u.deck, u.measured_path, *data, error);
+    if (!read && std::find(given.begin(), given.end(), u.measured_path) != given.end()) raise_error(error);
+    out.push_back(read && !u.measured_path.empty() ? engine::standards_of(*data) : std::vector<engine::Standard>{});
+  }
+  return out;
+}
+
+py::dict study_uncertainty(const StudyHandle& handle, const std::string& spec, const std::string& method,
+                           std::size_t runs, std::uint64_t seed, int jobs, const std::vector<std::string>& obs_given,
+                           int record, std::size_t memory_mib) {
+  engine::UncertaintyRequest request = uncertainty_request(spec, method, runs, seed, jobs, record, memory_mib);
+  request.unit_standards = unit_standards(*handle.study, obs_given);
+  return uncertainty_of(*handle.study, request);
 }
 
 }  // namespace
 
 void bind_analyses(py::module_& m) {
   m.def("check_analysis", &check_analysis, py::arg("deck"), py::arg("measured"), py::arg("distributions"));
+  py::class_<StudyHandle>(m, "Study", "Decks and networks of one river, read and checked.")
+      .def_property_readonly("units", [](const StudyHandle& h) {
+        std::vector<std::string> names;
+        for (const engine::StudyUnit& u : h.study->units()) names.push_back(u.name);
+        return names;
+      });
+  m.def("load_study", &load_study, py::arg("paths"), py::arg("measured_of"), py::arg("distributions"));
+  m.def("study_uncertainty", &study_uncertainty, py::arg("study"), py::arg("spec"), py::arg("method"), py::arg("runs"),
+        py::arg("seed"), py::arg("jobs"), py::arg("obs"), py::arg("record"), py::arg("memory_mib"));
   m.def("calibrate", &calibrate, py::arg("deck"), py::arg("codes"), py::arg("ranges"), py::arg("records"),
         py::arg("weights"), py::arg("method"), py::arg("seed"), py::arg("jobs"), py::arg("obs"));
   m.def("allocate", &allocate, py::arg("deck"), py::arg("loads"), py::arg("groups"), py::arg("standard"),

@@ -111,6 +111,47 @@ def test_uncertainty_tables_are_the_command_lines_whatever_the_jobs(binary, rive
         assert spread.do_minimum.quantiles[0.5] == pytest.approx(do.median(), rel=1e-6)
 
 
+@pytest.fixture
+def two_surveys(river):
+    for name in ("JULY.dat", "SEPT.dat"):
+        shutil.copy(river / "cobb_river.dat", river / name)
+    shutil.copytree(EXAMPLES / "cobb_network", river / "cobb_network")
+    return river
+
+
+@pytest.mark.parametrize("inputs, column", [
+    (["cobb_network/cobb_river.net"], "reach"),
+    (["JULY.dat", "SEPT.dat"], "deck"),
+])
+def test_uncertainty_of_a_study_is_the_command_lines(binary, two_surveys, inputs, column):
+    command(binary, two_surveys, "uncertainty", *inputs, "--spec", "cobb_river.unc", "--runs", "40", "--seed", "2",
+            "--csv", "statistics.csv", "--samples", "samples.csv")
+    members = [halveron.Network.read(two_surveys / inputs[0])] if column == "reach" else \
+        [two_surveys / inputs[0], halveron.Deck.read(two_surveys / inputs[1])]
+    spread = halveron.uncertainty(members, two_surveys / "cobb_river.unc", runs=40, seed=2, jobs=1)
+    assert spread.ok and spread.table.columns[0] == column
+    pandas.testing.assert_frame_equal(spread.table, pandas.read_csv(two_surveys / "statistics.csv"))
+    pandas.testing.assert_frame_equal(spread.samples, pandas.read_csv(two_surveys / "samples.csv"))
+    assert len(spread.unit_bases) == len(spread.unit_names) == len(set(spread.table[column]))
+    assert {s.unit_index for s in spread.standards} <= set(range(len(spread.unit_names)))
+
+
+def test_a_study_refuses_checker_errors_a_deck_edited_in_memory_and_a_single_measured_data_file(two_surveys):
+    sept = two_surveys / "SEPT.dat"
+    text = sept.read_text(encoding="latin-1")
+    sept.write_text(text.replace(*BROKEN), encoding="latin-1")
+    with pytest.raises(halveron.DeckError, match=r"SEPT.dat:8:11: error"):
+        halveron.uncertainty([two_surveys / "JULY.dat", sept], two_surveys / "cobb_river.unc", runs=10)
+    sept.write_text(text, encoding="latin-1")
+    edited = halveron.Deck.read(sept)
+    edited.add_comment("warmer")
+    with pytest.raises(ValueError, match="write it first"):
+        halveron.uncertainty([two_surveys / "JULY.dat", edited], two_surveys / "cobb_river.unc", runs=10)
+    with pytest.raises(TypeError, match=r"obs of several decks or a network is a mapping \{NAME: FILE\}"):
+        halveron.uncertainty([two_surveys / "JULY.dat", two_surveys / "SEPT.dat"], two_surveys / "cobb_river.unc",
+                             runs=10, obs=two_surveys / "cobb_river.ovl")
+
+
 def test_the_analysis_runs_without_the_interpreter_lock(deck):
     # This thread goes on while the analysis runs: no pause in it near the analysis' length.
     worker = threading.Thread(target=halveron.uncertainty, args=(deck, EXAMPLES / "cobb_river.unc"),
