@@ -37,6 +37,9 @@ void trim(engine::RunResult& result, const Keep& keep);
 // came from another process keeps its records in the array they arrived in (`records`),
 // not copied again into the engine's profiles.
 struct RunRecord {
+  RunRecord(std::shared_ptr<const engine::RunResult> r, bool report, py::object kept_records = py::none(),
+            Keep kept = {})
+      : result(std::move(r)), has_report(report), records(std::move(kept_records)), keep(kept) {}
   std::shared_ptr<const engine::RunResult> result;
   bool has_report = false;
   py::object records = py::none();  // float32 (41, points), read-only; none: in `result`
@@ -112,6 +115,7 @@ inline void run_interruptibly(Work work, std::atomic<bool>& cancel) {
 void bind_runs(py::module_& m);
 void bind_networks(py::module_& m);
 void bind_sensitivity(py::module_& m);
+void bind_analyses(py::module_& m);
 void bind_cards(py::class_<DeckHandle>& deck);
 void bind_results(py::module_& m);
 void bind_tables(py::module_& m);

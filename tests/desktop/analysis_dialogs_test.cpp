@@ -461,7 +461,9 @@ class AnalysisDialogsTest : public QObject {
     QVERIFY(fitted_deck != read_file(example.path("cobb_river.dat")));
 
     shell::PlotSource source = shell::calibration_plot(dialog.result(), dialog.measured(), example.deck);
-    QVERIFY(any_contains(texts_drawn(source, 5), "before calibration"));
+    const std::vector<std::string> legend = texts_drawn(source, 5);
+    QVERIFY(any_contains(legend, "before calibration"));
+    QVERIFY(std::find(legend.begin(), legend.end(), "calibrated") != legend.end());  // the fitted curve named too
     testing::ScriptedDesktop desktop;
     shell::PlotWindow plot(desktop, std::move(source));
     QVERIFY(plot.table() != nullptr);
@@ -501,7 +503,7 @@ class AnalysisDialogsTest : public QObject {
     const double binding_km = dialog.result()->binding_with_mos.mile * 1.609;
     const auto zoomed_texts = [&source](double low, double high) {
       graphics::RecordingSurface surface(1200, 800);
-      source.draw_reach(surface, 5, low, high);
+      source.draw_view(surface, 5, shell::GraphView{std::make_pair(low, high)});
       std::vector<std::string> drawn;
       for (const graphics::DrawCall& c : surface.calls())
         if (c.op == graphics::DrawOp::draw_text) drawn.push_back(c.text);
