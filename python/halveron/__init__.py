@@ -36,17 +36,14 @@ from ._analyses import AllocationResult, CalibrationResult, UncertaintyResult, a
 from . import measured_data
 
 __all__ = [
-<<<<<<< HEAD
+    "AllocationResult",
     "ArgumentError",
     "ArgumentTypeError",
-=======
-    "AllocationResult",
     "CalibrationResult",
     "UncertaintyResult",
     "allocate",
     "calibrate",
     "uncertainty",
->>>>>>> main
     "Card",
     "CheckWarning",
     "Deck",
