@@ -7,6 +7,8 @@ import copy
 import datetime
 import json
 import os
+import shutil
+import subprocess
 import sys
 from collections import namedtuple
 from typing import Any, Mapping, Optional
@@ -110,6 +112,18 @@ def now() -> datetime.datetime:
     return datetime.datetime.now().replace(microsecond=0)
 
 
+def program() -> str:
+    """The command-line program replays run: $HALVERON_PROGRAM, the one installed with the
+    package, the one beside the package in a build folder, or `halveron` on PATH."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    candidates = [os.environ.get("HALVERON_PROGRAM", ""), os.path.join(here, "bin", "halveron"),
+                  os.path.join(os.path.dirname(os.path.dirname(here)), "halveron"), shutil.which("halveron") or ""]
+    for candidate in candidates:
+        if candidate and os.path.isfile(candidate) and os.access(candidate, os.X_OK):
+            return candidate
+    raise Error("the command-line program halveron was not found (set HALVERON_PROGRAM to its path)")
+
+
 Replay = namedtuple("Replay", "equal status folder differing output")
 Replay.__doc__ = """What `halveron.replay` found.
 
@@ -131,7 +145,7 @@ output : str
 def replay(path, folder=None) -> Replay:
     """Makes the command of a run record again, in a new folder, and compares its outputs.
 
-    The same as ``halveron replay RECORD [--dir FOLDER]``: the inputs' SHA-256 are checked
+    Runs ``halveron replay RECORD [--dir FOLDER]`` (see `program`): the inputs' SHA-256 are checked
     first, the command is run again with the reports stamped at the recorded time, and every
     output's SHA-256 is compared with the record's.
 
@@ -163,7 +177,9 @@ def replay(path, folder=None) -> Replay:
     """
     record = os.path.abspath(input_file(path, "path"))
     where = "" if folder is None else os.path.abspath(path_argument(folder, "folder"))
-    status, out, err = _halveron.replay(record, where)
+    words = [program(), "replay", record] + (["--dir", where] if where else [])
+    done = subprocess.run(words, capture_output=True, encoding="latin-1", stdin=subprocess.DEVNULL)
+    status, out, err = done.returncode, done.stdout, done.stderr
     text = out + err
     if status == 2 or "input changed since the record" in err:
         raise Error(err.strip() or out.strip())

@@ -1,11 +1,9 @@
 // Run records for Python: the provenance of a run made from Python, written by the engine's
-// own record writer so that its fields are those of the command line's records; and the
-// replay of a command line's record, made by the command line's own replay.
+// own record writer so that its fields are those of the command line's records.
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,29 +50,10 @@ std::string provenance_text(const py::dict& fields) {
   return engine::run_record_text(r);
 }
 
-// `halveron replay RECORD [--dir DIR]` in this process: (exit status, what it printed, its errors).
-py::tuple replay(const std::string& record, const std::string& dir) {
-  std::vector<std::string> words{"halveron", "replay", record};
-  if (!dir.empty()) {
-    words.push_back("--dir");
-    words.push_back(dir);
-  }
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  std::ostringstream out, err;
-  int status = 0;
-  {
-    py::gil_scoped_release unlocked;
-    status = cli::command_line(static_cast<int>(argv.size()), argv.data(), out, err);
-  }
-  return py::make_tuple(status, to_str(out.str()), to_str(err.str()));
-}
-
 }  // namespace
 
 void bind_records(py::module_& m) {
   m.def("provenance_text", &provenance_text, py::arg("fields"));
-  m.def("replay", &replay, py::arg("record"), py::arg("dir") = "");
 }
 
 }  // namespace halveron::python
