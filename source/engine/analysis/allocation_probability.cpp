@@ -284,6 +284,11 @@ std::string outcome_lines(const ProbabilityOutcome& o) {
       << fixed_text(o.estimate, 4) << ", Monte Carlo standard error " << fixed_text(o.standard_error, 4) << '\n';
   out << "  factor interval " << factor_text(o.factor_low) << " to " << factor_text(o.factor_high) << ": the factors at probability "
       << fixed_text(o.probability_low, 4) << " and " << fixed_text(o.probability_high, 4) << " (P -/+ 1.96 standard errors)\n";
+  // Only a margin that does not fall with the factor for some sample lets more fail than its search said.
+  if (o.failing > o.allowed_failing) {
+    out << "  more samples fall below the standard at the factor than the " << o.allowed_failing
+        << " their own factors allow: for some the DO does not fall as the loads grow\n";
+  }
   if (o.failing < 10) out << "  fewer than 10 samples fall below the standard, so the standard error is rough: more --runs make it finer\n";
   return out.str();
 }
