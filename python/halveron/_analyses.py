@@ -13,8 +13,10 @@ import warnings
 from collections import namedtuple
 
 from . import _halveron
-from ._deck import CheckWarning, Deck, DeckError, Finding, _line
+from ._deck import CheckWarning, Deck, _line
+from ._errors import ArgumentError, ArgumentTypeError, DeckError, Error, Finding, input_file, path_argument
 from ._network import Network
+from ._provenance import Provenance, deck_inputs, now
 from ._result import Result
 
 # The pieces of the results, named as the engine names them.
@@ -85,13 +87,29 @@ class AnalysisResult:
     runs_made   model runs made, failed ones included; runs_failed: of those, runs with errors
     report      the text the command prints
     table       the command's CSV file (--csv) as a DataFrame
+    provenance  the run record's fields of the call (inputs with their SHA-256, seeds, ...)
     """
 
-    __slots__ = ("_values", "_table")
+    __slots__ = ("_values", "_table", "_provenance", "_options")
 
-    def __init__(self, values):
+    def __init__(self, values, provenance=None, options=None):
         self._values = values
         self._table = None
+        self._provenance = provenance
+        self._options = dict(options or {})
+
+    @property
+    def provenance(self):
+        """Where the result came from, as a dict of the run record's fields (see
+        docs/outputs.md): the program's version and source revision, the folder, the clock,
+        the start and end of the call, every input with its size and SHA-256 (a deck held in
+        memory hashed as it was run), the seeds and the model runs; and the call (``"call"``)
+        and its arguments (``"options"``, paths as text). None for a result made without one."""
+        if self._provenance is None:
+            return None
+        record = self._provenance.record()
+        record["options"] = dict(self._options)
+        return record
 
     status = property(lambda self: self._values["status"])
     message = property(lambda self: self._values["message"])
@@ -165,7 +183,7 @@ class CalibrationResult(AnalysisResult):
         deck computes). Notes of codes without cards and of rounded values come as warnings."""
         text = self._values["calibrated_deck"]
         if text is None:
-            raise _halveron.Error(self._values["calibrated_error"])
+            raise Error(self._values["calibrated_error"])
         for note in self._values["calibrated_notes"]:
             warnings.warn(note, UserWarning, 2)
         return Deck.from_text(text, self._values["path"])
@@ -293,8 +311,9 @@ def _deck_of(decks, argument):
     if isinstance(decks, Deck):
         return decks
     if isinstance(decks, (str, os.PathLike)):
-        return Deck.read(decks)
-    raise TypeError(f"{argument} must be a Deck or the path of a deck file, not {type(decks).__name__}")
+        return Deck.read(input_file(decks, argument))
+    raise ArgumentTypeError(f"{argument} must be a Deck, a Network, a path or a list of them, not "
+                            f"{type(decks).__name__}")
 
 
 def _is_network(item):
@@ -309,12 +328,12 @@ def _member_path(item, argument):
     if isinstance(item, Deck):
         path = os.path.abspath(item.path) if item.path else ""
         if not path or Deck.read(path).text != item.text:
-            raise ValueError(f"{argument}: a deck held in memory joins a study only as its file: write it first "
+            raise ArgumentError(f"{argument}: a deck held in memory joins a study only as its file: write it first "
                              f"(Deck.write), then give the path")
         return path
     if isinstance(item, (str, os.PathLike)):
-        return os.path.abspath(os.fspath(item))
-    raise TypeError(f"{argument} must hold Decks, Networks or paths, not {type(item).__name__}")
+        return os.path.abspath(input_file(item, argument))
+    raise ArgumentTypeError(f"{argument} must hold Decks, Networks or paths, not {type(item).__name__}")
 
 
 def _deck_or_study(decks, argument):
@@ -322,7 +341,7 @@ def _deck_or_study(decks, argument):
     networks given as a list."""
     items = list(decks) if isinstance(decks, (list, tuple)) else [decks]
     if not items:
-        raise ValueError(f"{argument} is an empty list")
+        raise ArgumentError(f"{argument} is an empty list")
     if len(items) == 1 and not _is_network(items[0]):
         return _deck_of(items[0], argument), None
     return None, [_member_path(item, argument) for item in items]
@@ -333,11 +352,11 @@ def _named_files(obs, argument):
     if obs is None:
         return []
     if not hasattr(obs, "items"):
-        raise TypeError(f"{argument} of several decks or a network is a mapping {{NAME: FILE}}, NAME a deck or reach")
+        raise ArgumentTypeError(f"{argument} of several decks or a network is a mapping {{NAME: FILE}}, NAME a deck or reach")
     pairs = []
     for name, path in obs.items():
         if not isinstance(name, str) or not name:
-            raise TypeError(f"{argument}: a name must be a deck's or a reach's name, not {name!r}")
+            raise ArgumentTypeError(f"{argument}: a name must be a deck's or a reach's name, not {name!r}")
         pairs.append((name, _input_path(path, f"{argument}[{name!r}]")))
     return pairs
 
@@ -352,14 +371,7 @@ def _study(paths, measured_of=(), distributions=""):
 
 def _input_path(path, argument):
     """An input file given as a path, absolute; '' for None."""
-    if path is None:
-        return ""
-    if not isinstance(path, (str, os.PathLike)):
-        raise TypeError(f"{argument} must be a path (str or os.PathLike), not {type(path).__name__}")
-    path = os.path.abspath(os.fspath(path))
-    if not os.path.isfile(path):
-        raise FileNotFoundError(2, f"{argument}: no such file", path)
-    return path
+    return "" if path is None else os.path.abspath(input_file(path, argument))
 
 
 def _names(value, argument):
@@ -369,47 +381,47 @@ def _names(value, argument):
     elif isinstance(value, (list, tuple)):
         items = list(value)
     else:
-        raise TypeError(f"{argument} must be a name, names separated by commas, or a list of names")
+        raise ArgumentTypeError(f"{argument} must be a name, names separated by commas, or a list of names")
     for item in items:
         if not isinstance(item, str):
-            raise TypeError(f"{argument} must hold names (str), not {item!r}")
+            raise ArgumentTypeError(f"{argument} must hold names (str), not {item!r}")
         if not item:
-            raise ValueError(f"{argument} has an empty name")
+            raise ArgumentError(f"{argument} has an empty name")
     if not items:
-        raise ValueError(f"{argument} names nothing")
+        raise ArgumentError(f"{argument} names nothing")
     if len(set(items)) != len(items):
-        raise ValueError(f"{argument} names {next(i for i in items if items.count(i) > 1)} twice")
+        raise ArgumentError(f"{argument} names {next(i for i in items if items.count(i) > 1)} twice")
     return items
 
 
 def _whole(value, argument, lowest, highest):
     if isinstance(value, bool):
-        raise TypeError(f"{argument} must be a whole number, not {value!r}")
+        raise ArgumentTypeError(f"{argument} must be a whole number, not {value!r}")
     try:
         number = operator.index(value)
     except TypeError:
-        raise TypeError(f"{argument} must be a whole number, not {value!r}") from None
+        raise ArgumentTypeError(f"{argument} must be a whole number, not {value!r}") from None
     if not lowest <= number <= highest:
-        raise ValueError(f"{argument} must be {lowest} to {highest}, not {number}")
+        raise ArgumentError(f"{argument} must be {lowest} to {highest}, not {number}")
     return number
 
 
 def _number(value, argument):
     if isinstance(value, (bool, str, bytes)):
-        raise TypeError(f"{argument} must be a number, not {value!r}")
+        raise ArgumentTypeError(f"{argument} must be a number, not {value!r}")
     try:
         number = float(value)
     except (TypeError, ValueError):
-        raise TypeError(f"{argument} must be a number, not {value!r}") from None
+        raise ArgumentTypeError(f"{argument} must be a number, not {value!r}") from None
     if not math.isfinite(number):
-        raise ValueError(f"{argument} must be a finite number, not {value!r}")
+        raise ArgumentError(f"{argument} must be a finite number, not {value!r}")
     return number
 
 
 def _choice(value, argument, choices):
     if value not in choices:
         listed = " or ".join(repr(c) for c in choices)
-        raise ValueError(f"{argument} must be {listed}, not {value!r}")
+        raise ArgumentError(f"{argument} must be {listed}, not {value!r}")
     return value
 
 
@@ -417,7 +429,7 @@ def _mapping(value, argument):
     if value is None:
         return {}
     if not hasattr(value, "items"):
-        raise TypeError(f"{argument} must be a mapping, not {type(value).__name__}")
+        raise ArgumentTypeError(f"{argument} must be a mapping, not {type(value).__name__}")
     return value
 
 
@@ -443,6 +455,42 @@ def _refuse_or_warn(error, findings):
     for f in findings:
         if f.severity == "warning":
             warnings.warn(_line(f), CheckWarning, 4)
+
+
+def _provenance_inputs(single, study, *files):
+    """The inputs of an analysis, when asked for: the deck as it was run with its measured
+    data, or every file of the study; then the analysis' own files."""
+    deck_part = deck_inputs(single) if single is not None else None
+    study_files = list(study.files) if study is not None else []
+
+    def inputs():
+        listed = deck_part() if deck_part else [(path, None) for path in study_files]
+        seen = {path for path, _ in listed}
+        for path in files:
+            if path and path not in seen and os.path.isfile(path):
+                listed.append((path, None))
+                seen.add(path)
+        return listed
+
+    return inputs
+
+
+def _as_text(value):
+    """An argument as the run record lists it: paths, decks and networks by their paths."""
+    if isinstance(value, (Deck, Network)):
+        return value.path
+    if isinstance(value, os.PathLike):
+        return os.fspath(value)
+    if isinstance(value, (list, tuple)):
+        return [_as_text(v) for v in value]
+    if hasattr(value, "items"):
+        return {str(k): _as_text(v) for k, v in value.items()}
+    return value
+
+
+def _made(kind, values, call, inputs, started, seeds, options):
+    provenance = Provenance(call, inputs, values["runs_made"], {}, started, now(), seeds)
+    return kind(values, provenance, {k: _as_text(v) for k, v in options.items()})
 
 
 # The analyses --------------------------------------------------------------------------------
@@ -506,19 +554,23 @@ def calibrate(decks, fit, *, obs=None, ranges=None, quantities=None, weights=Non
     range_of = {}
     for code, pair in _mapping(ranges, "ranges").items():
         if not isinstance(pair, (tuple, list)) or len(pair) != 2:
-            raise TypeError(f"ranges: the range of {code} must be a pair (low, high), not {pair!r}")
+            raise ArgumentTypeError(f"ranges: the range of {code} must be a pair (low, high), not {pair!r}")
         range_of[code] = (_number(pair[0], f"ranges[{code!r}]"), _number(pair[1], f"ranges[{code!r}]"))
     records = [_whole(r, "quantities", 1, _RECORDS) for r in ([] if quantities is None else quantities)]
     if len(set(records)) != len(records):
-        raise ValueError("quantities names a record twice")
+        raise ArgumentError("quantities names a record twice")
     weight_of = {_whole(r, "weights", 1, _RECORDS): _number(w, f"weights[{r!r}]")
                  for r, w in _mapping(weights, "weights").items()}
     _choice(method, "method", ("local", "global"))
+    options = dict(decks=decks, fit=fit, obs=obs, ranges=ranges, quantities=quantities, weights=weights,
+                   method=method, seed=seed, jobs=jobs)
     obs = _input_path(obs, "obs")
+    started = now()
     _gate(deck, measured=obs)
-    values = _halveron.calibrate(deck._handle, codes, range_of, records, weight_of, method,
-                                 _whole(seed, "seed", 0, 2**64 - 1), _whole(jobs, "jobs", 0, _MAX_JOBS), obs)
-    return CalibrationResult(values)
+    seed = _whole(seed, "seed", 0, 2**64 - 1)
+    values = _halveron.calibrate(deck._handle, codes, range_of, records, weight_of, method, seed,
+                                 _whole(jobs, "jobs", 0, _MAX_JOBS), obs)
+    return _made(CalibrationResult, values, "calibrate", _provenance_inputs(deck, None, obs), started, [seed], options)
 
 
 def allocate(decks, loads, *, groups=None, standard=None, obs=None, rule="equal", mos=0.0, min_factor=0.0,
@@ -594,11 +646,17 @@ def allocate(decks, loads, *, groups=None, standard=None, obs=None, rule="equal"
     _choice(rule, "rule", ("equal", "each"))
     numbers = [_number(v, name) for v, name in ((mos, "mos"), (min_factor, "min_factor"), (max_factor, "max_factor"))]
     criterion = _criterion(spec, probability, runs, seed, method)
+    options = dict(decks=decks, loads=loads, groups=groups, standard=standard, obs=obs, rule=rule, mos=mos,
+                   min_factor=min_factor, max_factor=max_factor, jobs=jobs, spec=spec, probability=probability,
+                   runs=runs, seed=seed, method=method)
     obs = _input_path(obs, "obs")
+    started = now()
     _gate(deck, measured=obs, distributions=criterion[0])
     values = _halveron.allocate(deck._handle, labels, group_codes, level, obs, rule, *numbers,
                                 _whole(jobs, "jobs", 0, _MAX_JOBS), *criterion)
-    return AllocationResult(values)
+    seeds = [] if probability is None else [criterion[3]]
+    return _made(AllocationResult, values, "allocate", _provenance_inputs(deck, None, obs, criterion[0]), started,
+                 seeds, options)
 
 
 def _criterion(spec, probability, runs, seed, method):
@@ -606,16 +664,16 @@ def _criterion(spec, probability, runs, seed, method):
     the probability None for a deterministic one."""
     if probability is None:
         if spec is not None:
-            raise ValueError("spec needs probability, the probability of falling below the standard allowed")
+            raise ArgumentError("spec needs probability, the probability of falling below the standard allowed")
         given = [name for name, value in (("runs", runs), ("seed", seed), ("method", method)) if value is not None]
         if given:
-            raise ValueError(f"{', '.join(given)} need{'s' if len(given) == 1 else ''} probability")
+            raise ArgumentError(f"{', '.join(given)} need{'s' if len(given) == 1 else ''} probability")
         return "", None, 0, 0, "lhs"
     if spec is None:
-        raise ValueError("probability needs spec, the file of parameter distributions")
+        raise ArgumentError("probability needs spec, the file of parameter distributions")
     p = _number(probability, "probability")
     if not 0 < p < 1:
-        raise ValueError(f"probability must lie between 0 and 1, not {probability!r}")
+        raise ArgumentError(f"probability must lie between 0 and 1, not {probability!r}")
     return (_input_path(spec, "spec"), p, _whole(1000 if runs is None else runs, "runs", 2, 1_000_000),
             _whole(20261222 if seed is None else seed, "seed", 0, 2**64 - 1),
             _choice("lhs" if method is None else method, "method", ("lhs", "random", "foea")))
@@ -681,19 +739,24 @@ def uncertainty(deck, spec, *, runs=1000, method="lhs", seed=20261222, jobs=0, o
     """
     single, paths = _deck_or_study(deck, "deck")
     if spec is None:
-        raise TypeError("spec must be the path of a file of parameter distributions, not None")
+        raise ArgumentTypeError("spec must be the path of a file of parameter distributions, not None")
     spec = _input_path(spec, "spec")
     numbers = (_whole(runs, "runs", 2, 1_000_000), _whole(seed, "seed", 0, 2**64 - 1),
                _whole(jobs, "jobs", 0, _MAX_JOBS))
     _choice(method, "method", ("lhs", "random", "foea"))
     extra = 0 if record is None else _whole(record, "record", 1, _RECORDS)
     memory = _whole(memory_mib, "memory_mib", 1, 1 << 20)
+    options = dict(deck=deck, spec=spec, runs=runs, method=method, seed=seed, jobs=jobs, obs=obs, record=record,
+                   memory_mib=memory_mib)
+    started = now()
     if single is None:
         named = _named_files(obs, "obs")
         study = _study(paths, named, spec)
         values = _halveron.study_uncertainty(study, spec, method, *numbers, [p for _, p in named], extra, memory)
-        return UncertaintyResult(values)
-    obs = _input_path(obs, "obs")
-    _gate(single, measured=obs, distributions=spec)
-    values = _halveron.uncertainty(single._handle, spec, method, *numbers, obs, extra, memory)
-    return UncertaintyResult(values)
+        inputs = _provenance_inputs(None, study, *(p for _, p in named), spec)
+    else:
+        obs = _input_path(obs, "obs")
+        _gate(single, measured=obs, distributions=spec)
+        values = _halveron.uncertainty(single._handle, spec, method, *numbers, obs, extra, memory)
+        inputs = _provenance_inputs(single, None, obs, spec)
+    return _made(UncertaintyResult, values, "uncertainty", inputs, started, [numbers[1]], options)

@@ -34,15 +34,10 @@ namespace halveron::python {
 
 namespace {
 
-[[noreturn]] void raise_value_error(const std::string& message) {
-  PyErr_SetObject(PyExc_ValueError, to_str(message).ptr());
-  throw py::error_already_set();
-}
-
 // What a bad request is in Python: a wrong argument (ValueError); anything else is the
 // analysis' own failure (halveron.Error), and a caller's interrupt was already raised.
 void raise_unless_ok(const engine::AnalysisResult& r) {
-  if (r.status == engine::AnalysisStatus::bad_request) raise_value_error(r.message);
+  if (r.status == engine::AnalysisStatus::bad_request) raise_argument_error(r.message);
   if (r.status == engine::AnalysisStatus::deck_fails || r.status == engine::AnalysisStatus::input_errors) {
     raise_error(r.message);
   }
@@ -96,17 +91,6 @@ bool read_measured(const engine::Deck& deck, const std::string& obs, graphics::M
   return false;
 }
 
-py::list findings_of(const std::vector<engine::Finding>& findings) {
-  py::list out;
-  for (const engine::Finding& f : findings) {
-    const char* severity = f.severity == engine::Severity::error     ? "error"
-                           : f.severity == engine::Severity::warning ? "warning"
-                                                                     : "note";
-    out.append(py::make_tuple(to_str(f.file), f.line, f.column, severity, to_str(f.message), to_str(f.card)));
-  }
-  return out;
-}
-
 // (what could not be read or "", [(file, line, column, severity, message, card), ...]) of the
 // deck with the measured data and distributions the analysis reads.
 py::tuple check_analysis(const DeckHandle& deck, const std::string& measured, const std::string& distributions) {
@@ -120,7 +104,7 @@ py::tuple check_analysis(const DeckHandle& deck, const std::string& measured, co
     py::gil_scoped_release unlocked;
     check = engine::check_analysis_inputs(inputs);
   }
-  return py::make_tuple(to_str(check.error), findings_of(check.findings));
+  return py::make_tuple(to_str(check.error), finding_tuples(check.findings));
 }
 
 // A study read through the gate: the decks and networks an analysis varies together.
@@ -133,7 +117,7 @@ struct StudyHandle {
 py::tuple load_study(const std::vector<std::string>& paths,
                      const std::vector<std::pair<std::string, std::string>>& measured_of,
                      const std::string& distributions) {
-  if (paths.empty()) raise_value_error("decks: a study needs at least one deck or network");
+  if (paths.empty()) raise_argument_error("decks: a study needs at least one deck or network");
   engine::AnalysisInputs inputs;
   inputs.deck_path = paths.front();
   inputs.more_paths.assign(paths.begin() + 1, paths.end());
@@ -147,7 +131,7 @@ py::tuple load_study(const std::vector<std::string>& paths,
     check = engine::check_analysis_inputs(inputs, study.get());
   }
   py::object handle = check.passed() ? py::cast(StudyHandle{std::move(study)}) : py::none();
-  return py::make_tuple(handle, to_str(check.error), findings_of(check.findings));
+  return py::make_tuple(handle, to_str(check.error), finding_tuples(check.findings));
 }
 
 // ---- the parameter distributions of uncertainty and probabilistic allocation ----
@@ -158,7 +142,7 @@ engine::ParameterDistributions distributions_from(const std::string& spec) {
   if (!d) {
     std::string message;
     for (const std::string& e : errors) message += (message.empty() ? "" : "\n") + e;
-    raise_error(message);
+    raise_deck_error(message, py::list());
   }
   return std::move(*d);
 }
@@ -218,7 +202,7 @@ engine::CalibrationRequest calibration_request(const std::vector<std::string>& c
   engine::CalibrationRequest request;
   for (const std::string& code : codes) {
     engine::FitParameter p;
-    if (!engine::default_range(code, p)) raise_value_error("fit: unknown parameter code '" + code + "'");
+    if (!engine::default_range(code, p)) raise_argument_error("fit: unknown parameter code '" + code + "'");
     if (const auto r = ranges.find(code); r != ranges.end()) {
       p.lower = r->second.first;
       p.upper = r->second.second;
@@ -227,7 +211,7 @@ engine::CalibrationRequest calibration_request(const std::vector<std::string>& c
   }
   for (const auto& [code, range] : ranges) {
     if (std::find(codes.begin(), codes.end(), code) == codes.end()) {
-      raise_value_error("ranges: names '" + code + "', which fit does not");
+      raise_argument_error("ranges: names '" + code + "', which fit does not");
     }
   }
   request.records = records;
@@ -236,7 +220,7 @@ engine::CalibrationRequest calibration_request(const std::vector<std::string>& c
   request.seed = seed;
   request.jobs = jobs;
   std::string error;
-  if (!engine::check_request(request, error)) raise_value_error(error);
+  if (!engine::check_request(request, error)) raise_argument_error(error);
   return request;
 }
 
@@ -297,7 +281,7 @@ py::dict calibrate(const DeckHandle& handle, const std::vector<std::string>& cod
   engine::CalibrationRequest request = calibration_request(codes, ranges, records, weights, method, seed, jobs);
   const engine::Deck deck = handle.deck();
   const std::string obs = obs_given.empty() ? engine::measured_data_path(deck.path(), deck.text()) : obs_given;
-  if (obs.empty()) raise_value_error("obs: the deck names no measured-data file after HALT: give one with obs=FILE");
+  if (obs.empty()) raise_argument_error("obs: the deck names no measured-data file after HALT: give one with obs=FILE");
   engine::RunResult base;
   {
     py::gil_scoped_release unlocked;
@@ -306,7 +290,7 @@ py::dict calibrate(const DeckHandle& handle, const std::vector<std::string>& cod
   if (!base.ok) raise_error("the deck does not run without errors: " + engine::first_message(base));
   auto data = std::make_unique<graphics::MeasuredData>();
   std::string error;
-  if (!read_measured(deck, obs, *data, error)) raise_error(error);
+  if (!read_measured(deck, obs, *data, error)) raise_deck_error(error, py::list());
   engine::CalibrationResult result;
   std::atomic<bool> cancel{false};
   request.progress.cancel = &cancel;
@@ -405,7 +389,7 @@ void set_standards(engine::AllocationRequest& request, const std::optional<doubl
   for (const engine::Standard& s : request.standards) {
     if (s.record == graphics::record::dissolved_oxygen) return;
   }
-  raise_value_error("standard: the measured data give no DO standard (STD 05 card): give standard=MG_L");
+  raise_argument_error("standard: the measured data give no DO standard (STD 05 card): give standard=MG_L");
 }
 
 py::dict allocate(const DeckHandle& handle, const std::vector<std::string>& loads, const std::vector<std::string>& groups,
@@ -427,7 +411,7 @@ py::dict allocate(const DeckHandle& handle, const std::vector<std::string>& load
   const bool read = read_measured(deck, obs, *data, error);
   // Without a standard of its own the allocation needs the file's; with one, the file only
   // adds its stations to the graph, so a default file that does not read is passed over.
-  if (!read && (!standard || !obs.empty())) raise_error(error);
+  if (!read && (!standard || !obs.empty())) raise_deck_error(error, py::list());
   if (read) request.measured = data;
   set_standards(request, standard, *data);
   engine::AllocationResult result;
@@ -531,7 +515,7 @@ py::dict uncertainty(const DeckHandle& handle, const std::string& spec, const st
   std::string error;
   // The deck's own file, if it does not read, leaves the analysis without standards, as the
   // command line does; one named by obs= must read.
-  if (!read_measured(deck, obs, *data, error) && !obs.empty()) raise_error(error);
+  if (!read_measured(deck, obs, *data, error) && !obs.empty()) raise_deck_error(error, py::list());
   request.standards = engine::standards_of(*data);
   return uncertainty_of(deck, request);
 }
@@ -544,7 +528,7 @@ std::vector<std::vector<engine::Standard>> unit_standards(const engine::Study& s
     auto data = std::make_unique<graphics::MeasuredData>();
     std::string error;
     const bool read = u.measured_path.empty() || read_measured(u.deck, u.measured_path, *data, error);
-    if (!read && std::find(given.begin(), given.end(), u.measured_path) != given.end()) raise_error(error);
+    if (!read && std::find(given.begin(), given.end(), u.measured_path) != given.end()) raise_deck_error(error, py::list());
     out.push_back(read && !u.measured_path.empty() ? engine::standards_of(*data) : std::vector<engine::Standard>{});
   }
   return out;
@@ -567,6 +551,19 @@ void bind_analyses(py::module_& m) {
         std::vector<std::string> names;
         for (const engine::StudyUnit& u : h.study->units()) names.push_back(u.name);
         return names;
+      })
+      .def_property_readonly("files", [](const StudyHandle& h) {
+        // Every file the study read: its members, the decks of their reaches, their measured data.
+        std::vector<std::string> files;
+        const auto add = [&files](const std::string& f) {
+          if (!f.empty() && std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
+        };
+        for (const engine::StudyMember& member : h.study->members()) add(member.path);
+        for (const engine::StudyUnit& u : h.study->units()) {
+          add(u.deck_path);
+          add(u.measured_path);
+        }
+        return files;
       });
   m.def("load_study", &load_study, py::arg("paths"), py::arg("measured_of"), py::arg("distributions"));
   m.def("study_uncertainty", &study_uncertainty, py::arg("study"), py::arg("spec"), py::arg("method"), py::arg("runs"),

@@ -1,5 +1,6 @@
 """Calibration, allocation and uncertainty from Python give the command line's tables."""
 
+import hashlib
 import shutil
 import subprocess
 import threading
@@ -152,6 +153,23 @@ def test_a_study_refuses_checker_errors_a_deck_edited_in_memory_and_a_single_mea
                              runs=10, obs=two_surveys / "cobb_river.ovl")
 
 
+def test_results_record_their_inputs_seeds_and_arguments(two_surveys):
+    spec = two_surveys / "cobb_river.unc"
+    single = halveron.uncertainty(two_surveys / "JULY.dat", spec, runs=10, seed=9).provenance
+    assert (single["call"], single["runs"], single["seeds"]) == ("uncertainty", 10, [9])
+    assert single["options"]["spec"] == str(spec) and single["options"]["runs"] == 10
+    assert [i["path"] for i in single["inputs"]] == [str(two_surveys / p) for p in ("JULY.dat", "cobb_river.ovl",
+                                                                                     "cobb_river.unc")]
+    assert single["inputs"][2]["sha256"] == hashlib.sha256(spec.read_bytes()).hexdigest()
+    network = halveron.uncertainty(two_surveys / "cobb_network/cobb_river.net", spec, runs=10).provenance
+    paths = [i["path"] for i in network["inputs"]]
+    assert paths[0].endswith("cobb_river.net") and any(p.endswith("mill_creek.ovl") for p in paths)
+    assert paths[-1] == str(spec)
+    fit = halveron.calibrate(two_surveys / "JULY.dat", fit="COXY", obs=two_surveys / "cobb_river_survey.ovl")
+    assert fit.provenance["inputs"][-1]["path"] == str(two_surveys / "cobb_river_survey.ovl")
+    assert fit.provenance["runs"] == fit.runs_made
+
+
 def test_the_analysis_runs_without_the_interpreter_lock(deck):
     # This thread goes on while the analysis runs: no pause in it near the analysis' length.
     worker = threading.Thread(target=halveron.uncertainty, args=(deck, EXAMPLES / "cobb_river.unc"),
@@ -199,7 +217,7 @@ def test_checker_warnings_come_as_check_warnings_and_the_analysis_goes_on(river)
     (lambda d: halveron.calibrate(d, fit="COXY", method="newton"), ValueError, "method must be 'local' or 'global'"),
     (lambda d: halveron.calibrate(d, fit="COXY", jobs=-1), ValueError, "jobs must be 0 to 1024"),
     (lambda d: halveron.calibrate(d, fit="COXY", seed=1.5), TypeError, "seed must be a whole number"),
-    (lambda d: halveron.calibrate(d, fit="COXY", obs="no/such.ovl"), FileNotFoundError, "obs"),
+    (lambda d: halveron.calibrate(d, fit="COXY", obs="no/such.ovl"), FileNotFoundError, "no/such.ovl"),
     (lambda d: halveron.calibrate(42, fit="COXY"), TypeError, "decks must be a Deck"),
     (lambda d: halveron.allocate(d, loads="NOWHERE"), ValueError, "NOWHERE"),
     (lambda d: halveron.allocate(d, loads=""), ValueError, "loads has an empty name"),
