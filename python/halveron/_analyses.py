@@ -532,14 +532,14 @@ def calibrate(decks, fit, *, obs=None, ranges=None, quantities=None, weights=Non
     Raises
     ------
     DeckError
-        The checker found errors in the deck or the measured data (nothing was run); its
-        warnings come as `CheckWarning`s.
+        The checker found errors in the deck or the measured data, or they do not read
+        (nothing was run); its warnings come as `CheckWarning`s.
     ValueError, TypeError
         A bad argument, named in the message (an unknown code, an empty range, ...).
     FileNotFoundError
         `obs` names no file.
     halveron.Error
-        The deck does not run as it stands, or the measured data do not read.
+        The deck does not run as it stands.
 
     Examples
     --------
@@ -619,13 +619,14 @@ def allocate(decks, loads, *, groups=None, standard=None, obs=None, rule="equal"
     Raises
     ------
     DeckError
-        The checker found errors in the deck or the measured data (nothing was run).
+        The checker found errors in the deck, the measured data or the distributions file,
+        or they do not read (nothing was run).
     ValueError, TypeError
         A bad argument, named in the message (an unknown load or group, no DO standard, ...).
     FileNotFoundError
         `obs` names no file.
     halveron.Error
-        The deck does not run as it stands, or the measured data do not read.
+        The deck does not run as it stands.
 
     Examples
     --------
@@ -720,14 +721,14 @@ def uncertainty(deck, spec, *, runs=1000, method="lhs", seed=20261222, jobs=0, o
     Raises
     ------
     DeckError
-        The checker found errors in the deck, its measured data or the distributions file
-        (nothing was run).
+        The checker found errors in the deck (every deck and network of a study), its
+        measured data or the distributions file, or they do not read (nothing was run).
     ValueError, TypeError
         A bad argument, named in the message.
     FileNotFoundError
         `spec` or `obs` names no file.
     halveron.Error
-        The distributions file does not read, or the deck's own run fails.
+        The deck's own run fails.
 
     Examples
     --------
