@@ -351,7 +351,12 @@ TEST(Allocation, LoadTableSharesAddUpToTheCapacity) {
   for (const bool implicit : {false, true}) {
     AllocationRequest q = request({"WWTP EAST"});
     q.mos_percent = implicit ? 0.0 : 15.0;
-    if (implicit) q.mos_probability = 0.1;
+    if (implicit) {
+      std::vector<std::string> errors;
+      const auto d = parse_distributions("COXY uniform -20 20\n", "t.unc", errors);
+      ASSERT_TRUE(d);
+      q.probability = ProbabilityCriterion{*d, "t.unc", 0.1, UncertaintyMethod::lhs, 40};
+    }
     const AllocationResult r = allocate(Deck::from_text(kReach), q);
     ASSERT_TRUE(r.ok()) << r.message;
     const LoadTable& t = r.load_table;
@@ -375,8 +380,12 @@ TEST(Allocation, LoadTableSharesAddUpToTheCapacity) {
       const LoadTableRow& margin = table.rows.back();
       EXPECT_EQ(margin.share, LoadShare::margin);
       EXPECT_EQ(margin.source, implicit ? "implicit, probability 0.1" : "explicit 15.0 %");
-      if (implicit) EXPECT_EQ(mos, 0.0);
-      else EXPECT_NEAR(mos, 0.15 * east.load_allowed, 1e-4 * east.load_allowed);
+      if (implicit) {
+        EXPECT_EQ(mos, 0.0);
+        EXPECT_TRUE(std::isfinite(t.standard_error));
+      } else {
+        EXPECT_NEAR(mos, 0.15 * east.load_allowed, 1e-4 * east.load_allowed);
+      }
     }
   }
 }

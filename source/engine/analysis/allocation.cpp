@@ -37,8 +37,10 @@ struct RunCount {
 // Trial runs of one search: each factor runs every member of the study once, its outcome kept.
 class Trials {
  public:
-  Trials(const AllocationStudy& study, std::vector<Target> targets, RunCount& runs, const Progress& progress)
-      : study_(study), targets_(std::move(targets)), runs_(runs), progress_(progress) {
+  // `options`: the changes of the parameters every trial runs with (a probabilistic sample).
+  Trials(const AllocationStudy& study, std::vector<Target> targets, RunCount& runs, const Progress& progress,
+         RunOptions options = {})
+      : study_(study), targets_(std::move(targets)), runs_(runs), progress_(progress), options_(std::move(options)) {
     for (const AllocationSite& s : study.sites) cards_.push_back(s.cards);
     touched_.assign(study.sites.size(), 0);
   }
@@ -60,7 +62,7 @@ class Trials {
       return cancelled_;
     }
     write_factor(cards_, touched_, targets_, factor);
-    const StudyRun r = run_study(study_, &cards_, &touched_, runner_);
+    const StudyRun r = run_study(study_, &cards_, &touched_, runner_, options_);
     // A trial is one model run per deck: counted as they are, so a study of one counts as before.
     int made = 0;
     for (const RunResult& x : r.runs) {
@@ -82,6 +84,7 @@ class Trials {
   std::vector<Target> targets_;
   RunCount& runs_;
   const Progress& progress_;
+  RunOptions options_;
   std::vector<DeckCards> cards_;
   std::vector<char> touched_;
   Outcome cancelled_;
@@ -202,8 +205,9 @@ std::string check_request(const AllocationRequest& q, const AllocationStudy& stu
   }
   if (!(q.min_factor < q.max_factor)) return "the minimum factor must be below the maximum factor";
   if (!(q.mos_percent >= 0.0 && q.mos_percent < 100.0)) return "the margin of safety must be 0 to below 100 per cent";
-  if (q.mos_probability && !(*q.mos_probability > 0.0 && *q.mos_probability < 1.0)) {
-    return "the probability of the margin of safety must lie between 0 and 1";
+  if (q.probability) {
+    if (q.rule != AllocationRule::equal) return "an allocation held to a probability takes the rule equal";
+    if (const std::string e = check_probability(*q.probability); !e.empty()) return e;
   }
   if (const std::string e = check_raw(q); !e.empty()) return e;
   bool any_do = false;
@@ -278,6 +282,47 @@ std::vector<LoadSearch> run_searches(const AllocationStudy& study, const std::ve
     searches[k] = search_load(trials, q, loads[k].name);
   });
   return searches;
+}
+
+// With a probability: the equal rule's search made for every sample of the parameters (each
+// trial run with the sample's changes), and the factor taken from all of them.
+static_assert(kFailedRun == kFailedMargin);
+LoadSearch probabilistic_search(const AllocationStudy& study, const std::vector<AllocationLoad>& loads,
+                                const AllocationRequest& q, RunCount& runs, AllocationResult& result) {
+  const std::vector<Target> targets = all_targets(loads);
+  const Progress quiet{nullptr, q.progress.cancel};  // the samples report progress, not their runs
+  ProbabilityTrials t;
+  t.own_factor = [&](const RunOptions& options) {
+    Trials trials(study, targets, runs, quiet, options);
+    const Search s = search(trials, q.min_factor, q.max_factor, "the factor");
+    using End = SampleFactor::End;
+    return SampleFactor{s.limit == FactorLimit::fails_at_minimum   ? End::fails_at_minimum
+                        : s.limit == FactorLimit::holds_at_maximum ? End::holds_at_maximum
+                                                                   : End::inside,
+                        s.value};
+  };
+  t.margin = [&](const RunOptions& options, double factor) {
+    Trials trials(study, targets, runs, quiet, options);
+    return trials.margin(factor);
+  };
+  t.min_factor = q.min_factor;
+  t.max_factor = q.max_factor;
+  t.jobs = q.jobs;
+  t.progress = q.progress;
+  const int before = runs.made.load();
+  const ProbabilitySearch p = search_probability(*q.probability, t);
+  LoadSearch l;
+  l.search.status = p.status;
+  l.search.limit = p.end == SampleFactor::End::fails_at_minimum   ? FactorLimit::fails_at_minimum
+                   : p.end == SampleFactor::End::holds_at_maximum ? FactorLimit::holds_at_maximum
+                                                                  : FactorLimit::none;
+  l.message = p.message;
+  l.factor.load = joined_names(loads);
+  l.factor.own_factor = l.factor.factor = p.factor;
+  l.factor.runs = runs.made.load() - before;
+  l.factor.stopped = p.stopped;
+  result.probability = p.outcome;
+  return l;
 }
 
 // The `each` rule: every load's own factor holds with the others as in the deck, not with
@@ -399,7 +444,7 @@ void finish(const AllocationStudy& study, const std::vector<AllocationLoad>& loa
   const AllocatedCards with_mos = allocated_cards(study, loads, result.factors, true);
   Runner runner;
   std::vector<NonpointLoads> nonpoint;
-  const StudyRun allowed_run = run_study(study, &allowed.cards, &allowed.touched, runner, &nonpoint);
+  const StudyRun allowed_run = run_study(study, &allowed.cards, &allowed.touched, runner, {}, &nonpoint);
   const StudyRun allocated = run_study(study, &with_mos.cards, &with_mos.touched, runner);
   for (const StudyRun* r : {&allowed_run, &allocated}) {
     for (const RunResult& x : r->runs) {
@@ -427,6 +472,7 @@ void finish(const AllocationStudy& study, const std::vector<AllocationLoad>& loa
   }
   result.rows = rows_of(study, allowed, with_mos, loads);
   result.load_table = load_table(study, loads, result.groups, allowed.cards, with_mos.cards, nonpoint, request);
+  if (result.probability) result.load_table.standard_error = result.probability->standard_error;
   for (std::size_t s = 0; s < study.sites.size(); ++s) {
     const AllocationSite& site = study.sites[s];
     result.decks.push_back({site.deck_name, site.reach_name, site.deck->path(), with_mos.cards[s].text(),
@@ -486,7 +532,9 @@ AllocationResult allocate(const std::vector<AllocationMember>& members, const Al
   if (!any_standard(study)) return counted(refuse(AnalysisStatus::bad_request, "no junction lies in a reach with a DO standard"));
   result.binding_before = closest_point(study, before.runs).point;
 
-  std::vector<LoadSearch> searches = run_searches(study, loads, request, runs);
+  std::vector<LoadSearch> searches = request.probability
+                                         ? std::vector<LoadSearch>{probabilistic_search(study, loads, request, runs, result)}
+                                         : run_searches(study, loads, request, runs);
   if (cancelled(request)) return counted(refuse(AnalysisStatus::cancelled, "the allocation was cancelled"));
   double tolerance = 0.0;  // of the margin, for telling a binding point from one with room left
   for (LoadSearch& s : searches) {
@@ -499,6 +547,7 @@ AllocationResult allocate(const std::vector<AllocationMember>& members, const Al
   if (cancelled(request)) return counted(refuse(AnalysisStatus::cancelled, "the allocation was cancelled"));
   if (!combined) return counted(std::move(result));
   finish(study, loads, before, request, tolerance, runs, result);
+  if (result.probability) result.binding.binds = result.binding_with_mos.binds = false;  // the deck's rates hold no equality
   return counted(std::move(result));
 }
 

@@ -6,11 +6,13 @@
 // study of several decks (conditions such as summer and winter) or networks of reaches is
 // allocated as one: a trial runs every deck, and its margin is the smallest of them all.
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/analysis/allocation_probability.h"
 #include "engine/analysis/analysis_result.h"
 #include "engine/analysis/standard.h"
 #include "engine/network/network.h"
@@ -51,13 +53,16 @@ struct AllocationRequest {
   AllocationRule rule = AllocationRule::equal;
   std::vector<RawConcentration> raw;  // removal: every load's, in every group allocated
   double mos_percent = 0.0;  // margin of safety: the allowed factors reduced by this share
-  // An implicit margin of safety: the allocation holds the standard except with this
-  // probability; the load table names it in place of an explicit reduction.
-  std::optional<double> mos_probability;
   double min_factor = 0.0;
   double max_factor = 100.0;
-  int jobs = 0;  // threads for the `each` rule; 0: one per core
-  Progress progress;  // on_progress(model runs made, 0: their number is not known); cancel stops the searches
+  int jobs = 0;  // threads for the `each` rule and the samples; 0: one per core
+  // Set: the standard may be missed with at most the criterion's probability under its
+  // parameter distributions (rule equal only), instead of never with the deck's rates. The
+  // load table names it as the implicit margin of safety.
+  std::optional<ProbabilityCriterion> probability;
+  // on_progress(model runs made, 0: their number is not known), or with a probability by
+  // samples (samples searched, samples in all); cancel stops the searches
+  Progress progress;
 };
 
 // Where the DO comes closest to (or goes furthest below) its standard in one run.
@@ -128,7 +133,8 @@ struct GroupLoadTable {
 struct LoadTable {
   std::vector<GroupLoadTable> groups;  // by deck, then group
   double mos_percent = 0.0;            // an explicit margin
-  std::optional<double> probability;   // an implicit one
+  std::optional<double> probability;   // an implicit one: P of the probabilistic allocation
+  double standard_error = std::numeric_limits<double>::quiet_NaN();  // of the probability reached
 };
 inline constexpr double kKgPerLb = 0.45359237;
 
@@ -152,6 +158,9 @@ struct AllocationResult : AnalysisResult {
   std::vector<BindingPoint> deck_bindings;
   std::vector<AllocationRow> rows;  // per load and group, in request order (by deck, then reach)
   LoadTable load_table;
+  // With a probability: P, the probability reached and its standard error; the binding
+  // points above are then those of the deck's own rates at the factor.
+  std::optional<ProbabilityOutcome> probability;
   std::string deck_text;            // the allocated deck: the concentrations with the margin of safety
   std::string path;                 // the deck's path
   RunResult before;                 // the deck as given

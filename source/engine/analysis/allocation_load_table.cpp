@@ -58,7 +58,7 @@ void site_shares(const AllocationStudy& study, int s, const std::string& group, 
 
 // The kind of margin in words: the explicit reduction, or the probability it is implicit in.
 std::string margin_source(const AllocationRequest& q) {
-  if (q.mos_probability && !(q.mos_percent > 0.0)) return "implicit, probability " + significant_text(*q.mos_probability);
+  if (q.probability && !(q.mos_percent > 0.0)) return "implicit, probability " + significant_text(q.probability->probability);
   return "explicit " + fixed_text(q.mos_percent, 1) + " %";
 }
 
@@ -70,7 +70,7 @@ LoadTable load_table(const AllocationStudy& study, const std::vector<AllocationL
                      const AllocationRequest& request) {
   LoadTable out;
   out.mos_percent = request.mos_percent;
-  out.probability = request.mos_probability;
+  if (request.probability) out.probability = request.probability->probability;
   for (std::size_t m = 0; m < study.members.size(); ++m) {
     for (const std::string& group : groups) {
       const model::Constituent* c = model::find_constituent(records::fixed(group, 4));

@@ -84,7 +84,9 @@ std::string load_table_report(const AllocationResult& r) {
   std::ostringstream out;
   out << "\nLOAD TABLE: the loading capacity at the allowed factors = WLA + LA + MOS; margin of safety ";
   if (t.probability && !(t.mos_percent > 0.0)) {
-    out << "implicit: the standard missed with a probability of at most " << significant_text(*t.probability) << '\n';
+    out << "implicit: the standard missed with a probability of at most " << significant_text(*t.probability);
+    if (std::isfinite(t.standard_error)) out << " (standard error " << significant_text(t.standard_error, 3) << ")";
+    out << '\n';
   } else {
     out << "explicit, " << fixed_text(t.mos_percent, 1) << " % of the allowed loads\n";
   }
@@ -101,16 +103,16 @@ std::string load_table_report(const AllocationResult& r) {
     return text;
   };
   out << '\n' << names("DECK", "REACH");
-  std::snprintf(line, sizeof line, "%-5s %-8s %-22s %8s %12s %12s\n", "GROUP", "SHARE", "SOURCE", "MILE", "LB/DAY", "KG/DAY");
+  std::snprintf(line, sizeof line, "%-5s %-8s %-26s %8s %12s %12s\n", "GROUP", "SHARE", "SOURCE", "MILE", "LB/DAY", "KG/DAY");
   out << line;
   for (const GroupLoadTable& g : t.groups) {
     for (const LoadTableRow& row : g.rows) {
       const std::string mile = std::isnan(row.river_mile) ? "" : fixed_text(row.river_mile, 2);
-      std::snprintf(line, sizeof line, "%-5s %-8s %-22s %8s %12.2f %12.2f\n", g.group.c_str(), share_name(row.share),
+      std::snprintf(line, sizeof line, "%-5s %-8s %-26s %8s %12.2f %12.2f\n", g.group.c_str(), share_name(row.share),
                     row.source.c_str(), mile.c_str(), row.lb_day, row.kg_day());
       out << names(g.deck, row.reach) << line;
     }
-    std::snprintf(line, sizeof line, "%-5s %-8s %-22s %8s %12.2f %12.2f\n", g.group.c_str(), "CAPACITY", "", "",
+    std::snprintf(line, sizeof line, "%-5s %-8s %-26s %8s %12.2f %12.2f\n", g.group.c_str(), "CAPACITY", "", "",
                   g.capacity_lb_day, g.capacity_kg_day());
     out << names(g.deck, "") << line;
   }
@@ -130,6 +132,7 @@ std::string allocation_report(const AllocationResult& r, const AllocationRequest
     out << "factors searched from " << shortest_text(static_cast<float>(q.min_factor)) << " to "
         << shortest_text(static_cast<float>(q.max_factor)) << '\n';
   }
+  if (r.probability && q.probability) out << criterion_line(*q.probability);
   BindingPoint before = r.binding_before;
   before.binds = false;
   out << "  the deck as given, " << point_line(before) << '\n';
@@ -152,11 +155,17 @@ std::string allocation_report(const AllocationResult& r, const AllocationRequest
           << fixed_text(f.factor_with_mos, 4) << '\n';
     }
   }
-  out << "  " << point_line(r.binding) << '\n';
-  out << "  with the margin of safety, " << point_line(r.binding_with_mos) << '\n';
+  if (r.probability) {
+    out << outcome_lines(*r.probability);
+    out << "  with the deck's rates, " << point_line(r.binding) << '\n';
+    out << "  with the deck's rates and the margin of safety, " << point_line(r.binding_with_mos) << '\n';
+  } else {
+    out << "  " << point_line(r.binding) << '\n';
+    out << "  with the margin of safety, " << point_line(r.binding_with_mos) << '\n';
+  }
   for (const BindingPoint& b : r.deck_bindings) {
     if (b.junction == 0) out << "  deck " << b.deck << ": no junction under a DO standard\n";
-    else out << "  deck " << b.deck << ", " << point_line(b) << '\n';
+    else out << "  deck " << b.deck << ", " << point_line(BindingPoint{"", b.reach, b.junction, b.mile, b.do_value, b.standard, b.binds}) << '\n';
   }
   out << "  model runs in all: " << r.runs_made << "\n\n";
   bool decks = false, reaches = false;

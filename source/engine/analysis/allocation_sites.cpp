@@ -85,7 +85,7 @@ std::string site_name(const AllocationSite& site) {
 }
 
 StudyRun run_study(const AllocationStudy& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
-                   Runner& runner, std::vector<NonpointLoads>* nonpoint) {
+                   Runner& runner, const RunOptions& base, std::vector<NonpointLoads>* nonpoint) {
   StudyRun out;
   out.runs.resize(study.sites.size());
   if (nonpoint != nullptr) nonpoint->assign(study.sites.size(), NonpointLoads{});
@@ -107,7 +107,7 @@ StudyRun run_study(const AllocationStudy& study, const std::vector<DeckCards>* c
     const auto first = static_cast<std::size_t>(study.first_site[m]);
     const Network* network = study.members[m].network;
     if (network == nullptr) {
-      run_site(first, {});
+      run_site(first, base);
       continue;
     }
     // The reaches from the headwaters down, each given its tributaries' outflows.
@@ -125,7 +125,7 @@ StudyRun run_study(const AllocationStudy& study, const std::vector<DeckCards>* c
         failed[static_cast<std::size_t>(r)] = 1;
         continue;
       }
-      RunOptions options;
+      RunOptions options = base;
       options.added_inflows = network->inflows_into(r, mouths);
       if (!run_site(first + static_cast<std::size_t>(r), options)) failed[static_cast<std::size_t>(r)] = 1;
     }

@@ -72,8 +72,9 @@ struct StudyRun {
 };
 // With `nonpoint`, every site's nonpoint loads from its run into it.
 using NonpointLoads = std::array<double, kGroupFlags>;
+// `options` are every run's (a network's reaches add their inflows to them).
 StudyRun run_study(const AllocationStudy& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
-                   Runner& runner, std::vector<NonpointLoads>* nonpoint = nullptr);
+                   Runner& runner, const RunOptions& options = {}, std::vector<NonpointLoads>* nonpoint = nullptr);
 
 // Where the DO comes closest to its standard in the runs of the given sites (every site when
 // `sites` is empty), and in which site; site -1 when no junction of them has a standard.
