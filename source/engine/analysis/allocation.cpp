@@ -62,7 +62,7 @@ class Trials {
       return cancelled_;
     }
     write_factor(cards_, touched_, targets_, factor);
-    const StudyRun r = run_study(study_, &cards_, &touched_, runner_, options_);
+    const SitesRun r = run_sites(study_, &cards_, &touched_, runner_, options_);
     // A trial is one model run per deck: counted as they are, so a study of one counts as before.
     int made = 0;
     for (const RunResult& x : r.runs) {
@@ -222,7 +222,7 @@ std::string check_request(const AllocationRequest& q, const AllocationStudy& stu
 }
 
 // The standards of every site at its junctions, from the run of the deck as given.
-void place_standards(AllocationStudy& study, const StudyRun& before, const AllocationRequest& q) {
+void place_standards(AllocationStudy& study, const SitesRun& before, const AllocationRequest& q) {
   for (std::size_t s = 0; s < study.sites.size(); ++s) {
     AllocationSite& site = study.sites[s];
     const std::vector<Standard>& given = site.standards.empty() ? q.standards : site.standards;
@@ -419,7 +419,7 @@ std::vector<AllocationRow> rows_of(const AllocationStudy& study, const Allocated
 }
 
 // Per member, its point closest to the standard.
-std::vector<BindingPoint> deck_bindings(const AllocationStudy& study, const StudyRun& run) {
+std::vector<BindingPoint> deck_bindings(const AllocationStudy& study, const SitesRun& run) {
   std::vector<BindingPoint> out;
   for (std::size_t m = 0; m < study.members.size(); ++m) {
     std::vector<int> sites;
@@ -437,16 +437,16 @@ std::vector<BindingPoint> deck_bindings(const AllocationStudy& study, const Stud
 }
 
 // The allowed and the allocated study run, their binding points, the table and the decks.
-void finish(const AllocationStudy& study, const std::vector<AllocationLoad>& loads, const StudyRun& before,
+void finish(const AllocationStudy& study, const std::vector<AllocationLoad>& loads, const SitesRun& before,
             const AllocationRequest& request, double tolerance, RunCount& runs, AllocationResult& result) {
   for (LoadFactor& f : result.factors) f.factor_with_mos = f.factor * (1.0 - request.mos_percent / 100.0);
   const AllocatedCards allowed = allocated_cards(study, loads, result.factors, false);
   const AllocatedCards with_mos = allocated_cards(study, loads, result.factors, true);
   Runner runner;
   std::vector<NonpointLoads> nonpoint;
-  const StudyRun allowed_run = run_study(study, &allowed.cards, &allowed.touched, runner, {}, &nonpoint);
-  const StudyRun allocated = run_study(study, &with_mos.cards, &with_mos.touched, runner);
-  for (const StudyRun* r : {&allowed_run, &allocated}) {
+  const SitesRun allowed_run = run_sites(study, &allowed.cards, &allowed.touched, runner, {}, &nonpoint);
+  const SitesRun allocated = run_sites(study, &with_mos.cards, &with_mos.touched, runner);
+  for (const SitesRun* r : {&allowed_run, &allocated}) {
     for (const RunResult& x : r->runs) {
       ++runs.made;
       runs.failed += static_cast<int>(!x.ok);
@@ -522,7 +522,7 @@ AllocationResult allocate(const std::vector<AllocationMember>& members, const Al
     return r;
   };
   Runner runner;
-  const StudyRun before = run_study(study, nullptr, nullptr, runner);
+  const SitesRun before = run_sites(study, nullptr, nullptr, runner);
   for (const RunResult& x : before.runs) {
     ++runs.made;
     runs.failed += static_cast<int>(!x.ok);

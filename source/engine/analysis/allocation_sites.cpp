@@ -84,9 +84,9 @@ std::string site_name(const AllocationSite& site) {
   return name;
 }
 
-StudyRun run_study(const AllocationStudy& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
+SitesRun run_sites(const AllocationStudy& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
                    Runner& runner, const RunOptions& base, std::vector<NonpointLoads>* nonpoint) {
-  StudyRun out;
+  SitesRun out;
   out.runs.resize(study.sites.size());
   if (nonpoint != nullptr) nonpoint->assign(study.sites.size(), NonpointLoads{});
   const auto run_site = [&](std::size_t s, const RunOptions& options) {

@@ -65,7 +65,7 @@ void write_factor(std::vector<DeckCards>& cards, std::vector<char>& touched, con
                   double factor);
 
 // One run of every member with the sites' cards (a site not touched runs its deck as given).
-struct StudyRun {
+struct SitesRun {
   bool ok = false;
   std::string message;          // of the first run that failed, named by its deck and reach
   std::vector<RunResult> runs;  // per site; a reach below one that failed has ok false
@@ -73,7 +73,7 @@ struct StudyRun {
 // With `nonpoint`, every site's nonpoint loads from its run into it.
 using NonpointLoads = std::array<double, kGroupFlags>;
 // `options` are every run's (a network's reaches add their inflows to them).
-StudyRun run_study(const AllocationStudy& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
+SitesRun run_sites(const AllocationStudy& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
                    Runner& runner, const RunOptions& options = {}, std::vector<NonpointLoads>* nonpoint = nullptr);
 
 // Where the DO comes closest to its standard in the runs of the given sites (every site when
