@@ -1,6 +1,5 @@
 """The result of one run, with its profiles as pandas tables."""
 
-import re
 from collections import namedtuple
 from functools import lru_cache
 
@@ -17,16 +16,17 @@ MinimumDo = namedtuple("MinimumDo", "value junction mile")
 MinimumDo.__doc__ = """The lowest dissolved oxygen over every junction (mg/L), where it lies and its river mile."""
 
 
-def _column_name(caption):
-    return re.sub(r"[^0-9a-z]+", "_", caption.lower()).strip("_")
-
-
 @lru_cache(maxsize=None)
 def _record_rows():
+    """The plot record table; `column` is each quantity's name in every table of the package."""
     rows = _halveron.record_table()
     for row in rows:
-        row["column"] = _column_name(row["caption"]) if row["caption"] else ""
+        row["column"] = row["name"]
     return tuple(rows)
+
+
+def _name(record):
+    return _record_rows()[record]["name"]
 
 
 def quantities():
@@ -181,9 +181,9 @@ class Result:
 
         r = self._record.records
         nbod = self._record.modelled[8]
-        columns = [("rkilo", 0), ("rmile", None), ("flow", 31), ("temp", 1), ("cbod", 6)]
-        columns += [("nbod", 8)] if nbod else [("nh3", 9), ("no3", 10)]
-        columns += [("do", 5), ("salin", 2), ("tds", 3), ("chl", 12), ("so4", 13), ("cons", 4)]
+        # The report's columns in its order, named as the profiles name them.
+        records = [0, None, 31, 1, 6] + ([8] if nbod else [9, 10]) + [5, 2, 3, 12, 13, 4]
+        columns = [("mile" if k is None else _name(k), k) for k in records]
         kept = self._record.kept_records
         if kept is not None and not set(SUMMARY_RECORDS) <= set(kept):
             raise ArgumentError("the summary was not kept: run_many(..., keep=('summary',)) keeps it")
