@@ -20,3 +20,25 @@ def test_the_python_tour_runs(monkeypatch, capsys):
     printed = capsys.readouterr().out
     assert "deciflag takes True or False, not 'yes'" in printed
     assert "unknown parameter code 'COXX'" in printed
+
+
+def test_every_public_name_says_what_it_is():
+    import inspect
+
+    import halveron
+    import halveron.dask
+
+    undocumented = []
+    names = [n for n in halveron.__all__ if not inspect.ismodule(getattr(halveron, n))]
+    for name, obj in [(n, getattr(halveron, n)) for n in names] + [("dask.run_many", halveron.dask.run_many),
+                                                                      ("measured_data.read", halveron.measured_data.read)]:
+        if getattr(obj, "__module__", "") == "halveron._analyses":
+            continue  # the analyses' result objects document their fields in docs/*.md
+        if not (obj.__doc__ or "").strip():
+            undocumented.append(name)
+        if inspect.isclass(obj) and not issubclass(obj, BaseException):
+            for member, value in vars(obj).items():
+                if not member.startswith("_") and not (getattr(value, "__doc__", None) or "").strip():
+                    undocumented.append(f"{name}.{member}")
+    assert undocumented == []
+    assert "Parameters" in halveron.run_many.__doc__ and "Examples" in halveron.Deck.run.__doc__
