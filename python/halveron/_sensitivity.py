@@ -8,6 +8,7 @@ import pandas
 from . import _halveron
 from ._deck import Deck, check_inputs
 from ._errors import ArgumentError, input_file
+from ._provenance import Provenance, deck_inputs, now
 
 
 def sensitivity(deck, spec, method="sobol", runs=None, levels=4, spread=False, second_order=False,
@@ -39,7 +40,8 @@ def sensitivity(deck, spec, method="sobol", runs=None, levels=4, spread=False, s
     pandas.DataFrame
         The table the command line writes with --csv: parameter, s1, s1_low, s1_high, st,
         st_low, st_high (Sobol) or parameter, mu_star, mu, sigma (Morris); `attrs` holds the
-        runs made and failed, the samples used, the quantity and its unit, and the printed table.
+        runs made and failed, the samples used, the quantity and its unit, the printed table,
+        and ``"provenance"``: the run record's fields (the seed and the distributions file too).
 
     Raises
     ------
@@ -71,8 +73,14 @@ def sensitivity(deck, spec, method="sobol", runs=None, levels=4, spread=False, s
     else:
         raise ArgumentError(f"the quantity is 'do_minimum' or a plot record 1 to 40, not {quantity!r}")
     check_inputs(deck)
+    started = now()
     result = _halveron.sensitivity(deck._handle, os.fspath(spec), method, 0 if runs is None else int(runs), int(levels),
                                    bool(spread), bool(second_order), int(bootstrap), int(seed), int(jobs), record)
     frame = pandas.read_csv(io.StringIO(result.pop("csv")), keep_default_na=True)
     frame.attrs.update(result)
+    inputs = deck_inputs(deck)
+    spec_path = os.path.abspath(spec)
+    provenance = Provenance("sensitivity", lambda: inputs() + [(spec_path, None)], result["runs_made"],
+                            {}, started, now(), seeds=[seed])
+    frame.attrs["provenance"] = provenance.record()
     return frame
