@@ -217,7 +217,12 @@ bool AnalysisDialog::inputs_pass() {
   refusal_.clear();
   if (!check.passed()) {
     refusal_ = check.errors();
-    set_status(text_of(engine::refusal_line(check) + ":\n" + engine::finding_lines(refusal_)));
+    // The first errors only, so that the dialog keeps its size; the button shows them all.
+    constexpr std::size_t kShown = 5;
+    const std::vector<engine::Finding> first(refusal_.begin(), refusal_.begin() + std::min(kShown, refusal_.size()));
+    std::string text = engine::refusal_line(check) + ":\n" + engine::finding_lines(first);
+    if (refusal_.size() > kShown) text += "... and " + std::to_string(refusal_.size() - kShown) + " more: Show Findings lists them all";
+    set_status(text_of(text).trimmed());
     findings_button_->setVisible(!check.findings.empty());
     return false;
   }

@@ -479,6 +479,7 @@ class AnalysisDialogsTest : public QObject {
       QVERIFY(!dialog->task().running());
       QVERIFY2(dialog->status().startsWith("the check of the inputs found 16 errors: nothing was run:\n" + first),
                qPrintable(dialog->status()));
+      QVERIFY2(dialog->status().endsWith("... and 11 more: Show Findings lists them all"), qPrintable(dialog->status()));
       QCOMPARE(dialog->refusal().size(), std::size_t{16});
       QVERIFY(dialog->findChild<QPushButton*>("show_findings")->isVisibleTo(dialog));
     }
