@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
@@ -695,9 +696,11 @@ AllocationDialog::AllocationDialog(const AnalysisContext& context, QWidget* pare
     }
   }
   connect(ui_->loads, &QListWidget::itemChanged, this, [this] { clear_stale_status(); });
+  connect(ui_->by_probability, &QGroupBox::toggled, this, [this] { clear_stale_status(); });
   wire();
   AllocationForm initial;
   initial.standard = 5.0f;
+  initial.spec = fs::path(context_.deck).stem().string() + ".unc";  // the distributions file beside the deck
   load(settings_, initial);
   set_form(initial);
 }
@@ -718,6 +721,14 @@ void AllocationDialog::set_form(const AllocationForm& form) {
   ui_->mos->setText(text_of(number_text(q.mos_percent)));
   ui_->min_factor->setText(text_of(number_text(q.min_factor)));
   ui_->max_factor->setText(text_of(number_text(q.max_factor)));
+  ui_->by_probability->setChecked(form.by_probability);
+  ui_->spec->setText(text_of(form.spec));
+  const engine::ProbabilityCriterion& c = form.criterion;
+  ui_->probability->setText(text_of(number_text(c.probability)));
+  for (int k = 0; k < 3; ++k)
+    if (kMethods[k] == c.method) ui_->sample_method->setCurrentIndex(k);
+  ui_->samples->setValue(static_cast<int>(std::min<std::size_t>(c.runs, 1000000)));
+  ui_->sample_seed->setText(QString::number(c.seed));
   ui_->out->setText(text_of(form.out));
   ui_->csv->setText(text_of(form.csv));
 }
@@ -741,9 +752,35 @@ bool AllocationDialog::form(AllocationForm& form, std::vector<std::string>& erro
     if (const auto v = number_of(text_of(box->text()))) *field = *v;
     else errors.push_back("'" + text_of(box->text()) + "' is not a number");
   }
+  probability_fields(form, errors);
   form.out = text_of(ui_->out->text());
   form.csv = text_of(ui_->csv->text());
   return errors.empty();
+}
+
+void AllocationDialog::probability_fields(AllocationForm& form, std::vector<std::string>& errors) const {
+  form.by_probability = ui_->by_probability->isChecked();
+  form.spec = text_of(ui_->spec->text());
+  engine::ProbabilityCriterion& c = form.criterion;
+  c.method = kMethods[std::clamp(ui_->sample_method->currentIndex(), 0, 2)];
+  c.runs = static_cast<std::size_t>(ui_->samples->value());
+  if (!form.by_probability) return;  // the other fields are kept, not checked
+  if (form.spec.empty()) errors.push_back("name the file of parameter distributions");
+  if (const auto p = number_of(text_of(ui_->probability->text())); p && *p > 0 && *p < 1) c.probability = *p;
+  else errors.push_back("the probability of falling below the standard is a number between 0 and 1");
+  bool ok = false;
+  const qulonglong seed = ui_->sample_seed->text().trimmed().toULongLong(&ok);
+  if (ok) c.seed = seed;
+  else errors.push_back("the seed is a whole number of 0 or more");
+  if (form.request.rule != engine::AllocationRule::equal)
+    errors.push_back("an allocation held to a probability takes the equal rule");
+}
+
+engine::AnalysisInputs AllocationDialog::gate_inputs() const {
+  engine::AnalysisInputs inputs = AnalysisDialog::gate_inputs();
+  if (ui_->by_probability->isChecked() && !text_of(ui_->spec->text()).empty())
+    inputs.distributions = resolved(context_.deck, text_of(ui_->spec->text()));
+  return inputs;
 }
 
 void AllocationDialog::store_fields(AnalysisSettings& settings) const { store(running_, settings); }
@@ -759,9 +796,21 @@ std::function<void(const engine::Progress&)> AllocationDialog::prepare(std::stri
   auto deck = std::make_shared<engine::Deck>();
   if (auto read = engine::Deck::read(context_.deck, error)) *deck = std::move(*read);
   else return {};
+  const std::string spec = f.by_probability ? resolved(context_.deck, f.spec) : std::string();
   if (!destinations_allowed({resolved(context_.deck, f.out), resolved(context_.deck, f.csv)},
-                            {engine::measured_data_path(context_.deck, deck->text())}, error))
+                            {engine::measured_data_path(context_.deck, deck->text()), spec}, error))
     return {};
+  if (f.by_probability) {
+    std::vector<std::string> problems;
+    auto distributions = engine::read_distributions(spec, problems);
+    if (!distributions) {
+      error = problems.empty() ? "cannot read " + spec : joined(problems);
+      return {};
+    }
+    f.criterion.distributions = std::move(*distributions);
+    f.criterion.distributions_name = fs::path(spec).filename().string();
+    f.request.probability = f.criterion;
+  }
   auto obs = std::make_shared<graphics::MeasuredData>();
   const int problems = read_measured(context_.deck, deck->text(), context_.window, *obs);
   if (f.file_standards && (problems > 0 || obs->n_standards == 0)) {

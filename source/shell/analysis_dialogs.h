@@ -200,8 +200,10 @@ class AllocationDialog : public FormDialog<Ui::AllocationDialog, AllocationForm,
   std::function<void(const engine::Progress&)> prepare(std::string& error) override;
   bool finish(std::string& message) override;
   void store_fields(AnalysisSettings& settings) const override;
+  engine::AnalysisInputs gate_inputs() const override;  // the distributions file too, when held to a probability
 
  private:
+  void probability_fields(AllocationForm& form, std::vector<std::string>& errors) const;
 };
 
 // The labels of the deck's wasteload cards, each once, in deck order.

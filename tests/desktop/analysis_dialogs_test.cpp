@@ -666,6 +666,37 @@ class AnalysisDialogsTest : public QObject {
     QVERIFY(!any_contains(zoomed_texts(binding_km + 8, binding_km + 15), "binding: mile"));
   }
 
+  // Held to a probability under the deck's distributions file, as the command line's --spec.
+  void allocation_held_to_a_probability() {
+    ExampleDeck example;
+    example.copy("cobb_river.unc");
+    const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
+    shell::AllocationDialog dialog(context);
+    QCOMPARE(dialog.findChild<QLineEdit*>("spec")->text(), QString("cobb_river.unc"));  // offered from beside the deck
+    shell::AllocationForm a;
+    a.request.loads = {"LOAD@21"};
+    a.file_standards = true;
+    a.by_probability = true;
+    a.spec = "cobb_river.unc";
+    a.criterion.probability = 0.2;
+    a.criterion.runs = 16;
+    a.criterion.seed = 5;
+    a.csv = "allocated.csv";
+    a.request.rule = engine::AllocationRule::each;
+    dialog.set_form(a);
+    QVERIFY(!dialog.run());
+    QVERIFY2(dialog.status().contains("takes the equal rule"), qPrintable(dialog.status()));
+    a.request.rule = engine::AllocationRule::equal;
+    dialog.set_form(a);
+    QVERIFY(dialog.run());
+    QVERIFY(finished_within(dialog, 120000));
+    QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
+    QVERIFY(dialog.result()->probability.has_value());
+    const QStringList command = {"allocate", example.deck.c_str(), "--load", "LOAD@21", "--spec", "cobb_river.unc",
+                                 "--probability", "0.2", "--runs", "16", "--seed", "5"};
+    verify_results_pane(dialog, command_output(example, command), command_csv(example, command));
+  }
+
   void the_menu_command_runs_the_dialog_and_opens_its_result() {
     ExampleDeck example;
     const QString old = QDir::currentPath();
