@@ -94,7 +94,9 @@ TEST(CommandLine, OneConventionForEveryCommand) {
     refused({row.option + "=" + row.value, row.option, row.value}, row.option + " is given twice");
     refused({row.option + "="}, row.option + " needs a value");
     refused({row.option}, row.option + " needs a value");
-    refused({"e.dat"}, "more than one deck given ('d.dat' and 'e.dat')");
+    // The analyses over studies take several decks and networks; the other commands one.
+    const bool study = std::string_view(c.name) == "uncertainty" || std::string_view(c.name) == "sensitivity";
+    if (!study) refused({"e.dat"}, "more than one deck given ('d.dat' and 'e.dat')");
   }
 }
 
