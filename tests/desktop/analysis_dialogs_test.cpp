@@ -425,6 +425,55 @@ class AnalysisDialogsTest : public QObject {
 
   // A file that appears under an output's name while the analysis runs: no output is written,
   // and the results stay on screen.
+  // Several decks added in the dialog's list, and a network loaded: the analysis of the study,
+  // its pane and table those of the command line given the same inputs.
+  void uncertainty_of_several_decks_and_of_a_network() {
+    ExampleDeck example;
+    for (const char* copy : {"JULY.dat", "SEPT.dat"}) QFile::copy(example.path("cobb_river.dat"), example.path(copy));
+    QDir(example.dir.path()).mkdir("net");
+    const QString net_source = QStringLiteral(HALVERON_SOURCE_DIR "/examples/cobb_network/");
+    for (const QString& name : QDir(net_source).entryList(QDir::Files)) QFile::copy(net_source + name, example.path("net/") + name);
+    write_file(example.path("coxy.unc"), "COXY normal 0 12\n");
+    write_file(example.path("net/coxy.unc"), "COXY normal 0 12\n");
+    const struct {
+      QString deck;
+      std::vector<std::string> added;
+      QStringList inputs;
+      const char* heading;
+    } cases[] = {
+        {example.path("JULY.dat"), {example.path("SEPT.dat").toStdString()}, {"JULY.dat", "SEPT.dat"}, "deck,junction,"},
+        {example.path("net/cobb_river.net"), {}, {"net/cobb_river.net"}, "reach,junction,"},
+    };
+    for (const auto& c : cases) {
+      testing::ScriptedDesktop desktop;
+      const shell::AnalysisContext context{&desktop, nullptr, c.deck.toStdString(), ""};
+      shell::UncertaintyForm u;
+      u.request.distributions.parameters = {parameter("COXY", engine::Normal{0, 12})};
+      u.request.runs = 8;
+      u.csv = "study.csv";
+      {
+        shell::UncertaintyDialog dialog(context);
+        dialog.set_form(u);
+        for (const std::string& added : c.added) desktop.answers.push_back(added);
+        for (std::size_t k = 0; k < c.added.size(); ++k) dialog.findChild<QPushButton*>("add_input")->click();
+        QCOMPARE(dialog.more_inputs(), c.added);
+        QVERIFY(dialog.run());
+        QVERIFY(finished_within(dialog, 120000));
+        QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
+        QVERIFY(dialog.study() != nullptr);
+        QStringList command = QStringList{"uncertainty"} + c.inputs;
+        command << "--spec" << (c.added.empty() ? "net/coxy.unc" : "coxy.unc") << "--runs" << "8";
+        const std::string csv = command_csv(example, command);
+        QVERIFY2(csv.starts_with(c.heading), csv.c_str());
+        verify_results_pane(dialog, command_output(example, command), csv);
+        // The plot window shows the bands of the study's first unit.
+        QVERIFY(any_contains(texts_drawn(shell::uncertainty_plot(dialog.result(), dialog.measured(), context.deck), 5), "5-95 %"));
+      }
+      shell::UncertaintyDialog again(context);  // the list remembered with the deck
+      QCOMPARE(again.more_inputs(), c.added);
+    }
+  }
+
   void outputs_are_written_all_or_none_and_the_results_kept() {
     ExampleDeck example;
     const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
