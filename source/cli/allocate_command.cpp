@@ -31,11 +31,12 @@
 namespace halveron::cli {
 
 const char* const kAllocateUsage =
-    "usage: halveron allocate DECK --load LABEL[,LABEL...] [--groups G[,G...]] [--standard MG_L]\n"
-    "                         [--obs FILE] [--rule equal|each|concentration|removal]\n"
+    "usage: halveron allocate DECK|NETWORK... --load LABEL[,LABEL...] [--groups G[,G...]]\n"
+    "                         [--standard MG_L] [--obs FILE | --obs NAME=FILE...]\n"
+    "                         [--rule equal|each|concentration|removal]\n"
     "                         [--raw LABEL=[GROUP:]MG_L] [--mos PCT] [--min-factor F]\n"
-    "                         [--max-factor F] [--out FILE.dat] [--csv FILE] [--tmdl FILE.csv]\n"
-    "                         [--plot FILE] [--force] [--jobs J]\n"
+    "                         [--max-factor F] [--out FILE.dat | --out-dir DIR] [--csv FILE]\n"
+    "                         [--tmdl FILE.csv] [--plot FILE] [--force] [--jobs J]\n"
     "                         [--spec FILE --probability P [--runs N] [--seed S] [--method lhs|random|foea]]\n"
     "  The largest factor on the concentrations of the named loads (the label in columns 1-10\n"
     "  of their quality cards; LABEL@MILE where a label repeats; --load may be repeated) in\n"
@@ -44,6 +45,10 @@ const char* const kAllocateUsage =
     "  (--obs, default the file the deck names after HALT). equal: one factor for all loads;\n"
     "  each: every load on its own; concentration: one effluent concentration for all;\n"
     "  removal: one per-cent removal from the raw concentrations --raw gives (every load's).\n"
+    "  Several decks (conditions of one river) or networks are one study: the factor meets the\n"
+    "  standard in every deck and reach, each held to its own measured data's standards\n"
+    "  (--obs NAME=FILE instead); a load is LABEL in every deck, LABEL@DECK, LABEL@REACH or\n"
+    "  LABEL@REACH:MILE, and --out-dir writes every deck changed as DIR/STEM.allocated.dat.\n"
     "  The factor is searched between --min-factor (default 0) and --max-factor (default 100);\n"
     "  --mos reduces it by PCT per cent. --out writes the deck with the allocated concentrations,\n"
     "  --csv the table (label,group,river_mile,flow_cfs,conc_before,conc_allowed,conc_with_mos,\n"

@@ -376,6 +376,17 @@ TEST_F(AllocateCommand, GuideExampleIsTheProgramsOutput) {
   }
 }
 
+// And so is the summer and winter allocation with its load table, written as printed.
+TEST_F(AllocateCommand, GuideSummerAndWinterExampleIsTheProgramsOutput) {
+  const std::string guide = read_file(fs::path(HALVERON_SOURCE_DIR) / "docs" / "allocation.md");
+  const std::size_t start = guide.find("```text\nALLOCATION:", guide.find("### Summer and winter"));
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t body = guide.find('\n', start) + 1;
+  ASSERT_EQ(allocate("cobb_river_winter.dat --load LOAD@21,LOAD@8 --mos 10 --tmdl load_table.csv"), 0) << err;
+  EXPECT_EQ(out, guide.substr(body, guide.find("```", body) - body));
+  EXPECT_NE(read_file(dir / "load_table.csv").find("\ncobb_river_winter,CBOD,capacity,,,15683."), std::string::npos);
+}
+
 // And so is the one held to a probability.
 TEST_F(AllocateCommand, GuideProbabilityExampleIsTheProgramsOutput) {
   const std::string guide = read_file(fs::path(HALVERON_SOURCE_DIR) / "docs" / "allocation.md");
