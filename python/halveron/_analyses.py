@@ -34,9 +34,13 @@ Observation = namedtuple(
 Observation.__doc__ = """A station mean the fit matches: its plot record, station number and label, river
 mile, mean with the file's range, the spread its residual is divided by, its weight, and where
 it lies (between `junction` and the next, `fraction` of the way)."""
-BindingPoint = namedtuple("BindingPoint", "junction mile do_value standard binds")
-BindingPoint.__doc__ = """Where the DO comes closest to its standard in a run: junction, river mile, DO and
-standard (mg/L), and whether the standard holds there with equality (it binds)."""
+BindingPoint = namedtuple("BindingPoint", "deck reach junction mile do_value standard binds")
+BindingPoint.__doc__ = """Where the DO comes closest to its standard in a run: the deck and reach of a study
+('' for a single deck), junction, river mile, DO and standard (mg/L), and whether the standard
+holds there with equality (it binds)."""
+AllocatedDeck = namedtuple("AllocatedDeck", "deck reach path text changed")
+AllocatedDeck.__doc__ = """A deck of a study allocated: its deck and reach names, its file, the file's text with
+the allocated concentrations (None when no allocated load is in it: `changed` False)."""
 LoadFactor = namedtuple("LoadFactor", "load own_factor factor factor_with_mos binding runs stopped")
 LoadFactor.__doc__ = """The factor of a load (or of every load, rule "equal"): its own largest factor, the one
 allowed, the one with the margin of safety, the BindingPoint at its own factor, the model runs
@@ -194,6 +198,12 @@ class AllocationResult(AnalysisResult):
 
     table             label, group, river_mile, flow_cfs, the concentrations before, allowed
                       and with the margin of safety, and the loads in lb/day: the CSV of --csv
+                      (a study's rows led by deck and reach)
+    load_table        the permit's load table, the CSV of --tmdl: per deck and group the
+                      wasteload allocations, load allocations and margin of safety, and the
+                      capacity they add up to, in lb/day and kg/day
+    deck_bindings     a study: per deck, its BindingPoint with every allowed factor
+    decks             a study: AllocatedDeck per deck (and reach), as --out-dir writes them
     limit             with status "no_answer": "fails_at_minimum" (the standard is not met
                       even at the smallest factor) or "holds_at_maximum"; else "none"
     groups            the constituent groups scaled
@@ -221,6 +231,12 @@ class AllocationResult(AnalysisResult):
     binding_before = property(lambda self: BindingPoint(*self._values["binding_before"]))
     binding = property(lambda self: BindingPoint(*self._values["binding"]))
     binding_with_mos = property(lambda self: BindingPoint(*self._values["binding_with_mos"]))
+    deck_bindings = property(lambda self: [BindingPoint(*b) for b in self._values["deck_bindings"]])
+    decks = property(lambda self: [AllocatedDeck(*d) for d in self._values["decks"]])
+
+    @property
+    def load_table(self):
+        return _frame(self._values["load_table_csv"])
     path = property(lambda self: self._values["path"])
     before = property(lambda self: Result(self._values["before"]))
     allocated = property(lambda self: Result(self._values["allocated"]))
@@ -573,26 +589,34 @@ def calibrate(decks, fit, *, obs=None, ranges=None, quantities=None, weights=Non
     return _made(CalibrationResult, values, "calibrate", _provenance_inputs(deck, None, obs), started, [seed], options)
 
 
-def allocate(decks, loads, *, groups=None, standard=None, obs=None, rule="equal", mos=0.0, min_factor=0.0,
+def allocate(decks, loads, *, groups=None, standard=None, obs=None, rule="equal", raw=None, mos=0.0, min_factor=0.0,
              max_factor=100.0, jobs=0, spec=None, probability=None, runs=None, seed=None, method=None):
     """The largest factor on the concentrations of point loads for which DO meets its standard.
 
     Parameters
     ----------
-    decks : Deck or path
-        The deck whose loads are allocated.
+    decks : Deck, Network, path, or a list of them
+        The deck whose loads are allocated; or a study (a network, several decks of one river
+        at its critical conditions): the factor meets the standard in every deck and reach.
     loads : str or list of str
         The loads, by the label in columns 1-10 of their quality cards (``"LABEL@MILE"``
-        where a label repeats): ``"LOAD"`` or ``["LOAD@21", "MILL"]``.
+        where a label repeats): ``"LOAD"`` or ``["LOAD@21", "MILL"]``; in a study a label is
+        matched in every deck, or ``LABEL@DECK``, ``LABEL@REACH``, ``LABEL@REACH:MILE``.
     groups : list of str, optional
         The constituent groups scaled; default CBOD with NH3 or NBOD, those the deck has.
     standard : float, optional
         One DO standard (mg/L) for the whole river; default the DO standards (STD 05 cards)
         of the measured data.
-    obs : path, optional
-        The measured data; default the file the deck names after HALT.
-    rule : {"equal", "each"}
-        One factor common to every load, or each load its own, then all scaled together.
+    obs : path or dict, optional
+        The measured data; default the file the deck names after HALT. A study:
+        ``{NAME: FILE}`` for the decks or reaches given their own.
+    rule : {"equal", "each", "concentration", "removal"}
+        One factor common to every load; each load its own, then all scaled together; one
+        effluent concentration for every load; one per-cent removal from the raw
+        concentrations of `raw`.
+    raw : dict, optional
+        The rule "removal": ``{LABEL: MG_L}`` (every group allocated) or
+        ``{LABEL: {GROUP: MG_L}}``, the untreated concentration of every load.
     mos : float
         Margin of safety: the allowed factors reduced by this many per cent.
     min_factor, max_factor : float
@@ -640,24 +664,42 @@ def allocate(decks, loads, *, groups=None, standard=None, obs=None, rule="equal"
     >>> round(held.factors[0].factor, 4), held.probability.failing, round(held.probability.standard_error, 4)
     (0.7823, 100, 0.0095)
     """
-    deck = _deck_of(decks, "decks")
-    labels = _names(loads, "loads")
-    group_codes = [] if groups is None else _names(groups, "groups")
+    single, paths = _deck_or_study(decks, "decks")
     level = None if standard is None else _number(standard, "standard")
-    _choice(rule, "rule", ("equal", "each"))
-    numbers = [_number(v, name) for v, name in ((mos, "mos"), (min_factor, "min_factor"), (max_factor, "max_factor"))]
+    _choice(rule, "rule", ("equal", "each", "concentration", "removal"))
     criterion = _criterion(spec, probability, runs, seed, method)
-    options = dict(decks=decks, loads=loads, groups=groups, standard=standard, obs=obs, rule=rule, mos=mos,
+    request = dict(loads=_names(loads, "loads"), groups=[] if groups is None else _names(groups, "groups"),
+                   rule=rule, raw=_raw(raw), mos=_number(mos, "mos"), min_factor=_number(min_factor, "min_factor"),
+                   max_factor=_number(max_factor, "max_factor"), jobs=_whole(jobs, "jobs", 0, _MAX_JOBS),
+                   **dict(zip(("spec", "probability", "runs", "seed", "method"), criterion)))
+    options = dict(decks=decks, loads=loads, groups=groups, standard=standard, obs=obs, rule=rule, raw=raw, mos=mos,
                    min_factor=min_factor, max_factor=max_factor, jobs=jobs, spec=spec, probability=probability,
                    runs=runs, seed=seed, method=method)
-    obs = _input_path(obs, "obs")
     started = now()
-    _gate(deck, measured=obs, distributions=criterion[0])
-    values = _halveron.allocate(deck._handle, labels, group_codes, level, obs, rule, *numbers,
-                                _whole(jobs, "jobs", 0, _MAX_JOBS), *criterion)
+    if single is None:
+        named = _named_files(obs, "obs")
+        study = _study(paths, named, criterion[0])
+        values = _halveron.study_allocate(study, request, level)
+        inputs = _provenance_inputs(None, study, *(p for _, p in named), criterion[0])
+    else:
+        obs = _input_path(obs, "obs")
+        _gate(single, measured=obs, distributions=criterion[0])
+        values = _halveron.allocate(single._handle, request, level, obs)
+        inputs = _provenance_inputs(single, None, obs, criterion[0])
     seeds = [] if probability is None else [criterion[3]]
-    return _made(AllocationResult, values, "allocate", _provenance_inputs(deck, None, obs, criterion[0]), started,
-                 seeds, options)
+    return _made(AllocationResult, values, "allocate", inputs, started, seeds, options)
+
+
+def _raw(raw):
+    """The raw concentrations of the rule "removal" as (load, group, mg/L); group '' for every group."""
+    listed = []
+    for label, value in _mapping(raw, "raw").items():
+        if not isinstance(label, str) or not label:
+            raise ArgumentTypeError(f"raw: a load is named by its label, not {label!r}")
+        by_group = value.items() if hasattr(value, "items") else [("", value)]
+        for group, mg_l in by_group:
+            listed.append((label, str(group), _number(mg_l, f"raw[{label!r}]")))
+    return listed
 
 
 def _criterion(spec, probability, runs, seed, method):

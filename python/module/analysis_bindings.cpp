@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -302,7 +303,20 @@ py::dict calibrate(const DeckHandle& handle, const std::vector<std::string>& cod
 // ---- allocation -----------------------------------------------------------------------------
 
 py::tuple binding_of(const engine::BindingPoint& b) {
-  return py::make_tuple(b.junction, b.mile, b.do_value, b.standard, b.binds);
+  return py::make_tuple(to_str(b.deck), to_str(b.reach), b.junction, b.mile, b.do_value, b.standard, b.binds);
+}
+
+// Every deck of a study allocated, as the file --out-dir writes (the deck's own file with the
+// allocated concentrations), or None for a deck no allocated load is in.
+py::list allocated_decks(const engine::AllocationResult& r) {
+  py::list out;
+  for (const engine::AllocationResult::AllocatedDeck& d : r.decks) {
+    std::string error;
+    const std::optional<engine::Deck> file = d.changed ? engine::Deck::read(d.path, error) : std::nullopt;
+    py::object text = file ? py::object(to_str(engine::allocated_file_text(file->text(), d.text))) : py::none();
+    out.append(py::make_tuple(to_str(d.deck), to_str(d.reach), d.path, text, d.changed));
+  }
+  return out;
 }
 
 const char* limit_name(engine::FactorLimit l) {
@@ -342,7 +356,8 @@ py::dict allocation_dict(const engine::AllocationResult& r, const engine::Alloca
   py::dict out;
   put_status(out, r);
   out["csv"] = to_str(engine::allocation_csv(r));
-  out["report"] = r.ok() ? to_str(engine::allocation_report(r, request)) : to_str("");
+  out["load_table_csv"] = to_str(engine::load_table_csv(r));
+  out["report"] = r.ok() ? to_str(engine::allocation_report(r, request) + engine::load_table_report(r)) : to_str("");
   out["limit"] = limit_name(r.limit);
   out["groups"] = str_list(r.groups);
   py::list factors;
@@ -357,6 +372,10 @@ py::dict allocation_dict(const engine::AllocationResult& r, const engine::Alloca
   out["binding_before"] = binding_of(r.binding_before);
   out["binding"] = binding_of(r.binding);
   out["binding_with_mos"] = binding_of(r.binding_with_mos);
+  py::list deck_bindings;
+  for (const engine::BindingPoint& b : r.deck_bindings) deck_bindings.append(binding_of(b));
+  out["deck_bindings"] = deck_bindings;
+  out["decks"] = allocated_decks(r);
   out["probability"] = probability_of(r, request);
   out["deck_text"] = to_str(r.deck_text);
   out["path"] = r.path;
@@ -392,20 +411,50 @@ void set_standards(engine::AllocationRequest& request, const std::optional<doubl
   raise_argument_error("standard: the measured data give no DO standard (STD 05 card): give standard=MG_L");
 }
 
-py::dict allocate(const DeckHandle& handle, const std::vector<std::string>& loads, const std::vector<std::string>& groups,
-                  std::optional<double> standard, const std::string& obs, const std::string& rule, double mos,
-                  double min_factor, double max_factor, int jobs, const std::string& spec,
-                  std::optional<double> probability, std::size_t runs, std::uint64_t seed, const std::string& method) {
+engine::AllocationRule rule_of(const std::string& name) {
+  for (engine::AllocationRule r : {engine::AllocationRule::equal, engine::AllocationRule::each,
+                                   engine::AllocationRule::concentration, engine::AllocationRule::removal}) {
+    if (name == engine::rule_name(r)) return r;
+  }
+  raise_argument_error("rule must be 'equal', 'each', 'concentration' or 'removal', not '" + name + "'");
+}
+
+// The request of the package's checked options: loads, groups, rule, raw [(load, group, mg/L)],
+// mos, min_factor, max_factor, jobs, and with a probability spec, probability, runs, seed, method.
+engine::AllocationRequest allocation_request(const py::dict& o) {
+  engine::AllocationRequest q;
+  q.loads = o["loads"].cast<std::vector<std::string>>();
+  q.groups = o["groups"].cast<std::vector<std::string>>();
+  q.rule = rule_of(o["rule"].cast<std::string>());
+  for (const auto& [load, group, mg_l] : o["raw"].cast<std::vector<std::tuple<std::string, std::string, double>>>()) {
+    q.raw.push_back({load, group, mg_l});
+  }
+  q.mos_percent = o["mos"].cast<double>();
+  q.min_factor = o["min_factor"].cast<double>();
+  q.max_factor = o["max_factor"].cast<double>();
+  q.jobs = o["jobs"].cast<int>();
+  if (!o["probability"].is_none()) {
+    q.probability = criterion_of(o["spec"].cast<std::string>(), o["probability"].cast<double>(),
+                                 o["runs"].cast<std::size_t>(), o["seed"].cast<std::uint64_t>(),
+                                 o["method"].cast<std::string>());
+  }
+  return q;
+}
+
+template <typename Allocation>
+py::dict allocated(engine::AllocationRequest& request, Allocation allocation) {
+  engine::AllocationResult result;
+  std::atomic<bool> cancel{false};
+  request.progress.cancel = &cancel;
+  run_interruptibly([&] { result = allocation(request); }, cancel);
+  raise_unless_ok(result);
+  return allocation_dict(result, request);
+}
+
+py::dict allocate(const DeckHandle& handle, const py::dict& options, std::optional<double> standard,
+                  const std::string& obs) {
   const engine::Deck deck = handle.deck();
-  engine::AllocationRequest request;
-  request.loads = loads;
-  request.groups = groups;
-  request.rule = rule == "each" ? engine::AllocationRule::each : engine::AllocationRule::equal;
-  request.mos_percent = mos;
-  request.min_factor = min_factor;
-  request.max_factor = max_factor;
-  request.jobs = jobs;
-  if (probability) request.probability = criterion_of(spec, *probability, runs, seed, method);
+  engine::AllocationRequest request = allocation_request(options);
   auto data = std::make_shared<graphics::MeasuredData>();
   std::string error;
   const bool read = read_measured(deck, obs, *data, error);
@@ -414,12 +463,33 @@ py::dict allocate(const DeckHandle& handle, const std::vector<std::string>& load
   if (!read && (!standard || !obs.empty())) raise_deck_error(error, py::list());
   if (read) request.measured = data;
   set_standards(request, standard, *data);
-  engine::AllocationResult result;
-  std::atomic<bool> cancel{false};
-  request.progress.cancel = &cancel;
-  run_interruptibly([&] { result = engine::allocate(deck, request); }, cancel);
-  raise_unless_ok(result);
-  return allocation_dict(result, request);
+  return allocated(request, [&](const engine::AllocationRequest& q) { return engine::allocate(deck, q); });
+}
+
+// A study's allocation: every unit held to the standards of its own measured data, or all of
+// them to `standard`; a unit without measured data is unconstrained.
+py::dict study_allocate(const StudyHandle& handle, const py::dict& options, std::optional<double> standard) {
+  const engine::Study& study = *handle.study;
+  engine::AllocationRequest request = allocation_request(options);
+  if (standard) request.standards = {engine::whole_river_standard(graphics::record::dissolved_oxygen, *standard)};
+  std::vector<std::vector<engine::Standard>> standards;
+  std::vector<std::shared_ptr<const graphics::MeasuredData>> measured;
+  for (const engine::StudyUnit& u : study.units()) {
+    std::shared_ptr<graphics::MeasuredData> data;
+    if (!u.measured_path.empty()) {
+      data = std::make_shared<graphics::MeasuredData>();
+      std::string error;
+      if (!read_measured(u.deck, u.measured_path, *data, error)) {
+        if (!standard) raise_deck_error(error, py::list());
+        data.reset();
+      }
+    }
+    standards.push_back(standard || !data ? std::vector<engine::Standard>{} : engine::standards_of(*data));
+    measured.push_back(data);
+  }
+  return allocated(request, [&](const engine::AllocationRequest& q) {
+    return engine::allocate(study, standards, measured, q);
+  });
 }
 
 // ---- uncertainty ----------------------------------------------------------------------------
@@ -570,9 +640,8 @@ void bind_analyses(py::module_& m) {
         py::arg("seed"), py::arg("jobs"), py::arg("obs"), py::arg("record"), py::arg("memory_mib"));
   m.def("calibrate", &calibrate, py::arg("deck"), py::arg("codes"), py::arg("ranges"), py::arg("records"),
         py::arg("weights"), py::arg("method"), py::arg("seed"), py::arg("jobs"), py::arg("obs"));
-  m.def("allocate", &allocate, py::arg("deck"), py::arg("loads"), py::arg("groups"), py::arg("standard"),
-        py::arg("obs"), py::arg("rule"), py::arg("mos"), py::arg("min_factor"), py::arg("max_factor"), py::arg("jobs"),
-        py::arg("spec"), py::arg("probability"), py::arg("runs"), py::arg("seed"), py::arg("method"));
+  m.def("allocate", &allocate, py::arg("deck"), py::arg("options"), py::arg("standard"), py::arg("obs"));
+  m.def("study_allocate", &study_allocate, py::arg("study"), py::arg("options"), py::arg("standard"));
   m.def("uncertainty", &uncertainty, py::arg("deck"), py::arg("spec"), py::arg("method"), py::arg("runs"),
         py::arg("seed"), py::arg("jobs"), py::arg("obs"), py::arg("record"), py::arg("memory_mib"));
 }

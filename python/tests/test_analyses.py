@@ -1,6 +1,7 @@
 """Calibration, allocation and uncertainty from Python give the command line's tables."""
 
 import hashlib
+import os
 import shutil
 import subprocess
 import threading
@@ -57,12 +58,17 @@ def test_a_fitted_change_the_cards_cannot_hold_is_refused_as_a_deck(deck):
     (["--load", "LOAD@21,LOAD@8", "--mos", "10"], {"loads": "LOAD@21,LOAD@8", "mos": 10}),
     (["--load", "LOAD@21", "--load", "LOAD@8", "--rule", "each", "--standard", "4.5"],
      {"loads": ["LOAD@21", "LOAD@8"], "rule": "each", "standard": 4.5, "jobs": 1}),
+    (["--load", "LOAD@21,LOAD@8", "--rule", "removal", "--raw", "LOAD@21=250", "--raw", "LOAD@8=CBOD:200",
+      "--raw", "LOAD@8=NH3:30"],
+     {"loads": "LOAD@21,LOAD@8", "rule": "removal", "raw": {"LOAD@21": 250, "LOAD@8": {"CBOD": 200, "NH3": 30}}}),
 ])
-def test_allocation_table_and_deck_are_the_command_lines(binary, river, words, kwargs):
-    command(binary, river, "allocate", "cobb_river.dat", *words, "--csv", "allocation.csv", "--out", "allocated.dat")
+def test_allocation_tables_and_deck_are_the_command_lines(binary, river, words, kwargs):
+    command(binary, river, "allocate", "cobb_river.dat", *words, "--csv", "allocation.csv", "--tmdl", "tmdl.csv",
+            "--out", "allocated.dat")
     allocation = halveron.allocate(halveron.Deck.read(river / "cobb_river.dat"), **kwargs)
     assert allocation.ok
     pandas.testing.assert_frame_equal(allocation.table, pandas.read_csv(river / "allocation.csv"))
+    pandas.testing.assert_frame_equal(allocation.load_table, pandas.read_csv(river / "tmdl.csv"))
     assert allocation.deck.text == (river / "allocated.dat").read_text(encoding="latin-1")
     assert len(allocation.factors) == (2 if kwargs.get("rule") == "each" else 1)
     assert allocation.binding.binds and allocation.binding.do_value == pytest.approx(allocation.binding.standard, abs=1e-3)
@@ -135,6 +141,23 @@ def test_uncertainty_of_a_study_is_the_command_lines(binary, two_surveys, inputs
     pandas.testing.assert_frame_equal(spread.samples, pandas.read_csv(two_surveys / "samples.csv"))
     assert len(spread.unit_bases) == len(spread.unit_names) == len(set(spread.table[column]))
     assert {s.unit_index for s in spread.standards} <= set(range(len(spread.unit_names)))
+
+
+def test_allocation_of_two_conditions_is_the_command_lines(binary, river):
+    for name in ("cobb_river_winter.dat", "cobb_river_winter.ovl"):
+        shutil.copy(EXAMPLES / name, river / name)
+    (river / "out").mkdir()
+    command(binary, river, "allocate", "cobb_river.dat", "cobb_river_winter.dat", "--load", "LOAD@21,LOAD@8",
+            "--mos", "10", "--csv", "allocation.csv", "--tmdl", "tmdl.csv", "--out-dir", "out")
+    allocation = halveron.allocate([river / "cobb_river.dat", river / "cobb_river_winter.dat"], loads="LOAD@21,LOAD@8",
+                                   mos=10)
+    pandas.testing.assert_frame_equal(allocation.table, pandas.read_csv(river / "allocation.csv"))
+    pandas.testing.assert_frame_equal(allocation.load_table, pandas.read_csv(river / "tmdl.csv"))
+    assert allocation.binding.deck in {"cobb_river", "cobb_river_winter"} and allocation.binding.binds
+    assert sorted(b.deck for b in allocation.deck_bindings) == ["cobb_river", "cobb_river_winter"]
+    for d in allocation.decks:
+        written = river / "out" / (os.path.splitext(os.path.basename(d.path))[0] + ".allocated.dat")
+        assert d.changed and d.text == written.read_text(encoding="latin-1")
 
 
 def test_a_study_refuses_checker_errors_a_deck_edited_in_memory_and_a_single_measured_data_file(two_surveys):
@@ -221,7 +244,10 @@ def test_checker_warnings_come_as_check_warnings_and_the_analysis_goes_on(river)
     (lambda d: halveron.calibrate(42, fit="COXY"), TypeError, "decks must be a Deck"),
     (lambda d: halveron.allocate(d, loads="NOWHERE"), ValueError, "NOWHERE"),
     (lambda d: halveron.allocate(d, loads=""), ValueError, "loads has an empty name"),
-    (lambda d: halveron.allocate(d, loads="LOAD@21", rule="fair"), ValueError, "rule must be 'equal' or 'each'"),
+    (lambda d: halveron.allocate(d, loads="LOAD@21", rule="fair"), ValueError,
+     "rule must be 'equal' or 'each' or 'concentration' or 'removal'"),
+    (lambda d: halveron.allocate(d, loads="LOAD@21", rule="removal", raw={"LOAD@21": "x"}), TypeError,
+     r"raw\['LOAD@21'\] must be a number"),
     (lambda d: halveron.allocate(d, loads="LOAD@21", mos="10"), TypeError, "mos must be a number"),
     (lambda d: halveron.allocate(d, loads="LOAD@21", standard=float("nan")), ValueError, "standard must be a finite"),
     (lambda d: halveron.allocate(d, loads="LOAD@21", groups=["XYZ"]), ValueError, "XYZ"),
