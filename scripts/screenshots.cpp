@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
@@ -147,7 +149,8 @@ int main(int argc, char** argv) {
   const QString out = QString::fromLocal8Bit(argv[2]);
   TourServices services(argv[1]);
   halveron::shell::DesktopShell shell(services);
-  shell.frame().resize(1400, 900);
+  // The frame takes the screen's free area, as a maximised window would.
+  shell.frame().setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
   shell.frame().show();
 
   QTimer::singleShot(300, [&] {

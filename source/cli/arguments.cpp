@@ -76,16 +76,17 @@ const std::vector<std::string>& Arguments::values(std::string_view option) const
 }
 
 bool parse_arguments(std::span<const std::string_view> words, std::span<const OptionSpec> options,
-                     Arguments& args, std::string& error, bool deck_required) {
+                     Arguments& args, std::string& error, bool deck_required, InputCount inputs) {
   bool options_end = false;  // after "--" every word is a DECK
   for (std::size_t k = 0; k < words.size(); ++k) {
     const std::string_view word = words[k];
     if (options_end || !looks_like_option(word)) {
-      if (!args.deck.empty()) {
+      if (!args.deck.empty() && inputs == InputCount::one) {
         error = "more than one deck given (" + in_quotes(args.deck) + " and " + in_quotes(word) + ")";
         return false;
       }
-      args.deck = std::string(word);
+      if (args.deck.empty()) args.deck = std::string(word);
+      args.inputs.emplace_back(word);
       continue;
     }
     if (word == "--") {
@@ -135,9 +136,9 @@ bool parse_arguments(std::span<const std::string_view> words, std::span<const Op
 }
 
 bool parse_arguments(int argc, char** argv, std::span<const OptionSpec> options, Arguments& args,
-                     std::string& error, bool deck_required) {
+                     std::string& error, bool deck_required, InputCount inputs) {
   const std::vector<std::string_view> words(argv + std::min(argc, 2), argv + argc);
-  return parse_arguments(words, options, args, error, deck_required);
+  return parse_arguments(words, options, args, error, deck_required, inputs);
 }
 
 std::vector<OptionSpec> joined(std::initializer_list<std::span<const OptionSpec>> tables) {

@@ -1,6 +1,6 @@
 #pragma once
 // The one command-line convention of every subcommand: `--opt value` or `--opt=value`, one
-// DECK word, an unknown option refused by its name, a single-valued option given once, a
+// DECK word (several for the analyses that take a study of decks and networks), an unknown option refused by its name, a single-valued option given once, a
 // repeatable one (--set, --range, --load) as often as wanted, and every value that is out of
 // its range refused with the range. The commands declare their options in a table and read
 // the values through the checked conversions below; all refusals end with exit status 2.
@@ -21,6 +21,9 @@ enum class Arity {
   repeated,  // --set KEY=VALUE: every occurrence kept in order
 };
 
+// How many input words (decks or networks) a command takes: one, or a study of several.
+enum class InputCount { one, several };
+
 struct OptionSpec {
   std::string_view name;  // with its dashes, "--runs"
   Arity arity;
@@ -29,7 +32,8 @@ struct OptionSpec {
 // The words of a command line after the subcommand's name, sorted by option.
 class Arguments {
  public:
-  std::string deck;  // the one word that is not an option; empty when none was given
+  std::string deck;  // the first word that is not an option; empty when none was given
+  std::vector<std::string> inputs;  // every such word in order (one, unless InputCount::several)
 
   bool given(std::string_view option) const { return values_.count(std::string(option)) != 0; }
   // The value of a single-valued option, or `fallback` when it was not given.
@@ -46,12 +50,12 @@ class Arguments {
 
 // Sorts `words` by `options`. False, with the reason in `error`, for an unknown option (named
 // as unknown wherever it stands), a value missing or given to a flag, a single-valued option
-// given twice, a second DECK, or no DECK when `deck_required`.
+// given twice, a second DECK (unless `inputs` is several), or no DECK when `deck_required`.
 bool parse_arguments(std::span<const std::string_view> words, std::span<const OptionSpec> options,
-                     Arguments& args, std::string& error, bool deck_required = true);
+                     Arguments& args, std::string& error, bool deck_required = true, InputCount inputs = InputCount::one);
 // The same for the words after argv[1], the subcommand's name.
 bool parse_arguments(int argc, char** argv, std::span<const OptionSpec> options, Arguments& args,
-                     std::string& error, bool deck_required = true);
+                     std::string& error, bool deck_required = true, InputCount inputs = InputCount::one);
 
 // The options of several tables as one (a command's own and those it shares).
 std::vector<OptionSpec> joined(std::initializer_list<std::span<const OptionSpec>> tables);

@@ -12,7 +12,7 @@ bool inputs_pass(const engine::AnalysisInputs& inputs, const char* command, std:
   if (!check.error.empty()) {
     err << "halveron " << command << ": " << check.error << '\n';
     // A network where one deck is wanted is a wrong request; any other is an unreadable input.
-    status = engine::is_network_path(inputs.deck_path) ? 2 : 1;
+    status = !inputs.networks && engine::is_network_path(inputs.deck_path) ? 2 : 1;
     return false;
   }
   if (!check.passed()) {

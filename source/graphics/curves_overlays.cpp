@@ -3,6 +3,9 @@
 // standards, segment boundaries, markers, measured data, overlay points and their legend.
 
 #include <algorithm>
+#include <optional>
+
+#include "graphics/clipped_surface.h"
 
 #include "graphics/graph_frame.h"
 #include "graphics/plot_records.h"
@@ -123,7 +126,7 @@ void caption_at(const GraphFrame& f, TextLayout& texts, double u, double v, std:
 // A vertical line across the frame with a turned caption, for boundaries and markers.
 void upright(const GraphFrame& f, float d, std::string_view caption, TextLayout& texts, graphics::DrawingSurface& s) {
   if (!(d > f.xmin && d < f.xmax)) return;
-  line(s, -d, f.ytop, -d, 0.0);
+  line(s, -d, f.ytop, -d, f.ybottom);
   s.set_font(kFace, 10, false);
   s.set_text_rotation(900);
   // 350 pixels down, or just above the bottom of a frame lower than that.
@@ -159,7 +162,7 @@ void measured(const GraphFrame& f, const Inputs& in, TextLayout& texts, graphics
     if (!(d >= f.xmin) || obs.meas_present(f.r, k) == 0 || !(lo > 0.0f || hi > 0.0f)) continue;
     ranged[k] = true;
     line(s, -d, lo, -d, hi);
-    if (opt.lablflag) caption_at(f, texts, -d - f.dx(12), std::max(lo, hi) + f.dy(14), obs.station_label[k], false, s);
+    if (opt.lablflag && f.shows(std::max(lo, hi))) caption_at(f, texts, -d - f.dx(12), std::max(lo, hi) + f.dy(14), obs.station_label[k], false, s);
     if (opt.cbarflag) {
       line(s, -d + f.dx(4), lo, -d - f.dx(4), lo);
       line(s, -d + f.dx(4), hi, -d - f.dx(4), hi);
@@ -170,13 +173,16 @@ void measured(const GraphFrame& f, const Inputs& in, TextLayout& texts, graphics
     float d = obs.station_km[k], m = obs.meas_mean(f.r, k);
     if (!(m >= obs.meas_min(f.r, k)) || !(d >= f.xmin) || obs.meas_present(f.r, k) == 0) continue;
     s.filled_ellipse(-d + f.dx(3), m + f.dy(3), -d - f.dx(3), m - f.dy(3));
-    if (opt.lablflag && !ranged[k]) caption_at(f, texts, -d - f.dx(12), m + f.dy(17), obs.station_label[k], false, s);
+    if (opt.lablflag && !ranged[k] && f.shows(m)) caption_at(f, texts, -d - f.dx(12), m + f.dy(17), obs.station_label[k], false, s);
   }
 }
 
 }  // namespace
 
-void draw_curves_and_overlays(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
+void draw_curves_and_overlays(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& surface) {
+  std::optional<ClippedSurface> clipped;
+  if (f.clipped) clipped.emplace(surface, -f.xmax, f.ybottom, -f.xmin, f.ytop);
+  graphics::DrawingSurface& s = clipped ? static_cast<graphics::DrawingSurface&>(*clipped) : surface;
   draw_overlay_bands(f, in, s);
   saturation(f, in, s);
   sensitivity(f, in, s);

@@ -178,40 +178,43 @@ std::vector<Tick> mile_ticks(const GraphFrame& f) {
   return ticks;
 }
 
+// The printed graph's value ticks: eleven on the left from 0 to the top, a grid line at each
+// but the ends; on the right the metric scale's own steps from 0, a tick at the first nine.
+void axis_ticks_from_zero(GraphFrame& f, const GraphicsState& g) {
+  f.left_ticks.clear();
+  for (int k = 0; k <= 10; ++k) {
+    const float v = static_cast<float>(k) * 0.1f * f.ytop;
+    f.left_ticks.push_back({v, left_label(f.ytop, v, f.offs), k > 0 && k < 10});
+  }
+  f.metric_ticks.clear();
+  int unit = unit_of(g, f.r);
+  if (!valid_unit(unit) || unit > kLargestMetricUnit) return;
+  const float factor = g.unit_factor[unit];
+  if (!(factor > 0.0f)) return;
+  const float tm = f.ytop * factor, step = metric_step(tm);
+  const std::int32_t count = trunc_int(tm / step);
+  if (count > kMaxTicks) return;
+  for (std::int32_t k = 0; k <= count; ++k) {
+    const float w = static_cast<float>(k) * step;
+    f.metric_ticks.push_back({w / factor, left_trimmed(metric_label(tm, w)), k > 0 && k < 10});
+  }
+}
+
 // The labels of the value axes, bottom to top.
-std::vector<std::string> left_labels(GraphFrame& f) {
+std::vector<std::string> left_labels(const GraphFrame& f) {
   std::vector<std::string> labels;
-  for (int k = 0; k <= 10; ++k) labels.push_back(left_label(f.ytop, static_cast<float>(k) * 0.1f * f.ytop, f.offs));
+  for (const GraphFrame::ValueTick& t : f.left_ticks) labels.push_back(t.label);
   return labels;
 }
 
-struct MetricScale {
-  float factor = 0, tm = 0, step = 0;
-  std::int32_t count = -1;  // labels 0..count; -1: no metric axis
-};
-
-MetricScale metric_scale(const GraphFrame& f, const GraphicsState& g) {
-  MetricScale m;
-  int unit = unit_of(g, f.r);
-  if (!valid_unit(unit) || unit > kLargestMetricUnit) return m;
-  m.factor = g.unit_factor[unit];
-  if (!(m.factor > 0.0f)) return m;
-  m.tm = f.ytop * m.factor;
-  m.step = metric_step(m.tm);
-  std::int32_t nm = trunc_int(m.tm / m.step);
-  if (nm <= kMaxTicks) m.count = nm;
-  return m;
-}
-
 // The texts right of the frame: metric labels, or the left labels repeated.
-std::vector<std::string> right_labels(GraphFrame& f, const GraphicsState& g) {
+std::vector<std::string> right_labels(const GraphFrame& f, const GraphicsState& g) {
   std::vector<std::string> out;
   if (unit_of(g, f.r) > kLargestMetricUnit) {
     for (const std::string& l : left_labels(f)) out.push_back(left_trimmed(l));
     return out;
   }
-  const MetricScale m = metric_scale(f, g);
-  for (std::int32_t k = 0; k <= m.count; ++k) out.push_back(left_trimmed(metric_label(m.tm, static_cast<float>(k) * m.step)));
+  for (const GraphFrame::ValueTick& t : f.metric_ticks) out.push_back(t.label);
   return out;
 }
 
@@ -408,22 +411,21 @@ void all_extremes(const GraphFrame& f, const Inputs& in, graphics::DrawingSurfac
 void left_axis(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
   s.set_font(kFace, 17, true);
   int unit = unit_of(in.g, f.r);
-  const std::vector<std::string> labels = left_labels(f);
-  for (int k = 0; k <= 10; ++k) {
-    float v = static_cast<float>(k) * 0.1f * f.ytop;
-    if (k > 0 && k < 10) {
+  for (const GraphFrame::ValueTick& tick : f.left_ticks) {
+    const float v = tick.v;
+    if (tick.line) {
       s.set_rgb_colour(graphics::rgb(192, 192, 192));
       line(s, -f.xmax, v, -f.xmin, v);
     }
     s.set_rgb_colour(0);
     s.move_to(-f.xmax - f.dx(64), v + f.dy(8));
-    s.draw_text(labels[static_cast<std::size_t>(k)]);
+    s.draw_text(tick.label);
     TextLayout measure(s, {});
     const double y = (f.ytop - v) / f.py - 8 * f.scale;
-    f.text_boxes.push_back(measure.box_of(labels[static_cast<std::size_t>(k)], {-64 * f.scale, y}));
+    f.text_boxes.push_back(measure.box_of(tick.label, {-64 * f.scale, y}));
     // Without a metric scale on the right, the values are repeated there.
     if (unit > kLargestMetricUnit) {
-      const std::string right = left_trimmed(labels[static_cast<std::size_t>(k)]);
+      const std::string right = left_trimmed(tick.label);
       text_at(s, -f.xmin + f.dx(4), v + f.dy(8), right);
       f.text_boxes.push_back(measure.box_of(right, {f.frame_width + 4 * f.scale, y}));
     }
@@ -431,15 +433,13 @@ void left_axis(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
 }
 
 // Metric labels closer together than the font allows are left out; their ticks stay.
-void metric_axis(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
-  const MetricScale m = metric_scale(f, in.g);
+void metric_axis(GraphFrame& f, const Inputs&, graphics::DrawingSurface& s) {
   TextLayout labels(s, {-1.0e9, -1.0e9, 1.0e9, 1.0e9});
   labels.begin_sequence();
-  for (std::int32_t k = 0; k <= m.count; ++k) {
-    float w = static_cast<float>(k) * m.step;
-    float v = w / m.factor;
-    if (k > 0 && k < 10) line(s, -f.xmin, v, -f.xmin - f.dx(10), v);
-    const std::string label = left_trimmed(metric_label(m.tm, w));
+  for (const GraphFrame::ValueTick& tick : f.metric_ticks) {
+    const float v = tick.v;
+    if (tick.line) line(s, -f.xmin, v, -f.xmin - f.dx(10), v);
+    const std::string& label = tick.label;
     const Anchor at{f.frame_width + 4 * f.scale, (f.ytop - (v + f.dy(8))) / f.py};
     if (labels.place_in_sequence(label, at)) text_at(s, -f.xmin + f.dx(4), v + f.dy(8), label);
   }
@@ -484,9 +484,9 @@ void kilometre_axis(const GraphFrame& f, graphics::DrawingSurface& s) {
   const std::vector<Tick> ticks = kilometre_ticks(f);
   for (std::size_t k = 0; k < ticks.size(); ++k) {
     const double d = ticks[k].km;
-    line(s, -d, 0.0, -d, f.dy(10));
+    line(s, -d, f.ybottom, -d, f.ybottom + f.dy(10));
     if (k < f.km_tick_shown.size() && f.km_tick_shown[k]) {
-      s.move_to(-d - f.dx(25), -f.dy(5));
+      s.move_to(-d - f.dx(25), f.ybottom - f.dy(5));
       s.draw_text(ticks[k].label);
     }
   }
@@ -542,8 +542,10 @@ GraphFrame frame_for(int r, const Inputs& in, int view_width, int view_height) {
     f.xmax = std::max(f.xmax, g.plot_data(0, i));
   }
   f.range = f.xmax - f.xmin;
+  if (in.opt.value_axis == ValueAxis::from_zero) axis_ticks_from_zero(f, g);
+  else fit_value_axis(f, in);
   f.px = 1.16f * f.range / static_cast<float>(std::max(view_width, 1));
-  f.py = 1.36f * f.ytop / static_cast<float>(std::max(view_height, 1));
+  f.py = 1.36f * (f.ytop - f.ybottom) / static_cast<float>(std::max(view_height, 1));
   return f;
 }
 
@@ -558,12 +560,12 @@ void draw_frame_and_axes(GraphFrame& f, const Inputs& in, graphics::DrawingSurfa
   plan_top(f, in, s, height);
   plan_bottom(f, s, height);
   f.frame_height = std::max(1.0, height - f.margin_top - f.margin_bottom);
-  f.py = static_cast<float>(f.ytop / f.frame_height);
+  f.py = static_cast<float>((f.ytop - f.ybottom) / f.frame_height);
 
-  s.set_window(-f.xmax - f.margin_left * f.px, -f.margin_bottom * f.py, -f.xmin + f.margin_right * f.px,
+  s.set_window(-f.xmax - f.margin_left * f.px, f.ybottom - f.margin_bottom * f.py, -f.xmin + f.margin_right * f.px,
                f.ytop + f.margin_top * f.py);
   s.set_palette_colour(0);
-  s.rectangle(-f.xmax, f.ytop, -f.xmin, 0.0);
+  s.rectangle(-f.xmax, f.ytop, -f.xmin, f.ybottom);
   s.set_rgb_colour(0);
   s.set_font(kFace, 17, false);
   header_and_title(f, s);

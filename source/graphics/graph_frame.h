@@ -23,6 +23,14 @@ struct GraphFrame {
   float xmin = 1.0e7f, xmax = 0.0f, range = 0.0f;
   float ymin = 1.0e7f, ymax = 0.0f, topv = 0.0f;
   float ytop = 0.0f;
+  float ybottom = 0.0f;  // 0 but on a fitted or given value axis
+  bool clipped = false;  // a fitted or given axis: what leaves the frame is cut at it
+  struct ValueTick {
+    float v;            // in the record's English unit
+    std::string label;  // as drawn
+    bool line;          // a grid line (left axis) or a tick into the frame (metric axis)
+  };
+  std::vector<ValueTick> left_ticks, metric_ticks;  // bottom to top
   float px = 0.0f, py = 0.0f;  // world units per pixel
   double scale = 1.0;          // measured font cell height over the 17 pixels laid out for
   int offs = 0;                // left axis title distance from the frame, pixels
@@ -45,6 +53,9 @@ struct GraphFrame {
   std::array<Row, 3> rows{};  // the base profile's extremes and legend entry, then curves 1, 2
   std::vector<Box> text_boxes;    // every text the first half drew, from the frame's top-left corner
   std::vector<Box> bottom_boxes;  // those below the frame, from its bottom-left corner
+
+  // Whether a value lies on the value axis (any value does on an axis from zero).
+  bool shows(float v) const { return !clipped || (v >= ybottom && v <= ytop); }
 
   double u_of_px(double x) const { return -xmax + x * px; }
   double v_of_px(double y) const { return ytop - y * py; }
@@ -75,6 +86,11 @@ void draw_overlay_curves(const GraphFrame& f, const Inputs& in, graphics::Drawin
 void draw_overlay_points(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s);
 void draw_overlay_legend(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s);
 float overlay_top(const GraphOverlays& over, int n);
+
+// A fitted or given value axis: its bounds in `f`, and the ticks of both value axes on round
+// numbers of their own units (`metric_factor` English to metric, 0: no metric axis).
+void fit_value_axis(GraphFrame& f, const Inputs& in);
+std::vector<GraphFrame::ValueTick> round_ticks(float bottom, float top, float factor);
 
 // Helpers.
 graphics::Rgb colour_named(std::string_view name);

@@ -118,7 +118,7 @@ void draw_overlay_points(const GraphFrame& f, const Inputs& in, graphics::Drawin
   if (in.over.points.empty()) return;
   s.set_font(kFace, 10, false);
   for (const OverlayPoint& p : in.over.points) {
-    if (!(p.km >= f.xmin && p.km <= f.xmax) || !std::isfinite(p.value)) continue;
+    if (!(p.km >= f.xmin && p.km <= f.xmax) || !std::isfinite(p.value) || !f.shows(p.value)) continue;
     s.set_rgb_colour(p.colour);
     s.filled_ellipse(-p.km + f.dx(4), p.value + f.dy(4), -p.km - f.dx(4), p.value - f.dy(4));
     text_at(s, -p.km + f.dx(8), p.value + f.dy(14), p.caption);
@@ -138,7 +138,7 @@ void draw_overlay_legend(const GraphFrame& f, const Inputs& in, graphics::Drawin
   for (const OverlayCurve& c : in.over.curves) count(c.caption);
   if (rows == 0) return;
 
-  const double left = -f.xmax, bottom = 0.0;
+  const double left = -f.xmax, bottom = f.ybottom;
   const double width = 3 * 8 + kSwatch + kLetterWidth * static_cast<double>(letters);
   const double height = kLegendRow * static_cast<double>(rows) + 8;
   s.set_rgb_colour(graphics::rgb(255, 255, 255));

@@ -13,6 +13,11 @@
 
 namespace halveron::graphics {
 
+// The value axis: from zero to the top of the printed graph's rule (a fixed list of tops),
+// fitted to the values drawn (bounds and ticks on round numbers), or between two given
+// values. The last two cut the drawing of the profiles and the measured data at the frame.
+enum class ValueAxis { from_zero, fitted, given };
+
 // The preferences and shell values a graph shows; defaults as the preferences have them.
 struct GraphOptions {
   bool titlflag = true;  // model version in the header line
@@ -38,6 +43,9 @@ struct GraphOptions {
   std::string datafile;                          // the deck's path
   std::string parcode = std::string(8, ' ');     // code of the sensitivity set shown
   int sens_curves = kCurves;  // runs of the set shown (1 or 2); a set of one run hides curve 2
+
+  ValueAxis value_axis = ValueAxis::from_zero;
+  float value_low = 0.0f, value_high = 0.0f;  // the given axis, in the record's English unit
 };
 
 // Draws the graph of record `plotpar` (0..40) from the read-back arrays of `g` and the

@@ -63,10 +63,8 @@ void show_with_overlays(PlotSource& source, std::shared_ptr<const graphics::Grap
   source.readout = [=](int plotpar, double km, double tolerance) {
     return readout_text(*g, plotpar, *obs, overlays_of(plotpar), km, tolerance);
   };
-  source.draw_reach = [=](graphics::DrawingSurface& surface, int plotpar, double low, double high) {
-    ReachSlice reach;
-    if (slice_reach(*g, *obs, overlays_of(plotpar), low, high, reach))
-      graphics::draw_graph(plotpar, *reach.g, reach.obs, options, surface, reach.overlays);
+  source.draw_view = [=](graphics::DrawingSurface& surface, int plotpar, const GraphView& view) {
+    draw_view(surface, plotpar, view, *g, *obs, options, overlays_of(plotpar));
   };
 }
 

@@ -30,10 +30,8 @@ bool plot_source(Application& app, model::MessageSink& window, PlotSource& sourc
   // Another set: its sensitivity curves and the measured data are read again.
   source.select_set = [&app, obs, &window](int senscurv) { read_graph_data(app, senscurv, *obs, window); };
   source.message = [&window](std::string_view line) { window.line(line); };
-  source.draw_reach = [&app, obs](graphics::DrawingSurface& surface, int plotpar, double low, double high) {
-    ReachSlice reach;
-    if (slice_reach(*app.graphics, *obs, {}, low, high, reach))
-      graphics::draw_graph(plotpar, *reach.g, reach.obs, graph_options(app, app.graphics->senscurv), surface);
+  source.draw_view = [&app, obs](graphics::DrawingSurface& surface, int plotpar, const GraphView& view) {
+    draw_view(surface, plotpar, view, *app.graphics, *obs, graph_options(app, app.graphics->senscurv));
   };
   source.readout = [&app, obs](int plotpar, double km, double tolerance_km) {
     return readout_text(*app.graphics, plotpar, *obs, {}, km, tolerance_km);
@@ -75,10 +73,8 @@ bool network_plot_source(Application& app, model::MessageSink& window,
     graphics::draw_graph(plotpar, *app.graphics, *obs, graph_options(app, 1), surface);
   };
   source.message = [&window](std::string_view line) { window.line(line); };
-  source.draw_reach = [&app, obs](graphics::DrawingSurface& surface, int plotpar, double low, double high) {
-    ReachSlice reach;
-    if (slice_reach(*app.graphics, *obs, {}, low, high, reach))
-      graphics::draw_graph(plotpar, *reach.g, reach.obs, graph_options(app, 1), surface);
+  source.draw_view = [&app, obs](graphics::DrawingSurface& surface, int plotpar, const GraphView& view) {
+    draw_view(surface, plotpar, view, *app.graphics, *obs, graph_options(app, 1));
   };
   source.readout = [&app, obs](int plotpar, double km, double tolerance_km) {
     return readout_text(*app.graphics, plotpar, *obs, {}, km, tolerance_km);

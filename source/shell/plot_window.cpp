@@ -1,6 +1,7 @@
 #include "shell/plot_window.h"
 
 #include <QBuffer>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QEventLoop>
@@ -19,6 +20,7 @@
 #include "engine/files/files.h"
 #include "graphics/image_output.h"
 #include "shell/plot_export.h"
+#include "shell/plot_toolbar.h"
 #include "platform/painter_surface.h"
 #include "shell/desktop_main_window.h"
 #include "shell/written_files.h"
@@ -51,51 +53,102 @@ const QuantityButton* quantity(int id) {
 
 }  // namespace
 
+namespace {
+
+// The controls of the bar's resource from `first` to `last` (by their x), placed as the
+// resource places them, relative to the first one.
+std::vector<PlotToolbar::Item> group_of(QWidget& bar, int first_x, int last_x) {
+  std::vector<PlotToolbar::Item> items;
+  for (QPushButton* b : bar.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+    const QRect r = b->geometry();
+    if (r.x() >= first_x && r.x() <= last_x) items.push_back({b, r.translated(-first_x, 0)});
+  }
+  std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+    return a.place.y() != b.place.y() ? a.place.y() < b.place.y() : a.place.x() < b.place.x();
+  });
+  return items;
+}
+
+}  // namespace
+
 PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QWidget* parent)
     : QWidget(parent), desktop_(desktop), source_(std::move(source)), bar_(std::make_unique<Ui::ButtonBar>()),
-      bar_widget_(new QWidget(this)) {
-  bar_->setupUi(bar_widget_);
-  bar_widget_->setFixedSize(bar_widget_->size());
-  bar_widget_->move(0, 0);
-  for (QPushButton* b : bar_widget_->findChildren<QPushButton*>()) {
+      toolbar_(new PlotToolbar(this)) {
+  QWidget resource;
+  bar_->setupUi(&resource);
+  toolbar_->setFont(resource.font());
+  const int bar_height = resource.height();
+  for (QPushButton* b : resource.findChildren<QPushButton*>()) {
     const int id = b->objectName().mid(2).toInt();
     connect(b, &QPushButton::clicked, this, [this, id] { press_button(id); });
   }
+  // The tools first, Export beside Capture, then the quantities, the sensitivity sets and a
+  // network's graphs.
+  std::vector<PlotToolbar::Item> tools = group_of(resource, 0, 128);
+  export_ = new QPushButton(QStringLiteral("Export..."));
+  export_->setObjectName(QStringLiteral("export"));
+  export_->setFont(resource.font());
+  export_->setAutoDefault(false);
+  tools.push_back({export_, QRect(133, 0, export_->sizeHint().width(), bar_height)});
+  connect(export_, &QPushButton::clicked, this, &PlotWindow::export_chosen);
+  fit_ = new QPushButton(QStringLiteral("Fit"));
+  fit_->setObjectName(QStringLiteral("fit"));
+  fit_->setFont(resource.font());
+  fit_->setAutoDefault(false);
+  fit_->setCheckable(true);
+  fit_->setChecked(fitted_);
+  fit_->setEnabled(static_cast<bool>(source_.draw_view));
+  fit_->setToolTip(QStringLiteral("The value axis fitted to the values shown; off: from zero, as printed"));
+  const int fit_width = fit_->fontMetrics().horizontalAdvance(fit_->text()) + 16;
+  tools.push_back({fit_, QRect(133 + export_->sizeHint().width() + 4, 0, fit_width, bar_height)});
+  connect(fit_, &QPushButton::toggled, this, &PlotWindow::set_fitted);
+  toolbar_->add_group(tools);
+  std::vector<PlotToolbar::Item> quantities = group_of(resource, 133, 749);
+  records_ = new QButtonGroup(this);
+  records_->setExclusive(true);
+  for (const PlotToolbar::Item& item : quantities) {
+    auto* b = static_cast<QPushButton*>(item.control);
+    b->setCheckable(true);
+    records_->addButton(b);
+  }
+  toolbar_->add_group(quantities);
+  toolbar_->add_group(group_of(resource, 750, 900));
+  if (!source_.views.empty()) {
+    views_ = new QComboBox;
+    views_->setObjectName(QStringLiteral("views"));
+    views_->setToolTip(QStringLiteral("Graph"));
+    for (const std::string& v : source_.views) views_->addItem(QString::fromStdString(v));
+    views_->setCurrentIndex(source_.view);
+    const QSize size = views_->sizeHint();
+    toolbar_->add_group({{views_, QRect(0, (bar_height - size.height()) / 2, size.width(), size.height())}});
+    connect(views_, &QComboBox::currentIndexChanged, this, [this](int view) {
+      if (view < 0 || !source_.select_view) return;
+      source_.modelled = source_.select_view(view);
+      zoom_.reset();
+      values_.reset();
+      enable_quantity_buttons();
+      redraw();
+    });
+  }
+  toolbar_->setGeometry(0, 0, width(), bar_height);
+  toolbar_->setStyleSheet(QStringLiteral("QPushButton:checked { font-weight: bold; background: #c8dcf0; }"));
   setAutoFillBackground(true);
   QPalette colours = palette();
   colours.setColor(QPalette::Window, Qt::white);
   setPalette(colours);
   make_table();
-  export_ = new QPushButton(QStringLiteral("Export..."), this);
-  export_->setObjectName(QStringLiteral("export"));
-  export_->move(bar_widget_->width() + 4, 2);
-  connect(export_, &QPushButton::clicked, this, &PlotWindow::export_chosen);
-  int left = bar_widget_->width() + export_->sizeHint().width() + 12;
-  if (!source_.views.empty()) {
-    views_ = new QComboBox(this);
-    views_->setObjectName(QStringLiteral("views"));
-    for (const std::string& v : source_.views) views_->addItem(QString::fromStdString(v));
-    views_->setCurrentIndex(source_.view);
-    views_->move(left, 2);
-    views_->resize(views_->sizeHint());
-    left += views_->sizeHint().width() + 8;
-    connect(views_, &QComboBox::currentIndexChanged, this, [this](int view) {
-      if (view < 0 || !source_.select_view) return;
-      source_.modelled = source_.select_view(view);
-      zoom_.reset();
-      enable_quantity_buttons();
-      redraw();
-    });
-  }
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("readout"));
-  status_->move(left, 0);
-  status_->resize(400, bar_widget_->height());
-  status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   status_->setWordWrap(true);
+  status_->setFrameShape(QFrame::Panel);
+  status_->setFrameShadow(QFrame::Sunken);
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  status_->setMouseTracking(true);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);  // Escape reaches the window
   enable_quantity_buttons();
+  show_record_chosen();
 }
 
 bool PlotWindow::export_graph(const std::string& path, int width, int height, std::string& error) const {
@@ -105,8 +158,9 @@ bool PlotWindow::export_graph(const std::string& path, int width, int height, st
     return false;
   }
   const int record = plotpar_;
+  const GraphView shown = view();
   const auto draw = [&](graphics::DrawingSurface& s) {
-    if (zoom_ && source_.draw_reach) source_.draw_reach(s, record, zoom_->first, zoom_->second);
+    if (source_.draw_view) source_.draw_view(s, record, shown);
     else if (source_.draw) source_.draw(s, record);
   };
   // The image writer replaces the file only with a complete picture; the save dialog asked
@@ -145,7 +199,7 @@ bool PlotWindow::may_replace(const std::string& path) {
 
 void PlotWindow::say(const std::string& line) {
   if (source_.message) source_.message(line);
-  status_->setText(QString::fromStdString(line).trimmed());
+  show_status(QString::fromStdString(line).trimmed());
 }
 
 void PlotWindow::make_table() {
@@ -166,7 +220,7 @@ void PlotWindow::make_table() {
 PlotWindow::~PlotWindow() = default;
 
 QPushButton* PlotWindow::button(int id) const {
-  return bar_widget_->findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
+  return toolbar_->findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
 }
 
 // Enables the buttons by what the run solved and by the sensitivity sets.
@@ -181,9 +235,16 @@ void PlotWindow::enable_quantity_buttons() {
   }
 }
 
+// The button of the record shown stays pressed, so the bar says what the graph is.
+void PlotWindow::show_record_chosen() {
+  for (const QuantityButton& q : kQuantities)
+    if (q.record == plotpar_) button(q.id)->setChecked(true);
+}
+
 void PlotWindow::press_button(int id) {
   if (const QuantityButton* q = quantity(id)) {
     plotpar_ = q->record;
+    show_record_chosen();
     redraw();
   } else if (id == kPlusSen || id == kMinusSen) {
     senscurv_ = id == kPlusSen ? std::min(senscurv_ + 1, source_.sets) : std::max(senscurv_ - 1, 1);
@@ -214,11 +275,33 @@ void PlotWindow::capture() {
   else say(" ***** CANNOT WRITE FILE " + source_.capture_path);
 }
 
-// The graph takes the window below the bar, so the bar never hides its header.
+// The graph takes the window between the bar and the status line (and the table), so
+// neither hides a part of it.
 QRect PlotWindow::graph_area() const {
-  const int top = bar_widget_->height();
-  const int below = table_ != nullptr ? table_height() : 0;
+  const int top = toolbar_->height();
+  const int below = (table_ != nullptr ? table_height() : 0) + status_height();
   return QRect(0, top, std::max(width(), 1), std::max(height() - top - below, 1));
+}
+
+// Two lines of the read-out, or as many as its text needs at the window's width.
+int PlotWindow::status_height() const {
+  const int lines = 2 * status_->fontMetrics().lineSpacing() + 2 * status_->frameWidth() + 4;
+  return std::max(lines, status_->heightForWidth(std::max(width(), 1)));
+}
+
+void PlotWindow::place_status() {
+  const int h = status_height();
+  const int below = table_ != nullptr ? table_height() : 0;
+  status_->setGeometry(0, height() - below - h, width(), h);
+}
+
+void PlotWindow::show_status(const QString& text) {
+  const int before = status_height();
+  status_->setText(text);
+  if (status_height() != before) {  // a text of more lines than the line holds: the graph makes room
+    place_status();
+    redraw();
+  }
 }
 
 int PlotWindow::table_height() const {
@@ -230,12 +313,12 @@ void PlotWindow::redraw() {
   const QRect area = graph_area();
   picture_ = QImage(area.size(), QImage::Format_RGB32);
   picture_.fill(Qt::white);
-  if (source_.draw) {
+  if (source_.draw || source_.draw_view) {
     QPainter painter(&picture_);
     painter.setRenderHint(QPainter::Antialiasing, false);
     platform::PainterSurface surface(painter, picture_.width(), picture_.height());
     GeometryTap tap(surface);
-    if (zoom_ && source_.draw_reach) source_.draw_reach(tap, plotpar_, zoom_->first, zoom_->second);
+    if (source_.draw_view) source_.draw_view(tap, plotpar_, view());
     else source_.draw(tap, plotpar_);
     geometry_ = tap.geometry();
     if (!zoom_ && geometry_.valid) {
@@ -254,7 +337,7 @@ QString PlotWindow::readout_at(QPoint at) {
     const double per_pixel = std::fabs(geometry_.km_of(p.x() + 1) - km);
     text = QString::fromStdString(source_.readout(plotpar_, km, 6 * per_pixel));
   }
-  status_->setText(text);
+  show_status(text);
   setToolTip(text);
   return text;
 }
@@ -262,25 +345,55 @@ QString PlotWindow::readout_at(QPoint at) {
 QString PlotWindow::status_text() const { return status_->text(); }
 
 void PlotWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (drag_from_ && band_ != nullptr) band_->setGeometry(QRect(*drag_from_, event->position().toPoint()).normalized());
   readout_at(event->position().toPoint());
   QWidget::mouseMoveEvent(event);
 }
 
 void PlotWindow::zoom_to(double km_low, double km_high) {
-  if (!source_.draw_reach || !(std::fabs(km_high - km_low) > 0)) return;
+  if (!source_.draw_view || !(std::fabs(km_high - km_low) > 0)) return;
   zoom_ = std::make_pair(std::min(km_low, km_high), std::max(km_low, km_high));
+  values_.reset();
+  redraw();
+}
+
+void PlotWindow::zoom_to(double km_low, double km_high, double value_low, double value_high) {
+  if (!source_.draw_view || !(std::fabs(km_high - km_low) > 0) || !(std::fabs(value_high - value_low) > 0)) return;
+  zoom_ = std::make_pair(std::min(km_low, km_high), std::max(km_low, km_high));
+  values_ = std::make_pair(std::min(value_low, value_high), std::max(value_low, value_high));
   redraw();
 }
 
 void PlotWindow::zoom_out() {
-  if (!zoom_) return;
+  if (!zoomed()) return;
   zoom_.reset();
+  values_.reset();
   redraw();
+}
+
+void PlotWindow::set_fitted(bool fitted) {
+  fitted_ = fitted;
+  if (fit_->isChecked() != fitted) fit_->setChecked(fitted);
+  values_.reset();
+  redraw();
+}
+
+GraphView PlotWindow::view() const {
+  GraphView v;
+  v.km = zoom_;
+  if (values_) {
+    v.axis = graphics::ValueAxis::given;
+    v.low = static_cast<float>(values_->first);
+    v.high = static_cast<float>(values_->second);
+  } else {
+    v.axis = fitted_ ? graphics::ValueAxis::fitted : graphics::ValueAxis::from_zero;
+  }
+  return v;
 }
 
 void PlotWindow::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint() - graph_area().topLeft();
-  if (event->button() == Qt::LeftButton && source_.draw_reach && geometry_.inside_frame(p.x(), p.y())) {
+  if (event->button() == Qt::LeftButton && source_.draw_view && geometry_.inside_frame(p.x(), p.y())) {
     drag_from_ = event->position().toPoint();
     if (band_ == nullptr) band_ = new QRubberBand(QRubberBand::Rectangle, this);
     band_->setGeometry(QRect(*drag_from_, QSize()));
@@ -293,9 +406,15 @@ void PlotWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (drag_from_ && event->button() == Qt::LeftButton) {
     band_->hide();
     const QPoint origin = graph_area().topLeft();
-    const int x1 = drag_from_->x() - origin.x(), x2 = event->position().toPoint().x() - origin.x();
+    const QPoint from = *drag_from_ - origin, to = event->position().toPoint() - origin;
     drag_from_.reset();
-    if (std::abs(x2 - x1) >= 5) zoom_to(geometry_.km_of(x1), geometry_.km_of(x2));
+    if (std::abs(to.x() - from.x()) < 5) {
+      // a click, or a drag too narrow to be a reach: nothing to zoom to
+    } else if (std::abs(to.y() - from.y()) < 5) {
+      zoom_to(geometry_.km_of(from.x()), geometry_.km_of(to.x()));
+    } else {
+      zoom_to(geometry_.km_of(from.x()), geometry_.km_of(to.x()), geometry_.v_of(from.y()), geometry_.v_of(to.y()));
+    }
   }
   QWidget::mouseReleaseEvent(event);
 }
@@ -309,7 +428,7 @@ void PlotWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 // under it; a reach wider than the river is the whole river again.
 void PlotWindow::wheelEvent(QWheelEvent* event) {
   const QPoint p = event->position().toPoint() - graph_area().topLeft();
-  if (!source_.draw_reach || !geometry_.inside_frame(p.x(), p.y()) || event->angleDelta().y() == 0) return;
+  if (!source_.draw_view || !geometry_.inside_frame(p.x(), p.y()) || event->angleDelta().y() == 0) return;
   const double a = -geometry_.frame_u1, b = -geometry_.frame_u2;
   const double low = std::min(a, b), high = std::max(a, b), at = geometry_.km_of(p.x());
   const double factor = event->angleDelta().y() > 0 ? 0.8 : 1.25;
@@ -334,8 +453,9 @@ void PlotWindow::paintEvent(QPaintEvent*) {
 
 void PlotWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  status_->resize(std::max(width() - status_->x() - 4, 100), status_->height());
+  toolbar_->setGeometry(0, 0, width(), toolbar_->height());
   if (table_ != nullptr) table_->setGeometry(0, height() - table_height(), width(), table_height());
+  place_status();
   redraw();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The plot window: one graph under a bar of 26 buttons that choose the quantity,
-// step through the sensitivity sets, print, capture "image.bmp" and leave.
+// step through the sensitivity sets, print, capture "image.bmp" and leave, with the hover
+// read-out in a status line below the graph. At any width every control is reachable: what
+// the bar cannot show is in its More menu.
 
 #include <QImage>
 #include <QWidget>
@@ -16,6 +18,7 @@
 #include "platform/desktop_services.h"
 #include "graphics/drawing_surface.h"
 #include "shell/plot_readout.h"
+#include "shell/plot_zoom.h"
 
 namespace Ui {
 class ButtonBar;
@@ -26,10 +29,12 @@ class QRubberBand;
 class QTableWidget;
 
 class QComboBox;
+class QButtonGroup;
 
 namespace halveron::shell {
 
 class FrameWindow;
+class PlotToolbar;
 
 // What the window draws from, and what decides which buttons it offers.
 struct PlotSource {
@@ -44,9 +49,9 @@ struct PlotSource {
   std::string deck;  // the input deck, which neither Capture nor Export writes over
   bool sensflag = false;
   int sets = 0;  // the sensitivity sets of the analysis
-  // Draws record `plotpar` of the reach between two distances (km) as a graph of its own;
-  // none: the window does not zoom.
-  std::function<void(graphics::DrawingSurface&, int plotpar, double km_low, double km_high)> draw_reach;
+  // Draws record `plotpar` as `view` shows it (a reach as a graph of its own, a value axis
+  // fitted or dragged over); none: the window shows `draw`'s graph and does not zoom.
+  std::function<void(graphics::DrawingSurface&, int plotpar, const GraphView& view)> draw_view;
   // The hover read-out of record `plotpar` at `km`, a station counted within `tolerance_km`;
   // none: no read-out.
   std::function<std::string(int plotpar, double km, double tolerance_km)> readout;
@@ -74,6 +79,7 @@ class PlotWindow : public QWidget {
   QPushButton* button(int id) const;  // by the control id of the bar
   const QImage& picture() const { return picture_; }
   QTableWidget* table() const { return table_; }
+  PlotToolbar* toolbar() const { return toolbar_; }
 
   // Called with the control id of every pressed button.
   void press_button(int id);
@@ -89,12 +95,17 @@ class PlotWindow : public QWidget {
   const PlotGeometry& geometry() const { return geometry_; }  // of the graph below the bar
   QRect graph_rect() const { return graph_area(); }
 
-  // Zoom: to the reach between two distances; back to the whole river. A drag of the left
-  // button over the graph zooms to the reach it spans, the wheel zooms about the cursor, a
-  // double click or Escape returns to the whole river.
+  // Zoom: to the reach between two distances, and to the values between two; back to the
+  // whole river. A drag of the left button over the graph zooms to the reach and the values
+  // its rectangle spans (a flat one: the reach only), the wheel zooms about the cursor, a
+  // double click or Escape returns to the whole river. The Fit button fits the value axis of
+  // the graph shown to its values (on by default); off, it runs from zero as printed.
   void zoom_to(double km_low, double km_high);
+  void zoom_to(double km_low, double km_high, double value_low, double value_high);
   void zoom_out();
-  bool zoomed() const { return zoom_.has_value(); }
+  bool zoomed() const { return zoom_.has_value() || values_.has_value(); }
+  void set_fitted(bool fitted);
+  GraphView view() const;  // of the graph shown
   QString status_text() const;
 
  signals:
@@ -120,20 +131,28 @@ class PlotWindow : public QWidget {
   QRect graph_area() const;
   void make_table();
   int table_height() const;
+  int status_height() const;
+  void place_status();
+  void show_status(const QString& text);
+  void show_record_chosen();
 
   platform::DesktopServices& desktop_;
   PlotSource source_;
   std::unique_ptr<Ui::ButtonBar> bar_;
-  QWidget* bar_widget_;
+  PlotToolbar* toolbar_;
+  QButtonGroup* records_ = nullptr;  // the quantity buttons, the one shown pressed
   QTableWidget* table_ = nullptr;
   QPushButton* export_ = nullptr;
-  QComboBox* views_ = nullptr;  // a network's graphs, right of Export
-  QLabel* status_ = nullptr;  // the read-out, right of the bar
+  QComboBox* views_ = nullptr;  // a network's graphs, at the bar's end
+  QLabel* status_ = nullptr;  // the read-out and the window's messages, below the graph
   PlotGeometry geometry_;
   std::optional<std::pair<double, double>> zoom_;  // the reach shown, km
+  std::optional<std::pair<double, double>> values_;  // the values dragged over
+  bool fitted_ = true;
+  QPushButton* fit_ = nullptr;
   std::optional<std::pair<double, double>> full_;  // the whole river, km, as last drawn
   std::optional<QPoint> drag_from_;
-  QRubberBand* band_ = nullptr;  // beside the bar, not in it: the bar keeps its controls  // the source's table, when it has one
+  QRubberBand* band_ = nullptr;  // the rectangle of a drag
   QImage picture_;
   int plotpar_ = 5;
   int senscurv_ = 1;

@@ -94,4 +94,18 @@ bool slice_reach(const graphics::GraphicsState& g, const graphics::MeasuredData&
   return true;
 }
 
+void draw_view(graphics::DrawingSurface& surface, int plotpar, const GraphView& view, const graphics::GraphicsState& g,
+               const graphics::MeasuredData& obs, graphics::GraphOptions options, const graphics::GraphOverlays& overlays) {
+  options.value_axis = view.axis;
+  options.value_low = view.low;
+  options.value_high = view.high;
+  if (!view.km) {
+    graphics::draw_graph(plotpar, g, obs, options, surface, overlays);
+    return;
+  }
+  ReachSlice reach;
+  if (slice_reach(g, obs, overlays, view.km->first, view.km->second, reach))
+    graphics::draw_graph(plotpar, *reach.g, reach.obs, options, surface, reach.overlays);
+}
+
 }  // namespace halveron::shell

@@ -501,7 +501,7 @@ class AnalysisDialogsTest : public QObject {
     const double binding_km = dialog.result()->binding_with_mos.mile * 1.609;
     const auto zoomed_texts = [&source](double low, double high) {
       graphics::RecordingSurface surface(1200, 800);
-      source.draw_reach(surface, 5, low, high);
+      source.draw_view(surface, 5, shell::GraphView{std::make_pair(low, high)});
       std::vector<std::string> drawn;
       for (const graphics::DrawCall& c : surface.calls())
         if (c.op == graphics::DrawOp::draw_text) drawn.push_back(c.text);

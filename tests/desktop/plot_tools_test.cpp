@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QPushButton>
+#include <QRubberBand>
 #include <QSpinBox>
 #include <QLabel>
 #include <QSvgRenderer>
@@ -19,6 +20,7 @@
 #include "engine/analysis/uncertainty_report.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/measured_data.h"
+#include "graphics/recording_surface.h"
 #include "shell/plot_readout.h"
 #include "shell/plot_window.h"
 #include "shell/plot_zoom.h"
@@ -47,10 +49,8 @@ struct ExampleGraph {
     s.draw = [g = g, obs = obs](graphics::DrawingSurface& surface, int plotpar) {
       graphics::draw_graph(plotpar, *g, *obs, graphics::GraphOptions{}, surface);
     };
-    s.draw_reach = [g = g, obs = obs](graphics::DrawingSurface& surface, int plotpar, double low, double high) {
-      shell::ReachSlice reach;
-      if (shell::slice_reach(*g, *obs, {}, low, high, reach))
-        graphics::draw_graph(plotpar, *reach.g, reach.obs, graphics::GraphOptions{}, surface);
+    s.draw_view = [g = g, obs = obs](graphics::DrawingSurface& surface, int plotpar, const shell::GraphView& view) {
+      shell::draw_view(surface, plotpar, view, *g, *obs, graphics::GraphOptions{});
     };
     s.readout = [g = g, obs = obs](int plotpar, double km, double tolerance) {
       return shell::readout_text(*g, plotpar, *obs, {}, km, tolerance);
@@ -65,6 +65,17 @@ QPoint point_at_km(const shell::PlotWindow& plot, double km) {
   const double v = (geo.frame_v1 + geo.frame_v2) / 2;
   const double y = (geo.v_top - v) * (geo.height - 1) / (geo.v_top - geo.v_bottom);
   return plot.graph_rect().topLeft() + QPoint(static_cast<int>(std::lround(geo.x_of(-km))), static_cast<int>(y));
+}
+
+// The window point over river kilometre `km` and value `v`.
+QPoint point_at(const shell::PlotWindow& plot, double km, double v) {
+  const shell::PlotGeometry& geo = plot.geometry();
+  const double y = (geo.v_top - v) * (geo.height - 1) / (geo.v_top - geo.v_bottom);
+  return plot.graph_rect().topLeft() + QPoint(static_cast<int>(std::lround(geo.x_of(-km))), static_cast<int>(std::lround(y)));
+}
+
+std::pair<double, double> value_range(const shell::PlotGeometry& g) {
+  return {std::min(g.frame_v1, g.frame_v2), std::max(g.frame_v1, g.frame_v2)};
 }
 
 std::string g4(double v) {
@@ -156,6 +167,74 @@ class PlotToolsTest : public QObject {
     wheel(-120);  // wider than the river: the whole river again
     QVERIFY(!plot.zoomed());
     QVERIFY(plot.picture() == whole_picture);
+  }
+
+  // A rectangle dragged over the graph: the axes span the reach and the values it covered,
+  // and every line and point of the profiles and the measured data lies inside the frame.
+  void a_dragged_rectangle_zooms_both_axes_and_the_drawing_stays_in_the_frame() {
+    const ExampleGraph example;
+    testing::ScriptedDesktop desktop;
+    shell::PlotSource source = example.source();
+    const auto draw_view = source.draw_view;
+    shell::PlotWindow plot(desktop, std::move(source));
+    plot.resize(1280, 720);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.redraw();
+    const QPoint from = point_at(plot, 40, 7.5), to = point_at(plot, 20, 6.0);
+    QTest::mousePress(&plot, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&plot, to);
+    auto* band = plot.findChild<QRubberBand*>();
+    QVERIFY(band != nullptr && band->isVisible() && band->geometry() == QRect(from, to).normalized());
+    QTest::mouseRelease(&plot, Qt::LeftButton, {}, to);
+    QVERIFY(!band->isVisible() && plot.zoomed());
+    const auto [low, high] = value_range(plot.geometry());
+    QVERIFY2(std::fabs(low - 6.0) < 0.02 && std::fabs(high - 7.5) < 0.02, qPrintable(QString("%1 %2").arg(low).arg(high)));
+
+    graphics::RecordingSurface drawing(1280, 600);
+    draw_view(drawing, 5, plot.view());
+    const graphics::DrawCall frame = drawing.of(graphics::DrawOp::rectangle).front();
+    const double u0 = std::min(frame.a, frame.c), u1 = std::max(frame.a, frame.c);
+    const auto inside = [&](double u, double v) {
+      return u >= u0 - 1e-6 && u <= u1 + 1e-6 && v >= low - 1e-4 && v <= high + 1e-4;
+    };
+    int lines = 0;
+    for (const graphics::DrawCall& c : drawing.calls()) {
+      if (c.op == graphics::DrawOp::line_to && c.colour != 0 && c.colour != graphics::rgb(192, 192, 192)) {
+        ++lines;
+        QVERIFY2(inside(c.a, c.b) && inside(c.c, c.d), qPrintable(QString("%1,%2 %3,%4").arg(c.a).arg(c.b).arg(c.c).arg(c.d)));
+      }
+      if (c.op == graphics::DrawOp::filled_ellipse) QVERIFY(inside((c.a + c.c) / 2, (c.b + c.d) / 2));
+    }
+    QVERIFY(lines > 20);  // the profiles are there, cut at the frame
+    QTest::keyClick(&plot, Qt::Key_Escape);
+    QVERIFY(!plot.zoomed());
+  }
+
+  // Fit on (the window's default), the value axis holds the values closely; off, it runs from
+  // zero to the printed graph's top.
+  void the_value_axis_fits_the_values_or_runs_from_zero() {
+    const ExampleGraph example;
+    testing::ScriptedDesktop desktop;
+    shell::PlotWindow plot(desktop, example.source());
+    plot.resize(1280, 720);
+    plot.redraw();
+    QVERIFY(plot.findChild<QPushButton*>("fit")->isChecked());
+    for (const auto& [button, record] : {std::pair{1053, 31}, std::pair{1010, 5}, std::pair{1004, 1}}) {
+      plot.press_button(button);
+      float lo = INFINITY, hi = -INFINITY;
+      for (int i = 1; i <= example.g->plot_npoints; ++i) {
+        lo = std::min(lo, example.g->plot_data(record, i));
+        hi = std::max(hi, example.g->plot_data(record, i));
+      }
+      plot.set_fitted(true);
+      const auto [bottom, top] = value_range(plot.geometry());
+      QVERIFY2(bottom <= lo && top >= hi && top - bottom <= 2.5 * (hi - lo) + 1, qPrintable(QString("%1: %2 to %3 for %4 to %5").arg(record).arg(bottom).arg(top).arg(lo).arg(hi)));
+      plot.set_fitted(false);
+      QCOMPARE(value_range(plot.geometry()).first, 0.0);
+      QVERIFY(value_range(plot.geometry()).second >= hi);
+      QVERIFY(!plot.findChild<QPushButton*>("fit")->isChecked());
+    }
   }
 
   void export_writes_a_readable_file_of_each_kind() {

@@ -190,6 +190,14 @@ TEST(CommandLine, ArgumentsSortedByOption) {
   const std::vector<std::string_view> flag_value = {"d.dat", "--force=yes"};
   EXPECT_FALSE(parse_arguments(flag_value, options, flagged, error));
   EXPECT_EQ(error, "--force takes no value");
+
+  // A command taking a study keeps every input word in order, the options between them.
+  Arguments study;
+  const std::vector<std::string_view> inputs = {"JULY.dat", "--runs", "5", "RIVER.net", "--", "-SEPT.dat"};
+  ASSERT_TRUE(parse_arguments(inputs, options, study, error, true, InputCount::several)) << error;
+  EXPECT_EQ(study.inputs, (std::vector<std::string>{"JULY.dat", "RIVER.net", "-SEPT.dat"}));
+  EXPECT_EQ(study.deck, "JULY.dat");
+  EXPECT_EQ(study.value("--runs"), "5");
 }
 
 }  // namespace

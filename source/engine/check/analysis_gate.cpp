@@ -9,6 +9,7 @@
 #include "engine/check/deck_check.h"
 #include "engine/deck/parameter_distributions.h"
 #include "engine/network/network.h"
+#include "engine/study/study.h"
 
 namespace halveron::engine {
 
@@ -61,12 +62,12 @@ bool InputCheck::passed() const { return error.empty() && count(findings, Severi
 std::vector<Finding> InputCheck::errors() const { return of_severity(findings, Severity::error); }
 std::vector<Finding> InputCheck::warnings() const { return of_severity(findings, Severity::warning); }
 
-InputCheck check_analysis_inputs(const AnalysisInputs& inputs) {
+InputCheck check_analysis_inputs(const AnalysisInputs& inputs, Study* study) {
   InputCheck out;
-  // A network of reaches is run by `run` and `plot`; the analyses take one deck at a time.
-  if (is_network_path(inputs.deck_path)) {
-    out.error = "the analyses take one deck, not a network of reaches (" + inputs.deck_path +
-                "): give the deck of one of its reaches";
+  if (study != nullptr || !inputs.more_paths.empty() || is_network_path(inputs.deck_path)) {
+    Study read;
+    if (Study::load(inputs, read, out.findings, out.error) && study != nullptr) *study = std::move(read);
+    if (out.error.empty() && !inputs.distributions.empty()) check_distributions(inputs.distributions, out.findings, out.error);
     return out;
   }
   CheckFiles files;

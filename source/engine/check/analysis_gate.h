@@ -4,17 +4,27 @@
 // the analysis with nothing run and nothing written; warnings let it go on and are shown once.
 // The command line, the execution (sensitivity runs), the desktop dialogs and the Python
 // package all call check_analysis_inputs, so every front end stops on the same findings.
+// An analysis over a study (engine/study/study.h) gives every deck and network of it here and
+// takes the study the gate read back.
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/check/findings.h"
 
 namespace halveron::engine {
 
+class Study;
+
 struct AnalysisInputs {
-  std::string deck_path;      // the deck's file; empty for a deck held only as text
+  std::string deck_path;      // the deck's (or network's) file; empty for a deck held only as text
+  std::vector<std::string> more_paths;  // a study's further decks and networks, after deck_path
+  std::string base_folder;    // where relative paths start; empty: they must be absolute
+  bool networks = false;      // a network of reaches is accepted (the analysis runs a study)
+  // Measured data given per study member or reach (NAME=FILE) instead of the deck's own.
+  std::vector<std::pair<std::string, std::string>> measured_of;
   std::optional<std::string> deck_text;  // the deck as the analysis runs it; none: read from deck_path
   std::string measured;       // a measured-data file given instead of the deck's own; empty: the
                               // one the deck names after HALT, when there is one
@@ -31,7 +41,8 @@ struct InputCheck {
   std::vector<Finding> warnings() const;
 };
 
-InputCheck check_analysis_inputs(const AnalysisInputs& inputs);
+// With `study` given, the study the inputs make is kept there when the check passed.
+InputCheck check_analysis_inputs(const AnalysisInputs& inputs, Study* study = nullptr);
 
 // One line per finding, "FILE:LINE:COLUMN: error|warning: message", each ended by '\n'.
 std::string finding_lines(const std::vector<Finding>& findings);
