@@ -301,9 +301,9 @@ bool parse_calibrate(const std::vector<std::string_view>& words, CalibrateArgume
       {"--csv", Arity::single},    {"--plot", Arity::single}, {"--record", Arity::single},
       {"--residuals", Arity::single}, {"--force", Arity::flag}};
   Arguments args;
-  if (!parse_arguments(words, kOptions, args, error)) return false;
+  if (!parse_arguments(words, kOptions, args, error, true, InputCount::several)) return false;
   a.deck = args.deck;
-  a.inputs = {args.deck};
+  a.inputs = args.inputs;
   a.force = args.given("--force");
   std::vector<Range> ranges;
   std::set<std::string_view> given;

@@ -7,8 +7,8 @@
 namespace halveron::cli {
 
 bool inputs_pass(const engine::AnalysisInputs& inputs, const char* command, std::ostream& out, std::ostream& err,
-                 int& status) {
-  const engine::InputCheck check = engine::check_analysis_inputs(inputs);
+                 int& status, engine::Study* study) {
+  const engine::InputCheck check = engine::check_analysis_inputs(inputs, study);
   if (!check.error.empty()) {
     err << "halveron " << command << ": " << check.error << '\n';
     // A network where one deck is wanted is a wrong request; any other is an unreadable input.

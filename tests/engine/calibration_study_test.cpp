@@ -216,10 +216,10 @@ TEST(StudyCalibration, BadStudiesAreRefusedWithTheirReason) {
     AnalysisStatus status;
     std::string message;
   } cases[] = {
-      {{a, b}, fit_of({"COXY@AUG"}), AnalysisStatus::bad_request, "no deck or reach is named AUG (in COXY@AUG)"},
-      {{a, b}, weighted("AUG"), AnalysisStatus::bad_request, "no deck or reach is named AUG (in the weight AUG:5)"},
+      {{a, b}, fit_of({"COXY@AUG"}), AnalysisStatus::bad_request, "the study has no deck or reach named AUG (in COXY@AUG)"},
+      {{a, b}, weighted("AUG"), AnalysisStatus::bad_request, "the study has no deck or reach named AUG (in the weight AUG:5)"},
       {{a, mill_deck, net}, fit_of({"SEDI@mill"}), AnalysisStatus::bad_request,
-       "mill names both a deck and a reach (in SEDI@mill)"},
+       "mill names both a deck and a reach of the study (in SEDI@mill)"},
       {{a, b}, fit_of({"COXY@JULY", "COXY@july"}), AnalysisStatus::bad_request, "COXY@july is named twice"},
       {{a, {"SEPT", &sept, nullptr, {nullptr}}}, fit_of({"COXY"}), AnalysisStatus::no_answer,
        "no measured data for the deck SEPT"},

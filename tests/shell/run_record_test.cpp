@@ -75,6 +75,9 @@ TEST_F(RunRecordCommands, EveryCommandsRecordReplaysEqual) {
        "g.csv", "cobb_river_rates.unc"},
       {"calibrate cobb_river.dat --fit COXY --obs cobb_river_survey.ovl --out fit.dat --csv fit.csv", "fit.run.json",
        "fit.dat", "cobb_river_survey.ovl"},
+      {"calibrate cobb_river.dat cobb_river_autumn.dat --fit COXY --obs cobb_river=cobb_river_survey.ovl --out "
+       "cobb_river_autumn=autumn_fit.dat --csv study.csv",
+       "study.run.json", "autumn_fit.dat", "cobb_river_survey.ovl"},
       {"allocate cobb_river.dat --load LOAD@21 --csv a.csv", "a.run.json", "a.csv", "cobb_river.ovl"},
       {"plot cobb_river.dat --out do.svg", "do.run.json", "do.svg", "cobb_river.ovl"},
       {"run cobb_network/cobb_river.net", "cobb_network/cobb_river.run.json", "cobb_network/mill_creek.out",
@@ -104,6 +107,10 @@ TEST_F(RunRecordCommands, EveryCommandsRecordReplaysEqual) {
   EXPECT_EQ(record(dir / "u.run.json").seeds, std::vector<std::uint64_t>{7});
   EXPECT_EQ(record(dir / "u.run.json").runs, 20);
   EXPECT_EQ(record(dir / "fit.run.json").seeds.size(), 1u);
+  // A study's record lists every deck and every survey of it.
+  for (const char* input : {"cobb_river.dat", "cobb_river_autumn.dat", "cobb_river_autumn_survey.ovl"}) {
+    EXPECT_TRUE(lists(record(dir / "study.run.json").inputs, dir / input)) << input;
+  }
 }
 
 TEST_F(RunRecordCommands, AReplayNamesAnEditedInputAndRunsNothing) {

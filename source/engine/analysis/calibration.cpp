@@ -479,11 +479,11 @@ bool check_scopes(const std::vector<CalibrationMember>& members, const Calibrati
       }
     }
     if (member && reach) {
-      error = scopes[k] + " names both a deck and a reach (in " + where[k] + ")";
+      error = scopes[k] + " names both a deck and a reach of the study (in " + where[k] + ")";
       return false;
     }
     if (!member && !reach) {
-      error = "no deck or reach is named " + scopes[k] + " (in " + where[k] + ")";
+      error = "the study has no deck or reach named " + scopes[k] + " (in " + where[k] + ")";
       return false;
     }
   }
@@ -719,6 +719,22 @@ CalibrationResult calibrate(const std::vector<CalibrationMember>& members, const
     }
   }
   return result;
+}
+
+std::vector<CalibrationMember> calibration_members(const Study& study,
+                                                   const std::vector<const graphics::MeasuredData*>& data) {
+  std::vector<CalibrationMember> members;
+  for (const StudyMember& m : study.members()) {
+    CalibrationMember c;
+    c.name = m.name;
+    if (m.is_network) c.network = &m.network;
+    else c.deck = &m.deck;
+    members.push_back(c);
+  }
+  for (int u = 0; u < study.size(); ++u) {
+    members[static_cast<std::size_t>(study.unit(u).member)].data.push_back(data[static_cast<std::size_t>(u)]);
+  }
+  return members;
 }
 
 CalibrationResult calibrate(const Deck& deck, const graphics::MeasuredData& data, const CalibrationRequest& request) {

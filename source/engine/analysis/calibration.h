@@ -14,6 +14,7 @@
 #include "engine/analysis/fit_statistics.h"
 #include "engine/analysis/least_squares.h"
 #include "engine/network/network.h"
+#include "engine/study/study.h"
 #include "engine/run/model_run.h"
 #include "graphics/measured_data.h"
 
@@ -177,6 +178,10 @@ CalibrationResult calibrate(const Deck& deck, const graphics::MeasuredData& data
 // of all their stations, one Jacobian, one set of fitted values. A scope must name exactly one
 // member or reach (bad_request otherwise).
 CalibrationResult calibrate(const std::vector<CalibrationMember>& members, const CalibrationRequest& request);
+
+// The members of a study for a calibration, `data` by unit of the study (nullptr: none).
+std::vector<CalibrationMember> calibration_members(const Study& study,
+                                                   const std::vector<const graphics::MeasuredData*>& data);
 
 // False, with the reason, when a scope of the request's codes or weights names no member and no
 // reach, or names both a member and a reach (names are matched without regard to case).
