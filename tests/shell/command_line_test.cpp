@@ -94,7 +94,8 @@ TEST(CommandLine, OneConventionForEveryCommand) {
     refused({row.option + "=" + row.value, row.option, row.value}, row.option + " is given twice");
     refused({row.option + "="}, row.option + " needs a value");
     refused({row.option}, row.option + " needs a value");
-    refused({"e.dat"}, "more than one deck given ('d.dat' and 'e.dat')");
+    // A calibration takes a study of several decks.
+    if (std::string(c.name) != "calibrate") refused({"e.dat"}, "more than one deck given ('d.dat' and 'e.dat')");
   }
 }
 
