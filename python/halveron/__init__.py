@@ -9,7 +9,9 @@ MinimumDo(value=..., junction=..., mile=...)
 
 The model runs in C++ with the interpreter lock released, so `run_many` keeps every core
 busy from one process; `halveron.dask.run_many` spreads runs over a Dask cluster.
-`halveron.sensitivity` gives Morris or Sobol indices of the DO minimum as a DataFrame.
+`halveron.sensitivity` gives Morris or Sobol indices of the DO minimum as a DataFrame;
+`halveron.calibrate`, `allocate` and `uncertainty` give results whose `table` is the CSV
+file the command line writes.
 Problems of the caller's making (a deck that does not exist, a file that is not a deck, an
 unknown parameter code, a value that is not a number) raise `halveron.Error` with the
 program's own message; a deck that runs into errors gives a result whose `ok` is False.
@@ -27,9 +29,16 @@ from ._result import Message, MinimumDo, Result, quantities, sensitivity_codes
 from ._network import Network, NetworkMinimumDo, NetworkResult
 from ._runs import run_many
 from ._sensitivity import sensitivity
+from ._analyses import AllocationResult, CalibrationResult, UncertaintyResult, allocate, calibrate, uncertainty
 from . import measured_data
 
 __all__ = [
+    "AllocationResult",
+    "CalibrationResult",
+    "UncertaintyResult",
+    "allocate",
+    "calibrate",
+    "uncertainty",
     "Card",
     "CheckWarning",
     "Deck",

@@ -94,6 +94,7 @@ inline void run_interruptibly(Work work, std::atomic<bool>& cancel) {
 void bind_runs(py::module_& m);
 void bind_networks(py::module_& m);
 void bind_sensitivity(py::module_& m);
+void bind_analyses(py::module_& m);
 void bind_cards(py::class_<DeckHandle>& deck);
 void bind_results(py::module_& m);
 void bind_tables(py::module_& m);

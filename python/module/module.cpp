@@ -52,4 +52,5 @@ PYBIND11_MODULE(_halveron, m) {
   bind_tables(m);
   bind_measured_data(m);
   bind_sensitivity(m);
+  bind_analyses(m);
 }

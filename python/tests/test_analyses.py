@@ -1,0 +1,157 @@
+"""Calibration, allocation and uncertainty from Python give the command line's tables."""
+
+import shutil
+import subprocess
+import threading
+import time
+
+import pandas
+import pytest
+
+import halveron
+
+from conftest import EXAMPLES
+
+
+@pytest.fixture
+def river(example_dir):
+    for name in ("cobb_river_survey.ovl", "cobb_river.unc"):
+        shutil.copy(EXAMPLES / name, example_dir / name)
+    return example_dir
+
+
+def command(binary, folder, *words):
+    subprocess.run([binary, *words], cwd=folder, check=True, capture_output=True)
+
+
+def test_calibration_tables_and_deck_are_the_command_lines(binary, river):
+    command(binary, river, "calibrate", "cobb_river.dat", "--fit", "COXY,SEDI", "--range", "SEDI=-80:100",
+            "--obs", "cobb_river_survey.ovl", "--method", "global", "--seed", "3", "--csv", "fit.csv",
+            "--residuals", "residuals.csv", "--out", "calibrated.dat")
+    fit = halveron.calibrate(river / "cobb_river.dat", fit=["COXY", "SEDI"], ranges={"SEDI": (-80, 100)},
+                             obs=river / "cobb_river_survey.ovl", method="global", seed=3, jobs=1)
+    assert fit.ok and fit.stop == "converged"
+    pandas.testing.assert_frame_equal(fit.table, pandas.read_csv(river / "fit.csv"))
+    pandas.testing.assert_frame_equal(fit.residuals, pandas.read_csv(river / "residuals.csv"))
+    assert fit.calibrated_deck().text == (river / "calibrated.dat").read_text(encoding="latin-1")
+    # The fields are the table's values and the runs behind them.
+    assert [p.fitted for p in fit.parameters] == pytest.approx(list(fit.table["fitted"]), rel=1e-9)
+    assert fit.parameters[1].lower == -80 and fit.parameters[1].upper == 100
+    assert list(fit.correlation.columns) == ["COXY", "SEDI"] and fit.correlation.loc["SEDI", "SEDI"] == 1
+    assert len(fit.observations) == len(fit.residuals)
+    assert all(q.after.rmse < q.before.rmse for q in fit.quantities)
+    assert fit.cost_after < fit.cost_before
+    assert fit.after.minimum_do.value != fit.before.minimum_do.value
+    assert "Fitted parameters" in fit.report
+
+
+def test_a_fitted_change_the_cards_cannot_hold_is_refused_as_a_deck(deck):
+    fit = halveron.calibrate(deck, fit="REAER", obs=EXAMPLES / "cobb_river_survey.ovl")
+    assert fit.ok
+    with pytest.raises(halveron.Error, match="cannot hold the change of REAER"):
+        fit.calibrated_deck()
+
+
+@pytest.mark.parametrize("words, kwargs", [
+    (["--load", "LOAD@21,LOAD@8", "--mos", "10"], {"loads": "LOAD@21,LOAD@8", "mos": 10}),
+    (["--load", "LOAD@21", "--load", "LOAD@8", "--rule", "each", "--standard", "4.5"],
+     {"loads": ["LOAD@21", "LOAD@8"], "rule": "each", "standard": 4.5, "jobs": 1}),
+])
+def test_allocation_table_and_deck_are_the_command_lines(binary, river, words, kwargs):
+    command(binary, river, "allocate", "cobb_river.dat", *words, "--csv", "allocation.csv", "--out", "allocated.dat")
+    allocation = halveron.allocate(halveron.Deck.read(river / "cobb_river.dat"), **kwargs)
+    assert allocation.ok
+    pandas.testing.assert_frame_equal(allocation.table, pandas.read_csv(river / "allocation.csv"))
+    assert allocation.deck.text == (river / "allocated.dat").read_text(encoding="latin-1")
+    assert len(allocation.factors) == (2 if kwargs.get("rule") == "each" else 1)
+    assert allocation.binding.binds and allocation.binding.do_value == pytest.approx(allocation.binding.standard, abs=1e-3)
+    assert allocation.allocated.minimum_do.value < allocation.before.minimum_do.value
+
+
+def test_an_allocation_without_an_answer_in_the_range_says_which_end(deck):
+    allocation = halveron.allocate(deck, loads="LOAD@21", max_factor=1.05)
+    assert not allocation.ok
+    assert (allocation.status, allocation.limit) == ("no_answer", "holds_at_maximum")
+    assert allocation.message
+
+
+@pytest.mark.parametrize("method", ["lhs", "random"])
+def test_uncertainty_tables_are_the_command_lines_whatever_the_jobs(binary, river, method):
+    command(binary, river, "uncertainty", "cobb_river.dat", "--spec", "cobb_river.unc", "--runs", "60",
+            "--method", method, "--seed", "11", "--csv", "statistics.csv", "--samples", "samples.csv")
+    spread = halveron.uncertainty(river / "cobb_river.dat", river / "cobb_river.unc", runs=60, method=method,
+                                  seed=11, jobs=1)
+    assert spread.ok and spread.method == method
+    pandas.testing.assert_frame_equal(spread.table, pandas.read_csv(river / "statistics.csv"))
+    pandas.testing.assert_frame_equal(spread.samples, pandas.read_csv(river / "samples.csv"))
+    assert [s.standard.value for s in spread.standards] == [5.0, 4.0]
+    assert {e.parameter for e in spread.effects} == {"COXY", "CSET", "SEDI", "REAER", "TEMP"}
+    if method == "lhs":
+        do = spread.samples["do_minimum"]
+        assert spread.do_minimum.mean == pytest.approx(do.mean(), rel=1e-6)
+        assert spread.do_minimum.quantiles[0.5] == pytest.approx(do.median(), rel=1e-6)
+
+
+def test_the_analysis_runs_without_the_interpreter_lock(deck):
+    # This thread goes on while the analysis runs: no pause in it near the analysis' length.
+    worker = threading.Thread(target=halveron.uncertainty, args=(deck, EXAMPLES / "cobb_river.unc"),
+                              kwargs={"runs": 3000, "jobs": 1})
+    start = last = time.perf_counter()
+    longest = 0.0
+    worker.start()
+    while worker.is_alive():
+        now = time.perf_counter()
+        longest, last = max(longest, now - last), now
+    assert longest < 0.5 * (last - start)
+
+
+BROKEN = ("DEPTH D          4.0", "DEPTH D          4.x")
+
+
+@pytest.mark.parametrize("analysis", [
+    lambda d: halveron.calibrate(d, fit="COXY", obs=EXAMPLES / "cobb_river_survey.ovl"),
+    lambda d: halveron.allocate(d, loads="LOAD@21"),
+    lambda d: halveron.uncertainty(d, EXAMPLES / "cobb_river.unc", runs=10),
+])
+def test_checker_errors_stop_every_analysis(deck, analysis):
+    broken = halveron.Deck.from_text(deck.text.replace(*BROKEN), str(EXAMPLES / "broken.dat"))
+    with pytest.raises(halveron.DeckError, match=r"broken.dat:8:11: error") as raised:
+        analysis(broken)
+    assert any(f.severity == "error" for f in raised.value.findings)
+
+
+def test_checker_warnings_come_as_check_warnings_and_the_analysis_goes_on(river):
+    (river / "cobb_river.ovl").unlink()
+    with pytest.warns(halveron.CheckWarning, match="cobb_river.ovl does not exist"):
+        spread = halveron.uncertainty(river / "cobb_river.dat", river / "cobb_river.unc", runs=10)
+    assert spread.ok and spread.standards == []
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda d: halveron.calibrate(d, fit="XYZ"), ValueError, "fit: unknown parameter code 'XYZ'"),
+    (lambda d: halveron.calibrate(d, fit="COXY,COXY"), ValueError, "fit names COXY twice"),
+    (lambda d: halveron.calibrate(d, fit=5), TypeError, "fit must be"),
+    (lambda d: halveron.calibrate(d, fit="COXY", ranges={"SEDI": (0, 1)}), ValueError, "ranges: names 'SEDI'"),
+    (lambda d: halveron.calibrate(d, fit="COXY", ranges={"COXY": (5, 1)}), ValueError, "COXY"),
+    (lambda d: halveron.calibrate(d, fit="COXY", ranges={"COXY": 5}), TypeError, "ranges: the range of COXY"),
+    (lambda d: halveron.calibrate(d, fit="COXY", weights={5: 0}), ValueError, "weight"),
+    (lambda d: halveron.calibrate(d, fit="COXY", quantities=[41]), ValueError, "quantities must be 1 to 40"),
+    (lambda d: halveron.calibrate(d, fit="COXY", method="newton"), ValueError, "method must be 'local' or 'global'"),
+    (lambda d: halveron.calibrate(d, fit="COXY", jobs=-1), ValueError, "jobs must be 0 to 1024"),
+    (lambda d: halveron.calibrate(d, fit="COXY", seed=1.5), TypeError, "seed must be a whole number"),
+    (lambda d: halveron.calibrate(d, fit="COXY", obs="no/such.ovl"), FileNotFoundError, "obs"),
+    (lambda d: halveron.calibrate(42, fit="COXY"), TypeError, "decks must be a Deck"),
+    (lambda d: halveron.allocate(d, loads="NOWHERE"), ValueError, "NOWHERE"),
+    (lambda d: halveron.allocate(d, loads=""), ValueError, "loads has an empty name"),
+    (lambda d: halveron.allocate(d, loads="LOAD@21", rule="fair"), ValueError, "rule must be 'equal' or 'each'"),
+    (lambda d: halveron.allocate(d, loads="LOAD@21", mos="10"), TypeError, "mos must be a number"),
+    (lambda d: halveron.allocate(d, loads="LOAD@21", standard=float("nan")), ValueError, "standard must be a finite"),
+    (lambda d: halveron.allocate(d, loads="LOAD@21", groups=["XYZ"]), ValueError, "XYZ"),
+    (lambda d: halveron.uncertainty(d, None), TypeError, "spec must be the path"),
+    (lambda d: halveron.uncertainty(d, EXAMPLES / "cobb_river.unc", runs=1), ValueError, "runs must be 2 to"),
+    (lambda d: halveron.uncertainty(d, EXAMPLES / "cobb_river.unc", method="mc"), ValueError, "method must be"),
+    (lambda d: halveron.uncertainty(d, EXAMPLES / "cobb_river.unc", record=0), ValueError, "record must be 1 to 40"),
+])
+def test_bad_arguments_are_named_before_any_run(deck, call, error, message):
+    with pytest.raises(error, match=message):
+        call(deck)
