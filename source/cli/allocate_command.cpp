@@ -2,6 +2,7 @@
 // its standard everywhere, printed, and written as a deck, a CSV table and a graph.
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -34,6 +35,7 @@ const char* const kAllocateUsage =
     "                         [--obs FILE] [--rule equal|each] [--mos PCT] [--min-factor F]\n"
     "                         [--max-factor F] [--out FILE.dat] [--csv FILE] [--plot FILE]\n"
     "                         [--force] [--jobs J]\n"
+    "                         [--spec FILE --probability P [--runs N] [--seed S] [--method lhs|random|foea]]\n"
     "  The largest factor on the concentrations of the named loads (the label in columns 1-10\n"
     "  of their quality cards; LABEL@MILE where a label repeats; --load may be repeated) in\n"
     "  the groups G (default CBOD with NH3 or NBOD) for which the DO at every junction meets\n"
@@ -45,7 +47,12 @@ const char* const kAllocateUsage =
     "  --csv the table (label,group,river_mile,flow_cfs,conc_before,conc_allowed,conc_with_mos,\n"
     "  load_before_lb_day,load_allowed_lb_day,load_with_mos_lb_day), --jobs the threads of each,\n"
     "  --plot the DO graph (PNG, BMP, PDF or SVG); an existing file only with --force, the deck\n"
-    "  never; all of them or none. The deck and its measured data are checked first. Exit\n"
+    "  never; all of them or none. With --spec and --probability, the largest factor for which\n"
+    "  the probability that the DO falls below the standard anywhere is at most P (between 0\n"
+    "  and 1) under the parameter distributions of FILE (as for halveron uncertainty): N samples\n"
+    "  (default 1000) drawn by lhs (default) or random from seed S (default 20261222), the\n"
+    "  same samples at every factor; foea, the first-order approximation instead. The deck,\n"
+    "  its measured data and FILE are checked first. Exit\n"
     "  status 0 allocated, 1 no allocation in the range, a deck that fails, an input that cannot\n"
     "  be read or checker errors (nothing run), 2 a bad request or a destination that cannot be written.\n";
 
@@ -57,8 +64,23 @@ struct AllocateOptions {
   std::string out, csv, plot;
   bool force = false;
   std::optional<float> standard;  // --standard: one value for the whole river
+  std::string spec;               // --spec: the parameter distributions of a probabilistic allocation
+  std::optional<double> probability;
   engine::AllocationRequest request;
+  engine::ProbabilityCriterion criterion;  // with --probability: the request's, once its file is read
 };
+
+// The sampling of a probabilistic allocation, as for the uncertainty analysis.
+bool take_probability_option(std::string_view arg, const std::string& value, engine::ProbabilityCriterion& c,
+                             std::string& error) {
+  if (arg == "--runs") return unsigned_value(arg, value, 2, 1000000, c.runs, error);
+  if (arg == "--seed") return unsigned_value(arg, value, 0, UINT64_MAX, c.seed, error);
+  if (!choice_value(arg, value, {"lhs", "random", "foea"}, error)) return false;
+  c.method = value == "lhs" ? engine::UncertaintyMethod::lhs
+             : value == "random" ? engine::UncertaintyMethod::random
+                                 : engine::UncertaintyMethod::foea;
+  return true;
+}
 
 std::vector<std::string> split_list(std::string_view text) {
   std::vector<std::string> items;
@@ -100,6 +122,13 @@ bool take_option(std::string_view arg, const std::string& value, AllocateOptions
     return number_value(arg, value, -kAny, kAny, q.max_factor, error);
   } else if (arg == "--jobs") {
     return jobs_value(value, q.jobs, error);
+  } else if (arg == "--spec") {
+    o.spec = value;
+  } else if (arg == "--probability") {
+    if (!number_value(arg, value, -kAny, kAny, number, error)) return false;
+    o.probability = number;
+  } else if (arg == "--runs" || arg == "--seed" || arg == "--method") {
+    return take_probability_option(arg, value, o.criterion, error);
   } else if (arg == "--obs") {
     o.obs = value;
   } else if (arg == "--out") {
@@ -118,7 +147,8 @@ bool parse_allocate(int argc, char** argv, AllocateOptions& o, std::string& erro
       {"--obs", Arity::single},         {"--rule", Arity::single},       {"--mos", Arity::single},
       {"--min-factor", Arity::single},  {"--max-factor", Arity::single}, {"--out", Arity::single},
       {"--csv", Arity::single},         {"--plot", Arity::single},       {"--jobs", Arity::single},
-      {"--force", Arity::flag}};
+      {"--spec", Arity::single},        {"--probability", Arity::single}, {"--runs", Arity::single},
+      {"--seed", Arity::single},        {"--method", Arity::single},     {"--force", Arity::flag}};
   Arguments args;
   if (!parse_arguments(argc, argv, kOptions, args, error)) return false;
   o.deck = args.deck;
@@ -133,6 +163,12 @@ bool parse_allocate(int argc, char** argv, AllocateOptions& o, std::string& erro
   else if (o.request.loads.empty()) error = "--load LABEL[,LABEL...] is required";
   else if (!o.plot.empty() && !image_name(o.plot)) {
     error = unknown_image_format(o.plot);
+  } else if (o.probability && o.spec.empty()) {
+    error = "--probability P needs --spec FILE, the parameter distributions";
+  } else if (!o.probability && !o.spec.empty()) {
+    error = "--spec FILE needs --probability P, the probability of falling below the standard allowed";
+  } else if (!o.probability && (args.given("--runs") || args.given("--seed") || args.given("--method"))) {
+    error = "--runs, --seed and --method need --probability P";
   }
   return error.empty();
 }
@@ -148,7 +184,7 @@ bool outputs_allowed(const AllocateOptions& o, std::string& error) {
       error = "will not write over the input deck " + o.deck;
       return false;
     }
-    if (!engine::destination_allowed(path, {o.obs}, error)) return false;
+    if (!engine::destination_allowed(path, {o.obs, o.spec}, error)) return false;
     for (std::size_t k = 0; k < i; ++k) {
       if (*outputs[k] == path) {
         error = "two outputs name the same file " + path;
@@ -201,6 +237,21 @@ int read_measured(AllocateOptions& o, const engine::Deck& deck, std::string& err
   return 2;
 }
 
+// The parameter distributions of --spec into the request, with --probability and the sampling.
+bool read_criterion(AllocateOptions& o, std::ostream& err) {
+  std::vector<std::string> problems;
+  std::optional<engine::ParameterDistributions> distributions = engine::read_distributions(o.spec, problems);
+  if (!distributions) {
+    for (const std::string& p : problems) err << p << '\n';
+    return false;
+  }
+  o.criterion.distributions = std::move(*distributions);
+  o.criterion.distributions_name = std::filesystem::path(o.spec).filename().string();
+  o.criterion.probability = *o.probability;
+  o.request.probability = o.criterion;
+  return true;
+}
+
 // The graph; the image writer replaces the target only with a complete picture.
 bool write_plot(const std::string& path, const engine::AllocationResult& r, const engine::AllocationRequest& request,
                 std::string& error) {
@@ -236,7 +287,7 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
     return 2;
   }
   // Every path given on the command line is relative to where the command was started.
-  for (std::string* path : {&o.deck, &o.obs, &o.out, &o.csv, &o.plot}) {
+  for (std::string* path : {&o.deck, &o.obs, &o.spec, &o.out, &o.csv, &o.plot}) {
     if (!path->empty()) *path = engine::absolute_path(*path, current_folder());
   }
   if (!outputs_allowed(o, error)) {
@@ -252,8 +303,10 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
   inputs.deck_path = o.deck;
   inputs.deck_text = deck->text();
   inputs.measured = o.obs;
+  inputs.distributions = o.spec;
   int status = 0;
   if (!inputs_pass(inputs, "allocate", out, err, status)) return status;
+  if (o.probability && !read_criterion(o, err)) return 2;
   if (const int failed = read_measured(o, *deck, error); failed != 0) {
     err << "halveron allocate: " << error << '\n';
     return failed;

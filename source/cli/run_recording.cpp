@@ -18,6 +18,7 @@
 
 #include "cli/command_line.h"
 #include "cli/run_setup.h"
+#include "engine/analysis/allocation_probability.h"
 #include "engine/analysis/calibration.h"
 #include "engine/analysis/global_sensitivity.h"
 #include "engine/analysis/uncertainty_analysis.h"
@@ -48,7 +49,12 @@ struct Defaults {
   std::optional<std::int64_t> runs;
 };
 
-Defaults defaults_of(std::string_view command) {
+// `sampled`: the command draws samples (an allocation does only when held to a probability).
+Defaults defaults_of(std::string_view command, bool sampled) {
+  if (command == "allocate" && sampled) {
+    const engine::ProbabilityCriterion c;
+    return {command, c.seed, static_cast<std::int64_t>(c.runs)};
+  }
   if (command == "uncertainty") {
     const engine::UncertaintyRequest rq;
     return {command, rq.seed, static_cast<std::int64_t>(rq.runs)};
@@ -283,7 +289,7 @@ int run_recorded(const Command& command, int argc, char** argv, std::ostream& ou
     if (engine::describe_file(p, f, error)) r.inputs.push_back(f);
   }
   r.preferences = preferences_of(words, r.folder);
-  const Defaults defaults = defaults_of(command.name);
+  const Defaults defaults = defaults_of(command.name, !value_of(words, "--probability").empty());
   const std::string seed = value_of(words, "--seed");
   const std::string runs = value_of(words, "--runs");
   if (!seed.empty()) {

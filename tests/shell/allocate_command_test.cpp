@@ -174,6 +174,46 @@ TEST_F(AllocateCommand, TheDecksMeasuredDataGivesTheStandards) {
       << err;
 }
 
+// Held to a probability under the example's parameter distributions: the written deck is the
+// one of the factor found, and the options of the sampling are refused without it.
+TEST_F(AllocateCommand, HeldToAProbabilityOfMissingTheStandard) {
+  fs::copy_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / "cobb_river.unc", dir / "cobb_river.unc");
+  ASSERT_EQ(allocate("--load LOAD@21,LOAD@8 --spec cobb_river.unc --probability 0.2 --runs 100 --csv table.csv"), 0) << err;
+  EXPECT_NE(out.find("  held to a probability of at most 0.2 that the DO falls below the standard anywhere: 5 uncertain "
+                     "parameters of cobb_river.unc, 100 Latin hypercube samples, seed 20261222\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  at the factor the DO falls below the standard in 20 of the 100 samples: probability 0.2000, Monte "
+                     "Carlo standard error 0.0400\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(read_file(dir / "table.csv").find("\nLOAD@21,CBOD,21,18,45,"), std::string::npos);
+
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--probability 0.1", 2, "--probability P needs --spec FILE, the parameter distributions"},
+      {"--spec cobb_river.unc", 2, "--spec FILE needs --probability P, the probability of falling below the standard allowed"},
+      {"--runs 10", 2, "--runs, --seed and --method need --probability P"},
+      {"--spec cobb_river.unc --probability 1.5", 2,
+       "the probability 1.5 is out of range: it lies between 0 and 1, both excluded"},
+      {"--spec cobb_river.unc --probability 0", 2, "the probability 0 is out of range"},
+      {"--spec cobb_river.unc --probability 0.1 --method foea", 2,
+       "the first-order approximation takes normal or uniform parameters; COXY is lognormal"},
+      {"--spec cobb_river.unc --probability 0.1 --rule each", 2, "an allocation held to a probability takes the rule equal"},
+      {"--spec none.unc --probability 0.1", 1, "cannot read the parameter distributions file "},
+      {"--spec cobb_river.unc --probability 0.1 --standard 7", 1, "the DO falls below the standard in "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(allocate("--load LOAD@21,LOAD@8 " + c.args + " --out allocated.dat"), c.status) << c.args;
+    EXPECT_NE(err.find("halveron allocate: " + c.message), std::string::npos) << c.args << ": " << err;
+    EXPECT_FALSE(fs::exists(dir / "allocated.dat")) << c.args;
+  }
+}
+
 // The worked example of the user's guide is what the program prints.
 TEST_F(AllocateCommand, GuideExampleIsTheProgramsOutput) {
   const std::string guide = read_file(fs::path(HALVERON_SOURCE_DIR) / "docs" / "allocation.md");
@@ -197,6 +237,17 @@ TEST_F(AllocateCommand, GuideExampleIsTheProgramsOutput) {
     card.push_back('\n');
     EXPECT_NE(written.find(card), std::string::npos) << line;
   }
+}
+
+// And so is the one held to a probability.
+TEST_F(AllocateCommand, GuideProbabilityExampleIsTheProgramsOutput) {
+  const std::string guide = read_file(fs::path(HALVERON_SOURCE_DIR) / "docs" / "allocation.md");
+  const std::size_t start = guide.find("```text\nALLOCATION:", guide.find("## Held to a probability"));
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t body = guide.find('\n', start) + 1;
+  fs::copy_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / "cobb_river.unc", dir / "cobb_river.unc");
+  ASSERT_EQ(allocate("--load LOAD@21,LOAD@8 --spec cobb_river.unc --probability 0.1"), 0) << err;
+  EXPECT_EQ(out, guide.substr(body, guide.find("```", body) - body));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/analysis/uncertainty_analysis.h"
 #include "engine/record/run_record.h"
 #include "support/file_text.h"
 
@@ -79,6 +80,8 @@ TEST_F(RunRecordCommands, EveryCommandsRecordReplaysEqual) {
        "cobb_river_autumn=autumn_fit.dat --csv study.csv",
        "study.run.json", "autumn_fit.dat", "cobb_river_survey.ovl"},
       {"allocate cobb_river.dat --load LOAD@21 --csv a.csv", "a.run.json", "a.csv", "cobb_river.ovl"},
+      {"allocate cobb_river.dat --load LOAD@21 --spec cobb_river.unc --probability 0.2 --runs 20 --out pa.dat",
+       "pa.run.json", "pa.dat", "cobb_river.unc"},
       {"plot cobb_river.dat --out do.svg", "do.run.json", "do.svg", "cobb_river.ovl"},
       {"run cobb_network/cobb_river.net", "cobb_network/cobb_river.run.json", "cobb_network/mill_creek.out",
        "cobb_network/mill_creek.dat"},
@@ -107,6 +110,8 @@ TEST_F(RunRecordCommands, EveryCommandsRecordReplaysEqual) {
   EXPECT_EQ(record(dir / "u.run.json").seeds, std::vector<std::uint64_t>{7});
   EXPECT_EQ(record(dir / "u.run.json").runs, 20);
   EXPECT_EQ(record(dir / "fit.run.json").seeds.size(), 1u);
+  EXPECT_EQ(record(dir / "pa.run.json").seeds, std::vector<std::uint64_t>{engine::kDefaultSeed});
+  EXPECT_TRUE(record(dir / "a.run.json").seeds.empty());
   // A study's record lists every deck and every survey of it.
   for (const char* input : {"cobb_river.dat", "cobb_river_autumn.dat", "cobb_river_autumn_survey.ovl"}) {
     EXPECT_TRUE(lists(record(dir / "study.run.json").inputs, dir / input)) << input;

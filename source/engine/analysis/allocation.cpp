@@ -89,10 +89,11 @@ struct RunCount {
 // Trial runs of one search: each factor runs once, its outcome kept.
 class Trials {
  public:
+  // `options`: the changes of the parameters every trial runs with (a probabilistic sample).
   Trials(const DeckCards& cards, std::vector<Target> targets, const Standards& standards, const std::string& path,
-         RunCount& runs, const Progress& progress)
+         RunCount& runs, const Progress& progress, RunOptions options = {})
       : cards_(cards), targets_(std::move(targets)), standards_(standards), path_(path), runs_(runs),
-        progress_(progress) {}
+        progress_(progress), options_(std::move(options)) {}
 
   struct Outcome {
     bool ok = false;
@@ -111,7 +112,7 @@ class Trials {
       return cancelled_;
     }
     write_factor(cards_, targets_, factor);
-    const RunResult r = runner_.run(Deck::from_text(cards_.text(), path_), {});
+    const RunResult r = runner_.run(Deck::from_text(cards_.text(), path_), options_);
     const int made = ++runs_.made;
     if (!r.ok) ++runs_.failed;
     ++own_runs_;
@@ -131,6 +132,7 @@ class Trials {
   const std::string& path_;
   RunCount& runs_;
   const Progress& progress_;
+  RunOptions options_;
   Outcome cancelled_;
   Runner runner_;
   std::map<double, Outcome> outcomes_;
@@ -242,6 +244,10 @@ std::string check_request(const AllocationRequest& q) {
   }
   if (!(q.min_factor < q.max_factor)) return "the minimum factor must be below the maximum factor";
   if (!(q.mos_percent >= 0.0 && q.mos_percent < 100.0)) return "the margin of safety must be 0 to below 100 per cent";
+  if (q.probability) {
+    if (q.rule != AllocationRule::equal) return "an allocation held to a probability takes the rule equal";
+    if (const std::string e = check_probability(*q.probability); !e.empty()) return e;
+  }
   return check_standards(q.standards);
 }
 
@@ -328,6 +334,48 @@ std::vector<LoadSearch> run_searches(const DeckCards& cards, const std::vector<L
     searches[k] = search_load(trials, q, loads[k].name);
   });
   return searches;
+}
+
+// With a probability: the equal rule's search made for every sample of the parameters (each
+// trial run with the sample's changes), and the factor taken from all of them.
+static_assert(kFailedRun == kFailedMargin);
+LoadSearch probabilistic_search(const DeckCards& cards, const std::vector<Load>& loads, const Standards& standards,
+                                const AllocationRequest& q, const std::string& path, RunCount& runs,
+                                AllocationResult& result) {
+  const std::vector<Target> targets = all_targets(loads);
+  const Progress quiet{nullptr, q.progress.cancel};  // the samples report progress, not their runs
+  ProbabilityTrials t;
+  t.own_factor = [&](const RunOptions& options) {
+    Trials trials(cards, targets, standards, path, runs, quiet, options);
+    const Search s = search(trials, q.min_factor, q.max_factor, "the factor");
+    using End = SampleFactor::End;
+    return SampleFactor{s.limit == FactorLimit::fails_at_minimum   ? End::fails_at_minimum
+                        : s.limit == FactorLimit::holds_at_maximum ? End::holds_at_maximum
+                                                                   : End::inside,
+                        s.value};
+  };
+  t.margin = [&](const RunOptions& options, double factor) {
+    Trials trials(cards, targets, standards, path, runs, quiet, options);
+    return trials.margin(factor);
+  };
+  t.min_factor = q.min_factor;
+  t.max_factor = q.max_factor;
+  t.jobs = q.jobs;
+  t.progress = q.progress;
+  const int before = runs.made.load();
+  const ProbabilitySearch p = search_probability(*q.probability, t);
+  LoadSearch l;
+  l.search.status = p.status;
+  l.search.limit = p.end == SampleFactor::End::fails_at_minimum   ? FactorLimit::fails_at_minimum
+                   : p.end == SampleFactor::End::holds_at_maximum ? FactorLimit::holds_at_maximum
+                                                                  : FactorLimit::none;
+  l.message = p.message;
+  l.factor.load = joined_names(loads);
+  l.factor.own_factor = l.factor.factor = p.factor;
+  l.factor.runs = runs.made.load() - before;
+  l.factor.stopped = p.stopped;
+  result.probability = p.outcome;
+  return l;
 }
 
 // The `each` rule: every load's own factor holds with the others as in the deck, not with
@@ -476,7 +524,9 @@ AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
   if (!any_standard(standards)) return counted(refuse(AnalysisStatus::bad_request, "no junction lies in a reach with a DO standard"));
   result.binding_before = binding_of(result.before, standards);
 
-  std::vector<LoadSearch> searches = run_searches(cards, loads, standards, request, deck.path(), runs);
+  std::vector<LoadSearch> searches =
+      request.probability ? std::vector<LoadSearch>{probabilistic_search(cards, loads, standards, request, deck.path(), runs, result)}
+                          : run_searches(cards, loads, standards, request, deck.path(), runs);
   if (cancelled(request)) return counted(refuse(AnalysisStatus::cancelled, "the allocation was cancelled"));
   double tolerance = 0.0;  // of the margin, for telling a binding point from one with room left
   for (LoadSearch& s : searches) {
@@ -490,6 +540,7 @@ AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
   if (cancelled(request)) return counted(refuse(AnalysisStatus::cancelled, "the allocation was cancelled"));
   if (!combined) return counted(std::move(result));
   finish(cards, loads, standards, deck, request, tolerance, runs, result);
+  if (result.probability) result.binding.binds = result.binding_with_mos.binds = false;  // the deck's rates hold no equality
   return counted(std::move(result));
 }
 

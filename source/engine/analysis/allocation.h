@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/analysis/allocation_probability.h"
 #include "engine/analysis/analysis_result.h"
 #include "engine/analysis/standard.h"
 #include "engine/run/model_run.h"
@@ -36,8 +37,13 @@ struct AllocationRequest {
   double mos_percent = 0.0;  // margin of safety: the allowed factors reduced by this share
   double min_factor = 0.0;
   double max_factor = 100.0;
-  int jobs = 0;  // threads for the `each` rule; 0: one per core
-  Progress progress;  // on_progress(model runs made, 0: their number is not known); cancel stops the searches
+  int jobs = 0;  // threads for the `each` rule and the samples; 0: one per core
+  // Set: the standard may be missed with at most the criterion's probability under its
+  // parameter distributions (rule equal only), instead of never with the deck's rates.
+  std::optional<ProbabilityCriterion> probability;
+  // on_progress(model runs made, 0: their number is not known), or with a probability by
+  // samples (samples searched, samples in all); cancel stops the searches
+  Progress progress;
 };
 
 // Where the DO comes closest to (or goes furthest below) its standard in one run.
@@ -97,6 +103,9 @@ struct AllocationResult : AnalysisResult {
   BindingPoint binding;             // of the run with every allowed factor (no margin of safety)
   BindingPoint binding_with_mos;    // of the run of the allocated deck
   std::vector<AllocationRow> rows;  // per load and group, in request order
+  // With a probability: P, the probability reached and its standard error; the binding
+  // points above are then those of the deck's own rates at the factor.
+  std::optional<ProbabilityOutcome> probability;
   std::string deck_text;            // the allocated deck: the concentrations with the margin of safety
   std::string path;                 // the deck's path
   RunResult before;                 // the deck as given

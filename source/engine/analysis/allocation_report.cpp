@@ -25,6 +25,7 @@ std::string allocation_report(const AllocationResult& r, const AllocationRequest
   out << "  rule " << (q.rule == AllocationRule::equal ? "equal" : "each") << ", groups " << groups
       << ", margin of safety " << fixed_text(q.mos_percent, 1) << " %, factors searched from "
       << shortest_text(static_cast<float>(q.min_factor)) << " to " << shortest_text(static_cast<float>(q.max_factor)) << '\n';
+  if (r.probability && q.probability) out << criterion_line(*q.probability);
   BindingPoint before = r.binding_before;
   before.binds = false;
   out << "  the deck as given, " << point_line(before) << '\n';
@@ -47,8 +48,14 @@ std::string allocation_report(const AllocationResult& r, const AllocationRequest
           << fixed_text(f.factor_with_mos, 4) << '\n';
     }
   }
-  out << "  " << point_line(r.binding) << '\n';
-  out << "  with the margin of safety, " << point_line(r.binding_with_mos) << '\n';
+  if (r.probability) {
+    out << outcome_lines(*r.probability);
+    out << "  with the deck's rates, " << point_line(r.binding) << '\n';
+    out << "  with the deck's rates and the margin of safety, " << point_line(r.binding_with_mos) << '\n';
+  } else {
+    out << "  " << point_line(r.binding) << '\n';
+    out << "  with the margin of safety, " << point_line(r.binding_with_mos) << '\n';
+  }
   out << "  model runs in all: " << r.runs_made << "\n\n";
   char line[200];
   std::snprintf(line, sizeof line, "%-14s %-5s %8s %9s %10s %10s %10s %12s %12s %12s\n", "LOAD", "GROUP", "MILE",

@@ -230,15 +230,6 @@ void monte_carlo(const Deck& deck, const UncertaintyRequest& request, const Layo
 
 // ---- first-order error analysis ----
 
-// The first-order variance of an output from its derivatives: the parameters' own variances
-// and, for correlated pairs, their covariance (the rank correlation standing in for the linear one).
-double first_order_variance(const ParameterDistributions& distributions, const std::vector<double>& d, const std::vector<double>& sd) {
-  double var = 0;
-  for (std::size_t k = 0; k < d.size(); ++k) var += d[k] * d[k] * sd[k] * sd[k];
-  for (const RankCorrelation& c : distributions.correlations) var += 2 * c.rho * sd[c.first] * sd[c.second] * d[c.first] * d[c.second];
-  return std::max(var, 0.0);
-}
-
 // The output's derivatives by central differences: runs 2k+1 and 2k+2 move parameter k by +-h.
 template <typename Output>
 std::vector<double> derivatives(const std::vector<RunResult>& runs, const std::vector<double>& h, const Output& y) {
@@ -340,6 +331,15 @@ bool first_order(const Deck& deck, const UncertaintyRequest& request, const Layo
 }
 
 }  // namespace
+
+// The first-order variance of an output from its derivatives: the parameters' own variances
+// and, for correlated pairs, their covariance (the rank correlation standing in for the linear one).
+double first_order_variance(const ParameterDistributions& distributions, const std::vector<double>& d, const std::vector<double>& sd) {
+  double var = 0;
+  for (std::size_t k = 0; k < d.size(); ++k) var += d[k] * d[k] * sd[k] * sd[k];
+  for (const RankCorrelation& c : distributions.correlations) var += 2 * c.rho * sd[c.first] * sd[c.second] * d[c.first] * d[c.second];
+  return std::max(var, 0.0);
+}
 
 std::vector<int> modelled_records(const std::array<bool, 14>& modelled) {
   std::vector<int> out;

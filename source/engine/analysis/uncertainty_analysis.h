@@ -93,6 +93,12 @@ struct UncertaintyResult : AnalysisResult {
 // Runs the analysis on `deck`. Cancelling keeps the runs made so far in the statistics.
 UncertaintyResult analyse_uncertainty(const Deck& deck, const UncertaintyRequest& request, const Progress& progress = {});
 
+// The first-order variance of an output with derivatives `d` by the parameters of
+// `distributions`, whose standard deviations are `sd`: the parameters' own variances and, for
+// correlated pairs, their covariance (the rank correlation standing in for the linear one).
+double first_order_variance(const ParameterDistributions& distributions, const std::vector<double>& d,
+                            const std::vector<double>& sd);
+
 // The summarised records of a run that modelled `modelled` (plot records 1..13 of its groups).
 std::vector<int> modelled_records(const std::array<bool, 14>& modelled);
 
