@@ -38,6 +38,17 @@ LoadFactor = namedtuple("LoadFactor", "load own_factor factor factor_with_mos bi
 LoadFactor.__doc__ = """The factor of a load (or of every load, rule "equal"): its own largest factor, the one
 allowed, the one with the margin of safety, the BindingPoint at its own factor, the model runs
 of its search and why the search stopped."""
+AllocationProbability = namedtuple(
+    "AllocationProbability",
+    "probability method samples seed allowed_failing estimate failing standard_error factor_low factor_high "
+    "probability_low probability_high sample_factors margin_mean margin_sd")
+AllocationProbability.__doc__ = """An allocation held to a probability: P as asked, the method ("lhs", "random",
+"foea"), the samples (first-order: runs per trial factor), the seed, floor(P N), the
+probability of falling below the standard at the factor and the samples that do, its Monte
+Carlo standard error, the factors at P -/+ 1.96 standard errors (factor_low, factor_high) and
+those probabilities, every sample's own factor in sample order (-inf: fails at the minimum
+factor, inf: holds at the maximum), and for the first-order method the DO margin's mean and
+standard deviation at the factor (NaN and empty where a method has none)."""
 DistributionSummary = namedtuple("DistributionSummary", "mean sd quantiles")
 DistributionSummary.__doc__ = """Mean, standard deviation and the quantiles (a dict level: value) of a quantity."""
 CellSummary = namedtuple("CellSummary", "count mean sd quantiles below")
@@ -175,6 +186,8 @@ class AllocationResult(AnalysisResult):
     deck              the allocated deck (the concentrations with the margin of safety)
     path              the deck's path
     before, allocated the runs of the deck as given and of the allocated deck (`Result`s)
+    probability       held to a probability: AllocationProbability; else None (the binding
+                      points are then those of the deck's own rates at the factor)
     """
 
     __slots__ = ()
@@ -192,6 +205,11 @@ class AllocationResult(AnalysisResult):
     path = property(lambda self: self._values["path"])
     before = property(lambda self: Result(self._values["before"]))
     allocated = property(lambda self: Result(self._values["allocated"]))
+
+    @property
+    def probability(self):
+        p = self._values["probability"]
+        return None if p is None else AllocationProbability(*p[:12], list(p[12]), *p[13:])
 
     @property
     def deck(self):
@@ -425,7 +443,7 @@ def calibrate(decks, fit, *, obs=None, ranges=None, quantities=None, weights=Non
 
 
 def allocate(decks, loads, *, groups=None, standard=None, obs=None, rule="equal", mos=0.0, min_factor=0.0,
-             max_factor=100.0, jobs=0):
+             max_factor=100.0, jobs=0, spec=None, probability=None, runs=1000, seed=20261222, method="lhs"):
     """The largest factor on the concentrations of point loads for which DO meets its standard.
 
     Parameters
@@ -449,7 +467,17 @@ def allocate(decks, loads, *, groups=None, standard=None, obs=None, rule="equal"
     min_factor, max_factor : float
         The range of factors searched.
     jobs : int
-        Threads of the "each" rule (0: one per core).
+        Threads of the "each" rule and of the samples (0: one per core).
+    spec : path, optional
+        With `probability`: the file of parameter distributions of `halveron.uncertainty`.
+    probability : float, optional
+        With `spec`: the factor is the largest at which the probability that the DO falls
+        below the standard anywhere is at most this (between 0 and 1) under the distributions;
+        rule "equal" only.
+    runs, seed, method
+        The samples of `probability`: 2 to 1,000,000 runs drawn by "lhs" or "random" from the
+        seed (the same samples at every factor; the same answer for any `jobs`), or "foea",
+        the first-order approximation.
 
     Returns
     -------
@@ -475,6 +503,10 @@ def allocate(decks, loads, *, groups=None, standard=None, obs=None, rule="equal"
     (1.3955, 13.5)
     >>> list(allocation.table["conc_with_mos"])[:2]   # CBOD and NH3 of LOAD@21, mg/L
     [56.51683, 11.30337]
+    >>> held = halveron.allocate("examples/cobb_river.dat", loads="LOAD@21,LOAD@8",
+    ...                          spec="examples/cobb_river.unc", probability=0.1)
+    >>> round(held.factors[0].factor, 4), held.probability.failing, round(held.probability.standard_error, 4)
+    (0.7823, 100, 0.0095)
     """
     deck = _deck_of(decks, "decks")
     labels = _names(loads, "loads")
@@ -483,9 +515,16 @@ def allocate(decks, loads, *, groups=None, standard=None, obs=None, rule="equal"
     _choice(rule, "rule", ("equal", "each"))
     numbers = [_number(v, name) for v, name in ((mos, "mos"), (min_factor, "min_factor"), (max_factor, "max_factor"))]
     obs = _input_path(obs, "obs")
-    _gate(deck, measured=obs)
+    if (spec is None) != (probability is None):
+        raise TypeError("spec and probability are given together, or neither")
+    held = None if probability is None else _number(probability, "probability")
+    spec = "" if spec is None else _input_path(spec, "spec")
+    count = _whole(runs, "runs", 2, 1_000_000)
+    _choice(method, "method", ("lhs", "random", "foea"))
+    _gate(deck, measured=obs, distributions=spec)
     values = _halveron.allocate(deck._handle, labels, group_codes, level, obs, rule, *numbers,
-                                _whole(jobs, "jobs", 0, _MAX_JOBS))
+                                _whole(jobs, "jobs", 0, _MAX_JOBS), spec, held, count,
+                                _whole(seed, "seed", 0, 2**64 - 1), method)
     return AllocationResult(values)
 
 

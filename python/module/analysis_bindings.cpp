@@ -261,6 +261,18 @@ py::dict calibrate(const DeckHandle& handle, const std::vector<std::string>& cod
 
 // ---- allocation -----------------------------------------------------------------------------
 
+const char* method_name(engine::UncertaintyMethod m) {
+  return m == engine::UncertaintyMethod::lhs ? "lhs" : m == engine::UncertaintyMethod::random ? "random" : "foea";
+}
+
+engine::UncertaintyMethod method_of(const std::string& name) {
+  return name == "lhs" ? engine::UncertaintyMethod::lhs
+         : name == "random" ? engine::UncertaintyMethod::random
+                            : engine::UncertaintyMethod::foea;
+}
+
+engine::ParameterDistributions distributions_from(const std::string& spec);
+
 py::tuple binding_of(const engine::BindingPoint& b) {
   return py::make_tuple(b.junction, b.mile, b.do_value, b.standard, b.binds);
 }
@@ -294,6 +306,14 @@ py::dict allocation_dict(const engine::AllocationResult& r, const engine::Alloca
   out["path"] = r.path;
   out["before"] = run_of(r.before);
   out["allocated"] = run_of(r.allocated);
+  out["probability"] = py::none();
+  if (r.probability) {
+    const engine::ProbabilityOutcome& p = *r.probability;
+    out["probability"] = py::make_tuple(p.probability, method_name(p.method), p.samples, p.seed, p.allowed_failing,
+                                        p.estimate, p.failing, p.standard_error, p.factor_low, p.factor_high,
+                                        p.probability_low, p.probability_high, p.sample_factors, p.margin_mean,
+                                        p.margin_sd);
+  }
   return out;
 }
 
@@ -313,7 +333,8 @@ void set_standards(engine::AllocationRequest& request, const std::optional<doubl
 
 py::dict allocate(const DeckHandle& handle, const std::vector<std::string>& loads, const std::vector<std::string>& groups,
                   std::optional<double> standard, const std::string& obs, const std::string& rule, double mos,
-                  double min_factor, double max_factor, int jobs) {
+                  double min_factor, double max_factor, int jobs, const std::string& spec,
+                  std::optional<double> probability, std::size_t runs, std::uint64_t seed, const std::string& method) {
   const engine::Deck deck = handle.deck();
   engine::AllocationRequest request;
   request.loads = loads;
@@ -323,6 +344,16 @@ py::dict allocate(const DeckHandle& handle, const std::vector<std::string>& load
   request.min_factor = min_factor;
   request.max_factor = max_factor;
   request.jobs = jobs;
+  if (probability) {
+    engine::ProbabilityCriterion c;
+    c.distributions = distributions_from(spec);
+    c.distributions_name = std::filesystem::path(spec).filename().string();
+    c.probability = *probability;
+    c.runs = runs;
+    c.seed = seed;
+    c.method = method_of(method);
+    request.probability = std::move(c);
+  }
   auto data = std::make_shared<graphics::MeasuredData>();
   std::string error;
   const bool read = read_measured(deck, obs, *data, error);
@@ -350,10 +381,6 @@ engine::ParameterDistributions distributions_from(const std::string& spec) {
     raise_error(message);
   }
   return std::move(*d);
-}
-
-const char* method_name(engine::UncertaintyMethod m) {
-  return m == engine::UncertaintyMethod::lhs ? "lhs" : m == engine::UncertaintyMethod::random ? "random" : "foea";
 }
 
 py::tuple summary_of(const engine::DistributionSummary& s) {
@@ -441,7 +468,8 @@ void bind_analyses(py::module_& m) {
   m.def("calibrate", &calibrate, py::arg("deck"), py::arg("codes"), py::arg("ranges"), py::arg("records"),
         py::arg("weights"), py::arg("method"), py::arg("seed"), py::arg("jobs"), py::arg("obs"));
   m.def("allocate", &allocate, py::arg("deck"), py::arg("loads"), py::arg("groups"), py::arg("standard"),
-        py::arg("obs"), py::arg("rule"), py::arg("mos"), py::arg("min_factor"), py::arg("max_factor"), py::arg("jobs"));
+        py::arg("obs"), py::arg("rule"), py::arg("mos"), py::arg("min_factor"), py::arg("max_factor"), py::arg("jobs"),
+        py::arg("spec"), py::arg("probability"), py::arg("runs"), py::arg("seed"), py::arg("method"));
   m.def("uncertainty", &uncertainty, py::arg("deck"), py::arg("spec"), py::arg("method"), py::arg("runs"),
         py::arg("seed"), py::arg("jobs"), py::arg("obs"), py::arg("record"), py::arg("memory_mib"));
 }

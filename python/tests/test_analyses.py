@@ -68,6 +68,27 @@ def test_allocation_table_and_deck_are_the_command_lines(binary, river, words, k
     assert allocation.allocated.minimum_do.value < allocation.before.minimum_do.value
 
 
+def test_an_allocation_held_to_a_probability_is_the_command_lines(binary, river):
+    command(binary, river, "allocate", "cobb_river.dat", "--load", "LOAD@21,LOAD@8", "--spec", "cobb_river.unc",
+            "--probability", "0.2", "--runs", "50", "--csv", "allocation.csv", "--out", "allocated.dat")
+    allocation = halveron.allocate(river / "cobb_river.dat", loads="LOAD@21,LOAD@8", spec=river / "cobb_river.unc",
+                                   probability=0.2, runs=50, jobs=2)
+    assert allocation.ok
+    pandas.testing.assert_frame_equal(allocation.table, pandas.read_csv(river / "allocation.csv"))
+    assert allocation.deck.text == (river / "allocated.dat").read_text(encoding="latin-1")
+    p = allocation.probability
+    assert (p.probability, p.method, p.samples, p.allowed_failing, p.failing) == (0.2, "lhs", 50, 10, 10)
+    assert p.standard_error == pytest.approx((0.2 * 0.8 / 50) ** 0.5)
+    assert p.factor_low <= allocation.factors[0].factor <= p.factor_high
+    assert sorted(p.sample_factors)[10] == allocation.factors[0].factor
+    assert not allocation.binding.binds
+    assert halveron.allocate(river / "cobb_river.dat", loads="LOAD@21").probability is None
+    with pytest.raises(TypeError, match="spec and probability"):
+        halveron.allocate(river / "cobb_river.dat", loads="LOAD@21", probability=0.1)
+    with pytest.raises(ValueError, match="the probability 1.5 is out of range"):
+        halveron.allocate(river / "cobb_river.dat", loads="LOAD@21", spec=river / "cobb_river.unc", probability=1.5)
+
+
 def test_an_allocation_without_an_answer_in_the_range_says_which_end(deck):
     allocation = halveron.allocate(deck, loads="LOAD@21", max_factor=1.05)
     assert not allocation.ok

@@ -123,15 +123,69 @@ void caption_at(const GraphFrame& f, TextLayout& texts, double u, double v, std:
   if (texts.place(records::trimmed(caption), {at}, turned)) text_at(s, u, v, caption);
 }
 
+// Labels kept clear: the first of the places `candidates` (pixels from the frame's top-left
+// corner, its own place first) where the text is clear of the texts and the curves.
+void caption_near(const GraphFrame& f, TextLayout& texts, const std::vector<Anchor>& candidates, std::string_view caption,
+                  bool turned, graphics::DrawingSurface& s) {
+  if (const std::optional<Anchor> at = texts.place(records::trimmed(caption), candidates, turned))
+    text_at(s, f.u_of_px(at->x), f.v_of_px(at->y), caption);
+}
+
+// A turned label of `ink` pixels and a cell `h` high beside a vertical line at x: on its left
+// or right, clear of the line, at heights alternating about its own.
+std::vector<Anchor> beside_line(const GraphFrame& f, double x, double y, double ink, double h) {
+  std::vector<Anchor> out;
+  const double low = ink + 2, high = f.frame_height - 2;
+  for (int k = 0; k <= 24; ++k) {
+    const double step = 25 * f.scale * ((k + 1) / 2) * (k % 2 == 1 ? -1 : 1);
+    const double at = y + step;
+    if (at < low || at > high) continue;
+    out.push_back({x - h - 2, at});
+    out.push_back({x + 2, at});
+  }
+  return out;
+}
+
 // A vertical line across the frame with a turned caption, for boundaries and markers.
-void upright(const GraphFrame& f, float d, std::string_view caption, TextLayout& texts, graphics::DrawingSurface& s) {
+void upright(const GraphFrame& f, const Inputs& in, float d, std::string_view caption, TextLayout& texts,
+             graphics::DrawingSurface& s) {
   if (!(d > f.xmin && d < f.xmax)) return;
   line(s, -d, f.ytop, -d, f.ybottom);
   s.set_font(kFace, 10, false);
   s.set_text_rotation(900);
   // 350 pixels down, or just above the bottom of a frame lower than that.
-  caption_at(f, texts, -d - f.dx(10), f.v_of_px(std::min(350 * f.scale, f.frame_height - 2)), caption, true, s);
+  const double y = std::min(350 * f.scale, f.frame_height - 2);
+  if (in.opt.clear_labels) {
+    const double ink = s.text_width(records::trimmed(left_trimmed(caption)));
+    caption_near(f, texts, beside_line(f, (f.xmax - d) / f.px, y, ink, s.font_cell_height()), caption, true, s);
+  } else {
+    caption_at(f, texts, -d - f.dx(10), f.v_of_px(y), caption, true, s);
+  }
   s.set_text_rotation(0);
+}
+
+// A station's label: above its range or point, higher, below it, or to either side.
+std::vector<Anchor> around_station(const GraphFrame& f, double x, double y_top, double y_bottom, double width) {
+  std::vector<Anchor> out;
+  const double sc = f.scale, h = 17 * sc;
+  for (int k = 0; k <= 10; ++k) out.push_back({x - 12 * sc, y_top - 14 * sc - 4 * sc * k});
+  for (int k = 0; k <= 6; ++k) out.push_back({x - 12 * sc, y_bottom + 4 * sc + 4 * sc * k});
+  for (double y : {(y_top + y_bottom) / 2 - h / 2, y_top - h / 2, y_bottom - h / 2}) {
+    out.push_back({x + 6 * sc, y});
+    out.push_back({x - 6 * sc - width, y});
+  }
+  return out;
+}
+
+void station_caption(const GraphFrame& f, const Inputs& in, TextLayout& texts, float d, float top, float bottom,
+                     double up, std::string_view caption, graphics::DrawingSurface& s) {
+  if (!in.opt.clear_labels) {
+    caption_at(f, texts, -d - f.dx(12), top + f.dy(up), caption, false, s);
+    return;
+  }
+  const double x = (f.xmax - d) / f.px;
+  const double width = s.text_width(records::trimmed(left_trimmed(caption)));
+  caption_near(f, texts, around_station(f, x, (f.ytop - top) / f.py, (f.ytop - bottom) / f.py, width), caption, false, s);
 }
 
 void boundaries_and_markers(const GraphFrame& f, const Inputs& in, TextLayout& texts, graphics::DrawingSurface& s) {
@@ -139,12 +193,12 @@ void boundaries_and_markers(const GraphFrame& f, const Inputs& in, TextLayout& t
   if (in.opt.sgmtflag) {
     s.set_rgb_colour(colour_named(in.opt.sgmtcolr));
     for (int k = 1; k <= std::min(obs.n_boundaries, kMaxBoundaries); ++k) {
-      upright(f, obs.boundary_km[k], "Segment Boundary", texts, s);
+      upright(f, in, obs.boundary_km[k], "Segment Boundary", texts, s);
     }
   }
   if (in.opt.markflag) {
     s.set_rgb_colour(colour_named(in.opt.markcolr));
-    for (int k = 1; k <= std::min(obs.n_markers, kMaxMarkers); ++k) upright(f, obs.marker_km[k], obs.marker_label[k], texts, s);
+    for (int k = 1; k <= std::min(obs.n_markers, kMaxMarkers); ++k) upright(f, in, obs.marker_km[k], obs.marker_label[k], texts, s);
   }
 }
 
@@ -162,7 +216,8 @@ void measured(const GraphFrame& f, const Inputs& in, TextLayout& texts, graphics
     if (!(d >= f.xmin) || obs.meas_present(f.r, k) == 0 || !(lo > 0.0f || hi > 0.0f)) continue;
     ranged[k] = true;
     line(s, -d, lo, -d, hi);
-    if (opt.lablflag && f.shows(std::max(lo, hi))) caption_at(f, texts, -d - f.dx(12), std::max(lo, hi) + f.dy(14), obs.station_label[k], false, s);
+    if (opt.lablflag && f.shows(std::max(lo, hi)))
+      station_caption(f, in, texts, d, std::max(lo, hi), std::min(lo, hi), 14, obs.station_label[k], s);
     if (opt.cbarflag) {
       line(s, -d + f.dx(4), lo, -d - f.dx(4), lo);
       line(s, -d + f.dx(4), hi, -d - f.dx(4), hi);
@@ -173,7 +228,7 @@ void measured(const GraphFrame& f, const Inputs& in, TextLayout& texts, graphics
     float d = obs.station_km[k], m = obs.meas_mean(f.r, k);
     if (!(m >= obs.meas_min(f.r, k)) || !(d >= f.xmin) || obs.meas_present(f.r, k) == 0) continue;
     s.filled_ellipse(-d + f.dx(3), m + f.dy(3), -d - f.dx(3), m - f.dy(3));
-    if (opt.lablflag && !ranged[k] && f.shows(m)) caption_at(f, texts, -d - f.dx(12), m + f.dy(17), obs.station_label[k], false, s);
+    if (opt.lablflag && !ranged[k] && f.shows(m)) station_caption(f, in, texts, d, m, m - f.dy(3), 17, obs.station_label[k], s);
   }
 }
 
@@ -191,10 +246,20 @@ void draw_curves_and_overlays(const GraphFrame& f, const Inputs& in, graphics::D
   standards(f, in, s);
   TextLayout texts(s, {-f.margin_left, -f.margin_top, f.frame_width + f.margin_right, f.frame_height + f.margin_bottom});
   for (const Box& b : f.text_boxes) texts.reserve(b);
+  const GraphOptions& opt = in.opt;
+  const std::vector<Box> ink = opt.legend || opt.clear_labels ? ink_boxes(f, in) : std::vector<Box>{};
+  SeriesLegend legend;
+  if (opt.legend) {
+    legend = plan_series_legend(f, in, s, ink);
+    if (legend.shown) texts.reserve(legend.box);
+  }
+  if (opt.clear_labels)
+    for (const Box& b : ink) texts.reserve(b);
   boundaries_and_markers(f, in, texts, s);
   measured(f, in, texts, s);
-  draw_overlay_points(f, in, s);
-  draw_overlay_legend(f, in, s);
+  draw_overlay_points(f, in, texts, s);
+  if (opt.legend) draw_series_legend(f, legend, surface);
+  else draw_overlay_legend(f, in, s);
 }
 
 }  // namespace halveron::graphics::render

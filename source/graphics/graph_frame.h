@@ -83,7 +83,9 @@ void draw_curves_and_overlays(const GraphFrame& f, const Inputs& in, graphics::D
 // the highest finite value they show, which the value axis must reach.
 void draw_overlay_bands(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s);
 void draw_overlay_curves(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s);
-void draw_overlay_points(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s);
+// Each marked point with its caption; with labels kept clear the caption goes where `texts`
+// has room beside the point.
+void draw_overlay_points(const GraphFrame& f, const Inputs& in, TextLayout& texts, graphics::DrawingSurface& s);
 void draw_overlay_legend(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s);
 float overlay_top(const GraphOverlays& over, int n);
 
@@ -91,6 +93,28 @@ float overlay_top(const GraphOverlays& over, int n);
 // numbers of their own units (`metric_factor` English to metric, 0: no metric axis).
 void fit_value_axis(GraphFrame& f, const Inputs& in);
 std::vector<GraphFrame::ValueTick> round_ticks(float bottom, float top, float factor);
+
+// Where the second half draws its curves and points: small boxes along them, in pixels from
+// the frame's top-left corner, which a legend avoids covering and labels keep clear of.
+std::vector<Box> ink_boxes(const GraphFrame& f, const Inputs& in);
+
+// A line of the legend of every series drawn: its sample and caption.
+struct LegendEntry {
+  enum class Kind { line, band, station, upright };
+  Kind kind;
+  graphics::Rgb colour;
+  graphics::LineStyle style;
+  std::string caption;
+};
+struct SeriesLegend {
+  std::vector<LegendEntry> entries;
+  Box box;             // pixels from the frame's top-left corner
+  double row = 0;      // pixels per entry
+  bool shown = false;  // false: the frame has no room for it
+};
+// The legend's entries and the corner or edge of the frame where it covers the least ink.
+SeriesLegend plan_series_legend(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s, const std::vector<Box>& ink);
+void draw_series_legend(const GraphFrame& f, const SeriesLegend& legend, graphics::DrawingSurface& s);
 
 // Helpers.
 graphics::Rgb colour_named(std::string_view name);

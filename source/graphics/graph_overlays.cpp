@@ -114,14 +114,40 @@ void draw_overlay_curves(const GraphFrame& f, const Inputs& in, graphics::Drawin
   }
 }
 
-void draw_overlay_points(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s) {
+namespace {
+
+// Right and above the point first, then left of it, below it, and further up or down.
+std::vector<Anchor> around_point(const GraphFrame& f, double x, double y, double width) {
+  const double sc = f.scale;
+  std::vector<Anchor> out;
+  for (int k = 0; k <= 8; ++k) {
+    const double up = y - 14 * sc - 8 * sc * k, down = y + 4 * sc + 8 * sc * k;
+    for (double at : {up, down}) {
+      out.push_back({x + 8 * sc, at});
+      out.push_back({x - 8 * sc - width, at});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void draw_overlay_points(const GraphFrame& f, const Inputs& in, TextLayout& texts, graphics::DrawingSurface& s) {
   if (in.over.points.empty()) return;
   s.set_font(kFace, 10, false);
   for (const OverlayPoint& p : in.over.points) {
     if (!(p.km >= f.xmin && p.km <= f.xmax) || !std::isfinite(p.value) || !f.shows(p.value)) continue;
     s.set_rgb_colour(p.colour);
     s.filled_ellipse(-p.km + f.dx(4), p.value + f.dy(4), -p.km - f.dx(4), p.value - f.dy(4));
-    text_at(s, -p.km + f.dx(8), p.value + f.dy(14), p.caption);
+    if (!in.opt.clear_labels) {
+      text_at(s, -p.km + f.dx(8), p.value + f.dy(14), p.caption);
+      continue;
+    }
+    // The point's caption is drawn even where nothing is clear: at its own place then.
+    const double x = (f.xmax - p.km) / f.px, y = (f.ytop - p.value) / f.py;
+    const std::vector<Anchor> candidates = around_point(f, x, y, s.text_width(p.caption));
+    const Anchor at = texts.place(p.caption, candidates).value_or(candidates.front());
+    text_at(s, f.u_of_px(at.x), f.v_of_px(at.y), p.caption);
   }
 }
 
@@ -137,6 +163,7 @@ void draw_overlay_legend(const GraphFrame& f, const Inputs& in, graphics::Drawin
   for (const OverlayBand& b : in.over.bands) count(b.caption);
   for (const OverlayCurve& c : in.over.curves) count(c.caption);
   if (rows == 0) return;
+  count(in.opt.base_caption);  // the graph's own profile, named when the overlays compare it
 
   const double left = -f.xmax, bottom = f.ybottom;
   const double width = 3 * 8 + kSwatch + kLetterWidth * static_cast<double>(letters);
@@ -153,6 +180,12 @@ void draw_overlay_legend(const GraphFrame& f, const Inputs& in, graphics::Drawin
     text_at(s, left + f.dx(16 + kSwatch + 8), bottom + f.dy(row_top - 2), caption);
     row_top -= kLegendRow;
   };
+  if (!in.opt.base_caption.empty()) {
+    s.set_rgb_colour(colour_named(in.opt.predcolr));
+    double v = bottom + f.dy(row_top - kLegendRow / 2);
+    line(s, left + f.dx(16), v, left + f.dx(16 + kSwatch), v);
+    caption_at(in.opt.base_caption);
+  }
   for (const OverlayBand& b : in.over.bands) {
     if (b.caption.empty()) continue;
     s.set_rgb_colour(b.colour);

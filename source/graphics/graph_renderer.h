@@ -44,6 +44,15 @@ struct GraphOptions {
   std::string parcode = std::string(8, ' ');     // code of the sensitivity set shown
   int sens_curves = kCurves;  // runs of the set shown (1 or 2); a set of one run hides curve 2
 
+  // A box inside the frame naming every series drawn, where it covers the least of them (it
+  // takes the place of the overlays' own box); the base profile's name there, empty: "Base
+  // Model" with sensitivity curves, else "Predicted".
+  bool legend = false;
+  std::string base_caption;
+  // The labels of stations, markers, boundaries and marked points moved clear of the curves
+  // and of each other instead of left out where their place is taken.
+  bool clear_labels = false;
+
   ValueAxis value_axis = ValueAxis::from_zero;
   float value_low = 0.0f, value_high = 0.0f;  // the given axis, in the record's English unit
 };

@@ -122,7 +122,9 @@ void fit_value_axis(GraphFrame& f, const Inputs& in) {
   f.left_ticks = round_ticks(f.ybottom, f.ytop, 1.0f);
   const int unit = in.g.plot_unit[static_cast<std::size_t>(f.r)];
   const bool metric = unit >= 1 && unit <= kLargestMetricUnit && in.g.unit_factor[unit] > 0.0f;
-  f.metric_ticks = metric ? round_ticks(f.ybottom, f.ytop, in.g.unit_factor[unit]) : std::vector<GraphFrame::ValueTick>{};
+  f.metric_ticks.clear();
+  if (metric) f.metric_ticks = round_ticks(f.ybottom, f.ytop, in.g.unit_factor[unit]);
+  for (GraphFrame::ValueTick& t : f.metric_ticks) t.label = left_trimmed(t.label);  // drawn from the frame's edge
 }
 
 }  // namespace halveron::graphics::render

@@ -8,6 +8,7 @@
 #include "engine/analysis/uncertainty_report.h"
 #include "graphics/graph_renderer.h"
 #include "shell/plot_readout.h"
+#include "shell/plot_view.h"
 #include "shell/plot_zoom.h"
 #include "graphics/plot_records.h"
 
@@ -15,11 +16,14 @@ namespace halveron::shell {
 
 namespace {
 
-graphics::GraphOptions options_for(const std::string& deck) {
+// `base` names the graph's own profile in the legend.
+graphics::GraphOptions options_for(const std::string& deck, const std::string& base) {
   graphics::GraphOptions options;
   options.dateflag = false;  // an analysis, not one dated run
   options.titlflag = false;
   options.datafile = deck;
+  options.base_caption = base;
+  on_screen(options);
   return options;
 }
 
@@ -80,7 +84,7 @@ PlotSource uncertainty_plot(std::shared_ptr<const engine::UncertaintyResult> res
     if (plotpar == graphics::record::dissolved_oxygen) add_standard_lines(*result, overlays);
     return overlays;
   };
-  show_with_overlays(source, g, obs, options_for(deck), overlays_of);
+  show_with_overlays(source, g, obs, options_for(deck, "base run"), overlays_of);
   return source;
 }
 
@@ -102,7 +106,7 @@ PlotSource calibration_plot(std::shared_ptr<const engine::CalibrationResult> res
     }
     return overlays;
   };
-  show_with_overlays(source, g, obs, options_for(deck), overlays_of);
+  show_with_overlays(source, g, obs, options_for(deck, "calibrated"), overlays_of);
   source.table.header = {"Parameter", "Fitted", "Lower 95 %", "Upper 95 %", "Range"};
   for (const engine::FittedParameter& p : result->parameters) {
     source.table.rows.push_back({p.code, fixed(p.fitted, 2), fixed(p.statistics.lower95, 2),
@@ -128,9 +132,12 @@ PlotSource allocation_plot(std::shared_ptr<const engine::AllocationResult> resul
   auto overlays_of = [graph](int plotpar) {
     return plotpar == graphics::record::dissolved_oxygen ? graph->overlays : graphics::GraphOverlays{};
   };
+  graphics::GraphOptions options = graph->options;
+  options.base_caption = "allocated";
+  on_screen(options);
   // The graph and the measured data live as long as `graph` does.
   show_with_overlays(source, std::shared_ptr<const graphics::GraphicsState>(graph, graph->g.get()),
-                     std::shared_ptr<const graphics::MeasuredData>(graph, graph->obs.get()), graph->options, overlays_of);
+                     std::shared_ptr<const graphics::MeasuredData>(graph, graph->obs.get()), options, overlays_of);
   return source;
 }
 

@@ -2,9 +2,16 @@
 
 namespace halveron::shell {
 
+void on_screen(graphics::GraphOptions& options) {
+  options.legend = true;
+  options.clear_labels = true;
+}
+
 graphics::GraphOptions graph_options(const Application& app, int senscurv) {
   static const engine::ExecutionResult none;
-  return engine::graph_options(app.preferences, app.execution ? *app.execution : none, app.version, senscurv);
+  graphics::GraphOptions options = engine::graph_options(app.preferences, app.execution ? *app.execution : none, app.version, senscurv);
+  on_screen(options);
+  return options;
 }
 
 bool read_graph_data(Application& app, int senscurv, graphics::MeasuredData& obs, model::MessageSink& window) {

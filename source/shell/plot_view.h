@@ -10,7 +10,12 @@
 
 namespace halveron::shell {
 
-// The graph switches, colours and header values of `app`, for sensitivity set `senscurv`.
+// A graph as the desktop shows it: a legend of every series, labels kept clear of the
+// curves and of each other.
+void on_screen(graphics::GraphOptions& options);
+
+// The graph switches, colours and header values of `app`, for sensitivity set `senscurv`,
+// on screen.
 graphics::GraphOptions graph_options(const Application& app, int senscurv);
 
 // Loads the graph data of set `senscurv` of the last execution and reads the measured data

@@ -461,7 +461,9 @@ class AnalysisDialogsTest : public QObject {
     QVERIFY(fitted_deck != read_file(example.path("cobb_river.dat")));
 
     shell::PlotSource source = shell::calibration_plot(dialog.result(), dialog.measured(), example.deck);
-    QVERIFY(any_contains(texts_drawn(source, 5), "before calibration"));
+    const std::vector<std::string> legend = texts_drawn(source, 5);
+    QVERIFY(any_contains(legend, "before calibration"));
+    QVERIFY(std::find(legend.begin(), legend.end(), "calibrated") != legend.end());  // the fitted curve named too
     testing::ScriptedDesktop desktop;
     shell::PlotWindow plot(desktop, std::move(source));
     QVERIFY(plot.table() != nullptr);

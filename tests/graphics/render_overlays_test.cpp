@@ -196,5 +196,64 @@ TEST(GraphOverlays, LegendListsCaptionedBandsAndCurvesTopDownInsideTheFrame) {
   EXPECT_TRUE(polygons_in(bare.surface, kWhite).empty()) << "no captions, no legend";
 }
 
+// The on-screen legend names every series drawn, sample and caption, in the frame's corner
+// the curves leave free: low profiles put it at the top, high ones at the bottom.
+TEST(GraphOverlays, OnScreenLegendNamesEverySeriesWhereItCoversLeast) {
+  struct Case {
+    std::vector<float> profile;
+    bool legend_on_top;
+  } cases[] = {{{2, 2.2f, 2.1f, 2.3f, 2}, true}, {{8.5f, 8.6f, 8.4f, 8.7f, 8.5f}, false}};
+  for (const Case& c : cases) {
+    OverlayScene sc;
+    sc.values(5, c.profile);
+    sc.fill(20, 8.9f);  // saturation, drawn on the DO graph
+    sc.opt.legend = true;
+    sc.opt.base_caption = "calibrated";
+    sc.over.bands.push_back({{5, 5, 5, 5, 5}, {5.5f, 5.5f, 5.5f, 5.5f, 5.5f}, kBandOuter, "5-95 %"});
+    sc.over.curves.push_back({{4, 4, 4, 4, 4}, kMedian, graphics::LineStyle::dashed, "before calibration"});
+    MeasuredData& o = sc.obs;
+    o.n_stations = 1;
+    o.station_km[1] = static_cast<float>(km(5));
+    o.station_label[1] = "S01";
+    o.meas_present(5, 1) = 1;
+    o.meas_min(5, 1) = 4.5f;
+    o.meas_mean(5, 1) = 4.8f;
+    o.meas_max(5, 1) = 5.1f;
+    o.n_standards = 1;
+    o.std_record[1] = 5;
+    o.std_value[1] = 5.0f;
+    o.std_km_upper[1] = static_cast<float>(km(10));
+    o.std_km_lower[1] = 0.0f;
+    o.n_boundaries = 1;
+    o.boundary_km[1] = static_cast<float>(km(3));
+    o.n_markers = 1;
+    o.marker_km[1] = static_cast<float>(km(7));
+    o.marker_label[1] = "Outfall";
+    sc.draw_with_overlays();
+    std::vector<std::string> legend;
+    for (const DrawCall& t : sc.texts_where([](const DrawCall& t) { return t.font_height == 12; })) legend.push_back(t.text);
+    EXPECT_EQ(legend, (std::vector<std::string>{"calibrated", "DO saturation", "5-95 %", "before calibration", "Standard",
+                                                "Measured (min, mean, max)", "Segment boundary", "Marker"}));
+    const auto boxes = sc.surface.of(DrawOp::rectangle);
+    const DrawCall& box = boxes.back();
+    const double middle = (sc.ytop() + 0) / 2;
+    EXPECT_EQ(std::min(box.b, box.d) > middle, c.legend_on_top) << std::min(box.b, box.d) << " " << std::max(box.b, box.d);
+    EXPECT_TRUE(polygons_in(sc.surface, kWhite).size() == 1) << "one box, the overlays' own is not drawn";
+  }
+}
+
+// Without the on-screen legend the overlays' box names the graph's own profile when asked.
+TEST(GraphOverlays, OverlayLegendNamesTheBaseProfileWhenCaptioned) {
+  OverlayScene sc;
+  sc.over.curves.push_back({{7, 7, 7, 7, 7}, kMedian, graphics::LineStyle::dashed, "before calibration"});
+  sc.opt.base_caption = "calibrated";
+  sc.draw_with_overlays();
+  const DrawCall* own = sc.surface.find_text("calibrated");
+  const DrawCall* before = sc.surface.find_text("before calibration");
+  ASSERT_TRUE(own && before);
+  EXPECT_GT(own->b, before->b) << "first";
+  EXPECT_FALSE(sc.surface.lines_in(kBrightRed).empty());
+}
+
 }  // namespace
 }  // namespace halveron::graphics::test

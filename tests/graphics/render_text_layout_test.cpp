@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -168,6 +169,69 @@ TEST(RenderTextLayout, NoTextCoversAnotherInThePaintersFonts) {
       draw_graph(r, *sc.g, sc.obs, sc.opt, drawn);
       SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " record " << r);
       expect_clear_layout(text_boxes(drawn, size.width, size.height, fonts), size);
+    }
+  }
+}
+
+// The segments drawn in the curves' colours, in pixels (y down).
+struct Segment {
+  double x0, y0, x1, y1;
+};
+std::vector<Segment> curve_segments(const RecordingSurface& drawn, int width, int height, const std::vector<Rgb>& colours) {
+  const DrawCall w = drawn.of(DrawOp::set_window).at(0);
+  const double sx = (width - 1) / (w.c - w.a), sy = (height - 1) / (w.d - w.b);
+  std::vector<Segment> out;
+  for (const DrawCall& c : drawn.of(DrawOp::line_to))
+    if (std::find(colours.begin(), colours.end(), c.colour) != colours.end())
+      out.push_back({(c.a - w.a) * sx, (w.d - c.b) * sy, (c.c - w.a) * sx, (w.d - c.d) * sy});
+  return out;
+}
+
+bool crosses(const Segment& s, const PixelBox& b) {
+  const double length = std::hypot(s.x1 - s.x0, s.y1 - s.y0);
+  const int steps = std::max(1, static_cast<int>(length * 2));
+  for (int k = 0; k <= steps; ++k) {
+    const double t = static_cast<double>(k) / steps, x = s.x0 + t * (s.x1 - s.x0), y = s.y0 + t * (s.y1 - s.y0);
+    if (x > b.x0 + 0.5 && x < b.x1 - 0.5 && y > b.y0 + 0.5 && y < b.y1 - 0.5) return true;
+  }
+  return false;
+}
+
+// As the plot window draws it (a legend, labels kept clear, the value axis fitted), with a
+// marked point beside a boundary: no text covers another, and no label of a station, a
+// marker, a boundary or the point lies on a curve.
+TEST(RenderTextLayout, OnScreenLabelsKeepClearOfEachOtherAndOfTheCurves) {
+  platform::GuiSession gui;
+  QImage image(16, 16, QImage::Format_RGB32);
+  QPainter painter(&image);
+  platform::PainterSurface fonts(painter, 16, 16);
+  const Size sizes[] = {{800, 500}, {1024, 600}, {1280, 560}, {1920, 900}};
+  for (const Size& size : sizes) {
+    for (int r : {5, 31}) {
+      Scene sc;
+      example_like(sc);
+      sc.opt.legend = sc.opt.clear_labels = true;
+      sc.opt.value_axis = ValueAxis::fitted;
+      GraphOverlays over;
+      over.points.push_back({3.9f, sc.g->plot_data(r, 6), 0, "binding: mile 2.42"});
+      over.curves.push_back({std::vector<float>(61, sc.g->plot_data(r, 30)), rgb(90, 90, 90), LineStyle::dashed, "before"});
+      PainterMeasuredRecorder drawn(size.width, size.height, fonts);
+      draw_graph(r, *sc.g, sc.obs, sc.opt, drawn, over);
+      SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " record " << r);
+      const std::vector<PixelBox> boxes = text_boxes(drawn, size.width, size.height, fonts);
+      expect_clear_layout(boxes, size);
+      const std::vector<Segment> curves =
+          curve_segments(drawn, size.width, size.height, {kBrightRed, kBrightBlue, kBrightGreen, rgb(90, 90, 90)});
+      ASSERT_GT(curves.size(), 100u);
+      bool binding = false;
+      for (const PixelBox& b : boxes) {
+        const bool label = b.text.starts_with("STATION") || b.text.starts_with("Ashford") || b.text.starts_with("Port Cobb") ||
+                           b.text.starts_with("Segment") || b.text.starts_with("binding");
+        binding = binding || b.text.starts_with("binding");
+        if (!label) continue;
+        for (const Segment& c : curves) EXPECT_FALSE(crosses(c, b)) << "'" << b.text << "' lies on a curve";
+      }
+      EXPECT_TRUE(binding) << "the marked point's caption is always drawn";
     }
   }
 }
