@@ -1,8 +1,12 @@
 #include "shell/analysis_dialogs.h"
 
+#include <QLineEdit>
+
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QColor>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -15,11 +19,13 @@
 #include "engine/check/analysis_gate.h"
 #include "engine/deck/deck_cards.h"
 #include "engine/files/files.h"
+#include "engine/files/new_file.h"
 #include "engine/network/network.h"
 #include "engine/analysis/uncertainty_report.h"
 #include "graphics/plot_records.h"
 #include "model/sensitivity_codes.h"
 #include "records/record.h"
+#include "shell/file_selection.h"
 #include "ui_allocation_dialog.h"
 #include "ui_calibration_dialog.h"
 #include "ui_check_dialog.h"
@@ -74,6 +80,16 @@ void prepare_table(QTableWidget& table) {
   table.verticalHeader()->setVisible(false);
 }
 
+// A measured-data file read whole; the number of problems, each said in the window.
+int read_measured_file(const std::string& path, model::MessageSink* window, graphics::MeasuredData& obs) {
+  graphics::ObsSource source;
+  source.overlay_file = path;
+  source.window = window;
+  int nerror = 0;
+  graphics::read_observations(obs, source, nerror);
+  return nerror;
+}
+
 // Measured data named after HALT, read from the deck's folder; the number of problems.
 int read_measured(const std::string& deck, const std::string& text, model::MessageSink* window,
                   graphics::MeasuredData& obs) {
@@ -106,16 +122,26 @@ void AnalysisDialog::wire() {
     set_status(QStringLiteral("Cancelling..."));
   });
   connect(findChild<QPushButton*>("close"), &QPushButton::clicked, this, &QDialog::reject);
-  connect(&task_, &AnalysisTask::progressed, this, [this](std::size_t done, std::size_t total) {
-    auto* bar = findChild<QProgressBar*>("progress");
-    bar->setMaximum(total > 0 ? static_cast<int>(std::min<std::size_t>(total, 1u << 30)) : 0);  // 0: busy
-    if (total > 0) bar->setValue(static_cast<int>(std::min(done, total)));
-    if (task_.cancelled()) return;
-    if (total == 0) set_status(QStringLiteral("%1 model runs made").arg(done));
-    else set_status(QStringLiteral("%1 of %2 model runs made").arg(done).arg(total));
-  });
+  connect(&task_, &AnalysisTask::progressed, this, &AnalysisDialog::on_progress);
   connect(&task_, &AnalysisTask::finished, this, &AnalysisDialog::on_finished);
+  // Beside Run: shown while the checker's refusal stands, it opens the findings as a table.
+  findings_button_ = new QPushButton(QStringLiteral("Show Findings"), this);
+  findings_button_->setObjectName(QStringLiteral("show_findings"));
+  findings_button_->setVisible(false);
+  if (auto* buttons = findChild<QHBoxLayout*>("buttons")) buttons->insertWidget(1, findings_button_);
+  connect(findings_button_, &QPushButton::clicked, this, &AnalysisDialog::show_findings);
   set_running(false);
+}
+
+void AnalysisDialog::on_progress(std::size_t done, std::size_t total) {
+  auto* bar = findChild<QProgressBar*>("progress");
+  if (!task_.running() && !task_.cancelled()) return;  // the last report of a run already taken up
+  // Busy until the first run has ended, so that the bar never moves over "0 runs made".
+  const bool known = total > 0 && done > 0;
+  bar->setMaximum(known ? static_cast<int>(std::min<std::size_t>(total, 1u << 30)) : 0);
+  if (known) bar->setValue(static_cast<int>(std::min<std::size_t>(std::min(done, total), 1u << 30)));
+  if (task_.cancelled()) return;
+  set_status(text_of(progress_text(done, total, task_.elapsed_seconds(), total_is_budget())));
 }
 
 void AnalysisDialog::reject() {
@@ -140,6 +166,12 @@ void AnalysisDialog::idle_bar() {
 QString AnalysisDialog::status() const { return findChild<QLabel*>("status")->text(); }
 void AnalysisDialog::set_status(const QString& text) { findChild<QLabel*>("status")->setText(text); }
 
+void AnalysisDialog::clear_stale_status() {
+  if (task_.running()) return;
+  set_status(QString());
+  if (findings_button_ != nullptr) findings_button_->setVisible(false);
+}
+
 void AnalysisDialog::set_running(bool running) {
   findChild<QPushButton*>("run")->setEnabled(!running);
   findChild<QPushButton*>("close")->setEnabled(!running);
@@ -149,7 +181,10 @@ void AnalysisDialog::set_running(bool running) {
 bool AnalysisDialog::run() {
   if (task_.running()) return false;
   completed_ = false;
+  report_ = {};
+  written_.clear();
   idle_bar();
+  findings_button_->setVisible(false);
   if (!inputs_pass()) return false;
   std::string error;
   auto work = prepare(error);
@@ -159,22 +194,31 @@ bool AnalysisDialog::run() {
   }
   store_fields(settings_);
   if (!write_settings(context_.deck, settings_, error) && context_.window != nullptr) context_.window->line(" ***** " + error);
-  findChild<QProgressBar*>("progress")->setValue(0);
+  findChild<QProgressBar*>("progress")->setRange(0, 0);
   set_status(QStringLiteral("Running..."));
   set_running(true);
   task_.start(std::move(work));
   return true;
 }
 
-// The checker's gate: errors in the deck or its measured data keep the run from starting and
-// are listed in the status line; warnings go to the main window once per run.
-bool AnalysisDialog::inputs_pass() {
+engine::AnalysisInputs AnalysisDialog::gate_inputs() const {
   engine::AnalysisInputs inputs;
   inputs.deck_path = context_.deck;
-  const engine::InputCheck check = engine::check_analysis_inputs(inputs);
+  return inputs;
+}
+
+// The checker's gate: errors in the deck or its measured data keep the run from starting and
+// are listed in the status line, with a button to see them as a table; warnings go to the main
+// window once per run.
+bool AnalysisDialog::inputs_pass() {
+  refused_inputs_ = gate_inputs();
+  const engine::InputCheck check = engine::check_analysis_inputs(refused_inputs_);
   warnings_ = check.warnings().size();
+  refusal_.clear();
   if (!check.passed()) {
-    set_status(text_of(engine::refusal_line(check) + ":\n" + engine::finding_lines(check.errors())));
+    refusal_ = check.errors();
+    set_status(text_of(engine::refusal_line(check) + ":\n" + engine::finding_lines(refusal_)));
+    findings_button_->setVisible(!check.findings.empty());
     return false;
   }
   if (context_.window != nullptr) {
@@ -187,9 +231,14 @@ bool AnalysisDialog::inputs_pass() {
   return true;
 }
 
+void AnalysisDialog::show_findings() {
+  CheckDialog view(context_, refused_inputs_, this);
+  view.exec();
+}
+
 void AnalysisDialog::on_finished() {
   set_running(false);
-  if (findChild<QProgressBar*>("progress")->maximum() == 0) idle_bar();
+  idle_bar();
   if (task_.cancelled()) {
     set_status(QStringLiteral("Cancelled: no file written"));
     emit run_finished(false);
@@ -197,6 +246,7 @@ void AnalysisDialog::on_finished() {
   }
   std::string message;
   completed_ = finish(message);
+  if (completed_) findChild<QProgressBar*>("progress")->setValue(1);  // full: done, and not busy
   if (warnings_ > 0) {
     message += "\n" + std::to_string(warnings_) + (warnings_ == 1 ? " warning" : " warnings") +
                " of the checker on the inputs (see the main window)";
@@ -219,26 +269,79 @@ bool AnalysisDialog::may_write(const std::string& path, std::string& error) cons
   return false;
 }
 
-bool AnalysisDialog::write_output(const std::string& path, const std::string& text, std::string& error) {
-  if (path.empty()) return true;
-  if (!may_write(path, error)) return false;
-  if (!engine::replace_file(path, text)) {
-    error = "cannot write " + path;
-    return false;
-  }
-  std::vector<std::string> written = settings_.values(kWrittenKey);
-  if (std::find(written.begin(), written.end(), path) == written.end()) {
-    written.push_back(path);
-    settings_.set_all(kWrittenKey, written);
-    std::string ignored;
-    write_settings(context_.deck, settings_, ignored);
+bool AnalysisDialog::destinations_allowed(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
+                                          std::string& error) const {
+  std::vector<std::string> all_inputs = inputs;
+  all_inputs.push_back(context_.deck);
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const std::string& path = outputs[k];
+    if (path.empty()) continue;
+    if (!engine::destination_allowed(path, all_inputs, error) || !may_write(path, error)) return false;
+    for (std::size_t j = 0; j < k; ++j) {
+      if (outputs[j] == path) {
+        error = "two outputs name the same file: " + path;
+        return false;
+      }
+    }
   }
   return true;
 }
 
+bool AnalysisDialog::write_outputs(const std::vector<std::pair<std::string, std::string>>& outputs, std::string& error) {
+  engine::OutputFiles files;
+  for (const auto& [path, text] : outputs) {
+    if (path.empty()) continue;
+    // Checked again: a file of that name may have appeared while the analysis ran.
+    if (!may_write(path, error) || !files.add_text(path, text, true, error)) return false;
+  }
+  if (!files.commit(error)) return false;
+  std::vector<std::string> known = settings_.values(kWrittenKey);
+  for (const auto& [path, text] : outputs) {
+    if (path.empty()) continue;
+    written_.push_back(path);
+    if (std::find(known.begin(), known.end(), path) == known.end()) known.push_back(path);
+  }
+  settings_.set_all(kWrittenKey, known);
+  std::string ignored;
+  write_settings(context_.deck, settings_, ignored);
+  return true;
+}
+
+namespace {
+
+const model::SensitivityCode* code_row(const std::string& code) {
+  for (const model::SensitivityCode& c : model::kSensitivityCodes)
+    if (c.code == code) return &c;
+  return nullptr;
+}
+
+std::string code_tooltip(const std::string& code) {
+  const model::SensitivityCode* c = code_row(code);
+  if (c == nullptr) return {};
+  const char* unit = c->unit == model::SensitivityUnit::degrees ? "degrees added" : "per cent change";
+  return std::string(c->caption) + " (" + unit + "): " + std::string(c->acts_on);
+}
+
+std::string next_unused_code(const QTableWidget& table) {
+  const QStringList codes = sensitivity_codes();
+  for (const QString& code : codes) {
+    bool used = false;
+    for (int row = 0; row < table.rowCount() && !used; ++row) used = cell_text(table, row, 0) == code;
+    if (!used) return text_of(code);
+  }
+  return text_of(codes.front());
+}
+
+}  // namespace
+
 void set_code_row(QTableWidget& table, int row, const std::string& code, const std::vector<std::string>& values) {
   if (table.rowCount() <= row) table.setRowCount(row + 1);
-  combo_cell(table, row, 0, sensitivity_codes(), code);
+  QComboBox* box = combo_cell(table, row, 0, sensitivity_codes(), code);
+  // Each code's caption and unit, on the list's items and on the box for the code chosen.
+  for (int k = 0; k < box->count(); ++k) box->setItemData(k, text_of(code_tooltip(text_of(box->itemText(k)))), Qt::ToolTipRole);
+  box->setToolTip(text_of(code_tooltip(text_of(box->currentText()))));
+  QObject::connect(box, &QComboBox::currentTextChanged, box,
+                   [box](const QString& chosen) { box->setToolTip(text_of(code_tooltip(text_of(chosen)))); });
   for (std::size_t k = 0; k < values.size() && static_cast<int>(k) + 1 < table.columnCount(); ++k)
     table.setItem(row, static_cast<int>(k) + 1, new QTableWidgetItem(text_of(values[k])));
 }
@@ -270,15 +373,37 @@ UncertaintyDialog::UncertaintyDialog(const AnalysisContext& context, QWidget* pa
   prepare_table(*ui_->parameters);
   connect(ui_->add_row, &QPushButton::clicked, this, [this] {
     engine::UncertainParameter p;
-    p.code = "COXY";
-    p.distribution.shape = engine::Normal{0, 10};
+    p.code = next_unused_code(*ui_->parameters);
+    const model::SensitivityCode* c = code_row(p.code);
+    p.distribution.shape = engine::Normal{0, c != nullptr && c->unit == model::SensitivityUnit::degrees ? 1.0 : 10.0};
     add_uncertain_row(*ui_->parameters, p);
+    clear_stale_status();
   });
-  connect(ui_->remove_row, &QPushButton::clicked, this, [this] { ui_->parameters->removeRow(ui_->parameters->currentRow()); });
+  connect(ui_->remove_row, &QPushButton::clicked, this, [this] {
+    ui_->parameters->removeRow(ui_->parameters->currentRow());
+    clear_stale_status();
+  });
+  connect(ui_->parameters, &QTableWidget::cellChanged, this, [this] { clear_stale_status(); });
   wire();
   UncertaintyForm initial;
   load(settings_, initial);
   set_form(initial);
+  // No parameters remembered: those of the distributions file beside the deck, when there is one.
+  if (initial.request.distributions.parameters.empty()) read_deck_distributions();
+}
+
+void UncertaintyDialog::read_deck_distributions() {
+  const fs::path unc = fs::path(context_.deck).parent_path() / (fs::path(context_.deck).stem().string() + ".unc");
+  std::error_code ec;
+  if (!fs::is_regular_file(unc, ec)) return;
+  std::vector<std::string> problems;
+  const auto distributions = engine::read_distributions(unc, problems);
+  if (!distributions) {
+    set_status(text_of(unc.filename().string() + " beside the deck cannot be used:\n" + joined(problems)));
+    return;
+  }
+  for (const engine::UncertainParameter& p : distributions->parameters) add_uncertain_row(*ui_->parameters, p);
+  set_status(text_of("the parameters of " + unc.filename().string() + " beside the deck"));
 }
 
 UncertaintyDialog::~UncertaintyDialog() = default;
@@ -329,15 +454,13 @@ std::function<void(const engine::Progress&)> UncertaintyDialog::prepare(std::str
     return {};
   }
   running_ = f;
-  const std::string csv = resolved(context_.deck, f.csv), samples = resolved(context_.deck, f.samples);
-  if (!may_write(csv, error) || !may_write(samples, error)) return {};
-  if (!csv.empty() && csv == samples) {
-    error = "the two tables name the same file";
-    return {};
-  }
   auto deck = std::make_shared<engine::Deck>();
   if (auto read = engine::Deck::read(context_.deck, error)) *deck = std::move(*read);
   else return {};
+  // Checked before the runs: results of many runs are not to be lost to a table that cannot be written.
+  if (!destinations_allowed({resolved(context_.deck, f.csv), resolved(context_.deck, f.samples)},
+                            {engine::measured_data_path(context_.deck, deck->text())}, error))
+    return {};
   obs_ = std::make_shared<graphics::MeasuredData>();
   read_measured(context_.deck, deck->text(), context_.window, *obs_);
   f.request.standards = engine::standards_of(*obs_);
@@ -353,13 +476,18 @@ bool UncertaintyDialog::finish(std::string& message) {
     message = r.message;
     return false;
   }
-  if (!write_output(resolved(context_.deck, running_.csv), engine::statistics_csv(r), message) ||
-      !write_output(resolved(context_.deck, running_.samples), engine::samples_csv(r, running_.request.distributions), message))
-    return false;
+  const std::string csv = engine::statistics_csv(r);
+  report_ = {"Uncertainty of " + context_.deck, engine::summary_text(r, running_.request.distributions), {}, csv};
   message = std::to_string(r.runs_made) + " runs made, " + std::to_string(r.runs_failed) + " failed";
-  if (!r.ok()) message += ": " + r.message;
-  report_ = {"Uncertainty of " + context_.deck, engine::summary_text(r, running_.request.distributions), {}};
-  return r.ok();
+  if (!r.ok()) {
+    // As the command line: values that do not stand are shown, not written.
+    report_.warnings.push_back("warning: " + r.message);
+    message += ": " + r.message + ": no file written";
+    return false;
+  }
+  return write_outputs({{resolved(context_.deck, running_.csv), csv},
+                        {resolved(context_.deck, running_.samples), engine::samples_csv(r, running_.request.distributions)}},
+                       message);
 }
 
 // --- calibration ----------------------------------------------------------------------------
@@ -369,10 +497,17 @@ CalibrationDialog::CalibrationDialog(const AnalysisContext& context, QWidget* pa
   prepare_table(*ui_->parameters);
   connect(ui_->add_row, &QPushButton::clicked, this, [this] {
     engine::FitParameter p;
-    engine::default_range("COXY", p);
+    engine::default_range(next_unused_code(*ui_->parameters), p);
     set_code_row(*ui_->parameters, ui_->parameters->rowCount(), p.code, {number_text(p.lower), number_text(p.upper)});
+    clear_stale_status();
   });
-  connect(ui_->remove_row, &QPushButton::clicked, this, [this] { ui_->parameters->removeRow(ui_->parameters->currentRow()); });
+  connect(ui_->remove_row, &QPushButton::clicked, this, [this] {
+    ui_->parameters->removeRow(ui_->parameters->currentRow());
+    clear_stale_status();
+  });
+  connect(ui_->parameters, &QTableWidget::cellChanged, this, [this] { clear_stale_status(); });
+  connect(ui_->browse_obs, &QPushButton::clicked, this, &CalibrationDialog::choose_measured_data);
+  connect(ui_->obs, &QLineEdit::textEdited, this, [this] { clear_stale_status(); });
   wire();
   CalibrationForm initial;
   load(settings_, initial);
@@ -381,12 +516,39 @@ CalibrationDialog::CalibrationDialog(const AnalysisContext& context, QWidget* pa
 
 CalibrationDialog::~CalibrationDialog() = default;
 
+void CalibrationDialog::choose_measured_data() {
+  if (context_.desktop == nullptr) return;
+  FileDialogBuffer buffer;
+  buffer.name_of(kOverlayFile) = obs_path();
+  platform::FileDialogRequest request = file_dialog_request(kOverlayFile, 1, kOpenDialog, buffer);
+  request.title = "Choose Measured Data";
+  if (const auto chosen = context_.desktop->choose_file(this, request); chosen && !chosen->empty()) {
+    ui_->obs->setText(text_of(*chosen));
+    clear_stale_status();
+  }
+}
+
+std::string CalibrationDialog::obs_path() const {
+  const std::string typed = text_of(ui_->obs->text());
+  if (!typed.empty()) return resolved(context_.deck, typed);
+  std::string error;
+  const auto deck = engine::Deck::read(context_.deck, error);
+  return deck ? engine::measured_data_path(context_.deck, deck->text()) : std::string();
+}
+
+engine::AnalysisInputs CalibrationDialog::gate_inputs() const {
+  engine::AnalysisInputs inputs = AnalysisDialog::gate_inputs();
+  inputs.measured = resolved(context_.deck, text_of(ui_->obs->text()));
+  return inputs;
+}
+
 void CalibrationDialog::set_form(const CalibrationForm& form) {
   ui_->parameters->setRowCount(0);
   for (const engine::FitParameter& p : form.request.parameters)
     set_code_row(*ui_->parameters, ui_->parameters->rowCount(), p.code, {number_text(p.lower), number_text(p.upper)});
   ui_->method->setCurrentIndex(form.request.method == engine::FitMethod::global ? 1 : 0);
   ui_->seed->setText(QString::number(form.request.seed));
+  ui_->obs->setText(text_of(form.obs));
   ui_->out->setText(text_of(form.out));
   ui_->csv->setText(text_of(form.csv));
 }
@@ -408,6 +570,7 @@ bool CalibrationDialog::form(CalibrationForm& form, std::vector<std::string>& er
   else errors.push_back("the seed is a whole number of 0 or more");
   std::string error;
   if (errors.empty() && !engine::check_request(form.request, error)) errors.push_back(error);
+  form.obs = text_of(ui_->obs->text());
   form.out = text_of(ui_->out->text());
   form.csv = text_of(ui_->csv->text());
   return errors.empty();
@@ -423,21 +586,21 @@ std::function<void(const engine::Progress&)> CalibrationDialog::prepare(std::str
     return {};
   }
   running_ = f;
-  const std::string out = resolved(context_.deck, f.out), csv = resolved(context_.deck, f.csv);
-  if (!may_write(out, error) || !may_write(csv, error)) return {};
   auto deck = std::make_shared<engine::Deck>();
   if (auto read = engine::Deck::read(context_.deck, error)) *deck = std::move(*read);
   else return {};
   deck_ = deck;
-  deck_text_ = deck->text();
-  if (!out.empty() && !engine::can_write_changes(*deck, f.request.parameters, error)) return {};
-  if (engine::measured_data_name(deck_text_).empty()) {
-    error = "the deck names no measured-data file after HALT: there is nothing to calibrate against";
+  obs_file_ = f.obs.empty() ? engine::measured_data_path(context_.deck, deck->text()) : resolved(context_.deck, f.obs);
+  if (obs_file_.empty()) {
+    error = "the deck names no measured-data file after HALT: choose the measured data to calibrate against";
     return {};
   }
+  const std::string out = resolved(context_.deck, f.out);
+  if (!destinations_allowed({out, resolved(context_.deck, f.csv)}, {obs_file_}, error)) return {};
+  if (!out.empty() && !engine::can_write_changes(*deck, f.request.parameters, error)) return {};
   obs_ = std::make_shared<graphics::MeasuredData>();
-  if (read_measured(context_.deck, deck_text_, context_.window, *obs_) > 0) {
-    error = "the measured-data file cannot be read (see the main window)";
+  if (read_measured_file(obs_file_, context_.window, *obs_) > 0) {
+    error = "the measured-data file " + obs_file_ + " cannot be read (see the main window)";
     return {};
   }
   result_ = std::make_shared<engine::CalibrationResult>();
@@ -453,13 +616,13 @@ std::function<void(const engine::Progress&)> CalibrationDialog::prepare(std::str
 AnalysisReport CalibrationDialog::calibration_report_of(const engine::CalibrationResult& r) const {
   engine::CalibrationHeading heading;
   heading.deck = context_.deck;
-  heading.obs = resolved(context_.deck, engine::measured_data_name(deck_text_));
+  heading.obs = obs_file_;
   heading.method = running_.request.method;
   heading.seed = running_.request.seed;
   heading.jobs = running_.request.jobs;
   for (int k = 0; k <= graphics::kPlotRecords; ++k)
     heading.labels[static_cast<std::size_t>(k)] = std::string(graphics::plot_record_row(k).caption);
-  AnalysisReport report{"Calibration of " + context_.deck, engine::calibration_report(heading, r), {}};
+  AnalysisReport report{"Calibration of " + context_.deck, engine::calibration_report(heading, r), {}, engine::calibration_csv(r)};
   for (const std::string& w : r.warnings) report.warnings.push_back("warning: " + w);
   for (const auto* lines : {&r.notes, &r.parameter_notes})
     for (const std::string& note : *lines) report.warnings.push_back("note: " + note);
@@ -472,14 +635,15 @@ bool CalibrationDialog::finish(std::string& message) {
     message = r.message;
     return false;
   }
-  const std::string csv = engine::calibration_csv(r);
+  report_ = calibration_report_of(r);
   std::string deck_text;
   std::vector<std::string> notes;
-  if (!running_.out.empty() &&
-      !engine::calibrated_deck(*deck_, r, engine::measured_data_name(deck_text_), deck_text, notes, message))
-    return false;
-  if (!write_output(resolved(context_.deck, running_.out), deck_text, message) ||
-      !write_output(resolved(context_.deck, running_.csv), csv, message))
+  if (!running_.out.empty()) {
+    if (!engine::calibrated_deck(*deck_, r, fs::path(obs_file_).filename().string(), deck_text, notes, message)) return false;
+    for (const std::string& note : notes) report_.warnings.push_back("note: " + note);
+  }
+  if (!write_outputs({{resolved(context_.deck, running_.out), deck_text}, {resolved(context_.deck, running_.csv), report_.csv}},
+                     message))
     return false;
   message = "fitted in " + std::to_string(r.runs_made) + " model runs: " + r.stopped;
   // What the command line prints as notes and warnings, so that a worse fit is not missed here.
@@ -487,7 +651,6 @@ bool CalibrationDialog::finish(std::string& message) {
     for (const std::string& note : *lines) message += "\nnote: " + note;
   }
   for (const std::string& warning : r.warnings) message += "\nwarning: " + warning;
-  report_ = calibration_report_of(r);
   return true;
 }
 
@@ -526,6 +689,7 @@ AllocationDialog::AllocationDialog(const AnalysisContext& context, QWidget* pare
       item->setCheckState(Qt::Unchecked);
     }
   }
+  connect(ui_->loads, &QListWidget::itemChanged, this, [this] { clear_stale_status(); });
   wire();
   AllocationForm initial;
   initial.standard = 5.0f;
@@ -587,11 +751,12 @@ std::function<void(const engine::Progress&)> AllocationDialog::prepare(std::stri
     error = joined(errors);
     return {};
   }
-  const std::string out = resolved(context_.deck, f.out), csv = resolved(context_.deck, f.csv);
-  if (!may_write(out, error) || !may_write(csv, error)) return {};
   auto deck = std::make_shared<engine::Deck>();
   if (auto read = engine::Deck::read(context_.deck, error)) *deck = std::move(*read);
   else return {};
+  if (!destinations_allowed({resolved(context_.deck, f.out), resolved(context_.deck, f.csv)},
+                            {engine::measured_data_path(context_.deck, deck->text())}, error))
+    return {};
   auto obs = std::make_shared<graphics::MeasuredData>();
   const int problems = read_measured(context_.deck, deck->text(), context_.window, *obs);
   if (f.file_standards && (problems > 0 || obs->n_standards == 0)) {
@@ -616,12 +781,11 @@ bool AllocationDialog::finish(std::string& message) {
     message = r.message;
     return false;
   }
-  const std::string csv = engine::allocation_csv(r);
-  if (!write_output(resolved(context_.deck, running_.out), r.deck_text, message) ||
-      !write_output(resolved(context_.deck, running_.csv), csv, message))
+  report_ = {"Allocation of " + context_.deck, engine::allocation_report(r, running_.request), {}, engine::allocation_csv(r)};
+  if (!write_outputs({{resolved(context_.deck, running_.out), r.deck_text}, {resolved(context_.deck, running_.csv), report_.csv}},
+                     message))
     return false;
   message = "allocated in " + std::to_string(r.runs_made) + " model runs";
-  report_ = {"Allocation of " + context_.deck, engine::allocation_report(r, running_.request), {}};
   return true;
 }
 
@@ -644,39 +808,83 @@ EditorLaunch editor_at_line(const std::string& editor, const std::string& path, 
   return launch;
 }
 
-CheckDialog::CheckDialog(const AnalysisContext& context, QWidget* parent)
-    : QDialog(parent), context_(context), ui_(std::make_unique<Ui::CheckDialog>()) {
+namespace {
+
+const char* severity_name(engine::Severity s) {
+  return s == engine::Severity::error ? "error" : s == engine::Severity::warning ? "warning" : "note";
+}
+
+// Errors red, warnings amber, notes grey: the severity is seen before it is read.
+QColor severity_colour(engine::Severity s) {
+  return s == engine::Severity::error ? QColor(190, 0, 0) : s == engine::Severity::warning ? QColor(176, 96, 0) : QColor(96, 96, 96);
+}
+
+// A cell that sorts as a number.
+QTableWidgetItem* number_item(int value) {
+  auto* item = new QTableWidgetItem;
+  item->setData(Qt::DisplayRole, value);
+  return item;
+}
+
+// The window's lines kept besides being passed on, so that the dialog can say them too.
+class TeeSink : public model::MessageSink {
+ public:
+  explicit TeeSink(model::MessageSink* next) : next_(next) {}
+  void line(std::string_view text) override {
+    lines.emplace_back(text);
+    if (next_ != nullptr) next_->line(text);
+  }
+  std::vector<std::string> lines;
+
+ private:
+  model::MessageSink* next_;
+};
+
+}  // namespace
+
+CheckDialog::CheckDialog(const AnalysisContext& context, QWidget* parent) : CheckDialog(context, std::nullopt, parent) {}
+
+CheckDialog::CheckDialog(const AnalysisContext& context, const engine::AnalysisInputs& inputs, QWidget* parent)
+    : CheckDialog(context, std::optional<engine::AnalysisInputs>(inputs), parent) {}
+
+CheckDialog::CheckDialog(const AnalysisContext& context, std::optional<engine::AnalysisInputs> inputs, QWidget* parent)
+    : QDialog(parent), context_(context), inputs_(std::move(inputs)), ui_(std::make_unique<Ui::CheckDialog>()) {
   ui_->setupUi(this);
+  QTableWidget& table = *ui_->findings;
+  table.verticalHeader()->setVisible(false);
+  table.horizontalHeader()->setStretchLastSection(true);
+  table.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   connect(ui_->recheck, &QPushButton::clicked, this, &CheckDialog::check);
   connect(ui_->close, &QPushButton::clicked, this, &QDialog::accept);
-  connect(ui_->findings, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem* item) { open_finding(ui_->findings->row(item)); });
+  connect(&table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { open_finding(row); });
   check();
 }
 
 CheckDialog::~CheckDialog() = default;
 
+QString CheckDialog::summary() const { return ui_->summary->text(); }
+
 void CheckDialog::check() {
-  ui_->findings->clear();
   findings_.clear();
-  engine::CheckFiles files;
-  files.deck = context_.deck;
   std::string error;
-  // A network: its file and every deck it names, each finding in its own file.
-  const bool checked = engine::is_network_path(context_.deck) ? engine::check_network(context_.deck, findings_, error)
-                                                              : engine::check_files(files, findings_, error);
+  bool checked = true;
+  if (inputs_) {
+    engine::InputCheck gate = engine::check_analysis_inputs(*inputs_);
+    findings_ = std::move(gate.findings);
+    error = gate.error;
+    checked = error.empty();
+  } else if (engine::is_network_path(context_.deck)) {
+    // A network: its file and every deck it names, each finding in its own file.
+    checked = engine::check_network(context_.deck, findings_, error);
+  } else {
+    engine::CheckFiles files;
+    files.deck = context_.deck;
+    checked = engine::check_files(files, findings_, error);
+  }
+  fill_table();
   if (!checked) {
     ui_->summary->setText(text_of(error));
     return;
-  }
-  for (const engine::Finding& f : findings_) {
-    const char* kind = f.severity == engine::Severity::error     ? "error"
-                       : f.severity == engine::Severity::warning ? "warning"
-                                                                 : "note";
-    auto* item = new QListWidgetItem(text_of(fs::path(f.file).filename().string() + ":" + std::to_string(f.line) + ":" +
-                                             std::to_string(f.column) + ": " + kind + ": " + f.message),
-                                     ui_->findings);
-    item->setToolTip(text_of(f.card));
   }
   const int errors = engine::count(findings_, engine::Severity::error);
   const int warnings = engine::count(findings_, engine::Severity::warning);
@@ -685,14 +893,45 @@ void CheckDialog::check() {
                                                 .arg(errors).arg(warnings).arg(text_of(context_.deck)));
 }
 
+void CheckDialog::fill_table() {
+  QTableWidget& table = *ui_->findings;
+  table.setSortingEnabled(false);  // rows filled in the checker's order, then sorted as the user chose
+  table.setRowCount(static_cast<int>(findings_.size()));
+  for (std::size_t k = 0; k < findings_.size(); ++k) {
+    const engine::Finding& f = findings_[k];
+    const int row = static_cast<int>(k);
+    auto* severity = new QTableWidgetItem(QString::fromLatin1(severity_name(f.severity)));
+    severity->setData(Qt::UserRole, row);  // the finding behind the row, wherever sorting puts it
+    severity->setForeground(severity_colour(f.severity));
+    QFont bold = severity->font();
+    bold.setBold(f.severity == engine::Severity::error);
+    severity->setFont(bold);
+    table.setItem(row, 0, severity);
+    auto* file = new QTableWidgetItem(text_of(fs::path(f.file).filename().string()));
+    file->setToolTip(text_of(f.file));
+    table.setItem(row, 1, file);
+    table.setItem(row, 2, number_item(f.line));
+    table.setItem(row, 3, number_item(f.column));
+    auto* message = new QTableWidgetItem(text_of(f.message));
+    message->setToolTip(text_of(f.message + (f.card.empty() ? "" : "\n" + f.card)));
+    table.setItem(row, 4, message);
+  }
+  table.setSortingEnabled(true);
+  table.resizeColumnsToContents();
+}
+
 void CheckDialog::open_finding(int row) {
-  if (row < 0 || row >= static_cast<int>(findings_.size()) || context_.desktop == nullptr) return;
-  const engine::Finding& f = findings_[static_cast<std::size_t>(row)];
+  const QTableWidgetItem* item = ui_->findings->item(row, 0);
+  if (item == nullptr || context_.desktop == nullptr) return;
+  const engine::Finding& f = findings_.at(static_cast<std::size_t>(item->data(Qt::UserRole).toInt()));
   const std::string path = resolved(context_.deck, f.file);
   const EditorLaunch launch = editor_at_line(context_.editor, path, f.line);
   if (!launch.program.empty() && context_.desktop->run_and_wait(launch.program, launch.arguments)) return;
-  // Without the line, then the desktop's application; the message names the editor tried.
-  if (context_.window != nullptr) open_in_editor(*context_.desktop, *context_.window, context_.editor, path);
+  // Without the line, then the desktop's application; the message names the editor tried, here
+  // and in the main window.
+  TeeSink said(context_.window);
+  open_in_editor(*context_.desktop, said, context_.editor, path);
+  if (!said.lines.empty()) ui_->hint->setText(text_of(joined(said.lines)).trimmed());
 }
 
 }  // namespace halveron::shell

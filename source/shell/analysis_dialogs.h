@@ -6,9 +6,11 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/check/analysis_gate.h"
 #include "engine/check/deck_check.h"
 #include "graphics/measured_data.h"
 #include "model/run.h"
@@ -24,6 +26,7 @@ class CalibrationDialog;
 class AllocationDialog;
 class CheckDialog;
 }  // namespace Ui
+class QPushButton;
 class QTableWidget;
 
 namespace halveron::shell {
@@ -35,7 +38,8 @@ struct AnalysisContext {
   std::string editor;  // the editor preference
 };
 
-// What every analysis dialog shares: the run controls and the settings file.
+// What every analysis dialog shares: the run controls, the checker's gate, the outputs and the
+// settings file.
 class AnalysisDialog : public QDialog {
   Q_OBJECT
  public:
@@ -43,14 +47,22 @@ class AnalysisDialog : public QDialog {
   AnalysisTask& task() { return task_; }
   QString status() const;
   bool completed() const { return completed_; }  // the last run ended and its outputs were written
-  // The results of the last completed run as the command line prints them, for the results pane.
+  // The results of the last run that ended as the command line prints them, for the results
+  // pane; kept even when its outputs could not be written. Empty before a run has ended.
   const AnalysisReport& report() const { return report_; }
+  // The files the last completed run wrote, in the order of the form.
+  const std::vector<std::string>& written() const { return written_; }
+  // The findings of the checker's last refusal (empty when the inputs passed).
+  const std::vector<engine::Finding>& refusal() const { return refusal_; }
 
   // The Run button: checks the fields, remembers them, and starts the run. False, with the
   // reason in the status line, when a field is wrong or the deck cannot be read.
   bool run();
-  // Escape and closing the window: while a run goes on, asks before cancelling it.
+  // Escape and closing the window (QDialog's close calls it): while a run goes on, asks before
+  // cancelling it.
   void reject() override;
+  // "Show Findings": the checker's refusal in the Check Deck view.
+  void show_findings();
 
  signals:
   void run_finished(bool completed);
@@ -59,16 +71,27 @@ class AnalysisDialog : public QDialog {
   AnalysisDialog(const AnalysisContext& context, QWidget* parent);
   void wire();  // after setupUi
   void set_status(const QString& text);
+  // Clears a message that no longer holds, when the user edits what it was about.
+  void clear_stale_status();
 
   // The work of a run from the fields; empty, with the reason, when they are wrong.
   virtual std::function<void(const engine::Progress&)> prepare(std::string& error) = 0;
-  // After a run that was not cancelled: the outputs written; false, with the reason.
+  // After a run that was not cancelled: the report made and the outputs written; false, with
+  // the reason.
   virtual bool finish(std::string& message) = 0;
   virtual void store_fields(AnalysisSettings& settings) const = 0;
+  // The inputs the checker looks at before a run: the deck and the measured data it names.
+  virtual engine::AnalysisInputs gate_inputs() const;
+  // The progress hook's total is the most runs the analysis may make, not their number.
+  virtual bool total_is_budget() const { return false; }
 
-  // An output may be written when it is not the deck, and is new or one this dialog wrote.
-  bool may_write(const std::string& path, std::string& error) const;
-  bool write_output(const std::string& path, const std::string& text, std::string& error);
+  // The destinations of a run, checked before it starts: each a file in a folder that can be
+  // written, not an input (the deck, its settings file, `inputs`), new or one this program
+  // wrote, and no two the same. Empty paths are outputs not asked for.
+  bool destinations_allowed(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
+                            std::string& error) const;
+  // Writes every output (path, text) or none; false, with the reason.
+  bool write_outputs(const std::vector<std::pair<std::string, std::string>>& outputs, std::string& error);
 
   AnalysisContext context_;
   AnalysisSettings settings_;
@@ -76,12 +99,18 @@ class AnalysisDialog : public QDialog {
   AnalysisReport report_;
 
  private:
+  bool may_write(const std::string& path, std::string& error) const;
   bool inputs_pass();
   void on_finished();
+  void on_progress(std::size_t done, std::size_t total);
   void set_running(bool running);
   void idle_bar();
   bool completed_ = false;
   std::size_t warnings_ = 0;  // of the checker, on the inputs of the last run
+  std::vector<std::string> written_;
+  engine::AnalysisInputs refused_inputs_;
+  std::vector<engine::Finding> refusal_;
+  QPushButton* findings_button_ = nullptr;
 };
 
 // The part of an analysis dialog that only its types tell apart: its generated form, the
@@ -125,6 +154,7 @@ class UncertaintyDialog : public FormDialog<Ui::UncertaintyDialog, UncertaintyFo
   void store_fields(AnalysisSettings& settings) const override;
 
  private:
+  void read_deck_distributions();
   std::shared_ptr<graphics::MeasuredData> obs_;
 };
 
@@ -143,11 +173,15 @@ class CalibrationDialog : public FormDialog<Ui::CalibrationDialog, CalibrationFo
   std::function<void(const engine::Progress&)> prepare(std::string& error) override;
   bool finish(std::string& message) override;
   void store_fields(AnalysisSettings& settings) const override;
+  engine::AnalysisInputs gate_inputs() const override;
+  bool total_is_budget() const override { return true; }
 
  private:
+  void choose_measured_data();   // "Browse..." beside the measured-data field
+  std::string obs_path() const;  // the file typed, else the one the deck names after HALT
   AnalysisReport calibration_report_of(const engine::CalibrationResult& r) const;
   std::shared_ptr<const engine::Deck> deck_;
-  std::string deck_text_;
+  std::string obs_file_;  // the measured data of the run under way
   std::shared_ptr<graphics::MeasuredData> obs_;
 };
 
@@ -177,19 +211,28 @@ std::vector<std::string> load_labels(const std::string& deck_text);
 // take it, "--line LINE" for those of KDE; other editors get only the path.
 EditorLaunch editor_at_line(const std::string& editor, const std::string& path, int line);
 
+// Check Deck: the findings of the deck and its files (of every file of a network) as a table
+// of severity, file, line, column and message, sortable by any column; a double click opens
+// the finding's file in the editor at its line.
 class CheckDialog : public QDialog {
   Q_OBJECT
  public:
   CheckDialog(const AnalysisContext& context, QWidget* parent = nullptr);
+  // The check an analysis makes before its runs, on exactly those inputs.
+  CheckDialog(const AnalysisContext& context, const engine::AnalysisInputs& inputs, QWidget* parent = nullptr);
   ~CheckDialog() override;
   Ui::CheckDialog& ui() { return *ui_; }
   const std::vector<engine::Finding>& findings() const { return findings_; }
+  QString summary() const;
 
-  void check();              // "Check Again"
-  void open_finding(int row);  // a double click on the row
+  void check();                // "Check Again"
+  void open_finding(int row);  // a double click on the row (as the table shows it, sorted or not)
 
  private:
+  CheckDialog(const AnalysisContext& context, std::optional<engine::AnalysisInputs> inputs, QWidget* parent);
+  void fill_table();
   AnalysisContext context_;
+  std::optional<engine::AnalysisInputs> inputs_;
   std::unique_ptr<Ui::CheckDialog> ui_;
   std::vector<engine::Finding> findings_;
 };

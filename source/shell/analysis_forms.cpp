@@ -84,6 +84,7 @@ void store(const CalibrationForm& form, AnalysisSettings& s) {
   s.set_all("calibrate.parameter", lines);
   s.set("calibrate.method", form.request.method == engine::FitMethod::global ? "global" : "local");
   s.set("calibrate.seed", std::to_string(form.request.seed));
+  s.set("calibrate.obs", form.obs);
   s.set("calibrate.out", form.out);
   s.set("calibrate.csv", form.csv);
 }
@@ -101,6 +102,7 @@ void load(const AnalysisSettings& s, CalibrationForm& form) {
   if (method == "global") form.request.method = engine::FitMethod::global;
   if (method == "local") form.request.method = engine::FitMethod::local;
   if (const auto n = whole_of(s.value("calibrate.seed"))) form.request.seed = *n;
+  form.obs = s.value("calibrate.obs", form.obs);
   form.out = s.value("calibrate.out", form.out);
   form.csv = s.value("calibrate.csv", form.csv);
 }

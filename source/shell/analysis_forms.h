@@ -20,6 +20,7 @@ struct UncertaintyForm {
 
 struct CalibrationForm {
   engine::CalibrationRequest request;  // the codes with their ranges, method, seed
+  std::string obs;                     // the measured data; empty: the file named after HALT
   std::string out, csv;                // the calibrated deck and the table of fitted values
 };
 

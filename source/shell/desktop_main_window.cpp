@@ -6,7 +6,12 @@
 #include <QScreen>
 #include <QSettings>
 #include <QMenuBar>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QStatusBar>
+#include <QToolButton>
 
 namespace halveron::shell {
 
@@ -35,11 +40,24 @@ void TextWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 FrameWindow::FrameWindow()
-    : stack_(new QStackedWidget(this)), text_(new TextWindow(stack_)), results_(new ResultsPane(this)) {
+    : stack_(new QStackedWidget(this)),
+      last_run_(new QLabel),
+      recent_(new QToolButton),
+      text_(new TextWindow(stack_)),
+      results_(new ResultsPane(this)) {
   stack_->addWidget(text_);
   setCentralWidget(stack_);
   addDockWidget(Qt::RightDockWidgetArea, results_);
   results_->hide();  // until an analysis has results
+  last_run_->setObjectName(QStringLiteral("last_run"));
+  last_run_->setText(QStringLiteral("Nothing run yet"));
+  recent_->setObjectName(QStringLiteral("recent_decks"));
+  recent_->setText(QStringLiteral("Recent Decks"));
+  recent_->setPopupMode(QToolButton::InstantPopup);
+  recent_->setMenu(new QMenu(recent_));
+  statusBar()->addWidget(last_run_, 1);
+  statusBar()->addPermanentWidget(recent_);
+  fill_recent_menu();
   update_frame_title(QString());
 }
 
@@ -72,8 +90,49 @@ QSettings placement_settings() {
 }
 
 const QString kGeometryKey = QStringLiteral("frame/geometry");
+const QString kRecentKey = QStringLiteral("frame/recent_decks");
 
 }  // namespace
+
+void FrameWindow::set_last_run(const std::string& what, const std::string& when, const std::vector<std::string>& files) {
+  QString text = QString::fromStdString(what) + QStringLiteral(" at ") + QString::fromStdString(when);
+  QStringList names, paths;
+  for (const std::string& f : files) {
+    names << QFileInfo(QString::fromStdString(f)).fileName();
+    paths << QString::fromStdString(f);
+  }
+  text += names.isEmpty() ? QStringLiteral(": no file written") : QStringLiteral(": wrote ") + names.join(QStringLiteral(", "));
+  last_run_->setText(text);
+  last_run_->setToolTip(paths.join('\n'));
+}
+
+QString FrameWindow::last_run() const { return last_run_->text(); }
+
+void FrameWindow::note_recent_deck(const std::string& path) {
+  if (path.empty()) return;
+  QStringList decks = recent_decks();
+  const QString deck = QString::fromStdString(path);
+  decks.removeAll(deck);
+  decks.prepend(deck);
+  while (decks.size() > kRecentDecks) decks.removeLast();
+  QSettings settings = placement_settings();
+  settings.setValue(kRecentKey, decks);
+  settings.sync();
+  fill_recent_menu();
+}
+
+QStringList FrameWindow::recent_decks() const { return placement_settings().value(kRecentKey).toStringList(); }
+
+void FrameWindow::fill_recent_menu() {
+  QMenu* menu = recent_->menu();
+  menu->clear();
+  const QStringList decks = recent_decks();
+  for (const QString& deck : decks) {
+    QAction* action = menu->addAction(deck);
+    connect(action, &QAction::triggered, this, [this, deck] { emit recent_deck_chosen(deck); });
+  }
+  recent_->setEnabled(!decks.isEmpty());
+}
 
 void FrameWindow::restore_placement() {
   const QByteArray saved = placement_settings().value(kGeometryKey).toByteArray();

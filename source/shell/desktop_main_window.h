@@ -6,10 +6,15 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/run.h"
 #include "shell/results_pane.h"
+
+class QLabel;
+class QToolButton;
 
 namespace halveron::shell {
 
@@ -29,6 +34,8 @@ class TextWindow : public QPlainTextEdit, public model::MessageSink {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
+// The frame window: the main window, the results pane, and a status bar with what was last
+// run, when, and the files it wrote, and the decks loaded recently.
 class FrameWindow : public QMainWindow {
   Q_OBJECT
  public:
@@ -52,12 +59,29 @@ class FrameWindow : public QMainWindow {
   void restore_placement();
   void save_placement() const;
 
+  // The status bar: `what` was run (e.g. "Uncertainty of /rivers/cobb.dat") at `when` (the
+  // clock's time of day) and wrote `files` (whole paths; the bar shows their names).
+  void set_last_run(const std::string& what, const std::string& when, const std::vector<std::string>& files);
+  QString last_run() const;
+  // The decks loaded recently, the last first, kept with the window's placement in the user's
+  // settings; at most kRecentDecks.
+  static constexpr int kRecentDecks = 8;
+  void note_recent_deck(const std::string& path);
+  QStringList recent_decks() const;
+  QToolButton& recent_button() { return *recent_; }
+
+ signals:
+  void recent_deck_chosen(const QString& path);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void update_frame_title(const QString& child_title);
+  void fill_recent_menu();
   QStackedWidget* stack_;
+  QLabel* last_run_;
+  QToolButton* recent_;
   TextWindow* text_;
   ResultsPane* results_;
 };

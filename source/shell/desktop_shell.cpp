@@ -1,11 +1,13 @@
 #include "shell/desktop_shell.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMenuBar>
 
 #include <filesystem>
 
 #include "engine/files/files.h"
+#include "engine/network/network.h"
 #include "fit/solver_backend.h"
 #include "shell/analysis_dialogs.h"
 #include "shell/analysis_plots.h"
@@ -51,6 +53,8 @@ DesktopShell::DesktopShell(platform::DesktopServices& desktop)
                    [this] { calibrate(); }, [this] { allocate(); }, [this] { check_deck(); },
                    [this] { global_sensitivity(); }});
   connect(&frame_->text_window(), &TextWindow::double_clicked, this, &DesktopShell::exit);
+  connect(frame_.get(), &FrameWindow::recent_deck_chosen, this,
+          [this](const QString& deck) { load_chosen_deck(deck.toStdString()); });
   start_session();
 }
 
@@ -86,6 +90,11 @@ void DesktopShell::open_deck() {
   if (buffer_.name_of(kDeckFile).empty()) buffer_.name_of(kDeckFile) = a.files.datafile;  // the deck last loaded
   open_file_dialog(desktop_, frame_.get(), buffer_, kind, name, a.preferences.extnflag, kOpenDialog);
   if (kind == 0) return;
+  load_chosen_deck(name);
+}
+
+void DesktopShell::load_chosen_deck(const std::string& name) {
+  Application& a = *app_;
   a.files.datafile = name;
   derive_file_names(a.files, a.start_folder);
   a.preferences.lastfile = a.files.datafile;
@@ -96,6 +105,7 @@ void DesktopShell::open_deck() {
   std::error_code code;
   const std::string folder = std::filesystem::temp_directory_path(code).string();
   check_file_ = show_deck_check(a.files.datafile, frame_->text_window(), code ? a.files.curdir : folder);
+  frame_->note_recent_deck(a.files.datafile);
 }
 
 void DesktopShell::view_check_findings() {
@@ -118,8 +128,41 @@ void DesktopShell::edit_measured_data() {
   open_in_editor(desktop_, frame_->text_window(), app_->preferences.editor, name);
 }
 
+namespace {
+
+// The reports of a network's reaches that exist, each reach's beside its deck; the others are
+// said in the window when `window` is given.
+std::vector<std::string> reach_reports(const std::string& network_path, const std::string& base, model::MessageSink* window) {
+  engine::Network network;
+  std::vector<engine::Finding> findings;
+  std::string error;
+  if (!engine::Network::load(network_path, network, findings, error)) {
+    if (window != nullptr) window->line(" ***** THE NETWORK CANNOT BE READ: " + (error.empty() ? network_path : error));
+    return {};
+  }
+  std::vector<std::string> reports;
+  for (const engine::NetworkReach& reach : network.reaches()) {
+    engine::FileNames names;
+    names.datafile = reach.deck_path;
+    engine::derive_file_names(names, base);
+    std::error_code code;
+    if (std::filesystem::is_regular_file(names.outfile, code)) reports.push_back(names.outfile);
+    else if (window != nullptr) window->line(" ***** THERE IS NO OUTPUT REPORT YET: " + names.outfile);
+  }
+  return reports;
+}
+
+}  // namespace
+
 void DesktopShell::show_report() {
-  view_output(desktop_, frame_->text_window(), app_->preferences.editor, app_->files.outfile, "OUTPUT REPORT");
+  const std::string deck(records::trimmed(app_->files.datafile));
+  if (!engine::is_network_path(deck)) {
+    view_output(desktop_, frame_->text_window(), app_->preferences.editor, app_->files.outfile, "OUTPUT REPORT");
+    return;
+  }
+  // A network has no report of its own: each reach's deck has one, beside the deck.
+  const std::vector<std::string> reports = reach_reports(deck, app_->start_folder, &frame_->text_window());
+  if (!reports.empty()) open_all_in_editor(desktop_, frame_->text_window(), app_->preferences.editor, reports);
 }
 
 void DesktopShell::view_sensitivity_table() {
@@ -134,7 +177,20 @@ void DesktopShell::edit_sensitivity_sets() {
 
 void DesktopShell::execute_deck() {
   DesktopViews views(*frame_, desktop_);
-  shell::execute_deck(*app_, frame_->text_window(), views);
+  const bool normal = shell::execute_deck(*app_, frame_->text_window(), views);
+  const std::string deck(records::trimmed(app_->files.datafile));
+  if (deck.empty()) return;
+  std::vector<std::string> files;
+  std::error_code code;
+  if (normal && engine::is_network_path(deck)) {
+    files = reach_reports(deck, app_->start_folder, nullptr);
+  } else if (normal) {
+    for (const std::string* f : {&app_->files.outfile, &app_->files.sntfile}) {
+      if (f == &app_->files.sntfile && !app_->preferences.sensflag) continue;
+      if (std::filesystem::is_regular_file(*f, code)) files.push_back(*f);
+    }
+  }
+  frame_->set_last_run(std::string(normal ? "Xqt Model of " : "Xqt Model (ended with errors) of ") + deck, now_text(), files);
 }
 
 void DesktopShell::edit_preferences() {
@@ -179,35 +235,42 @@ bool completed_run(AnalysisDialog& dialog) {
 
 }  // namespace
 
+std::string now_text() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(); }
+
+bool DesktopShell::analysis_ran(AnalysisDialog& dialog) {
+  const bool completed = completed_run(dialog);
+  // A run whose outputs could not be written still shows what it found.
+  if (dialog.report().title.empty()) return false;
+  frame_->results().show_report(dialog.report());
+  frame_->set_last_run(dialog.report().title + (completed ? "" : " (not completed)"), now_text(), dialog.written());
+  return completed;
+}
+
 void DesktopShell::uncertainty() {
   if (!deck_loaded()) return;
   UncertaintyDialog dialog(analysis_context(), frame_.get());
-  if (!completed_run(dialog)) return;
-  frame_->results().show_report(dialog.report());
+  if (!analysis_ran(dialog)) return;
   show_result(uncertainty_plot(dialog.result(), dialog.measured(), app_->files.datafile));
 }
 
 void DesktopShell::global_sensitivity() {
   if (!deck_loaded()) return;
   GlobalSensitivityDialog dialog(analysis_context(), frame_.get());
-  if (!completed_run(dialog)) return;
-  frame_->results().show_report(dialog.report());
+  if (!analysis_ran(dialog)) return;
   show_result(global_sensitivity_plot(dialog.result()));
 }
 
 void DesktopShell::calibrate() {
   if (!deck_loaded()) return;
   CalibrationDialog dialog(analysis_context(), frame_.get());
-  if (!completed_run(dialog)) return;
-  frame_->results().show_report(dialog.report());
+  if (!analysis_ran(dialog)) return;
   show_result(calibration_plot(dialog.result(), dialog.measured(), app_->files.datafile));
 }
 
 void DesktopShell::allocate() {
   if (!deck_loaded()) return;
   AllocationDialog dialog(analysis_context(), frame_.get());
-  if (!completed_run(dialog)) return;
-  frame_->results().show_report(dialog.report());
+  if (!analysis_ran(dialog)) return;
   show_result(allocation_plot(dialog.result(), dialog.request(), app_->files.datafile));
 }
 

@@ -14,7 +14,11 @@
 namespace halveron::shell {
 
 struct AnalysisContext;
+class AnalysisDialog;
 struct PlotSource;
+
+// The local date and time as the status bar shows when something was run.
+std::string now_text();
 
 // The About text: lines separated by a carriage return and one blank.
 std::string about_text();
@@ -57,6 +61,10 @@ class DesktopShell : public QObject {
 
  private:
   void start_session();
+  void load_chosen_deck(const std::string& name);  // Load's steps after the file dialog, or a recent deck
+  // After an analysis dialog closed: its results in the pane and the status bar; true when its
+  // run completed.
+  bool analysis_ran(AnalysisDialog& dialog);
   void show_deck_title();
   bool deck_loaded();
   AnalysisContext analysis_context();

@@ -29,6 +29,20 @@ void open_in_editor(platform::DesktopServices& desktop, model::MessageSink& wind
   if (!desktop.open_with_default_application(file)) window.line(" ***** NO PROGRAM COULD OPEN " + file);
 }
 
+void open_all_in_editor(platform::DesktopServices& desktop, model::MessageSink& window, const std::string& editor,
+                        const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  EditorLaunch launch = editor_launch(editor, paths.front());
+  for (std::size_t k = 1; k < paths.size(); ++k) launch.arguments.emplace_back(records::trimmed(paths[k]));
+  if (!launch.program.empty() && desktop.run_and_wait(launch.program, launch.arguments)) return;
+  // Each file by itself: the editor's message once, then the default application for each.
+  open_in_editor(desktop, window, editor, paths.front());
+  for (std::size_t k = 1; k < paths.size(); ++k) {
+    const std::string file(records::trimmed(paths[k]));
+    if (!desktop.open_with_default_application(file)) window.line(" ***** NO PROGRAM COULD OPEN " + file);
+  }
+}
+
 void view_output(platform::DesktopServices& desktop, model::MessageSink& window, const std::string& editor,
                  const std::string& path, std::string_view what) {
   if (records::trimmed(path).empty()) {

@@ -25,6 +25,11 @@ EditorLaunch editor_launch(const std::string& editor, const std::string& path);
 void open_in_editor(platform::DesktopServices& desktop, model::MessageSink& window, const std::string& editor,
                     const std::string& path);
 
+// Several files in one start of the editor (a network's reports); when it cannot be started,
+// each is handed to the desktop's default application, as open_in_editor does.
+void open_all_in_editor(platform::DesktopServices& desktop, model::MessageSink& window, const std::string& editor,
+                        const std::vector<std::string>& paths);
+
 // An output of the execution (`what`: "OUTPUT REPORT", "SENSITIVITY TABLE") in the editor;
 // one that no execution has written yet is only reported.
 void view_output(platform::DesktopServices& desktop, model::MessageSink& window, const std::string& editor,

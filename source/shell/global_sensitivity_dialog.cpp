@@ -115,6 +115,13 @@ GlobalSensitivityForm GlobalSensitivityDialog::form() const {
   return f;
 }
 
+engine::AnalysisInputs GlobalSensitivityDialog::gate_inputs() const {
+  engine::AnalysisInputs inputs = AnalysisDialog::gate_inputs();
+  inputs.with_measured = false;  // the indices use no measured data
+  if (const std::string spec = text_of(ui_->spec->text()); !spec.empty()) inputs.distributions = in_deck_folder(context_.deck, spec);
+  return inputs;
+}
+
 void GlobalSensitivityDialog::store_fields(AnalysisSettings& settings) const { store(running_, settings); }
 
 std::function<void(const engine::Progress&)> GlobalSensitivityDialog::prepare(std::string& error) {
@@ -128,10 +135,10 @@ std::function<void(const engine::Progress&)> GlobalSensitivityDialog::prepare(st
     return {};
   }
   running_ = f;
-  const std::string csv = in_deck_folder(context_.deck, f.csv);
-  if (!may_write(csv, error)) return {};
+  const std::string spec = in_deck_folder(context_.deck, f.spec);
+  if (!destinations_allowed({in_deck_folder(context_.deck, f.csv)}, {spec}, error)) return {};
   std::vector<std::string> problems;
-  auto distributions = engine::read_distributions(in_deck_folder(context_.deck, f.spec), problems);
+  auto distributions = engine::read_distributions(spec, problems);
   if (!distributions) {
     error = problems.empty() ? std::string("cannot read ") + f.spec : problems.front();
     return {};
@@ -153,9 +160,9 @@ bool GlobalSensitivityDialog::finish(std::string& message) {
     message = r.message;
     return false;
   }
-  if (!write_output(in_deck_folder(context_.deck, running_.csv), engine::sensitivity_csv(r), message)) return false;
+  report_ = {"Global sensitivity of " + context_.deck, engine::sensitivity_table(r), {}, engine::sensitivity_csv(r)};
+  if (!write_outputs({{in_deck_folder(context_.deck, running_.csv), report_.csv}}, message)) return false;
   message = std::to_string(r.runs_made) + " runs made, " + std::to_string(r.runs_failed) + " failed";
-  report_ = {"Global sensitivity of " + context_.deck, engine::sensitivity_table(r), {}};
   return true;
 }
 

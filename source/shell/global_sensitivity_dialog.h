@@ -39,8 +39,7 @@ class GlobalSensitivityDialog : public FormDialog<Ui::GlobalSensitivityDialog, G
   std::function<void(const engine::Progress&)> prepare(std::string& error) override;
   bool finish(std::string& message) override;
   void store_fields(AnalysisSettings& settings) const override;
-
- private:
+  engine::AnalysisInputs gate_inputs() const override;  // the distributions file too
 };
 
 // The chart of the indices (bars, scatter or areas along the river) and, under it, the

@@ -7,12 +7,14 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace halveron::shell {
 
 ResultsPane::ResultsPane(QWidget* parent)
     : QDockWidget(QStringLiteral("Results"), parent),
+      copy_csv_(new QPushButton(QStringLiteral("Copy CSV"))),
       title_(new QLabel),
       text_(new QPlainTextEdit),
       warnings_(new QListWidget) {
@@ -31,11 +33,19 @@ ResultsPane::ResultsPane(QWidget* parent)
   auto* copy = new QPushButton(QStringLiteral("Copy"));
   copy->setObjectName(QStringLiteral("copy"));
   connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(copied_text()); });
+  copy_csv_->setObjectName(QStringLiteral("copy_csv"));
+  copy_csv_->setToolTip(QStringLiteral("The table the command line writes with --csv"));
+  copy_csv_->setEnabled(false);
+  connect(copy_csv_, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(csv_); });
   layout->addWidget(title_);
   layout->addWidget(text_, 1);
   layout->addWidget(new QLabel(QStringLiteral("Warnings")));
   layout->addWidget(warnings_);
-  layout->addWidget(copy, 0, Qt::AlignRight);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(copy_csv_);
+  buttons->addWidget(copy);
+  layout->addLayout(buttons);
   setWidget(body);
 }
 
@@ -45,6 +55,8 @@ void ResultsPane::show_report(const AnalysisReport& report) {
   warnings_->clear();
   for (const std::string& w : report.warnings) warnings_->addItem(QString::fromStdString(w));
   if (report.warnings.empty()) warnings_->addItem(QStringLiteral("(none)"));
+  csv_ = QString::fromStdString(report.csv);
+  copy_csv_->setEnabled(!csv_.isEmpty());
   show();
   raise();
 }

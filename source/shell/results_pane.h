@@ -1,7 +1,8 @@
 #pragma once
 // The pane beside the plot and the main window that holds the results of the last analysis:
 // the text the command line prints for it, and its warnings in a list of their own so that
-// none is missed. The user can hide it; the next analysis shows it again.
+// none is missed; both copied as text, its table copied as CSV for a spreadsheet. The user can
+// hide it; the next analysis shows it again.
 
 #include <QDockWidget>
 #include <string>
@@ -10,6 +11,7 @@
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace halveron::shell {
 
@@ -17,6 +19,7 @@ struct AnalysisReport {
   std::string title;                  // which analysis, on which deck
   std::string text;                   // as the command line prints it
   std::vector<std::string> warnings;  // each on a line of the list
+  std::string csv;                    // the table the command line writes with --csv
 };
 
 class ResultsPane : public QDockWidget {
@@ -29,8 +32,12 @@ class ResultsPane : public QDockWidget {
   QStringList warnings() const;
   // The report and its warnings as one text, as the Copy button puts it on the clipboard.
   QString copied_text() const;
+  // The analysis' table as CSV, as Copy CSV puts it on the clipboard (empty: none).
+  QString csv() const { return csv_; }
 
  private:
+  QString csv_;
+  QPushButton* copy_csv_;
   QLabel* title_;
   QPlainTextEdit* text_;
   QListWidget* warnings_;

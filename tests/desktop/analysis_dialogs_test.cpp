@@ -38,11 +38,10 @@ struct ExampleDeck {
   QTemporaryDir dir;
   std::string deck;
   ExampleDeck() {
-    for (const char* name : {"cobb_river.dat", "cobb_river.ovl"}) {
-      QFile::copy(QStringLiteral(HALVERON_SOURCE_DIR "/examples/") + name, dir.filePath(name));
-    }
+    for (const char* name : {"cobb_river.dat", "cobb_river.ovl"}) copy(name);
     deck = dir.filePath("cobb_river.dat").toStdString();
   }
+  void copy(const char* name) const { QFile::copy(QStringLiteral(HALVERON_SOURCE_DIR "/examples/") + name, dir.filePath(name)); }
   QString path(const char* name) const { return dir.filePath(name); }
 };
 
@@ -69,15 +68,18 @@ std::string command_output(const ExampleDeck& example, const QStringList& argume
 }
 
 // The results pane of a frame window filled with the dialog's report shows the command line's
-// text, and its warnings each on a line.
-void verify_results_pane(const shell::AnalysisDialog& dialog, const std::string& printed) {
+// text, its warnings each on a line, and copies as CSV the table the command line writes.
+void verify_results_pane(const shell::AnalysisDialog& dialog, const std::string& printed, const std::string& csv) {
   QVERIFY(!dialog.report().text.empty());
+  QCOMPARE(dialog.report().csv, csv);
   QVERIFY2(printed.find(dialog.report().text) != std::string::npos,
            qPrintable(QString::fromStdString("pane:\n" + dialog.report().text + "\ncommand line:\n" + printed)));
   shell::FrameWindow frame;
   frame.results().show_report(dialog.report());
   QVERIFY(frame.results().isVisibleTo(&frame));
   QCOMPARE(frame.results().text().toStdString(), dialog.report().text);
+  QCOMPARE(frame.results().csv().toStdString(), csv);
+  QVERIFY(frame.results().findChild<QPushButton*>("copy_csv")->isEnabled());
   QVERIFY(frame.results().copied_text().contains(frame.results().text()));
   for (const std::string& w : dialog.report().warnings) {
     QVERIFY(frame.results().warnings().contains(QString::fromStdString(w)));
@@ -266,6 +268,79 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(errors, std::vector<std::string>{"the DO standard is a number of mg/L above 0"});
   }
 
+  // A first Uncertainty on a deck starts from the distributions file beside it; Add Parameter
+  // offers a code not in the table yet, and a message about the table goes when it is edited.
+  void uncertainty_dialog_starts_from_the_decks_distributions_file() {
+    ExampleDeck example;
+    example.copy("cobb_river.unc");
+    const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
+    shell::UncertaintyDialog dialog(context);
+    shell::UncertaintyForm f;
+    std::vector<std::string> errors;
+    QVERIFY(dialog.form(f, errors));
+    QStringList codes;
+    for (const engine::UncertainParameter& p : f.request.distributions.parameters) codes << QString::fromStdString(p.code);
+    QCOMPARE(codes, (QStringList{"COXY", "CSET", "SEDI", "REAER", "TEMP"}));
+    QCOMPARE(shell::parameter_line(f.request.distributions.parameters[2]), std::string("SEDI lognormal 0 1.4"));
+    QVERIFY(dialog.status().contains("cobb_river.unc"));
+
+    auto* table = dialog.findChild<QTableWidget*>("parameters");
+    auto code_box = [table](int row) { return qobject_cast<QComboBox*>(table->cellWidget(row, 0)); };
+    QVERIFY(code_box(0)->toolTip().startsWith("CBOD Deoxygenation Rate (per cent change)"));
+    QVERIFY(code_box(4)->toolTip().startsWith("Temperature (degrees added)"));
+    auto* add = dialog.findChild<QPushButton*>("add_row");
+    add->click();
+    add->click();
+    QCOMPARE(table->rowCount(), 7);
+    QCOMPARE(code_box(5)->currentText(), QString("WIDTH"));
+    QCOMPARE(code_box(6)->currentText(), QString("DEPTH"));
+    code_box(6)->setCurrentText("SEDI");
+    QVERIFY(code_box(6)->toolTip().startsWith("Sediment Oxygen Demand"));
+
+    // "No uncertain parameter" goes away once one is added.
+    dialog.set_form(shell::UncertaintyForm{});
+    QVERIFY(!dialog.run());
+    QVERIFY(dialog.status().contains("no uncertain parameter"));
+    add->click();
+    QCOMPARE(dialog.status(), QString());
+  }
+
+  // Calibration fits to the measured data chosen in the dialog, checked like the deck's own.
+  void calibration_fits_the_measured_data_chosen() {
+    ExampleDeck example;
+    example.copy("cobb_river_survey.ovl");
+    const std::string survey = example.path("cobb_river_survey.ovl").toStdString();
+    QString shifted = QString::fromStdString(read_file(example.path("cobb_river_survey.ovl")));
+    shifted.replace(QStringLiteral("\n05 "), QStringLiteral("\n05  "));
+    write_file(example.path("shifted.ovl"), shifted.toStdString());
+    testing::ScriptedDesktop desktop;
+    const shell::AnalysisContext context{&desktop, nullptr, example.deck, ""};
+    shell::CalibrationForm c;
+    c.request.parameters = {{"COXY", -90, 500}};
+    c.obs = "shifted.ovl";
+    shell::CalibrationDialog dialog(context);
+    dialog.set_form(c);
+    QVERIFY(!dialog.run());
+    QVERIFY2(dialog.status().contains("shifted.ovl:"), qPrintable(dialog.status()));
+    QVERIFY(!dialog.refusal().empty());
+
+    desktop.answers = {survey};
+    dialog.findChild<QPushButton*>("browse_obs")->click();
+    QCOMPARE(desktop.requests.back().initial_name, example.path("shifted.ovl").toStdString());
+    QCOMPARE(dialog.findChild<QLineEdit*>("obs")->text().toStdString(), survey);
+    QCOMPARE(dialog.status(), QString());
+    QVERIFY(dialog.run());
+    QVERIFY(finished_within(dialog, 120000));
+    QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
+    const QStringList command = {"calibrate", example.deck.c_str(), "--fit", "COXY", "--obs", survey.c_str()};
+    verify_results_pane(dialog, command_output(example, command), command_csv(example, command));
+    shell::CalibrationDialog again(context);  // remembered with the deck
+    shell::CalibrationForm back;
+    std::vector<std::string> errors;
+    QVERIFY(again.form(back, errors));
+    QCOMPARE(back.obs, survey);
+  }
+
   void uncertainty_run_shows_bands_and_is_remembered() {
     ExampleDeck example;
     LinesSink window;
@@ -283,7 +358,8 @@ class AnalysisDialogsTest : public QObject {
       QCOMPARE(dialog.result()->runs_made, std::size_t{12});
       QVERIFY(read_file(example.path("stats.csv")).starts_with("junction,"));
       write_file(example.path("coxy.unc"), shell::parameter_line(u.request.distributions.parameters.at(0)) + "\n");
-      verify_results_pane(dialog, command_output(example, {"uncertainty", example.deck.c_str(), "--spec", "coxy.unc", "--runs", "12"}));
+      const QStringList command = {"uncertainty", example.deck.c_str(), "--spec", "coxy.unc", "--runs", "12"};
+      verify_results_pane(dialog, command_output(example, command), command_csv(example, command));
       QVERIFY(dialog.report().text.find("Parameters ranked") != std::string::npos);
 
       shell::PlotSource source = shell::uncertainty_plot(dialog.result(), dialog.measured(), example.deck);
@@ -314,21 +390,60 @@ class AnalysisDialogsTest : public QObject {
     QVERIFY2(again.completed(), qPrintable(again.status()));
   }
 
-  void outputs_never_replace_files_the_program_did_not_write() {
+  // Every destination is checked before the first run, and a refusal is said in the dialog.
+  void destinations_are_refused_before_a_run() {
     ExampleDeck example;
     const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
     write_file(example.path("mine.csv"), "keep\n");
+    QDir(example.dir.path()).mkdir("folder.csv");
     shell::UncertaintyForm u;
     u.request.distributions.parameters = {parameter("COXY", engine::Normal{0, 12})};
     u.request.runs = 4;
-    for (const char* output : {"mine.csv", "cobb_river.dat", "cobb_river.dat.analyses"}) {
-      u.csv = output;
+    const struct {
+      const char *csv, *samples, *said;
+    } refused[] = {
+        {"mine.csv", "", "exists and was not written by this program"},
+        {"cobb_river.dat", "", "cobb_river.dat is an input of the command: it is never written over"},
+        {"cobb_river.dat.analyses", "", "will not write over the deck's own files"},
+        {"cobb_river.ovl", "", "cobb_river.ovl is an input of the command"},  // the measured data
+        {"no_such_folder/stats.csv", "", "does not exist"},
+        {"folder.csv", "", "is a directory"},
+        {"stats.csv", "stats.csv", "two outputs name the same file"},
+    };
+    for (const auto& r : refused) {
+      u.csv = r.csv;
+      u.samples = r.samples;
       shell::UncertaintyDialog dialog(context);
       dialog.set_form(u);
       QVERIFY(!dialog.run());
       QVERIFY(!dialog.task().running());
+      QVERIFY2(dialog.status().contains(r.said), qPrintable(dialog.status()));
     }
     QCOMPARE(read_file(example.path("mine.csv")), std::string("keep\n"));
+    QVERIFY(!QFile::exists(example.path("stats.csv")));
+  }
+
+  // A file that appears under an output's name while the analysis runs: no output is written,
+  // and the results stay on screen.
+  void outputs_are_written_all_or_none_and_the_results_kept() {
+    ExampleDeck example;
+    const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
+    shell::UncertaintyForm u;
+    u.request.distributions.parameters = {parameter("COXY", engine::Normal{0, 12})};
+    u.request.runs = 12;
+    u.csv = "stats.csv";
+    u.samples = "samples.csv";
+    shell::UncertaintyDialog dialog(context);
+    dialog.set_form(u);
+    QVERIFY(dialog.run());
+    write_file(example.path("samples.csv"), "the user's\n");  // before the run's end is taken up
+    QVERIFY(finished_within(dialog, 60000));
+    QVERIFY(!dialog.completed());
+    QVERIFY2(dialog.status().contains("samples.csv exists and was not written by this program"), qPrintable(dialog.status()));
+    QVERIFY(!QFile::exists(example.path("stats.csv")));
+    QCOMPARE(read_file(example.path("samples.csv")), std::string("the user's\n"));
+    QVERIFY(dialog.report().text.find("Runs: 12 of 12") != std::string::npos);
+    QVERIFY(dialog.written().empty());
   }
 
   // Every analysis dialog refuses to start on the checker's errors and lists them; warnings
@@ -364,7 +479,18 @@ class AnalysisDialogsTest : public QObject {
       QVERIFY(!dialog->task().running());
       QVERIFY2(dialog->status().startsWith("the check of the inputs found 16 errors: nothing was run:\n" + first),
                qPrintable(dialog->status()));
+      QCOMPARE(dialog->refusal().size(), std::size_t{16});
+      QVERIFY(dialog->findChild<QPushButton*>("show_findings")->isVisibleTo(dialog));
     }
+    // The button opens the findings of that check as a table.
+    int errors = 0;
+    testing::when_modal([&errors](QWidget& modal) {
+      const auto* table = dynamic_cast<shell::CheckDialog&>(modal).findChild<QTableWidget*>("findings");
+      for (int row = 0; row < table->rowCount(); ++row) errors += table->item(row, 0)->text() == "error";
+      dynamic_cast<QDialog&>(modal).accept();
+    });
+    calibration.findChild<QPushButton*>("show_findings")->click();
+    QCOMPARE(errors, 16);
     QVERIFY(!QFile::exists(example.path("u.csv")) && !QFile::exists(example.path("c.csv")) &&
             !QFile::exists(example.path("a.csv")));
 
@@ -423,16 +549,41 @@ class AnalysisDialogsTest : public QObject {
     u.request.runs = 1000000;
     dialog.set_form(u);
     QVERIFY(dialog.run());
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.status().endsWith(" of 1000000 model runs made"), 30000);
-    desktop.confirmations = {false};
+    QCOMPARE(dialog.status(), QString("Running..."));
+    QCOMPARE(bar->maximum(), 0);  // busy until the first run has ended
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.status().contains(" of 1000000 model runs made, about "), 30000);
+    QVERIFY2(dialog.status().endsWith(" left"), qPrintable(dialog.status()));
+    QCOMPARE(bar->maximum(), 1000000);
+    // Escape and the window's close both ask; No leaves the run going.
+    dialog.show();
+    desktop.confirmations = {false, false};
     QTest::keyClick(&dialog, Qt::Key_Escape);
-    QCOMPARE(desktop.questions.size(), std::size_t{1});
+    dialog.close();
+    QCOMPARE(desktop.questions.size(), std::size_t{2});
     QVERIFY(dialog.task().running() && !dialog.task().cancelled());
     desktop.confirmations = {true};
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(finished_within(dialog, 60000));
     QCOMPARE(dialog.status(), QString("Cancelled: no file written"));
     QVERIFY(bar->maximum() > 0);
+  }
+
+  void progress_text_tells_runs_done_of_all_and_the_time_left() {
+    const struct {
+      std::size_t done, total;
+      double seconds;
+      bool budget;
+      const char* text;
+    } cases[] = {
+        {0, 0, 3, false, "Starting the model runs..."},
+        {0, 500, 3, false, "Starting 500 model runs..."},
+        {1, 0, 2, false, "1 model run made in 2 s"},  // allocation: the number is not known
+        {250, 1000, 30, false, "250 of 1000 model runs made, about 1 min 30 s left"},
+        {10, 10, 30, false, "10 of 10 model runs made"},
+        {40, 100, 4000, false, "40 of 100 model runs made, about 1 h 40 min left"},
+        {20, 200, 10, true, "20 of at most 200 model runs made, at most about 1 min 30 s left"},  // a fit's budget
+    };
+    for (const auto& c : cases) QCOMPARE(shell::progress_text(c.done, c.total, c.seconds, c.budget), std::string(c.text));
   }
 
   void calibration_run_shows_before_and_after_with_the_fitted_values() {
@@ -454,7 +605,7 @@ class AnalysisDialogsTest : public QObject {
     QVERIFY(csv.starts_with("parameter,initial,fitted,stderr,lower95,upper95,at_bound\nCOXY,"));
     QCOMPARE(csv, command_csv(example, {"calibrate", example.deck.c_str(), "--fit", "COXY"}));
     // The results pane: the command line's report, and the note on temperatures in the list.
-    verify_results_pane(dialog, command_output(example, {"calibrate", example.deck.c_str(), "--fit", "COXY"}));
+    verify_results_pane(dialog, command_output(example, {"calibrate", example.deck.c_str(), "--fit", "COXY"}), csv);
     QVERIFY(any_contains(dialog.report().warnings, "note: record 1 (Temperature): none of the fitted codes changes it"));
     const std::string fitted_deck = read_file(example.path("fitted.dat"));
     QVERIFY(fitted_deck.starts_with("!") && fitted_deck.find("COXY") != std::string::npos);
@@ -492,7 +643,8 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(read_file(example.path("allocated.dat")), dialog.result()->deck_text);
     QCOMPARE(read_file(example.path("allocated.csv")),
              command_csv(example, {"allocate", example.deck.c_str(), "--load", "LOAD@21"}));
-    verify_results_pane(dialog, command_output(example, {"allocate", example.deck.c_str(), "--load", "LOAD@21"}));
+    verify_results_pane(dialog, command_output(example, {"allocate", example.deck.c_str(), "--load", "LOAD@21"}),
+                        read_file(example.path("allocated.csv")));
     QVERIFY(dialog.report().text.find("LOAD@21") != std::string::npos);
     const std::vector<std::string> texts =
         texts_drawn(shell::allocation_plot(dialog.result(), dialog.request(), example.deck), 5);
@@ -568,12 +720,30 @@ class AnalysisDialogsTest : public QObject {
     ScriptedDesktopHolder holder;
     LinesSink window;
     const shell::AnalysisContext context{&holder.desktop, &window, example.deck, "vim -p"};
+    // A station beyond the reach: a warning besides the error, in a file of its own.
+    const std::string obs = read_file(example.path("cobb_river.ovl"));
+    write_file(example.path("cobb_river.ovl"), obs.substr(0, obs.rfind("END\n")) + "STA     C99                40.00\nEND\n");
     shell::CheckDialog dialog(context);
-    QVERIFY(!dialog.findings().empty());
-    auto* list = dialog.findChild<QListWidget*>("findings");
-    QCOMPARE(list->count(), static_cast<int>(dialog.findings().size()));
-    QVERIFY(list->item(0)->text().startsWith(QString("cobb_river.dat:%1:").arg(dialog.findings()[0].line)));
+    QCOMPARE(dialog.findings().size(), std::size_t{2});
+    auto* table = dialog.findChild<QTableWidget*>("findings");
+    QCOMPARE(table->rowCount(), 2);
+    const auto row_text = [table](int row) {
+      QStringList cells;
+      for (int column = 0; column < table->columnCount(); ++column) cells << table->item(row, column)->text();
+      return cells;
+    };
+    const engine::Finding& error = dialog.findings()[0];
+    QCOMPARE(row_text(0), (QStringList{"error", "cobb_river.dat", QString::number(error.line), QString::number(error.column),
+                                      QString::fromStdString(error.message)}));
+    QCOMPARE(row_text(1).mid(0, 2), (QStringList{"warning", "cobb_river.ovl"}));
+    QVERIFY(table->item(0, 0)->foreground().color() != table->item(1, 0)->foreground().color());
+    // Sorted by file, descending: the warning comes first, and its row opens its own file.
+    table->sortItems(1, Qt::DescendingOrder);
+    QCOMPARE(table->item(0, 0)->text(), QString("warning"));
     dialog.open_finding(0);
+    QCOMPARE(holder.desktop.launches.back().arguments.back(), example.path("cobb_river.ovl").toStdString());
+    holder.desktop.launches.clear();
+    dialog.open_finding(1);
     QCOMPARE(holder.desktop.launches.size(), std::size_t{1});
     QCOMPARE(holder.desktop.launches[0].program, std::string("vim"));
     QCOMPARE(holder.desktop.launches[0].arguments,
@@ -590,10 +760,12 @@ class AnalysisDialogsTest : public QObject {
     };
     for (const Case& c : cases) QCOMPARE(shell::editor_at_line(c.editor, "f.dat", 12).arguments, c.arguments);
 
-    // An editor that does not start: the main window names it.
+    // An editor that does not start: the main window and the dialog name it.
     holder.desktop.programs_start = false;
-    dialog.open_finding(0);
+    dialog.open_finding(1);
     QVERIFY(std::find(window.lines.begin(), window.lines.end(), " ***** EDITOR COULD NOT BE STARTED: vim -p") != window.lines.end());
+    QVERIFY2(dialog.findChild<QLabel*>("hint")->text().contains("EDITOR COULD NOT BE STARTED: vim -p"),
+             qPrintable(dialog.findChild<QLabel*>("hint")->text()));
   }
 
   void check_deck_of_a_network_lists_the_findings_of_every_file() {
@@ -602,8 +774,11 @@ class AnalysisDialogsTest : public QObject {
     LinesSink window;
     shell::CheckDialog dialog({&holder.desktop, &window, network, "vim -p"});
     QCOMPARE(dialog.findings().size(), std::size_t{20});  // the notes on the main stem's cards
-    auto* list = dialog.findChild<QListWidget*>("findings");
-    QVERIFY(list->item(0)->text().startsWith("cobb_main.dat:122:1: note: this card stands for tributary MILL"));
+    auto* table = dialog.findChild<QTableWidget*>("findings");
+    QCOMPARE(table->rowCount(), 20);
+    QCOMPARE(table->item(0, 0)->text() + " " + table->item(0, 1)->text() + ":" + table->item(0, 2)->text(),
+             QString("note cobb_main.dat:122"));
+    QVERIFY(table->item(0, 4)->text().startsWith("this card stands for tributary MILL"));
     dialog.open_finding(0);
     QCOMPARE(holder.desktop.launches.size(), std::size_t{1});
     QCOMPARE(holder.desktop.launches[0].arguments.back(), dialog.findings()[0].file);

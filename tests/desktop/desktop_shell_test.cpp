@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QMenu>
+#include <QToolButton>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
@@ -67,7 +69,8 @@ class DesktopShellTest : public QObject {
     QVERIFY(QFile::exists(start.filePath("halveron.ini")));
     QCOMPARE(read_file(start.filePath("halveron.ini")), std::string());
     QCOMPARE(shell.frame().main_title(), QString());
-    QVERIFY(shell.frame().findChild<QStatusBar*>() == nullptr);
+    // A status bar of the program's own (what was last run, the recent decks), not the platform's.
+    QCOMPARE(shell.frame().last_run(), QString("Nothing run yet"));
     QCOMPARE(shell.frame().menuBar()->actions().size(), 10);
   }
 
@@ -108,6 +111,25 @@ class DesktopShellTest : public QObject {
     QCOMPARE(again.app().files.filetitl, std::string("bayou.txt"));
     QCOMPARE(canonical(QString::fromStdString(again.app().files.curdir)), canonical(other.filePath("rivers")));
     QCOMPARE(canonical(QString::fromStdString(again.app().inifile)), canonical(start.filePath("halveron.ini")));
+
+    // The decks loaded recently, the last first and each once, kept from one start to the next;
+    // choosing one loads it as Load does.
+    const QString second = other.filePath("rivers/creek.dat");
+    write_file(second, "not read by Load\n");
+    desktop.answers = {second.toStdString(), deck.toStdString()};
+    again.open_deck();
+    again.open_deck();
+    shell::DesktopShell third(desktop);
+    const QStringList recent = third.frame().recent_decks();
+    QVERIFY(recent.size() >= 2 && recent.size() <= shell::FrameWindow::kRecentDecks);
+    QCOMPARE(canonical(recent[0]), canonical(deck));
+    QCOMPARE(canonical(recent[1]), canonical(second));
+    QCOMPARE(recent.count(recent[0]), 1);
+    QMenu* menu = third.frame().recent_button().menu();
+    QCOMPARE(menu->actions().size(), recent.size());
+    menu->actions()[1]->trigger();
+    QCOMPARE(third.app().files.filetitl, std::string("creek.dat"));
+    QCOMPARE(canonical(third.frame().recent_decks().front()), canonical(second));
   }
 
   void edit_and_view_commands_open_their_files() {
@@ -263,6 +285,16 @@ class DesktopShellTest : public QObject {
     for (const char* report : {"cobb_main.out", "mill_creek.out", "cedar_run.out"}) QVERIFY(net.exists(report));
     QVERIFY(shell.app().execution && shell.app().execution->base_ok());  // the outlet's, for the views
     QCOMPARE(shell.app().execution->files.datafile, net.filePath("cobb_main.dat").toStdString());
+    QVERIFY(shell.frame().last_run().startsWith("Xqt Model of " + net.filePath("cobb_river.net") + " at "));
+    QVERIFY2(shell.frame().last_run().endsWith(": wrote cobb_main.out, mill_creek.out, cedar_run.out"), qPrintable(shell.frame().last_run()));
+    // View > Output Reports: every reach's report in one start of the editor, the network having none.
+    desktop.launches.clear();
+    shell.show_report();
+    QCOMPARE(desktop.launches.size(), std::size_t{1});
+    std::vector<std::string> reports(desktop.launches[0].arguments.end() - 3, desktop.launches[0].arguments.end());
+    std::sort(reports.begin(), reports.end());
+    QCOMPARE(reports, (std::vector<std::string>{net.filePath("cedar_run.out").toStdString(), net.filePath("cobb_main.out").toStdString(),
+                                                net.filePath("mill_creek.out").toStdString()}));
   }
 
   void execution_opens_the_plot_window_and_keeps_or_deletes_plot_files() {
@@ -319,6 +351,7 @@ class DesktopShellTest : public QObject {
         plot->button(1027)->click();
       });
       shell.execute_deck();
+      QVERIFY2(shell.frame().last_run().endsWith(": wrote cobb_river.out, cobb_river.snt"), qPrintable(shell.frame().last_run()));
 
       QVERIFY(seen.shown);
       QCOMPARE(seen.title, QString("cobb_river.dat - HALVERON"));

@@ -79,6 +79,11 @@ class GlobalSensitivityDialogTest : public QObject {
                                       "64", "--csv", "command.csv"});
       QVERIFY(program.waitForFinished(60000) && program.exitCode() == 0);
       QCOMPARE(read_file(example.path("indices.csv")), read_file(example.path("command.csv")));
+      // The results pane: the table the command line prints, and its CSV to copy.
+      const std::string printed = program.readAllStandardOutput().toStdString();
+      QVERIFY(!dialog.report().text.empty());
+      QVERIFY2(printed.find(dialog.report().text) != std::string::npos, qPrintable(QString::fromStdString(dialog.report().text)));
+      QCOMPARE(dialog.report().csv, read_file(example.path("command.csv")));
 
       const shell::PlotSource source = shell::global_sensitivity_plot(dialog.result());
       const std::vector<std::string> texts = texts_drawn(source);
