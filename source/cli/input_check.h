@@ -11,7 +11,7 @@ namespace halveron::cli {
 // True when the analysis may run. False after printing why not, `status` 1: an input that
 // cannot be read, like a deck that does not exist, or the checker's errors; 2: a network
 // of reaches given where one deck is wanted.
-// With `study` given, the study the inputs make is kept there when they pass.
+// With `study` given, the study the inputs make is kept there.
 bool inputs_pass(const engine::AnalysisInputs& inputs, const char* command, std::ostream& out, std::ostream& err,
                  int& status, engine::Study* study = nullptr);
 

@@ -14,6 +14,8 @@
 #include "cli/run_setup.h"
 #include "engine/analysis/global_sensitivity_report.h"
 #include "engine/files/files.h"
+#include "engine/network/network.h"
+#include "engine/study/study.h"
 #include "engine/files/new_file.h"
 #include "graphics/image_output.h"
 #include "graphics/plot_records.h"
@@ -21,14 +23,16 @@
 namespace halveron::cli {
 
 const char* const kSensitivityUsage =
-    "usage: halveron sensitivity DECK --spec FILE --method morris|sobol [--runs N] [--levels L]\n"
+    "usage: halveron sensitivity DECK... --spec FILE --method morris|sobol [--runs N] [--levels L]\n"
     "                            [--spread] [--second-order] [--bootstrap B] [--seed S] [--jobs J]\n"
     "                            [--quantity do_minimum|RECORD] [--csv FILE] [--plot FILE]\n"
     "                            [--size WxH] [--force]\n"
     "  How much of the spread of a quantity each parameter of FILE, the file of parameter\n"
     "  distributions (that of `halveron uncertainty`, without correlations), explains when\n"
     "  all vary at once. The quantity is the DO minimum (the default) or plot record RECORD\n"
-    "  at every junction (5: the DO along the river).\n"
+    "  at every junction (5: the DO along the river). DECK may be a network of reaches or\n"
+    "  several decks and networks of one river: the DO minimum is the lowest of them all, a\n"
+    "  record runs along every deck and reach, and FILE's codes may name one (COXY@MILL).\n"
     "    morris  N trajectories (default 20) on an L-level grid (even, default 4) of each\n"
     "            distribution's probabilities, N(P+1) runs for P parameters: mu* (mean absolute\n"
     "            effect), mu and sigma; --spread keeps the N farthest apart of 10 N candidates\n"
@@ -51,6 +55,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Request {
+  std::vector<std::string> inputs;  // the decks and networks as given
   std::string deck, distributions_file, csv, plot;
   int width = 1600, height = 1000;
   bool force = false;
@@ -97,8 +102,9 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
       {"--plot", Arity::single},      {"--size", Arity::single},      {"--spread", Arity::flag},
       {"--second-order", Arity::flag}, {"--force", Arity::flag}};
   Arguments args;
-  if (!parse_arguments(argc, argv, kOptions, args, error)) return false;
+  if (!parse_arguments(argc, argv, kOptions, args, error, true, InputCount::several)) return false;
   r.deck = args.deck;
+  r.inputs = args.inputs;
   for (const OptionSpec& o : kOptions) {
     if (o.arity == Arity::single && args.given(o.name) && !take_option(o.name, args.value(o.name), r, error)) return false;
   }
@@ -121,7 +127,9 @@ bool check_outputs(Request& r, std::string& error) {
   for (std::string* p : {&r.deck, &r.distributions_file, &r.csv, &r.plot}) {
     if (!p->empty()) *p = engine::absolute_path(*p, current_folder());
   }
-  const std::string* inputs[] = {&r.deck, &r.distributions_file};
+  for (std::string& p : r.inputs) p = engine::absolute_path(p, current_folder());
+  std::vector<const std::string*> inputs = {&r.deck, &r.distributions_file};
+  for (const std::string& p : r.inputs) inputs.push_back(&p);
   const std::pair<const char*, const std::string*> outputs[] = {{"--csv", &r.csv}, {"--plot", &r.plot}};
   for (const auto& [option, path] : outputs) {
     if (path->empty()) continue;
@@ -143,25 +151,33 @@ bool check_outputs(Request& r, std::string& error) {
 
 // Reads everything the analysis needs; false, with the messages written and the exit status
 // set, when anything is wrong. The checker's gate comes before the distributions are taken.
-bool prepare(Request& r, std::optional<engine::Deck>& deck, std::ostream& out, std::ostream& err, int& status) {
+bool prepare(Request& r, std::optional<engine::Deck>& deck, engine::Study& study, std::ostream& out, std::ostream& err,
+             int& status) {
   std::string error;
   status = 2;
   if (!check_outputs(r, error)) {
     err << "halveron sensitivity: " << error << '\n';
     return false;
   }
-  deck = engine::Deck::read(r.deck, error);
-  if (!deck) {
-    err << "halveron sensitivity: " << error << '\n';
-    status = 1;  // an input that cannot be read, as in every command
-    return false;
+  // A study: a network, or more than one input; its members are read by the gate.
+  const bool of_study = r.inputs.size() > 1 || engine::is_network_path(r.deck);
+  if (!of_study) {
+    deck = engine::Deck::read(r.deck, error);
+    if (!deck) {
+      err << "halveron sensitivity: " << error << '\n';
+      status = 1;  // an input that cannot be read, as in every command
+      return false;
+    }
   }
   engine::AnalysisInputs inputs;
   inputs.deck_path = r.deck;
-  inputs.deck_text = deck->text();
+  if (deck) inputs.deck_text = deck->text();
+  inputs.more_paths.assign(r.inputs.begin() + 1, r.inputs.end());
+  inputs.base_folder = current_folder();
+  inputs.networks = true;
   inputs.with_measured = false;  // the indices use no measured data
   inputs.distributions = r.distributions_file;
-  if (!inputs_pass(inputs, "sensitivity", out, err, status)) return false;
+  if (!inputs_pass(inputs, "sensitivity", out, err, status, of_study ? &study : nullptr)) return false;
   status = 2;
   std::vector<std::string> problems;
   std::optional<engine::ParameterDistributions> distributions = engine::read_distributions(r.distributions_file, problems);
@@ -207,10 +223,12 @@ int sensitivity_command(int argc, char** argv, std::ostream& out, std::ostream& 
     return 2;
   }
   std::optional<engine::Deck> deck;
+  engine::Study study;
   int status = 0;
-  if (!prepare(r, deck, out, err, status)) return status;
+  if (!prepare(r, deck, study, out, err, status)) return status;
 
-  const engine::SensitivityResult result = engine::analyse_sensitivity(*deck, r.analysis);
+  const engine::SensitivityResult result =
+      deck ? engine::analyse_sensitivity(*deck, r.analysis) : engine::analyse_sensitivity(study, r.analysis);
   if (result.status == engine::AnalysisStatus::bad_request) {
     err << "halveron sensitivity: " << result.message << '\n';
     return 2;

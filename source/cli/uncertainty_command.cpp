@@ -14,6 +14,8 @@
 #include "cli/run_setup.h"
 #include "engine/check/deck_check.h"
 #include "engine/files/files.h"
+#include "engine/network/network.h"
+#include "engine/study/study.h"
 #include "engine/files/new_file.h"
 #include "engine/analysis/uncertainty_analysis.h"
 #include "engine/analysis/uncertainty_report.h"
@@ -26,8 +28,8 @@
 namespace halveron::cli {
 
 const char* const kUncertaintyUsage =
-    "usage: halveron uncertainty DECK --spec FILE [--runs N] [--method lhs|random|foea] [--seed S]\n"
-    "                            [--jobs J] [--csv FILE] [--samples FILE] [--obs FILE]\n"
+    "usage: halveron uncertainty DECK... --spec FILE [--runs N] [--method lhs|random|foea] [--seed S]\n"
+    "                            [--jobs J] [--csv FILE] [--samples FILE] [--obs [NAME=]FILE]...\n"
     "                            [--plot FILE [--record R] [--size WxH]] [--memory-mib M]\n"
     "  Runs DECK N times (2 to 1,000,000, default 1000) with every parameter of FILE, the\n"
     "  file of parameter distributions, changed at once, drawn by Latin hypercube (lhs, the\n"
@@ -36,6 +38,10 @@ const char* const kUncertaintyUsage =
     "  from central differences. Prints the DO minimum's statistics, the probability of\n"
     "  falling below each DO standard of the measured-data file (--obs FILE, default the\n"
     "  file the deck names after HALT) and the parameters ranked by their effect.\n"
+    "  DECK may be a network of reaches (RIVER.net), or several decks and networks of one\n"
+    "  river studied together: the DO minimum is the lowest of them all, each deck or reach\n"
+    "  has the standards of its own measured data (--obs NAME=FILE instead), FILE's codes\n"
+    "  may name one of them (COXY@MILL), the tables gain deck and reach columns.\n"
     "    --csv FILE      mean, sd and percentiles per junction and modelled quantity\n"
     "    --samples FILE  each run's parameter values, DO minimum and whether it ran clean\n"
     "    --plot FILE     the graph of record R (default 5) with the 5-95 % and 25-75 % bands\n"
@@ -52,6 +58,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Request {
+  std::vector<std::string> inputs;  // the decks and networks as given
+  std::vector<std::pair<std::string, std::string>> obs_of;  // --obs NAME=FILE of a study
   std::string deck, distributions_file, csv, samples, plot, obs;
   std::string deck_as_given;  // for the graph's header
   int record = graphics::record::dissolved_oxygen;
@@ -67,7 +75,6 @@ bool take_option(std::string_view name, const std::string& value, Request& r, st
   else if (name == "--csv") r.csv = value;
   else if (name == "--samples") r.samples = value;
   else if (name == "--plot") r.plot = value;
-  else if (name == "--obs") r.obs = value;
   else if (name == "--runs") ok = unsigned_value(name, value, 2, 1000000, n, error) && ((r.analysis.runs = n), true);
   else if (name == "--seed") ok = unsigned_value(name, value, 0, UINT64_MAX, r.analysis.seed, error);
   else if (name == "--jobs") ok = jobs_value(value, r.analysis.jobs, error);
@@ -86,19 +93,43 @@ bool take_option(std::string_view name, const std::string& value, Request& r, st
   return ok;
 }
 
+// A study: a network, or more than one input.
+bool is_study(const Request& r) { return r.inputs.size() > 1 || engine::is_network_path(r.deck); }
+
+// --obs FILE of a single deck (once), or NAME=FILE for a deck or reach of a study.
+bool take_obs(const std::vector<std::string>& values, bool study, Request& r, std::string& error) {
+  if (!study) {
+    if (values.size() > 1) error = "--obs is given twice";
+    if (values.size() == 1) r.obs = values.front();
+    return error.empty();
+  }
+  for (const std::string& v : values) {
+    const std::size_t eq = v.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
+      error = invalid_value("--obs", v, "NAME=FILE, NAME a deck or reach of the study");
+      return false;
+    }
+    r.obs_of.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+  }
+  return true;
+}
+
 bool parse(int argc, char** argv, Request& r, std::string& error) {
   static const OptionSpec kOptions[] = {
       {"--spec", Arity::single},   {"--runs", Arity::single},   {"--method", Arity::single},
       {"--seed", Arity::single},   {"--jobs", Arity::single},   {"--csv", Arity::single},
-      {"--samples", Arity::single}, {"--obs", Arity::single},   {"--plot", Arity::single},
+      {"--samples", Arity::single}, {"--obs", Arity::repeated}, {"--plot", Arity::single},
       {"--record", Arity::single}, {"--size", Arity::single},   {"--memory-mib", Arity::single}};
   Arguments args;
-  if (!parse_arguments(argc, argv, kOptions, args, error)) return false;
+  if (!parse_arguments(argc, argv, kOptions, args, error, true, InputCount::several)) return false;
   r.deck = r.deck_as_given = args.deck;
+  r.inputs = args.inputs;
   for (const OptionSpec& o : kOptions) {
-    if (args.given(o.name) && !take_option(o.name, args.value(o.name), r, error)) return false;
+    if (o.arity == Arity::single && args.given(o.name) && !take_option(o.name, args.value(o.name), r, error)) return false;
   }
+  if (!take_obs(args.values("--obs"), is_study(r), r, error)) return false;
   if (r.distributions_file.empty()) error = "--spec FILE is required";
+  else if (is_study(r) && !r.plot.empty()) error = "--plot draws the graph of one deck: give a single deck";
   else if ((args.given("--record") || args.given("--size")) && r.plot.empty()) error = "--record and --size need --plot FILE";
   return error.empty();
 }
@@ -109,7 +140,11 @@ bool check_outputs(Request& r, std::string& error) {
   for (std::string* p : {&r.deck, &r.distributions_file, &r.obs, &r.csv, &r.samples, &r.plot}) {
     if (!p->empty()) *p = engine::absolute_path(*p, current_folder());
   }
-  const std::vector<const std::string*> inputs = {&r.deck, &r.distributions_file, &r.obs};
+  for (std::string& p : r.inputs) p = engine::absolute_path(p, current_folder());
+  for (auto& named : r.obs_of) named.second = engine::absolute_path(named.second, current_folder());
+  std::vector<const std::string*> inputs = {&r.deck, &r.distributions_file, &r.obs};
+  for (const std::string& p : r.inputs) inputs.push_back(&p);
+  for (const auto& named : r.obs_of) inputs.push_back(&named.second);
   const std::vector<const std::string*> outputs = {&r.csv, &r.samples, &r.plot};
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (outputs[i]->empty()) continue;
@@ -194,16 +229,67 @@ bool write_outputs(const Request& r, const engine::UncertaintyResult& result, co
   return files.commit(error);
 }
 
+// The standards of every unit of a study, each from its measured data (the window lines of
+// their reading on the standard output); a file given by --obs NAME=FILE must be readable.
+bool read_unit_standards(Request& r, const engine::Study& study, std::ostream& out, std::string& error) {
+  StreamSink window(out);
+  std::vector<std::vector<engine::Standard>> standards;
+  for (const engine::StudyUnit& u : study.units()) {
+    auto obs = std::make_unique<graphics::MeasuredData>();
+    graphics::ObsSource source;
+    source.window = &window;
+    source.overlay_file = u.measured_path;
+    int nerror = 0;
+    if (!u.measured_path.empty()) graphics::read_observations(*obs, source, nerror);
+    bool given = false;
+    for (const auto& named : r.obs_of) given = given || named.second == u.measured_path;
+    if (nerror > 0 && given) {
+      error = "cannot use the measured-data file " + u.measured_path;
+      return false;
+    }
+    standards.push_back(u.measured_path.empty() ? std::vector<engine::Standard>{} : engine::standards_of(*obs));
+  }
+  r.analysis.unit_standards = std::move(standards);
+  return true;
+}
+
+// A study's inputs through the checker's gate, then its distributions and standards.
+bool prepare_study(Request& r, engine::Study& study, std::ostream& out, std::ostream& err, int& status) {
+  engine::AnalysisInputs inputs;
+  inputs.deck_path = r.inputs.front();
+  inputs.more_paths.assign(r.inputs.begin() + 1, r.inputs.end());
+  inputs.base_folder = current_folder();
+  inputs.networks = true;
+  inputs.measured_of = r.obs_of;
+  inputs.distributions = r.distributions_file;
+  if (!inputs_pass(inputs, "uncertainty", out, err, status, &study)) return false;
+  status = 2;
+  std::vector<std::string> problems;
+  std::optional<engine::ParameterDistributions> distributions = engine::read_distributions(r.distributions_file, problems);
+  if (!distributions) {
+    for (const std::string& p : problems) err << p << '\n';
+    return false;
+  }
+  r.analysis.distributions = std::move(*distributions);
+  std::string error;
+  if (!read_unit_standards(r, study, out, error)) {
+    err << "halveron uncertainty: " << error << '\n';
+    return false;
+  }
+  return true;
+}
+
 // Reads everything the analysis needs; false, with the messages written and the exit status
 // set, when anything is wrong.
-bool prepare(Request& r, std::optional<engine::Deck>& deck, graphics::MeasuredData& obs, std::ostream& out,
-             std::ostream& err, int& status) {
+bool prepare(Request& r, std::optional<engine::Deck>& deck, engine::Study& study, graphics::MeasuredData& obs,
+             std::ostream& out, std::ostream& err, int& status) {
   std::string error;
   status = 2;
   if (!check_outputs(r, error)) {
     err << "halveron uncertainty: " << error << '\n';
     return false;
   }
+  if (is_study(r)) return prepare_study(r, study, out, err, status);
   deck = engine::Deck::read(r.deck, error);
   if (!deck) {
     err << "halveron uncertainty: " << error << '\n';
@@ -243,11 +329,13 @@ int uncertainty_command(int argc, char** argv, std::ostream& out, std::ostream& 
     return 2;
   }
   std::optional<engine::Deck> deck;
+  engine::Study study;
   auto obs = std::make_unique<graphics::MeasuredData>();
   int status = 0;
-  if (!prepare(r, deck, *obs, out, err, status)) return status;
+  if (!prepare(r, deck, study, *obs, out, err, status)) return status;
 
-  const engine::UncertaintyResult result = engine::analyse_uncertainty(*deck, r.analysis);
+  const engine::UncertaintyResult result =
+      deck ? engine::analyse_uncertainty(*deck, r.analysis) : engine::analyse_uncertainty(study, r.analysis);
   if (result.status == engine::AnalysisStatus::bad_request) {
     err << "halveron uncertainty: " << result.message << '\n';
     return 2;

@@ -11,57 +11,15 @@
 
 #include "engine/check/deck_check.h"
 #include "engine/network/network_run.h"
-#include "engine/reach_deck.h"
-#include "support/file_text.h"
+#include "engine/study_fixture.h"
 
 namespace halveron::engine {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Folder {
-  Folder()
-      : path(fs::weakly_canonical(fs::path(testing::TempDir()) /
-                                  ("study_" + std::to_string(::getpid()) + "_" +
-                                   testing::UnitTest::GetInstance()->current_test_info()->name()))) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~Folder() { fs::remove_all(path); }
-  void file(const std::string& name, const std::string& text) const { test_support::write_file(path / name, text); }
-  fs::path path;
-};
-
-const char* const kMillLoad = "MILLWWTP         2.0       4.0\n";
-const char* const kMillCbod = "MILLWWTP         2.0       4.0      60.0\n";
-
-// Two surveys of one river (JULY and SEPT at different flows), and a network of the same river
-// with a tributary MILL carrying an outfall.
-void write_river(const Folder& f, int sept_miles = 10) {
-  f.file("JULY.dat", reach_deck("JULY", 10, 50, {"CBOD", "DO"}));
-  f.file("sept.dat", reach_deck("SEPT", sept_miles, 30, {"CBOD", "DO"}));
-  f.file("main.dat", reach_deck("MAIN", 10, 50, {"CBOD", "DO"}));
-  f.file("mill.dat", reach_deck("MILL", 4, 10, {"CBOD", "DO"}, {{"F", kMillLoad}, {"CBOD", kMillCbod}}));
-  f.file("RIVER.net", "REACH MAIN main.dat\nREACH MILL mill.dat\nJOIN MILL INTO MAIN AT 6.0\n");
-}
-
-struct Loaded {
-  bool ok = false;
-  Study study;
-  InputCheck check;
-};
-
-Loaded load(const Folder& f, std::vector<std::string> paths) {
-  AnalysisInputs in;
-  in.deck_path = paths.front();
-  in.more_paths.assign(paths.begin() + 1, paths.end());
-  in.base_folder = f.path.string();
-  in.networks = true;
-  Loaded out;
-  out.check = check_analysis_inputs(in, &out.study);
-  out.ok = out.check.passed();
-  return out;
-}
+using study_fixture::Folder;
+using study_fixture::load;
+using study_fixture::write_river;
 
 std::vector<std::string> names_of(const Study& s) {
   std::vector<std::string> names;
@@ -74,7 +32,7 @@ RunOptions plain() { return RunOptions{}; }
 TEST(Study, TwoDecksRunAsEachDeckAloneWithTheirOwnChanges) {
   Folder f;
   write_river(f);
-  const Loaded l = load(f, {"JULY.dat", "sept.dat"});
+  const study_fixture::Loaded l = load(f, {"JULY.dat", "sept.dat"});
   ASSERT_TRUE(l.ok) << finding_lines(l.check.findings) << l.check.error;
   EXPECT_EQ(names_of(l.study), (std::vector<std::string>{"JULY", "sept"}));
   EXPECT_FALSE(l.study.single_deck());
@@ -101,7 +59,7 @@ TEST(Study, TwoDecksRunAsEachDeckAloneWithTheirOwnChanges) {
 TEST(Study, ASingleDeckRunsByteForByteAsTheDeck) {
   Folder f;
   write_river(f);
-  const Loaded l = load(f, {"JULY.dat"});
+  const study_fixture::Loaded l = load(f, {"JULY.dat"});
   ASSERT_TRUE(l.ok);
   EXPECT_TRUE(l.study.single_deck());
   RunOptions options;
@@ -123,7 +81,7 @@ TEST(Study, ASingleDeckRunsByteForByteAsTheDeck) {
 TEST(Study, ANetworkIsAUnitPerReachAndATributaryChangeReachesTheOutlet) {
   Folder f;
   write_river(f);
-  const Loaded l = load(f, {"RIVER.net"});
+  const study_fixture::Loaded l = load(f, {"RIVER.net"});
   ASSERT_TRUE(l.ok) << finding_lines(l.check.findings) << l.check.error;
   EXPECT_EQ(names_of(l.study), (std::vector<std::string>{"MAIN", "MILL"}));
   EXPECT_EQ(l.study.unit(1).reach_name, "MILL");
@@ -155,7 +113,7 @@ TEST(Study, QualifiedChangesGoToTheUnitsTheyName) {
   Folder f;
   write_river(f);
   f.file("MILL.dat", reach_deck("MILL ALONE", 4, 10, {"CBOD", "DO"}));
-  const Loaded l = load(f, {"JULY.dat", "RIVER.net"});
+  const study_fixture::Loaded l = load(f, {"JULY.dat", "RIVER.net"});
   ASSERT_TRUE(l.ok) << finding_lines(l.check.findings) << l.check.error;
   EXPECT_EQ(names_of(l.study), (std::vector<std::string>{"JULY", "RIVER/MAIN", "RIVER/MILL"}));
   struct Case {
@@ -191,7 +149,7 @@ TEST(Study, QualifiedChangesGoToTheUnitsTheyName) {
     EXPECT_EQ(codes, c.codes);
   }
   // A deck named like a reach of another member: its qualifier is ambiguous.
-  const Loaded both = load(f, {"MILL.dat", "RIVER.net"});
+  const study_fixture::Loaded both = load(f, {"MILL.dat", "RIVER.net"});
   ASSERT_TRUE(both.ok) << finding_lines(both.check.findings) << both.check.error;
   std::vector<std::vector<ParameterChange>> split;
   std::string error;
@@ -203,7 +161,7 @@ TEST(Study, TheGateChecksEveryMemberAndRefusesWhatCannotBeAStudy) {
   Folder f;
   write_river(f, 12);
   // Miles that differ between the surveys: a warning at the second deck's network card.
-  const Loaded differ = load(f, {"JULY.dat", "sept.dat"});
+  const study_fixture::Loaded differ = load(f, {"JULY.dat", "sept.dat"});
   ASSERT_TRUE(differ.ok) << differ.check.error;
   ASSERT_EQ(differ.check.warnings().size(), 1u) << finding_lines(differ.check.findings);
   const Finding w = differ.check.warnings()[0];
@@ -214,7 +172,7 @@ TEST(Study, TheGateChecksEveryMemberAndRefusesWhatCannotBeAStudy) {
 
   // An error in the second member stops the study, with the findings of both.
   f.file("bad.dat", reach_deck("BAD", 10, 50, {"CBOD", "DO"}, {{"DO", "LOAD             4.5       x.0       1.0\n"}}));
-  const Loaded bad = load(f, {"JULY.dat", "bad.dat"});
+  const study_fixture::Loaded bad = load(f, {"JULY.dat", "bad.dat"});
   EXPECT_FALSE(bad.ok);
   ASSERT_FALSE(bad.check.errors().empty());
   EXPECT_EQ(bad.check.errors()[0].file, (f.path / "bad.dat").string());

@@ -94,8 +94,10 @@ TEST(CommandLine, OneConventionForEveryCommand) {
     refused({row.option + "=" + row.value, row.option, row.value}, row.option + " is given twice");
     refused({row.option + "="}, row.option + " needs a value");
     refused({row.option}, row.option + " needs a value");
-    // A calibration takes a study of several decks.
-    if (std::string(c.name) != "calibrate") refused({"e.dat"}, "more than one deck given ('d.dat' and 'e.dat')");
+    // The analyses over studies take several decks and networks; the other commands one.
+    const bool study = std::string_view(c.name) == "uncertainty" || std::string_view(c.name) == "sensitivity" ||
+                       std::string_view(c.name) == "calibrate";
+    if (!study) refused({"e.dat"}, "more than one deck given ('d.dat' and 'e.dat')");
   }
 }
 

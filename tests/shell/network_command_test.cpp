@@ -103,10 +103,53 @@ TEST_F(NetworkCommand, PlotsOfAReachAndOfAPath) {
   }
 }
 
-TEST_F(NetworkCommand, TheAnalysesTakeOneDeck) {
-  for (const char* args : {"uncertainty cobb_river.net --spec ../cobb_river.unc", "allocate cobb_river.net --load LOAD@21"}) {
-    EXPECT_EQ(halveron(args), 2) << args;
-    EXPECT_NE(err.find("the analyses take one deck, not a network of reaches"), std::string::npos) << err;
+TEST_F(NetworkCommand, AllocationTakesOneDeck) {
+  EXPECT_EQ(halveron("allocate cobb_river.net --load LOAD@21"), 2);
+  EXPECT_NE(err.find("the analyses take one deck, not a network of reaches"), std::string::npos) << err;
+}
+
+// Uncertainty and global sensitivity of the example network, and of the network with the
+// single-deck river beside it: the tables name each row's deck and reach, the printout the
+// unit of the minimum and each reach's standards.
+TEST_F(NetworkCommand, UncertaintyAndSensitivityOfTheNetworkAndOfSeveralInputs) {
+  write_file(net / "mill.unc", "SEDI@MILL uniform 0 100\nCOXY normal 0 10\n");
+  ASSERT_EQ(halveron("uncertainty cobb_river.net --spec mill.unc --runs 20 --csv u.csv --samples s.csv"), 0) << out << err;
+  EXPECT_EQ(out.find("warning: this card stands for"), std::string::npos) << "the network's notes are for check";
+  EXPECT_NE(out.find("DO minimum lies in: COBB"), std::string::npos) << out;
+  EXPECT_NE(out.find("  MILL: 5.00 mg/L from mile 8.00 to 0.00: "), std::string::npos) << out;
+  const std::string csv = read_file(net / "u.csv");
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "reach,junction,river_mile,river_km,quantity,unit,base,mean,sd,p05,p25,p50,p75,p95,p_below_standard");
+  for (const char* reach : {"\nCOBB,1,", "\nMILL,1,", "\nCEDAR,1,"}) EXPECT_NE(csv.find(reach), std::string::npos) << reach;
+  EXPECT_NE(read_file(net / "s.csv").find(",do_minimum_unit,ok\n"), std::string::npos);
+
+  write_file(net / "july.net", read_file(net / "cobb_river.net"));
+  ASSERT_EQ(halveron("uncertainty ../cobb_river.dat july.net --spec ../cobb_river.unc --runs 10 --csv two.csv "
+                     "--obs MILL=mill_creek.ovl"),
+            0)
+      << out << err;
+  EXPECT_EQ(read_file(net / "two.csv").substr(0, 11), "deck,reach,");
+  EXPECT_NE(read_file(net / "two.csv").find("\njuly,COBB,1,"), std::string::npos);
+  EXPECT_NE(read_file(net / "two.csv").find("\ncobb_river,,1,"), std::string::npos);
+
+  ASSERT_EQ(halveron("sensitivity cobb_river.net --spec mill.unc --method morris --runs 4 --quantity 5 --csv g.csv"), 0)
+      << out << err;
+  EXPECT_EQ(read_file(net / "g.csv").substr(0, 6), "reach,");
+  EXPECT_NE(out.find("at junction "), std::string::npos);
+
+  const struct {
+    const char* args;
+    int status;
+    const char* message;
+  } refused[] = {
+      {"uncertainty cobb_river.net --spec mill.unc --plot x.png", 2, "--plot draws the graph of one deck"},
+      {"uncertainty cobb_river.net --spec mill.unc --obs mill_creek.ovl", 2, "invalid value 'mill_creek.ovl' of --obs"},
+      {"uncertainty cobb_river.net --spec mill.unc --obs OTTER=mill_creek.ovl", 1, "the study has no deck or reach named OTTER"},
+      {"uncertainty cobb_river.net cobb_river.net --spec mill.unc", 1, "two inputs are named cobb_river"},
+  };
+  for (const auto& r : refused) {
+    EXPECT_EQ(halveron(r.args), r.status) << r.args;
+    EXPECT_NE(err.find(r.message), std::string::npos) << r.args << ": " << err;
   }
 }
 

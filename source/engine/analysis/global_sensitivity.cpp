@@ -229,34 +229,44 @@ RunOptions quiet_options() {
   return o;
 }
 
-class DeckModel final : public SensitivityModel {
+// The study's runs as outputs: its DO minimum, or the record at every junction of every unit.
+class StudyModel final : public SensitivityModel {
  public:
-  DeckModel(const Deck& deck, const ParameterDistributions& distributions, int quantity, int points)
-      : deck_(deck), distributions_(distributions), quantity_(quantity), points_(points) {}
+  StudyModel(const Study& study, const UnitCodes& codes, int quantity, std::vector<int> points)
+      : study_(study), codes_(codes), quantity_(quantity), points_(std::move(points)) {
+    for (int p : points_) junctions_ += static_cast<std::size_t>(p);
+  }
 
-  std::size_t outputs() const override { return quantity_ == kDoMinimumQuantity ? 1 : static_cast<std::size_t>(points_); }
+  std::size_t outputs() const override { return quantity_ == kDoMinimumQuantity ? 1 : junctions_; }
 
   std::size_t evaluate(const SampleMatrix& points, std::span<float> out, int jobs, const Progress& progress) override {
-    auto options_of = [&](std::size_t i) {
-      RunOptions o = quiet_options();
-      for (std::size_t k = 0; k < points.parameters; ++k) {
-        o.changes.push_back({distributions_.parameters[k].code, static_cast<float>(points.at(i, k))});
-      }
-      return o;
+    auto changes_of = [&](std::size_t i) {
+      std::vector<double> row(points.parameters);
+      for (std::size_t k = 0; k < points.parameters; ++k) row[k] = points.at(i, k);
+      return codes_.changes(row);
     };
-    auto consume = [&](std::size_t i, RunResult& r) {
+    auto consume = [&](std::size_t i, StudyRun& r) {
       float* row = out.data() + i * outputs();
-      if (!r.ok || r.profiles.points != points_) return;
-      if (quantity_ == kDoMinimumQuantity) row[0] = r.minimum_do.value;
-      else std::copy_n(r.profiles.record[static_cast<std::size_t>(quantity_)].begin(), points_, row);
+      if (!r.ok) return;
+      for (std::size_t u = 0; u < points_.size(); ++u)
+        if (r.units[u].profiles.points != points_[u]) return;
+      if (quantity_ == kDoMinimumQuantity) {
+        row[0] = r.minimum_do.at.value;
+        return;
+      }
+      for (std::size_t u = 0; u < points_.size(); ++u) {
+        row = std::copy_n(r.units[u].profiles.record[static_cast<std::size_t>(quantity_)].begin(), points_[u], row);
+      }
     };
-    return run_parallel(deck_, points.runs, jobs, options_of, consume, progress);
+    return run_study_parallel(study_, points.runs, jobs, quiet_options(), changes_of, consume, progress);
   }
 
  private:
-  const Deck& deck_;
-  const ParameterDistributions& distributions_;
-  int quantity_, points_;
+  const Study& study_;
+  const UnitCodes& codes_;
+  int quantity_;
+  std::vector<int> points_;
+  std::size_t junctions_ = 0;
 };
 
 }  // namespace
@@ -318,37 +328,61 @@ SensitivityResult analyse_sensitivity(SensitivityModel& model, const Sensitivity
   return res;
 }
 
-SensitivityResult analyse_sensitivity(const Deck& deck, const SensitivityRequest& request, const Progress& progress) {
+SensitivityResult analyse_sensitivity(const Study& study, const SensitivityRequest& request, const Progress& progress) {
   SensitivityResult res;
   res.method = request.method;
   res.seed = request.seed;
   res.quantity = request.quantity;
   if (std::string problem = request_problem(request); !problem.empty()) return stopped(res, AnalysisStatus::bad_request, problem);
-  const RunResult base = run(deck, quiet_options());
+  std::vector<std::string> codes;
+  for (const UncertainParameter& p : request.distributions.parameters) codes.push_back(p.code);
+  UnitCodes unit_codes;
+  if (std::string error; !study.unit_codes(codes, unit_codes, error)) return stopped(res, AnalysisStatus::bad_request, error);
+  const StudyRun base = study.run({}, thread_runner(), quiet_options());
   res.runs_made = 1;
-  if (!base.ok) {
-    return stopped(res, AnalysisStatus::deck_fails,
-                   base.messages.empty() ? std::string("the deck's own run ended with errors") : base.messages.front().text);
+  if (const int failed = base.failed_unit(); failed >= 0) {
+    const RunResult& f = base.units[static_cast<std::size_t>(failed)];
+    const std::string why = f.messages.empty() ? std::string("the deck's own run ended with errors") : f.messages.front().text;
+    return stopped(res, AnalysisStatus::deck_fails, study.single_deck() ? why : study.unit(failed).name + ": " + why);
   }
-  if (request.quantity == kDoMinimumQuantity && !base.modelled[graphics::record::dissolved_oxygen]) {
-    return stopped(res, AnalysisStatus::bad_request, "the deck does not model dissolved oxygen: choose a record as the quantity");
+  if (request.quantity == kDoMinimumQuantity && !base.minimum_do.found) {
+    const char* what = study.single_deck() ? "the deck does not model" : "no deck of the study models";
+    return stopped(res, AnalysisStatus::bad_request, std::string(what) + " dissolved oxygen: choose a record as the quantity");
   }
-  DeckModel model(deck, request.distributions, request.quantity, base.profiles.points);
+  std::vector<int> points;
+  for (const RunResult& r : base.units) points.push_back(r.profiles.points);
+  StudyModel model(study, unit_codes, request.quantity, points);
   res = analyse_sensitivity(model, request, progress);
   res.runs_made += 1;
-  res.title = base.title;
+  const RunResult& first = base.units.front();
+  res.title = first.title;
   if (request.quantity == kDoMinimumQuantity) {
     res.quantity_name = "do_minimum";
     res.unit = "mg/L";
   } else {
     res.quantity_name = quantity_name(request.quantity);
-    res.unit = quantity_unit(request.quantity, base.cons_code);
+    res.unit = quantity_unit(request.quantity, first.cons_code);
   }
-  for (std::size_t k = 0; k < res.outputs.size() && request.quantity != kDoMinimumQuantity; ++k) {
-    res.outputs[k].junction = static_cast<int>(k) + 1;
-    res.outputs[k].river_mile = base.profiles.mile[k];
+  res.deck_column = study.several_members();
+  res.reach_column = study.has_reaches();
+  for (const StudyUnit& u : study.units()) {
+    res.unit_names.push_back(u.name);
+    res.unit_decks.push_back(study.members()[static_cast<std::size_t>(u.member)].name);
+    res.unit_reaches.push_back(u.reach_name);
+  }
+  std::size_t k = 0;
+  for (std::size_t u = 0; u < base.units.size() && request.quantity != kDoMinimumQuantity; ++u) {
+    for (int j = 1; j <= points[u] && k < res.outputs.size(); ++j, ++k) {
+      res.outputs[k].unit = static_cast<int>(u);
+      res.outputs[k].junction = j;
+      res.outputs[k].river_mile = base.units[u].profiles.mile[static_cast<std::size_t>(j - 1)];
+    }
   }
   return res;
+}
+
+SensitivityResult analyse_sensitivity(const Deck& deck, const SensitivityRequest& request, const Progress& progress) {
+  return analyse_sensitivity(Study::of_deck(deck), request, progress);
 }
 
 }  // namespace halveron::engine

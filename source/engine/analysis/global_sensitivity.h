@@ -17,6 +17,7 @@
 #include "engine/analysis/uncertainty_sampling.h"
 #include "engine/deck/parameter_distributions.h"
 #include "engine/run/model_run.h"
+#include "engine/study/study.h"
 
 namespace halveron::engine {
 
@@ -43,8 +44,8 @@ struct SensitivityRequest {
   int quantity = kDoMinimumQuantity;  // or a plot record 1..40, at every junction
 };
 
-// The model the analysis varies: a deck, or anything else that turns a point into outputs (a
-// network of reaches, a test function).
+// The model the analysis varies: a study (a deck, networks of reaches, several decks), or
+// anything else that turns a point into outputs (a test function).
 class SensitivityModel {
  public:
   virtual ~SensitivityModel() = default;
@@ -66,6 +67,7 @@ struct ParameterIndices {
 
 // The indices of one output: the DO minimum, or a record at one junction.
 struct OutputIndices {
+  int unit = 0;            // the study's unit of the junction
   int junction = 0;        // 0 for the DO minimum
   double river_mile = 0;   // of the junction
   double variance = 0;     // of the output over the sample
@@ -78,7 +80,11 @@ struct SensitivityResult : AnalysisResult {
   std::uint64_t seed = 0;
   int quantity = kDoMinimumQuantity;
   std::string quantity_name, unit;
-  std::string title;             // of the deck
+  std::string title;             // of the deck (a study: of its first unit)
+  // A study's units, as the uncertainty analysis names them; the columns `deck` (several
+  // members) and `reach` (networks) name an output's unit in the CSV.
+  std::vector<std::string> unit_names, unit_decks, unit_reaches;
+  bool deck_column = false, reach_column = false;
   std::size_t samples = 0;       // N asked for
   std::size_t samples_used = 0;  // base samples or trajectories whose runs all ended cleanly
   std::vector<std::string> codes;  // the parameters, in file order
@@ -117,8 +123,12 @@ std::string request_problem(const SensitivityRequest& request);
 SensitivityResult analyse_sensitivity(SensitivityModel& model, const SensitivityRequest& request,
                                       const Progress& progress = {});
 
-// The analysis of a deck: its own run first (the junctions, whether it models DO), then the
-// sample. The deck checker is the front end's business, before it calls this.
+// The analysis of a study: its own run first (the junctions, whether it models DO), then the
+// sample; the parameters' codes may name units (CODE@NAME). The DO minimum is the study's, over
+// every unit; a record is one output per junction of every unit. The deck checker is the front
+// end's business, before it calls this.
+SensitivityResult analyse_sensitivity(const Study& study, const SensitivityRequest& request, const Progress& progress = {});
+// The same on a single deck.
 SensitivityResult analyse_sensitivity(const Deck& deck, const SensitivityRequest& request, const Progress& progress = {});
 
 std::string_view method_name(SensitivityMethod method);

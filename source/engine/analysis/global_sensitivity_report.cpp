@@ -100,6 +100,8 @@ std::vector<std::size_t> largest_along_river(const SensitivityResult& r) {
   return order;
 }
 
+bool of_study(const SensitivityResult& r) { return r.deck_column || r.reach_column; }
+
 graphics::SensitivityChart river_chart(const SensitivityResult& r, graphics::SensitivityChart c) {
   c.kind = graphics::SensitivityChart::Kind::along_river;
   const bool morris = r.method == SensitivityMethod::morris;
@@ -130,7 +132,8 @@ std::string sensitivity_table(const SensitivityResult& r) {
   const OutputIndices* o = r.headline();
   if (o == nullptr) return out;
   if (along_river(r)) {
-    out += "  at junction " + std::to_string(o->junction) + " (mile " + shown(o->river_mile, 2) +
+    const std::string unit = of_study(r) ? " of " + r.unit_names[static_cast<std::size_t>(o->unit)] : std::string();
+    out += "  at junction " + std::to_string(o->junction) + unit + " (mile " + shown(o->river_mile, 2) +
            "), where it varies most; every junction in the CSV\n";
   }
   if (r.method == SensitivityMethod::morris) morris_rows(r, *o, out);
@@ -141,6 +144,8 @@ std::string sensitivity_table(const SensitivityResult& r) {
 std::string sensitivity_csv(const SensitivityResult& r) {
   const bool morris = r.method == SensitivityMethod::morris;
   std::string out = along_river(r) ? "junction,river_mile," : "";
+  if (along_river(r) && r.reach_column) out = "reach," + out;
+  if (along_river(r) && r.deck_column) out = "deck," + out;
   out += morris ? "parameter,mu_star,mu,sigma" : "parameter,s1,s1_low,s1_high,st,st_low,st_high";
   const bool second = !morris && !r.outputs.empty() && !r.outputs[0].second_order.empty();
   for (std::size_t k = 0; second && k < r.codes.size(); ++k) out += ",s2_" + r.codes[k];
@@ -150,6 +155,8 @@ std::string sensitivity_csv(const SensitivityResult& r) {
     for (std::size_t i = 0; i < np; ++i) {
       const ParameterIndices& p = o.parameters[i];
       if (along_river(r)) {
+        if (r.deck_column) out += csv_field(r.unit_decks[static_cast<std::size_t>(o.unit)]) + ',';
+        if (r.reach_column) out += csv_field(r.unit_reaches[static_cast<std::size_t>(o.unit)]) + ',';
         out += std::to_string(o.junction);
         out += ',';
         out += number(o.river_mile);
@@ -175,6 +182,14 @@ graphics::SensitivityChart sensitivity_chart(const SensitivityResult& r) {
   graphics::SensitivityChart c;
   c.title = r.title;
   c.subtitle = headline_text(r);
+  if (along_river(r) && of_study(r) && r.headline() != nullptr) {
+    // One unit's river: the one where the quantity varies most.
+    SensitivityResult one = r;
+    const int unit = r.headline()->unit;
+    std::erase_if(one.outputs, [&](const OutputIndices& o) { return o.unit != unit; });
+    c.subtitle += ", " + r.unit_names[static_cast<std::size_t>(unit)];
+    return river_chart(one, c);
+  }
   if (along_river(r)) return river_chart(r, c);
   const OutputIndices* o = r.headline();
   if (o == nullptr) return c;

@@ -1,7 +1,8 @@
 #pragma once
-// The uncertainty analysis of a deck: many runs, each changing every uncertain parameter at
-// once (Monte Carlo or Latin hypercube), or the first-order error analysis from central
-// differences, summarised per junction and modelled quantity and for the DO minimum.
+// The uncertainty analysis of a study (one deck, a network of reaches, several decks of one
+// river): many runs, each changing every uncertain parameter at once (Monte Carlo or Latin
+// hypercube), or the first-order error analysis from central differences, summarised per unit,
+// junction and modelled quantity, and for the DO minimum over every unit.
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,7 @@
 #include "engine/run/model_run.h"
 #include "engine/analysis/uncertainty_sampling.h"
 #include "engine/deck/parameter_distributions.h"
+#include "engine/study/study.h"
 
 namespace halveron::engine {
 
@@ -28,13 +30,16 @@ struct UncertaintyRequest {
   std::size_t runs = 1000;  // Monte Carlo and Latin hypercube
   std::uint64_t seed = kDefaultSeed;
   int jobs = 0;  // threads; 0: one per core
-  std::vector<Standard> standards;  // those of record 5 give the DO thresholds
+  std::vector<Standard> standards;  // those of record 5 give the DO thresholds (a single deck)
+  // A study's standards by unit (each unit's measured data); empty: `standards` for every unit.
+  std::vector<std::vector<Standard>> unit_standards;
   int extra_record = 0;  // a plot record to summarise besides the modelled quantities (0: none)
   std::size_t memory_budget = kDefaultMemoryBudget;
 };
 
-// One summarised quantity: a plot record at junctions 1..points.
+// One summarised quantity: a plot record at junctions 1..points of one unit.
 struct QuantityStatistics {
+  int unit_index = 0;  // the study's unit
   int record = 0;
   std::string name, unit;
   bool modelled = true;  // false for the extra record, which the table leaves out
@@ -46,6 +51,7 @@ struct RunOutcome {
   bool made = false;  // false for runs a cancel kept from starting
   bool ok = false;
   float do_minimum = 0, do_minimum_mile = 0;
+  int do_minimum_unit = 0;  // the unit of the study where it lies
   std::uint32_t below_standard = 0;  // bit k: the DO minimum within DO standard k's reach is below it
 };
 
@@ -57,6 +63,7 @@ struct DistributionSummary {
 // A DO standard and how often the lowest DO within its reach falls below it.
 struct StandardOutcome {
   Standard standard;
+  int unit_index = 0;  // the study's unit whose measured data gives it
   double probability = 0;
 };
 
@@ -77,7 +84,13 @@ struct UncertaintyResult : AnalysisResult {
   std::size_t runs_requested = 0;
   bool exact_quantiles = true;  // false: quantiles of the profiles from the sketch
 
-  RunResult base;                  // the deck as it is, profiles kept
+  RunResult base;                  // the deck as it is, profiles kept (a study: its first unit's)
+  std::vector<RunResult> unit_bases;   // a study: every unit's base run, by unit
+  std::vector<std::string> unit_names;  // a study: its units' names ("JULY", "MILL", "JULY/MILL")
+  // The columns that name a row's unit in the tables: `deck` with several members, `reach`
+  // with networks (neither for a single deck).
+  bool deck_column = false, reach_column = false;
+  std::vector<std::string> unit_decks, unit_reaches;  // the values of those columns, by unit
   SampleMatrix samples;            // every run's parameter values, in run order
   std::vector<RunOutcome> outcomes;  // per run
   std::vector<QuantityStatistics> quantities;
@@ -85,12 +98,16 @@ struct UncertaintyResult : AnalysisResult {
   // Junctions whose DO the deck fixes: left out of the DO minimum and of the reaches'
   // minima, which they would otherwise decide without any uncertainty.
   std::vector<int> fixed_do_junctions;
+  std::vector<std::vector<int>> unit_fixed_do;  // a study: by unit
   DistributionSummary do_minimum;
   std::vector<StandardOutcome> standards;  // the DO standards, in file order
   std::vector<ParameterEffect> effects;    // ranked: largest |rank correlation| or share first
 };
 
-// Runs the analysis on `deck`. Cancelling keeps the runs made so far in the statistics.
+// Runs the analysis on `study`; the parameters' codes may name units (CODE@NAME). Cancelling
+// keeps the runs made so far in the statistics.
+UncertaintyResult analyse_uncertainty(const Study& study, const UncertaintyRequest& request, const Progress& progress = {});
+// The same on a single deck.
 UncertaintyResult analyse_uncertainty(const Deck& deck, const UncertaintyRequest& request, const Progress& progress = {});
 
 // The first-order variance of an output with derivatives `d` by the parameters of

@@ -73,14 +73,44 @@ void effects_text(const UncertaintyResult& r, const ParameterDistributions& dist
   }
 }
 
-// The junctions left out of the DO minimum, with their miles.
-std::string fixed_junctions_text(const UncertaintyResult& r) {
-  std::string out = "DO fixed by the deck (left out of the DO minimum and the reaches' minima) at junction";
-  out += r.fixed_do_junctions.size() > 1 ? "s" : "";
-  for (std::size_t k = 0; k < r.fixed_do_junctions.size(); ++k) {
-    const int j = r.fixed_do_junctions[k];
+// The junctions left out of the DO minimum, with their miles (a study's unit named before them).
+std::string fixed_junctions_text(const std::vector<int>& junctions, const RunResult& base, const std::string& unit) {
+  std::string out = "DO fixed by the deck" + (unit.empty() ? std::string() : " of " + unit) +
+                    " (left out of the DO minimum and the reaches' minima) at junction";
+  out += junctions.size() > 1 ? "s" : "";
+  for (std::size_t k = 0; k < junctions.size(); ++k) {
+    const int j = junctions[k];
     out += (k == 0 ? " " : ", ") + std::to_string(j);
-    if (j >= 1 && j <= r.base.profiles.points) out += " (mile " + fixed(r.base.profiles.mile[static_cast<std::size_t>(j - 1)], 2) + ")";
+    if (j >= 1 && j <= base.profiles.points) out += " (mile " + fixed(base.profiles.mile[static_cast<std::size_t>(j - 1)], 2) + ")";
+  }
+  return out + "\n";
+}
+
+bool is_study(const UncertaintyResult& r) { return r.deck_column || r.reach_column; }
+
+// Where a study's DO minimum lies: the share of the clean runs per unit (or, first-order, the
+// unit of the run at the means).
+std::string minimum_units_text(const UncertaintyResult& r) {
+  std::vector<std::size_t> lowest(r.unit_names.size(), 0);
+  std::size_t clean = 0;
+  for (const RunOutcome& o : r.outcomes) {
+    if (!o.ok || o.do_minimum_unit < 0 || static_cast<std::size_t>(o.do_minimum_unit) >= lowest.size()) continue;
+    ++lowest[static_cast<std::size_t>(o.do_minimum_unit)];
+    ++clean;
+  }
+  if (clean == 0) return {};
+  if (r.method == UncertaintyMethod::foea) {
+    const RunOutcome& o = r.outcomes.front();
+    return "DO minimum at the parameters' means in " + r.unit_names[static_cast<std::size_t>(o.do_minimum_unit)] +
+           " at mile " + fixed(o.do_minimum_mile, 2) + "\n";
+  }
+  std::string out = "DO minimum lies in:";
+  bool first = true;
+  for (std::size_t u = 0; u < lowest.size(); ++u) {
+    if (lowest[u] == 0) continue;
+    out += std::string(first ? " " : ", ") + r.unit_names[u] + " " +
+           fixed(100.0 * static_cast<double>(lowest[u]) / static_cast<double>(clean), 1) + " % of runs";
+    first = false;
   }
   return out + "\n";
 }
@@ -102,14 +132,28 @@ std::string rows_text(std::string out, std::size_t count, const std::function<vo
 }  // namespace
 
 std::string statistics_csv(const UncertaintyResult& r) {
-  const Profiles& p = r.base.profiles;
-  const std::string heading = "junction,river_mile,river_km,quantity,unit,base,mean,sd,p05,p25,p50,p75,p95,p_below_standard\n";
-  return rows_text(heading, static_cast<std::size_t>(std::max(p.points, 0)), [&](std::size_t row, std::string& out) {
-    const int j = static_cast<int>(row) + 1;
+  // A row block per unit and junction: (unit, junction - 1) in order; a single deck's units
+  // are the deck alone, with no column naming it.
+  std::vector<std::pair<std::size_t, int>> rows;
+  const std::size_t units = std::max<std::size_t>(r.unit_bases.size(), 1);
+  for (std::size_t u = 0; u < units; ++u) {
+    const Profiles& p = r.unit_bases.empty() ? r.base.profiles : r.unit_bases[u].profiles;
+    for (int j = 0; j < std::max(p.points, 0); ++j) rows.emplace_back(u, j);
+  }
+  std::string heading = "junction,river_mile,river_km,quantity,unit,base,mean,sd,p05,p25,p50,p75,p95,p_below_standard\n";
+  if (r.reach_column) heading = "reach," + heading;
+  if (r.deck_column) heading = "deck," + heading;
+  return rows_text(heading, rows.size(), [&](std::size_t row, std::string& out) {
+    const auto [u, at] = rows[row];
+    const Profiles& p = r.unit_bases.empty() ? r.base.profiles : r.unit_bases[u].profiles;
+    const int j = at + 1;
+    std::string names;
+    if (r.deck_column) names += csv_field(r.unit_decks[u]) + ',';
+    if (r.reach_column) names += csv_field(r.unit_reaches[u]) + ',';
     for (const QuantityStatistics& q : r.quantities) {
-      if (!q.modelled || q.cells.size() < static_cast<std::size_t>(j)) continue;
+      if (static_cast<std::size_t>(q.unit_index) != u || !q.modelled || q.cells.size() < static_cast<std::size_t>(j)) continue;
       const CellSummary& c = q.cells[static_cast<std::size_t>(j - 1)];
-      out += std::to_string(j) + ',' + significant_text(p.mile[static_cast<std::size_t>(j - 1)], 6, "") + ',' +
+      out += names + std::to_string(j) + ',' + significant_text(p.mile[static_cast<std::size_t>(j - 1)], 6, "") + ',' +
              significant_text(p.value(0, j), 6, "") + ',' + q.name + ',' + q.unit + ',' +
              significant_text(q.base[static_cast<std::size_t>(j - 1)], 6, "") + ',' + significant_text(c.mean, 6, "") +
              ',' + significant_text(c.sd, 6, "");
@@ -123,7 +167,7 @@ std::string statistics_csv(const UncertaintyResult& r) {
 std::string samples_csv(const UncertaintyResult& r, const ParameterDistributions& distributions) {
   std::string heading = "run";
   for (const UncertainParameter& p : distributions.parameters) heading += ',' + p.code;
-  heading += ",do_minimum,do_minimum_mile,ok\n";
+  heading += is_study(r) ? ",do_minimum,do_minimum_mile,do_minimum_unit,ok\n" : ",do_minimum,do_minimum_mile,ok\n";
   return rows_text(std::move(heading), std::min(r.samples.runs, r.outcomes.size()), [&](std::size_t i, std::string& out) {
     const RunOutcome& o = r.outcomes[i];
     if (!o.made) return;
@@ -131,7 +175,9 @@ std::string samples_csv(const UncertaintyResult& r, const ParameterDistributions
     for (std::size_t k = 0; k < r.samples.parameters; ++k) out += ',' + significant_text(r.samples.at(i, k), 6, "");
     const bool with_do = o.ok && r.has_do;
     out += ',' + (with_do ? significant_text(o.do_minimum, 6, "") : std::string()) + ',' +
-           (with_do ? significant_text(o.do_minimum_mile, 6, "") : std::string()) + ',' + (o.ok ? "1" : "0") + '\n';
+           (with_do ? significant_text(o.do_minimum_mile, 6, "") : std::string()) + ',';
+    if (is_study(r)) out += (with_do ? csv_field(r.unit_names[static_cast<std::size_t>(o.do_minimum_unit)]) : std::string()) + ',';
+    out += std::string(o.ok ? "1" : "0") + '\n';
   });
 }
 
@@ -142,15 +188,22 @@ std::string summary_text(const UncertaintyResult& r, const ParameterDistribution
          std::to_string(r.runs_failed) + "\n";
   if (!r.exact_quantiles) out += "Profile percentiles estimated by the P-square sketch (too many runs to keep)\n";
   if (!r.has_do) return out + "Dissolved oxygen is not modelled: no DO statistics\n";
-  if (!r.fixed_do_junctions.empty()) out += fixed_junctions_text(r);
+  if (!is_study(r) && !r.fixed_do_junctions.empty()) out += fixed_junctions_text(r.fixed_do_junctions, r.base, "");
+  for (std::size_t u = 0; is_study(r) && u < r.unit_fixed_do.size(); ++u) {
+    if (!r.unit_fixed_do[u].empty()) out += fixed_junctions_text(r.unit_fixed_do[u], r.unit_bases[u], r.unit_names[u]);
+  }
   const DistributionSummary& m = r.do_minimum;
   out += "DO minimum (mg/L): mean " + fixed(m.mean, 3) + ", sd " + fixed(m.sd, 3) + ", p05 " + fixed(m.quantile[0], 3) +
          ", p50 " + fixed(m.quantile[2], 3) + ", p95 " + fixed(m.quantile[4], 3) +
          (r.method == UncertaintyMethod::foea ? " (mean at the parameters' means; percentiles as if normal)\n" : "\n");
+  if (is_study(r)) out += minimum_units_text(r);
   if (!r.standards.empty()) {
     out += r.method == UncertaintyMethod::foea ? "Probability that DO falls below the standard in its reach (normal approximation):\n"
                                                : "Probability that DO falls below the standard in its reach:\n";
-    for (const StandardOutcome& s : r.standards) out += "  " + reach_text(s.standard) + ": " + fixed(s.probability, 3) + "\n";
+    for (const StandardOutcome& s : r.standards) {
+      const std::string unit = is_study(r) ? r.unit_names[static_cast<std::size_t>(s.unit_index)] + ": " : std::string();
+      out += "  " + unit + reach_text(s.standard) + ": " + fixed(s.probability, 3) + "\n";
+    }
   }
   effects_text(r, distributions, out);
   return out;

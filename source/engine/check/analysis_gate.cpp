@@ -67,6 +67,8 @@ InputCheck check_analysis_inputs(const AnalysisInputs& inputs, Study* study) {
   if (study != nullptr || !inputs.more_paths.empty() || is_network_path(inputs.deck_path)) {
     Study read;
     if (Study::load(inputs, read, out.findings, out.error) && study != nullptr) *study = std::move(read);
+    // A network's notes (the cards its tributaries replace) are for `halveron check`.
+    std::erase_if(out.findings, [](const Finding& f) { return f.severity == Severity::note; });
     if (out.error.empty() && !inputs.distributions.empty()) check_distributions(inputs.distributions, out.findings, out.error);
     return out;
   }

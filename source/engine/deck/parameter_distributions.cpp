@@ -222,7 +222,10 @@ class SpecReader {
     UncertainParameter p;
     p.code = upper(w[0]);
     p.line = line_;
-    const model::SensitivityCode* code = model::find_sensitivity_code(p.code);
+    // CODE@NAME: the code for one deck or reach of a study, which the study resolves.
+    const std::size_t at = p.code.find('@');
+    if (at != std::string::npos && at + 1 == p.code.size()) return fail("a deck or reach name is missing after '@' in '" + w[0] + "'");
+    const model::SensitivityCode* code = model::find_sensitivity_code(p.code.substr(0, at));
     if (code == nullptr) return fail("unknown parameter code '" + w[0] + "'");
     if (w.size() < 2) return fail("a distribution is missing after " + p.code);
     const std::string dist = lower(w[1]);

@@ -1,6 +1,7 @@
 #include "engine/study/study.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "engine/deck/deck_cards.h"
 #include "engine/files/files.h"
 #include "engine/network/network_run.h"
+#include "engine/run/worker_pool.h"
 
 namespace halveron::engine {
 
@@ -326,6 +328,32 @@ bool Study::split_changes(const std::vector<ParameterChange>& changes, std::vect
   return true;
 }
 
+bool Study::unit_codes(const std::vector<std::string>& codes, UnitCodes& out, std::string& error) const {
+  // Each change numbered by its place, so the split says which code each unit takes.
+  std::vector<ParameterChange> numbered;
+  out = UnitCodes{};
+  for (std::size_t k = 0; k < codes.size(); ++k) {
+    numbered.push_back({codes[k], static_cast<float>(k)});
+    out.plain.push_back(codes[k].substr(0, codes[k].find('@')));
+  }
+  std::vector<std::vector<ParameterChange>> split;
+  if (!split_changes(numbered, split, error)) return false;
+  for (const auto& unit : split) {
+    out.of_unit.emplace_back();
+    for (const ParameterChange& c : unit) out.of_unit.back().push_back(static_cast<std::size_t>(c.value));
+  }
+  return true;
+}
+
+std::vector<std::vector<ParameterChange>> UnitCodes::changes(const std::vector<double>& values) const {
+  std::vector<std::vector<ParameterChange>> out(of_unit.size());
+  for (std::size_t u = 0; u < out.size(); ++u) {
+    out[u].reserve(of_unit[u].size());
+    for (std::size_t k : of_unit[u]) out[u].push_back({plain[k], static_cast<float>(values[k])});
+  }
+  return out;
+}
+
 StudyRun Study::run(const std::vector<ParameterChange>& changes, Runner& runner, const RunOptions& base) const {
   std::vector<std::vector<ParameterChange>> split;
   StudyRun refused;
@@ -365,6 +393,22 @@ StudyRun Study::run_split(const std::vector<std::vector<ParameterChange>>& chang
   out.minimum_do = study_minimum(runs);
   out.ok = out.failed_unit() < 0;
   return out;
+}
+
+std::size_t run_study_parallel(const Study& study, std::size_t count, int jobs, const RunOptions& base,
+                               const std::function<std::vector<std::vector<ParameterChange>>(std::size_t)>& changes_of,
+                               const std::function<void(std::size_t, StudyRun&)>& consume, const Progress& progress) {
+  std::atomic<std::size_t> done{0};
+  parallel_for(
+      count, jobs,
+      [&](std::size_t i) {
+        StudyRun r = study.run_split(changes_of(i), thread_runner(), base);
+        consume(i, r);
+        const std::size_t d = done.fetch_add(1) + 1;
+        if (progress.on_progress) progress.on_progress(d, count);
+      },
+      progress.cancel);
+  return done.load();
 }
 
 StudyMinimum study_minimum(const std::vector<const RunResult*>& runs) {

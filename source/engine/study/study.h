@@ -25,6 +25,8 @@
 //
 // A study of one deck runs exactly as the deck alone does: the same options, the same result.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +70,15 @@ struct StudyRun {
   int failed_unit() const;      // the first unit that did not run clean, -1 when none
 };
 
+// The codes of a list each unit takes (indices into the list, in the order the unit applies
+// them) and the codes without their qualifiers: an analysis splits its codes once and makes
+// each run's changes from its values.
+struct UnitCodes {
+  std::vector<std::vector<std::size_t>> of_unit;
+  std::vector<std::string> plain;
+  std::vector<std::vector<ParameterChange>> changes(const std::vector<double>& values) const;
+};
+
 class Study {
  public:
   // Reads and checks every input as the gate does (check_analysis_inputs is the way in):
@@ -95,6 +106,8 @@ class Study {
   bool split_changes(const std::vector<ParameterChange>& changes, std::vector<std::vector<ParameterChange>>& out,
                      std::string& error) const;
 
+  bool unit_codes(const std::vector<std::string>& codes, UnitCodes& out, std::string& error) const;
+
   // One run of every unit in memory, in the calling thread (so it nests inside a pool's
   // batch): `base` for each, with the unit's changes after its own.
   StudyRun run(const std::vector<ParameterChange>& changes, Runner& runner, const RunOptions& base) const;
@@ -105,6 +118,14 @@ class Study {
   std::vector<StudyMember> members_;
   std::vector<StudyUnit> units_;
 };
+
+// Runs 0..count-1 of the study on the worker pool, at most `jobs` at once (0: one per core), as
+// run_parallel does for a deck: `changes_of(i)` gives run i's changes by unit, `consume(i, run)`
+// takes it; both are called on the workers in no set order. Returns the runs made (fewer only
+// when cancelled).
+std::size_t run_study_parallel(const Study& study, std::size_t count, int jobs, const RunOptions& base,
+                               const std::function<std::vector<std::vector<ParameterChange>>(std::size_t)>& changes_of,
+                               const std::function<void(std::size_t, StudyRun&)>& consume, const Progress& progress = {});
 
 // The study's DO minimum over the units' runs (null or failed runs are passed over).
 StudyMinimum study_minimum(const std::vector<const RunResult*>& runs);
