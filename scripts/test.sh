@@ -25,8 +25,8 @@ for flavour in release asan; do
     if [ "$status" -ne 0 ] && [ "$status" -ne 5 ]; then exit "$status"; fi
   fi
 done
-echo "== engine tests (tsan): executions, the worker pool and networks in threads"
+echo "== engine tests (tsan): executions, the worker pool, networks and the probabilistic allocation in threads"
 "$top/scripts/build.sh" tsan
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$top/build/tsan/tests/engine_tests" --gtest_filter='Execution.*:ModelRun.*:WorkerPool.*:Network.*'
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$top/build/tsan/tests/engine_tests" --gtest_filter='Execution.*:ModelRun.*:WorkerPool.*:Network.*:ProbabilisticAllocation.SameAnswerOnAnyNumberOfThreads:ProbabilisticAllocation.ReportsSamplesAndStopsWhenCancelled'
 echo "== fuzz smoke (30 s per target)"
 "$top/scripts/fuzz.sh" 30

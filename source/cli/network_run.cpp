@@ -81,12 +81,14 @@ int plot_network_command(const RunSetup& setup, const engine::Preferences& prefs
   graphics::MeasuredData obs;
   graphics::GraphOptions options = engine::graph_options(prefs, x, records::fixed(kVersion, 80), request.sens_set);
   if (request.reach.empty()) {
-    if (!engine::load_path_graph(result, reach, *g, obs, &window)) {
+    // With sensitivity the path carries the curves of the set asked for, as a reach's graph does.
+    const int set = options.sensflag && x.runs.size() > 1 ? request.sens_set : 0;
+    if (!engine::load_path_graph(result, reach, *g, obs, &window, set)) {
       err << "halveron plot: no graph written: the path holds more points than a graph can show\n";
       return 1;
     }
     options.datafile = setup.deck;
-    options.sensflag = false;  // the path shows the base runs
+    options.sensflag = set > 0;
   } else {
     engine::load_graph_data(x, request.sens_set, *g);
     engine::read_measured_data(x, obs, &window);

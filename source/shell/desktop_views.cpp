@@ -49,32 +49,49 @@ bool network_plot_source(Application& app, model::MessageSink& window,
   }
   for (int r : paths) source.views.push_back("path from " + n.reach(r).name + " to the outlet");
   auto obs = std::make_shared<graphics::MeasuredData>();
-  // A reach's own execution, or the path's profile with the outlet's execution for the header.
-  source.select_view = [&app, &window, result, obs, paths](int view) {
+  struct Shown {
+    int view = 0;
+    int set = 1;  // the sensitivity set, the same in every reach
+  };
+  auto shown = std::make_shared<Shown>();
+  // A reach's own execution, or the path's profile with the outlet's execution for the header;
+  // each with the curves of the set shown.
+  const auto load = [&app, &window, result, obs, paths, shown] {
     const engine::Network& net = result->network;
-    const bool path = view >= net.size();
-    const int reach = path ? paths[static_cast<std::size_t>(view - net.size())] : view;
+    const bool path = shown->view >= net.size();
+    const int reach = path ? paths[static_cast<std::size_t>(shown->view - net.size())] : shown->view;
     const engine::ExecutionResult& x = result->reaches[static_cast<std::size_t>(path ? net.outlet() : reach)].result;
     app.execution = std::make_shared<engine::ExecutionResult>(x);
     if (path) {
-      if (!engine::load_path_graph(*result, reach, *app.graphics, *obs, &window))
+      if (!engine::load_path_graph(*result, reach, *app.graphics, *obs, &window, shown->set))
         window.line(" ***** THE PATH HOLDS MORE POINTS THAN A GRAPH CAN SHOW");
     } else {
-      engine::load_graph_data(x, 1, *app.graphics);
+      engine::load_graph_data(x, shown->set, *app.graphics);
       engine::read_measured_data(x, *obs, &window);
     }
     return x.runs.front().result.modelled;
   };
+  source.select_view = [load, shown](int view) {
+    shown->view = view;
+    return load();
+  };
+  source.select_set = [load, shown](int set) {
+    shown->set = set;
+    load();
+  };
+  const engine::ExecutionResult& outlet = result->reaches[static_cast<std::size_t>(n.outlet())].result;
+  source.sensflag = app.preferences.sensflag && outlet.runs.size() > 1;
+  source.sets = static_cast<int>(outlet.parameters.sets.size());
   source.view = n.outlet();
   source.modelled = source.select_view(source.view);
   source.capture_path = engine::joined(app.files.curdir, "image.bmp");
   source.deck = std::string(records::trimmed(app.files.datafile));
-  source.draw = [&app, obs](graphics::DrawingSurface& surface, int plotpar) {
-    graphics::draw_graph(plotpar, *app.graphics, *obs, graph_options(app, 1), surface);
+  source.draw = [&app, obs, shown](graphics::DrawingSurface& surface, int plotpar) {
+    graphics::draw_graph(plotpar, *app.graphics, *obs, graph_options(app, shown->set), surface);
   };
   source.message = [&window](std::string_view line) { window.line(line); };
-  source.draw_view = [&app, obs](graphics::DrawingSurface& surface, int plotpar, const GraphView& view) {
-    draw_view(surface, plotpar, view, *app.graphics, *obs, graph_options(app, 1));
+  source.draw_view = [&app, obs, shown](graphics::DrawingSurface& surface, int plotpar, const GraphView& view) {
+    draw_view(surface, plotpar, view, *app.graphics, *obs, graph_options(app, shown->set));
   };
   source.readout = [&app, obs](int plotpar, double km, double tolerance_km) {
     return readout_text(*app.graphics, plotpar, *obs, {}, km, tolerance_km);

@@ -247,6 +247,7 @@ class DesktopShellTest : public QObject {
     for (const QString& name : QDir(QStringLiteral(HALVERON_SOURCE_DIR "/examples/cobb_network")).entryList(QDir::Files))
       QFile::copy(QStringLiteral(HALVERON_SOURCE_DIR "/examples/cobb_network/") + name, net.filePath(name));
     InDirectory here(start.path());
+    write_file(start.filePath("halveron.ini"), "sensflag=T\n");  // the sets of cobb_river.sen in every reach
     ScriptedDesktop desktop;
     shell::DesktopShell shell(desktop);
     desktop.answers = {net.filePath("cobb_river.net").toStdString()};
@@ -258,7 +259,7 @@ class DesktopShellTest : public QObject {
     // The plot window offers each reach and each path to the outlet, the outlet's graph first.
     QStringList views;
     int first = -1;
-    bool path_drawn = false, reach_drawn = false;
+    bool path_drawn = false, reach_drawn = false, path_steps_sets = false;
     QTimer::singleShot(0, [&] {
       auto* plot = shell.frame().findChild<shell::PlotWindow*>();
       auto* choice = plot == nullptr ? nullptr : plot->findChild<QComboBox*>("views");
@@ -269,6 +270,10 @@ class DesktopShellTest : public QObject {
       choice->setCurrentIndex(choice->findText("path from MILL to the outlet"));
       const QImage path = plot->picture();
       path_drawn = !path.isNull() && path != outlet;
+      // The path steps through the sensitivity sets as a reach does.
+      plot->button(1051)->click();
+      path_steps_sets = plot->senscurv() == 2 && plot->picture() != path && plot->button(1063)->isEnabled();
+      plot->button(1063)->click();
       choice->setCurrentIndex(choice->findText("reach CEDAR"));
       reach_drawn = plot->picture() != path && plot->picture() != outlet;
       plot->button(1027)->click();
@@ -278,6 +283,7 @@ class DesktopShellTest : public QObject {
                                  "path from CEDAR to the outlet"}));
     QCOMPARE(first, 0);
     QVERIFY(path_drawn);
+    QVERIFY(path_steps_sets);
     QVERIFY(reach_drawn);
     text = shell.frame().text_window().toPlainText();
     QVERIFY2(text.contains("..... REACH MILL: " + net.filePath("mill_creek.dat")), qPrintable(text));

@@ -14,6 +14,7 @@
 
 #include "engine/deck/deck_cards.h"
 #include "engine/network/network_file.h"
+#include "engine/network/network_graph.h"
 #include "engine/network/network_run.h"
 #include "engine/reach_deck.h"
 #include "support/file_text.h"
@@ -264,6 +265,60 @@ TEST(Network, AThrowInOneReachEndsTheSolvingAndReachesTheCaller) {
                               }),
                std::runtime_error);
   EXPECT_LT(solved.load(), 5) << "OUT, below A1, was never solved";
+}
+
+// With sensitivity, the path from a headwater to the outlet carries each reach's curves of
+// the set shown at that reach's points, like its base profile; set 0 loads the base only.
+TEST(Network, ThePathToTheOutletCarriesTheSensitivityCurvesOfEachReach) {
+  FiveReaches five;
+  NetworkRunRequest rq;
+  rq.network_path = five.path;
+  rq.reach.clock = [] { return model::LocalTime{2027, 1, 2, 3, 4}; };
+  rq.reach.sensitivity = true;
+  SensitivitySets sets;
+  for (const auto& [code, value] : {std::pair{"COXY    ", 20.0f}, std::pair{"SEDI    ", -30.0f}}) {
+    SensitivitySet set;
+    set.code = code;
+    set.code_index = sensitivity_code_index(code);
+    set.values = {value, -value};
+    sets.sets.push_back(set);
+  }
+  rq.reach.parameters = sets;
+  const NetworkRunResult result = run_network(rq);
+  ASSERT_TRUE(result.ok()) << result.message;
+  const int a1 = result.network.find("A1");
+  for (int set : {1, 2}) {
+    graphics::GraphicsState g;
+    graphics::MeasuredData obs;
+    ASSERT_TRUE(load_path_graph(result, a1, g, obs, nullptr, set));
+    EXPECT_EQ(g.curve_value[1], sets.sets[static_cast<std::size_t>(set - 1)].values[0]);
+    // OUT's junctions first, up to A's mouth, then A's up to A1's mouth, then all of A1's.
+    int i = 0;
+    for (const char* name : {"OUT", "A", "A1"}) {
+      const ExecutionResult& x = result.reaches[static_cast<std::size_t>(result.network.find(name))].result;
+      const RunResult* curve[2] = {};
+      for (const ExecutionRun& run : x.runs)
+        if (run.set == set && run.column >= 1 && run.column <= 2) curve[run.column - 1] = &run.result;
+      ASSERT_TRUE(curve[0] && curve[1]);
+      const int until = std::string(name) == "A1" ? curve[0]->profiles.points
+                                                  : result.network.reach(result.network.find(std::string(name) == "OUT" ? "A" : "A1")).join_junction;
+      for (int j = 1; j <= until; ++j) {
+        ++i;
+        for (int c = 0; c < 2; ++c) {
+          ASSERT_EQ(g.sens_curve(5, i, c + 1), curve[c]->profiles.value(5, j)) << name << " junction " << j;
+          ASSERT_EQ(g.sens_curve(6, i, c + 1), curve[c]->profiles.value(6, j)) << name << " junction " << j;
+        }
+      }
+    }
+    EXPECT_EQ(i, g.plot_npoints);
+    bool changed = false;
+    for (int k = 1; k <= g.plot_npoints; ++k) changed = changed || g.sens_curve(5, k, 1) != g.plot_data(5, k);
+    EXPECT_TRUE(changed) << "the set changes the DO profile";
+  }
+  graphics::GraphicsState base;
+  graphics::MeasuredData obs;
+  ASSERT_TRUE(load_path_graph(result, a1, base, obs, nullptr));
+  EXPECT_EQ(base.sens_curve(5, 1, 1), 0.0f);
 }
 
 TEST(Network, FiveReachesRunInParallelWithTheBytesOfOneByOne) {

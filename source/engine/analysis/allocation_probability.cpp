@@ -85,6 +85,37 @@ std::string share_text(std::size_t count, std::size_t n) {
 }
 
 
+// No answer in the range: more samples than P allows fail even at the minimum factor
+// (`answer` -inf), or no more than it allows fail at the maximum (+inf).
+ProbabilitySearch outside_range(const std::vector<double>& sorted, double answer, std::size_t allowed,
+                                const ProbabilityCriterion& c, const ProbabilityTrials& t) {
+  const std::size_t n = sorted.size();
+  const std::string allows = " that the probability " + significant_text(c.probability) + " allows";
+  if (answer == -kInf) {
+    const auto below = static_cast<std::size_t>(std::count(sorted.begin(), sorted.end(), -kInf));
+    return refused(AnalysisStatus::no_answer,
+                   share_text(below, n) + " even at the minimum factor " + significant_text(t.min_factor) + ", more than the " +
+                       std::to_string(allowed) + allows,
+                   SampleFactor::End::fails_at_minimum);
+  }
+  const auto above = static_cast<std::size_t>(std::count(sorted.begin(), sorted.end(), kInf));
+  return refused(AnalysisStatus::no_answer,
+                 share_text(n - above, n) + " at the maximum factor " + significant_text(t.max_factor) + ", no more than the " +
+                     std::to_string(allowed) + allows + ": raise --max-factor",
+                 SampleFactor::End::holds_at_maximum);
+}
+
+// The probability measured at the answer, its standard error and the factors at P -/+ 1.96 of it.
+void estimate(ProbabilityOutcome& o, const std::vector<double>& sorted, double probability) {
+  const auto n = static_cast<double>(sorted.size());
+  o.estimate = static_cast<double>(o.failing) / n;
+  o.standard_error = std::sqrt(o.estimate * (1.0 - o.estimate) / n);
+  o.probability_low = std::max(0.0, probability - kInterval * o.standard_error);
+  o.probability_high = std::min(1.0, probability + kInterval * o.standard_error);
+  o.factor_low = factor_at(sorted, o.probability_low);
+  o.factor_high = factor_at(sorted, o.probability_high);
+}
+
 ProbabilitySearch monte_carlo(const ProbabilityCriterion& c, const ProbabilityTrials& t) {
   ProbabilitySearch s;
   ProbabilityOutcome& o = s.outcome;
@@ -97,38 +128,17 @@ ProbabilitySearch monte_carlo(const ProbabilityCriterion& c, const ProbabilityTr
   if (cancelled(t.progress)) return refused(AnalysisStatus::cancelled, "the allocation was cancelled");
   std::vector<double> sorted = o.sample_factors;
   std::sort(sorted.begin(), sorted.end());
-  const std::size_t n = samples.runs;
-  o.allowed_failing = allowed_failures(c.probability, n);
+  o.allowed_failing = allowed_failures(c.probability, samples.runs);
   const double answer = sorted[o.allowed_failing];
-  if (answer == -kInf) {
-    const auto below = static_cast<std::size_t>(std::count(sorted.begin(), sorted.end(), -kInf));
-    return refused(AnalysisStatus::no_answer, share_text(below, n) + " even at the minimum factor " +
-                                                  significant_text(t.min_factor) + ", more than the " +
-                                                  std::to_string(o.allowed_failing) + " that the probability " +
-                                                  significant_text(c.probability) + " allows",
-                   SampleFactor::End::fails_at_minimum);
-  }
-  if (answer == kInf) {
-    const auto above = static_cast<std::size_t>(std::count(sorted.begin(), sorted.end(), kInf));
-    return refused(AnalysisStatus::no_answer, share_text(n - above, n) + " at the maximum factor " +
-                                                  significant_text(t.max_factor) + ", no more than the " +
-                                                  std::to_string(o.allowed_failing) + " that the probability " +
-                                                  significant_text(c.probability) + " allows: raise --max-factor",
-                   SampleFactor::End::holds_at_maximum);
-  }
+  if (std::isinf(answer)) return outside_range(sorted, answer, o.allowed_failing, c, t);
   // Run at the answer, so the probability reported is measured, not inferred from the searches.
   o.failing = failing_at(c, t, samples, answer);
   if (cancelled(t.progress)) return refused(AnalysisStatus::cancelled, "the allocation was cancelled");
-  o.estimate = static_cast<double>(o.failing) / static_cast<double>(n);
-  o.standard_error = std::sqrt(o.estimate * (1.0 - o.estimate) / static_cast<double>(n));
-  o.probability_low = std::max(0.0, c.probability - kInterval * o.standard_error);
-  o.probability_high = std::min(1.0, c.probability + kInterval * o.standard_error);
-  o.factor_low = factor_at(sorted, o.probability_low);
-  o.factor_high = factor_at(sorted, o.probability_high);
+  estimate(o, sorted, c.probability);
   s.factor = answer;
-  s.stopped = "the own factor of sample " +
-              std::to_string(std::find(o.sample_factors.begin(), o.sample_factors.end(), answer) - o.sample_factors.begin() + 1) +
-              ", the " + ordinal(o.allowed_failing + 1) + " smallest of the " + std::to_string(n) + " samples' own factors";
+  const auto sample = std::find(o.sample_factors.begin(), o.sample_factors.end(), answer) - o.sample_factors.begin();
+  s.stopped = "the own factor of sample " + std::to_string(sample + 1) + ", the " + ordinal(o.allowed_failing + 1) +
+              " smallest of the " + std::to_string(samples.runs) + " samples' own factors";
   return s;
 }
 
@@ -171,13 +181,25 @@ FirstOrder first_order_at(const ProbabilityCriterion& c, const ProbabilityTrials
   return f;
 }
 
-ProbabilitySearch first_order(const ProbabilityCriterion& c, const ProbabilityTrials& t) {
-  for (const UncertainParameter& p : c.distributions.parameters) {
+// The first-order approximation takes the shapes a mean and a standard deviation describe.
+std::string first_order_shapes(const ParameterDistributions& d) {
+  for (const UncertainParameter& p : d.parameters) {
     if (!std::holds_alternative<Normal>(p.distribution.shape) && !std::holds_alternative<Uniform>(p.distribution.shape)) {
-      return refused(AnalysisStatus::bad_request, "the first-order approximation takes normal or uniform parameters; " +
-                                                      p.code + " is " + std::string(distribution_name(p.distribution.shape)));
+      return "the first-order approximation takes normal or uniform parameters; " + p.code + " is " +
+             std::string(distribution_name(p.distribution.shape));
     }
   }
+  return {};
+}
+
+std::string iterations_text(std::uintmax_t iterations) {
+  return iterations < kMaxIterations
+             ? "the bracket on the factor narrowed to within 1E-4 of it after " + std::to_string(iterations) + " iterations"
+             : "the iteration limit of " + std::to_string(kMaxIterations) + " was reached";
+}
+
+ProbabilitySearch first_order(const ProbabilityCriterion& c, const ProbabilityTrials& t) {
+  if (const std::string e = first_order_shapes(c.distributions); !e.empty()) return refused(AnalysisStatus::bad_request, e);
   const double z = boost::math::quantile(boost::math::normal(), 1.0 - c.probability);
   std::map<double, FirstOrder> at;
   const auto evaluate = [&](double f) -> const FirstOrder& {
@@ -188,17 +210,16 @@ ProbabilitySearch first_order(const ProbabilityCriterion& c, const ProbabilityTr
     return made;
   };
   const auto g = [&](double f) { return evaluate(f).margin(z); };
-  ProbabilitySearch s;
-  const std::string p = significant_text(c.probability);
+  const std::string by = "by the first-order approximation the probability of falling below the standard ";
   if (!(g(t.min_factor) >= 0.0)) {
-    return refused(AnalysisStatus::no_answer, "by the first-order approximation the probability of falling below the standard exceeds " +
-                                                  p + " even at the minimum factor " + significant_text(t.min_factor),
+    return refused(AnalysisStatus::no_answer,
+                   by + "exceeds " + significant_text(c.probability) + " even at the minimum factor " + significant_text(t.min_factor),
                    SampleFactor::End::fails_at_minimum);
   }
   if (g(t.max_factor) >= 0.0) {
-    return refused(AnalysisStatus::no_answer, "by the first-order approximation the probability of falling below the standard is at most " +
-                                                  p + " even at the maximum factor " + significant_text(t.max_factor) +
-                                                  ": raise --max-factor",
+    return refused(AnalysisStatus::no_answer,
+                   by + "is at most " + significant_text(c.probability) + " even at the maximum factor " +
+                       significant_text(t.max_factor) + ": raise --max-factor",
                    SampleFactor::End::holds_at_maximum);
   }
   std::uintmax_t iterations = kMaxIterations;
@@ -206,15 +227,14 @@ ProbabilitySearch first_order(const ProbabilityCriterion& c, const ProbabilityTr
   const std::pair<double, double> bracket =
       boost::math::tools::toms748_solve(g, t.min_factor, t.max_factor, g(t.min_factor), g(t.max_factor), within, iterations);
   if (cancelled(t.progress)) return refused(AnalysisStatus::cancelled, "the allocation was cancelled");
+  ProbabilitySearch s;
   s.factor = g(bracket.second) >= 0.0 ? bracket.second : bracket.first;
   const FirstOrder& answer = evaluate(s.factor);
   s.outcome.estimate = c.probability;
   s.outcome.margin_mean = answer.mean;
   s.outcome.margin_sd = answer.sd;
   s.outcome.derivatives = answer.derivatives;
-  s.stopped = iterations < kMaxIterations ? "the bracket on the factor narrowed to within 1E-4 of it after " +
-                                                std::to_string(iterations) + " iterations"
-                                          : "the iteration limit of " + std::to_string(kMaxIterations) + " was reached";
+  s.stopped = iterations_text(iterations);
   return s;
 }
 
@@ -284,6 +304,11 @@ std::string outcome_lines(const ProbabilityOutcome& o) {
       << fixed_text(o.estimate, 4) << ", Monte Carlo standard error " << fixed_text(o.standard_error, 4) << '\n';
   out << "  factor interval " << factor_text(o.factor_low) << " to " << factor_text(o.factor_high) << ": the factors at probability "
       << fixed_text(o.probability_low, 4) << " and " << fixed_text(o.probability_high, 4) << " (P -/+ 1.96 standard errors)\n";
+  // Only a margin that does not fall with the factor for some sample lets more fail than its search said.
+  if (o.failing > o.allowed_failing) {
+    out << "  more samples fall below the standard at the factor than the " << o.allowed_failing
+        << " their own factors allow: for some the DO does not fall as the loads grow\n";
+  }
   if (o.failing < 10) out << "  fewer than 10 samples fall below the standard, so the standard error is rough: more --runs make it finer\n";
   return out.str();
 }

@@ -94,17 +94,36 @@ void sort_standards(graphics::MeasuredData& obs) {
   }
 }
 
+// The runs of sets up to `senscurv` into the curves at points first + 1.. of the path, as a
+// deck's graph takes them (the set shown comes last and stays); a rate of 0 or below at the
+// reach's first point takes its second point's value.
+void add_sensitivity(const ExecutionResult& x, int senscurv, int first, int last, graphics::GraphicsState& g) {
+  for (std::size_t k = 1; k < x.runs.size(); ++k) {
+    const ExecutionRun& run = x.runs[k];
+    if (run.set > senscurv) break;
+    if (run.column <= graphics::kRunsPerSet) g.curve_value[run.column] = run.value;
+    if (run.column > graphics::kCurves) continue;
+    const Profiles& p = run.result.profiles;
+    for (int j = 1; j <= std::min(last, p.points); ++j)
+      for (int r = 1; r <= kRecords; ++r) g.sens_curve(r, first + j, run.column) = p.value(r, j);
+  }
+  if (x.runs.size() <= 1 || last < 2) return;
+  for (int c = 1; c <= graphics::kCurves; ++c)
+    for (int r = 21; r <= graphics::kPlotRecords; ++r)
+      if (r != 31 && g.sens_curve(r, first + 1, c) <= 0.0f) g.sens_curve(r, first + 1, c) = g.sens_curve(r, first + 2, c);
+}
+
 }  // namespace
 
 bool load_path_graph(const NetworkRunResult& result, int from, graphics::GraphicsState& g,
-                     graphics::MeasuredData& obs, model::MessageSink* window) {
+                     graphics::MeasuredData& obs, model::MessageSink* window, int senscurv) {
   const Network& n = result.network;
   const std::vector<Stretch> parts = stretches(result, from);
   int points = 0;
   for (const Stretch& s : parts) points += s.last;
   if (points > graphics::kPlotPoints) return false;
   g.plotnum = 1;
-  g.senscurv = 1;
+  g.senscurv = std::max(senscurv, 1);
   g.plot_npoints = points;
   obs = graphics::MeasuredData();
   int i = 0;
@@ -113,6 +132,7 @@ bool load_path_graph(const NetworkRunResult& result, int from, graphics::Graphic
     const Profiles& p = x.runs.front().result.profiles;
     const float low = (p.mile.front() + s.offset) * kKmPerMile;
     const float high = (p.mile[static_cast<std::size_t>(s.last - 1)] + s.offset) * kKmPerMile;
+    if (senscurv >= 1) add_sensitivity(x, senscurv, i, s.last, g);
     for (int j = 1; j <= s.last; ++j) {
       ++i;
       g.plot_data(0, i) = (p.mile[static_cast<std::size_t>(j - 1)] + s.offset) * kKmPerMile;
