@@ -150,6 +150,9 @@ TEST_F(NetworkCommand, UncertaintyAndSensitivityOfTheNetworkAndOfSeveralInputs) 
       {"uncertainty cobb_river.net --spec mill.unc --plot x.png", 2, "--plot draws the graph of one deck"},
       {"uncertainty cobb_river.net --spec mill.unc --obs mill_creek.ovl", 2, "invalid value 'mill_creek.ovl' of --obs"},
       {"uncertainty cobb_river.net --spec mill.unc --obs OTTER=mill_creek.ovl", 1, "the study has no deck or reach named OTTER"},
+      // A network's reaches have their own surveys: one file for all of them is no one's.
+      {"uncertainty cobb_river.net --spec mill.unc --obs cobb_river=mill_creek.ovl", 1,
+       "the study has no deck or reach named cobb_river"},
       {"uncertainty cobb_river.net cobb_river.net --spec mill.unc", 1, "two inputs are named cobb_river"},
   };
   for (const auto& r : refused) {
