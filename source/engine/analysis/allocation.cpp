@@ -209,6 +209,11 @@ std::string check_request(const AllocationRequest& q, const AllocationStudy& stu
   if (q.probability) {
     if (q.rule != AllocationRule::equal) return "an allocation held to a probability takes the rule equal";
     if (const std::string e = check_probability(*q.probability); !e.empty()) return e;
+    std::vector<std::string> codes;
+    for (const UncertainParameter& p : q.probability->distributions.parameters) codes.push_back(p.code);
+    if (study.named()) {
+      if (const std::string e = unknown_qualifier(study, codes); !e.empty()) return e;
+    }
   }
   if (const std::string e = check_raw(q); !e.empty()) return e;
   bool any_do = false;

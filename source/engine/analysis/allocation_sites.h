@@ -92,6 +92,12 @@ LoadTable load_table(const AllocationStudy& study, const std::vector<AllocationL
                      const std::vector<DeckCards>& with_mos, const std::vector<NonpointLoads>& nonpoint,
                      const AllocationRequest& request);
 
+// A study's changes as one of its decks takes them: CODE for every deck, CODE@DECK for the
+// member's, CODE@REACH for the reach's, applied in that order (the most particular last).
+std::vector<ParameterChange> site_changes(const AllocationSite& site, const std::vector<ParameterChange>& changes);
+// The first qualified code whose name is no deck's nor reach's of the study, in words.
+std::string unknown_qualifier(const AllocationStudy& study, const std::vector<std::string>& codes);
+
 // "deck WINTER, reach MILL" for the messages of a study; empty for a single deck.
 std::string site_name(const AllocationSite& site);
 
