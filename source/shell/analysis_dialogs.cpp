@@ -404,11 +404,15 @@ const model::SensitivityCode* code_row(const std::string& code) {
   return nullptr;
 }
 
+// A code's caption, unit and what it changes; CODE@NAME (one deck or reach of a study) says so.
 std::string code_tooltip(const std::string& code) {
-  const model::SensitivityCode* c = code_row(code);
+  const std::size_t at = code.find('@');
+  const model::SensitivityCode* c = code_row(code.substr(0, at));
   if (c == nullptr) return {};
   const char* unit = c->unit == model::SensitivityUnit::degrees ? "degrees added" : "per cent change";
-  return std::string(c->caption) + " (" + unit + "): " + std::string(c->acts_on);
+  std::string tip = std::string(c->caption) + " (" + unit + "): " + std::string(c->acts_on);
+  if (at != std::string::npos) tip += ", in " + code.substr(at + 1) + " only";
+  return tip;
 }
 
 std::string next_unused_code(const QTableWidget& table) {
@@ -426,8 +430,13 @@ std::string next_unused_code(const QTableWidget& table) {
 void set_code_row(QTableWidget& table, int row, const std::string& code, const std::vector<std::string>& values) {
   if (table.rowCount() <= row) table.setRowCount(row + 1);
   QComboBox* box = combo_cell(table, row, 0, sensitivity_codes(), code);
-  // Each code's caption and unit, on the list's items and on the box for the code chosen.
+  // Editable, so that a study's code may name one deck or reach: CODE@NAME.
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  // Each code's caption and unit, on the list's items and on the box for the code chosen (set
+  // after the items' data, whose change would put the current item's text back).
   for (int k = 0; k < box->count(); ++k) box->setItemData(k, text_of(code_tooltip(text_of(box->itemText(k)))), Qt::ToolTipRole);
+  box->setCurrentText(text_of(code));
   box->setToolTip(text_of(code_tooltip(text_of(box->currentText()))));
   QObject::connect(box, &QComboBox::currentTextChanged, box,
                    [box](const QString& chosen) { box->setToolTip(text_of(code_tooltip(text_of(chosen)))); });
