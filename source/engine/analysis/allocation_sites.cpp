@@ -69,7 +69,7 @@ std::vector<ParameterChange> site_changes(const AllocationSite& site, const std:
   return general;
 }
 
-std::string unknown_qualifier(const AllocationStudy& study, const std::vector<std::string>& codes) {
+std::string unknown_qualifier(const AllocationDecks& study, const std::vector<std::string>& codes) {
   for (const std::string& code : codes) {
     const std::size_t at = code.find('@');
     if (at == std::string::npos) continue;
@@ -81,7 +81,7 @@ std::string unknown_qualifier(const AllocationStudy& study, const std::vector<st
   return {};
 }
 
-std::string make_study(const std::vector<AllocationMember>& members, AllocationStudy& out) {
+std::string make_study(const std::vector<AllocationMember>& members, AllocationDecks& out) {
   out.members = members;
   for (std::size_t m = 0; m < members.size(); ++m) {
     const AllocationMember& member = members[m];
@@ -122,7 +122,7 @@ std::string site_name(const AllocationSite& site) {
   return name;
 }
 
-SitesRun run_sites(const AllocationStudy& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
+SitesRun run_sites(const AllocationDecks& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
                    Runner& runner, const RunOptions& base, std::vector<NonpointLoads>* nonpoint) {
   SitesRun out;
   out.runs.resize(study.sites.size());
@@ -175,7 +175,7 @@ SitesRun run_sites(const AllocationStudy& study, const std::vector<DeckCards>* c
   return out;
 }
 
-SitePoint closest_point(const AllocationStudy& study, const std::vector<RunResult>& runs, const std::vector<int>& sites) {
+SitePoint closest_point(const AllocationDecks& study, const std::vector<RunResult>& runs, const std::vector<int>& sites) {
   SitePoint closest;
   BindingPoint& b = closest.point;
   bool first = true;
