@@ -353,6 +353,32 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(back.obs, survey);
   }
 
+  // Two surveys fitted at once, as the command line given both decks; the measured-data field
+  // is for one deck only.
+  void calibration_of_two_decks() {
+    ExampleDeck example;
+    for (const char* copy : {"JULY.dat", "SEPT.dat"}) QFile::copy(example.path("cobb_river.dat"), example.path(copy));
+    const shell::AnalysisContext context{nullptr, nullptr, example.path("JULY.dat").toStdString(), ""};
+    shell::CalibrationDialog dialog(context);
+    shell::CalibrationForm c;
+    c.request.parameters = {{"COXY", -90, 500}};
+    c.csv = "fitted.csv";
+    c.obs = "cobb_river.ovl";
+    dialog.set_form(c);
+    dialog.set_more_inputs({example.path("SEPT.dat").toStdString()});
+    QVERIFY(!dialog.run());
+    QVERIFY2(dialog.status().contains("leave the measured data blank"), qPrintable(dialog.status()));
+    c.obs.clear();
+    dialog.set_form(c);
+    QVERIFY2(dialog.run(), qPrintable(dialog.status()));
+    QVERIFY(finished_within(dialog, 120000));
+    QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
+    const QStringList command = {"calibrate", "JULY.dat", "SEPT.dat", "--fit", "COXY"};
+    const std::string csv = command_csv(example, command);
+    QCOMPARE(read_file(example.path("fitted.csv")), csv);
+    verify_results_pane(dialog, command_output(example, command), csv);
+  }
+
   void uncertainty_run_shows_bands_and_is_remembered() {
     ExampleDeck example;
     LinesSink window;
