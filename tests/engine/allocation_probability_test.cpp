@@ -116,6 +116,22 @@ TEST(ProbabilisticAllocation, SameAnswerOnAnyNumberOfThreads) {
   EXPECT_NE(lhs.probability->sample_factors, allocate(Deck::from_text(kReach), request(reseeded)).probability->sample_factors);
 }
 
+// The deck is a study of one: a code qualified by its name is the plain code, one naming
+// another deck or reach is refused.
+TEST(ProbabilisticAllocation, CodesMayNameTheDeck) {
+  const Deck deck = Deck::from_text(kReach, "/rivers/reach.dat");
+  const AllocationResult plain = allocate(deck, request(decay_within(0.1, 20)));
+  ProbabilityCriterion c = decay_within(0.1, 20);
+  c.distributions.parameters[0].code = "COXY@REACH";
+  const AllocationResult named = allocate(deck, request(c));
+  ASSERT_TRUE(plain.ok() && named.ok()) << plain.message << named.message;
+  EXPECT_EQ(named.probability->sample_factors, plain.probability->sample_factors);
+  c.distributions.parameters[0].code = "COXY@OTHER";
+  const AllocationResult other = allocate(deck, request(c));
+  EXPECT_EQ(other.status, AnalysisStatus::bad_request);
+  EXPECT_EQ(other.message, "the study has no deck or reach named OTHER (in COXY@OTHER)");
+}
+
 // The first-order approximation takes the margin as normal: with one uniform rate its answer
 // is the deterministic factor at the mean plus z(1 - P) standard deviations of the rate.
 TEST(ProbabilisticAllocation, FirstOrderApproximationUsesTheRatesStandardDeviation) {

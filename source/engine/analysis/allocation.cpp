@@ -340,13 +340,20 @@ std::vector<LoadSearch> run_searches(const DeckCards& cards, const std::vector<L
 // trial run with the sample's changes), and the factor taken from all of them.
 static_assert(kFailedRun == kFailedMargin);
 LoadSearch probabilistic_search(const DeckCards& cards, const std::vector<Load>& loads, const Standards& standards,
-                                const AllocationRequest& q, const std::string& path, RunCount& runs,
+                                const AllocationRequest& q, const Deck& deck, RunCount& runs,
                                 AllocationResult& result) {
   const std::vector<Target> targets = all_targets(loads);
+  const std::string& path = deck.path();
   const Progress quiet{nullptr, q.progress.cancel};  // the samples report progress, not their runs
   ProbabilityTrials t;
-  t.own_factor = [&](const RunOptions& options) {
-    Trials trials(cards, targets, standards, path, runs, quiet, options);
+  LoadSearch l;
+  // The deck is a study of one: a code may name it (CODE@DECK), as in the uncertainty analysis.
+  if (!Study::of_deck(deck).unit_codes(parameter_codes(q.probability->distributions), t.codes, l.message)) {
+    l.search.status = AnalysisStatus::bad_request;
+    return l;
+  }
+  t.own_factor = [&](const UnitChanges& changes) {
+    Trials trials(cards, targets, standards, path, runs, quiet, trial_options(changes.front()));
     const Search s = search(trials, q.min_factor, q.max_factor, "the factor");
     using End = SampleFactor::End;
     return SampleFactor{s.limit == FactorLimit::fails_at_minimum   ? End::fails_at_minimum
@@ -354,8 +361,8 @@ LoadSearch probabilistic_search(const DeckCards& cards, const std::vector<Load>&
                                                                    : End::inside,
                         s.value};
   };
-  t.margin = [&](const RunOptions& options, double factor) {
-    Trials trials(cards, targets, standards, path, runs, quiet, options);
+  t.margin = [&](const UnitChanges& changes, double factor) {
+    Trials trials(cards, targets, standards, path, runs, quiet, trial_options(changes.front()));
     return trials.margin(factor);
   };
   t.min_factor = q.min_factor;
@@ -364,7 +371,6 @@ LoadSearch probabilistic_search(const DeckCards& cards, const std::vector<Load>&
   t.progress = q.progress;
   const int before = runs.made.load();
   const ProbabilitySearch p = search_probability(*q.probability, t);
-  LoadSearch l;
   l.search.status = p.status;
   l.search.limit = p.end == SampleFactor::End::fails_at_minimum   ? FactorLimit::fails_at_minimum
                    : p.end == SampleFactor::End::holds_at_maximum ? FactorLimit::holds_at_maximum
@@ -525,7 +531,7 @@ AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
   result.binding_before = binding_of(result.before, standards);
 
   std::vector<LoadSearch> searches =
-      request.probability ? std::vector<LoadSearch>{probabilistic_search(cards, loads, standards, request, deck.path(), runs, result)}
+      request.probability ? std::vector<LoadSearch>{probabilistic_search(cards, loads, standards, request, deck, runs, result)}
                           : run_searches(cards, loads, standards, request, deck.path(), runs);
   if (cancelled(request)) return counted(refuse(AnalysisStatus::cancelled, "the allocation was cancelled"));
   double tolerance = 0.0;  // of the margin, for telling a binding point from one with room left

@@ -51,11 +51,11 @@ std::vector<double> row_of(const SampleMatrix& m, std::size_t i) {
 
 // Every sample's own factor, on the pool; the samples are drawn before, so the factors do not
 // depend on the threads.
-std::vector<double> own_factors(const ProbabilityCriterion& c, const ProbabilityTrials& t, const SampleMatrix& samples) {
+std::vector<double> own_factors(const ProbabilityTrials& t, const SampleMatrix& samples) {
   std::vector<double> own(samples.runs, -kInf);
   std::atomic<std::size_t> done{0};
   parallel_for(samples.runs, t.jobs, [&](std::size_t i) {
-    const SampleFactor s = t.own_factor(sample_options(c.distributions, row_of(samples, i)));
+    const SampleFactor s = t.own_factor(t.codes.changes(row_of(samples, i)));
     own[i] = s.end == SampleFactor::End::fails_at_minimum   ? -kInf
              : s.end == SampleFactor::End::holds_at_maximum ? kInf
                                                             : s.factor;
@@ -66,10 +66,10 @@ std::vector<double> own_factors(const ProbabilityCriterion& c, const Probability
 }
 
 // The samples that fall below the standard when run at `factor`.
-std::size_t failing_at(const ProbabilityCriterion& c, const ProbabilityTrials& t, const SampleMatrix& samples, double factor) {
+std::size_t failing_at(const ProbabilityTrials& t, const SampleMatrix& samples, double factor) {
   std::atomic<std::size_t> failing{0};
   parallel_for(samples.runs, t.jobs, [&](std::size_t i) {
-    if (t.margin(sample_options(c.distributions, row_of(samples, i)), factor) < 0.0) ++failing;
+    if (t.margin(t.codes.changes(row_of(samples, i)), factor) < 0.0) ++failing;
   }, t.progress.cancel);
   return failing.load();
 }
@@ -123,7 +123,7 @@ ProbabilitySearch monte_carlo(const ProbabilityCriterion& c, const ProbabilityTr
   std::string error;
   const SamplingMethod sampling = c.method == UncertaintyMethod::lhs ? SamplingMethod::lhs : SamplingMethod::random;
   if (!draw_samples(c.distributions, sampling, c.runs, c.seed, samples, error)) return refused(AnalysisStatus::bad_request, error);
-  o.sample_factors = own_factors(c, t, samples);
+  o.sample_factors = own_factors(t, samples);
   o.samples_drawn = samples;
   if (cancelled(t.progress)) return refused(AnalysisStatus::cancelled, "the allocation was cancelled");
   std::vector<double> sorted = o.sample_factors;
@@ -132,7 +132,7 @@ ProbabilitySearch monte_carlo(const ProbabilityCriterion& c, const ProbabilityTr
   const double answer = sorted[o.allowed_failing];
   if (std::isinf(answer)) return outside_range(sorted, answer, o.allowed_failing, c, t);
   // Run at the answer, so the probability reported is measured, not inferred from the searches.
-  o.failing = failing_at(c, t, samples, answer);
+  o.failing = failing_at(t, samples, answer);
   if (cancelled(t.progress)) return refused(AnalysisStatus::cancelled, "the allocation was cancelled");
   estimate(o, sorted, c.probability);
   s.factor = answer;
@@ -164,7 +164,7 @@ FirstOrder first_order_at(const ProbabilityCriterion& c, const ProbabilityTrials
   parallel_for(margins.size(), t.jobs, [&](std::size_t r) {
     std::vector<double> row = mean;
     if (r > 0) row[(r - 1) / 2] += (r % 2 == 1 ? 1.0 : -1.0) * sd[(r - 1) / 2];
-    margins[r] = t.margin(sample_options(c.distributions, row), factor);
+    margins[r] = t.margin(t.codes.changes(row), factor);
   }, t.progress.cancel);
   FirstOrder f;
   f.mean = margins[0];
@@ -264,11 +264,16 @@ std::string check_probability(const ProbabilityCriterion& c) {
   return {};
 }
 
-RunOptions sample_options(const ParameterDistributions& distributions, const std::vector<double>& values) {
+std::vector<std::string> parameter_codes(const ParameterDistributions& distributions) {
+  std::vector<std::string> codes;
+  for (const UncertainParameter& p : distributions.parameters) codes.push_back(p.code);
+  return codes;
+}
+
+RunOptions trial_options(std::vector<ParameterChange> changes) {
   RunOptions o;
   o.switches.listflag = o.switches.rptiflag = o.switches.rptlflag = o.switches.rptfflag = false;
-  o.changes.reserve(values.size());
-  for (std::size_t k = 0; k < values.size(); ++k) o.changes.push_back({distributions.parameters[k].code, static_cast<float>(values[k])});
+  o.changes = std::move(changes);
   return o;
 }
 
