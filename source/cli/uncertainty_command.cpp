@@ -30,6 +30,7 @@ namespace halveron::cli {
 const char* const kUncertaintyUsage =
     "usage: halveron uncertainty DECK... --spec FILE [--runs N] [--method lhs|random|foea] [--seed S]\n"
     "                            [--jobs J] [--csv FILE] [--samples FILE] [--obs [NAME=]FILE]...\n"
+    "                            [--standard MG_L]\n"
     "                            [--plot FILE [--record R] [--size WxH]] [--memory-mib M]\n"
     "  Runs DECK N times (2 to 1,000,000, default 1000) with every parameter of FILE, the\n"
     "  file of parameter distributions, changed at once, drawn by Latin hypercube (lhs, the\n"
@@ -37,7 +38,8 @@ const char* const kUncertaintyUsage =
     "  core; the results do not depend on it); or, with foea, the first-order error analysis\n"
     "  from central differences. Prints the DO minimum's statistics, the probability of\n"
     "  falling below each DO standard of the measured-data file (--obs FILE, default the\n"
-    "  file the deck names after HALT) and the parameters ranked by their effect.\n"
+    "  file the deck names after HALT; --standard MG_L: one DO standard over the whole river)\n"
+    "  and the parameters ranked by their effect.\n"
     "  DECK may be a network of reaches (RIVER.net), or several decks and networks of one\n"
     "  river studied together: the DO minimum is the lowest of them all, each deck or reach\n"
     "  has the standards of its own measured data (--obs NAME=FILE instead), FILE's codes\n"
@@ -64,8 +66,15 @@ struct Request {
   std::string deck_as_given;  // for the graph's header
   int record = graphics::record::dissolved_oxygen;
   int width = 1600, height = 1000;
+  std::optional<double> standard;  // --standard: one DO standard over every reach
   engine::UncertaintyRequest analysis;
 };
+
+// The DO standards of the measured data, or the one of --standard over the whole river.
+std::vector<engine::Standard> standards_or_given(const Request& r, const graphics::MeasuredData* obs) {
+  if (r.standard) return {engine::whole_river_standard(graphics::record::dissolved_oxygen, *r.standard)};
+  return obs != nullptr ? engine::standards_of(*obs) : std::vector<engine::Standard>{};
+}
 
 // One option and its value; false, with the reason, for a value it cannot take.
 bool take_option(std::string_view name, const std::string& value, Request& r, std::string& error) {
@@ -75,7 +84,10 @@ bool take_option(std::string_view name, const std::string& value, Request& r, st
   else if (name == "--csv") r.csv = value;
   else if (name == "--samples") r.samples = value;
   else if (name == "--plot") r.plot = value;
-  else if (name == "--runs") ok = unsigned_value(name, value, 2, 1000000, n, error) && ((r.analysis.runs = n), true);
+  else if (name == "--standard") {
+    double v = 0;
+    ok = number_value(name, value, 0, 30, v, error, "a DO standard in mg/L from 0 to 30") && ((r.standard = v), true);
+  } else if (name == "--runs") ok = unsigned_value(name, value, 2, 1000000, n, error) && ((r.analysis.runs = n), true);
   else if (name == "--seed") ok = unsigned_value(name, value, 0, UINT64_MAX, r.analysis.seed, error);
   else if (name == "--jobs") ok = jobs_value(value, r.analysis.jobs, error);
   else if (name == "--memory-mib") {
@@ -119,7 +131,8 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
       {"--spec", Arity::single},   {"--runs", Arity::single},   {"--method", Arity::single},
       {"--seed", Arity::single},   {"--jobs", Arity::single},   {"--csv", Arity::single},
       {"--samples", Arity::single}, {"--obs", Arity::repeated}, {"--plot", Arity::single},
-      {"--record", Arity::single}, {"--size", Arity::single},   {"--memory-mib", Arity::single}};
+      {"--record", Arity::single}, {"--size", Arity::single},   {"--memory-mib", Arity::single},
+      {"--standard", Arity::single}};
   Arguments args;
   if (!parse_arguments(argc, argv, kOptions, args, error, true, InputCount::several)) return false;
   r.deck = r.deck_as_given = args.deck;
@@ -247,7 +260,7 @@ bool read_unit_standards(Request& r, const engine::Study& study, std::ostream& o
       error = "cannot use the measured-data file " + u.measured_path;
       return false;
     }
-    standards.push_back(u.measured_path.empty() ? std::vector<engine::Standard>{} : engine::standards_of(*obs));
+    standards.push_back(standards_or_given(r, u.measured_path.empty() ? nullptr : obs.get()));
   }
   r.analysis.unit_standards = std::move(standards);
   return true;
@@ -314,7 +327,7 @@ bool prepare(Request& r, std::optional<engine::Deck>& deck, engine::Study& study
     err << "halveron uncertainty: " << error << '\n';
     return false;
   }
-  r.analysis.standards = engine::standards_of(obs);
+  r.analysis.standards = standards_or_given(r, &obs);
   r.analysis.extra_record = r.plot.empty() ? 0 : r.record;
   return true;
 }

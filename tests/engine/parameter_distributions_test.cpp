@@ -66,6 +66,9 @@ TEST(ParameterDistributions, BadLinesEachGiveFileLineAndWhatIsWrong) {
   const Case cases[] = {
       {"WIDE normal 0 1\n", "rates.unc:1: unknown parameter code 'WIDE'"},
       {"XXXXXXXX normal 0 1\n", "rates.unc:1: unknown parameter code 'XXXXXXXX'"},
+      {"WIDE@MILL normal 0 1\n", "rates.unc:1: unknown parameter code 'WIDE@MILL'"},
+      {"COXY@ normal 0 1\n", "rates.unc:1: a deck or reach name is missing after '@' in 'COXY@'"},
+      {"COXY@MILL normal 0 1\ncoxy@mill normal 0 1\n", "rates.unc:2: COXY@MILL is given twice (first on line 1)"},
       {"COXY gauss 0 1\n", "rates.unc:1: unknown distribution 'gauss' (normal, lognormal, uniform or triangular)"},
       {"COXY\n", "rates.unc:1: a distribution is missing after COXY"},
       {"COXY normal 0\n", "rates.unc:1: normal takes 2 values (MEAN SD), not 1"},

@@ -122,6 +122,11 @@ TEST_F(NetworkCommand, UncertaintyAndSensitivityOfTheNetworkAndOfSeveralInputs) 
             "reach,junction,river_mile,river_km,quantity,unit,base,mean,sd,p05,p25,p50,p75,p95,p_below_standard");
   for (const char* reach : {"\nCOBB,1,", "\nMILL,1,", "\nCEDAR,1,"}) EXPECT_NE(csv.find(reach), std::string::npos) << reach;
   EXPECT_NE(read_file(net / "s.csv").find(",do_minimum_unit,ok\n"), std::string::npos);
+  // One standard for every reach instead of their measured data's.
+  ASSERT_EQ(halveron("uncertainty cobb_river.net --spec mill.unc --runs 20 --standard 9"), 0) << out << err;
+  for (const char* reach : {"COBB", "MILL", "CEDAR"})
+    EXPECT_NE(out.find(std::string("  ") + reach + ": 9.00 mg/L over the whole river: 1.000\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("from mile"), std::string::npos) << out;
 
   write_file(net / "july.net", read_file(net / "cobb_river.net"));
   ASSERT_EQ(halveron("uncertainty ../cobb_river.dat july.net --spec ../cobb_river.unc --runs 10 --csv two.csv "

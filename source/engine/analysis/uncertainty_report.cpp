@@ -41,6 +41,7 @@ const QuantityStatistics* quantity(const UncertaintyResult& r, int record) {
 }
 
 std::string reach_text(const Standard& s) {
+  if (s.whole_river()) return fixed(s.value, 2) + " mg/L over the whole river";
   return fixed(s.value, 2) + " mg/L from mile " + fixed(s.km_upper / kKmPerMile, 2) + " to " +
          fixed(s.km_lower / kKmPerMile, 2);
 }
