@@ -10,7 +10,7 @@ packages=(
   fonts-liberation xvfb xauth
   clang libclang-rt-14-dev
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas python3-pytest
-  python3-dask python3-distributed
+  python3-dask python3-distributed python3-xarray
   libnlopt-cxx-dev libboost-dev libeigen3-dev libceres-dev
   libssl-dev nlohmann-json3-dev
 )

@@ -23,10 +23,13 @@ A network of reaches (a RIVER.net joining decks) is `halveron.Network.read(path)
 `run(parameters=...)` gives a `NetworkResult`, and `run_many` takes a network too.
 """
 
-from ._halveron import Error, program_version as _program_version, revision as _revision
-from ._deck import Card, CheckWarning, Deck, DeckError, Finding, RoundedWarning
+from ._halveron import program_version as _program_version, revision as _revision
+from ._errors import ArgumentError, ArgumentTypeError, DeckError, Error, Finding, MissingFileError
+from ._deck import Card, CheckWarning, Deck, RoundedWarning
 from ._result import Message, MinimumDo, Result, quantities, sensitivity_codes
 from ._network import Network, NetworkMinimumDo, NetworkResult
+from ._provenance import Replay, replay
+from ._results_tables import results_table, to_xarray
 from ._runs import run_many
 from ._sensitivity import sensitivity
 from ._analyses import AllocationResult, CalibrationResult, UncertaintyResult, allocate, calibrate, uncertainty
@@ -34,6 +37,8 @@ from . import measured_data
 
 __all__ = [
     "AllocationResult",
+    "ArgumentError",
+    "ArgumentTypeError",
     "CalibrationResult",
     "UncertaintyResult",
     "allocate",
@@ -46,17 +51,22 @@ __all__ = [
     "Error",
     "Finding",
     "Message",
+    "MissingFileError",
     "MinimumDo",
     "Network",
     "NetworkMinimumDo",
     "NetworkResult",
+    "Replay",
     "Result",
     "RoundedWarning",
     "measured_data",
     "quantities",
+    "replay",
+    "results_table",
     "run_many",
     "sensitivity",
     "sensitivity_codes",
+    "to_xarray",
 ]
 
 #: The program's version ("1.15" of "HALVERON Version 1.15"), as `halveron --version` prints it.

@@ -7,6 +7,8 @@ import warnings
 from collections import namedtuple
 
 from . import _halveron
+from ._errors import ArgumentError, DeckError, Finding, flag_argument, path_argument
+from ._provenance import Provenance, deck_inputs, now
 from ._result import Result
 from ._runs import settings_of
 
@@ -27,26 +29,6 @@ count     data_code: the number of data lines that follow it"""
 
 class RoundedWarning(UserWarning):
     """A value did not fit its columns exactly; the deck holds the nearest one that does."""
-
-
-Finding = namedtuple("Finding", "file line column severity message card")
-Finding.__doc__ = """One finding of the deck checker, as `halveron check` prints it.
-
-file      the file it is in (the deck, or its measured-data file)
-line      1-based line; column: 1-based first column
-severity  "error" (the run would stop or misread the card) or "warning"
-message   what is wrong and what the run does with it
-card      the line as the file holds it"""
-
-
-class DeckError(_halveron.Error, ValueError):
-    """The checker found errors in the deck or its measured data: nothing was run.
-
-    `findings` lists every finding (errors and warnings) as `Finding`s."""
-
-    def __init__(self, message, findings):
-        super().__init__(message)
-        self.findings = findings
 
 
 class CheckWarning(UserWarning):
@@ -101,7 +83,7 @@ class Deck:
         Raises `halveron.Error` with the program's message when the file does not exist
         ("<path> DOES NOT EXIST") or its first lines are not a title and a network card.
         """
-        return cls(_halveron.Deck.read(str(path)))
+        return cls(_halveron.Deck.read(path_argument(path, "path")))
 
     @classmethod
     def from_text(cls, text, path=""):
@@ -135,9 +117,15 @@ class Deck:
         A change that the quantity cannot take (a rate, width or depth at -100 % or below, a
         load below -100 %) raises `ValueError` naming the code and its bound; nothing is run.
         """
+        settings = settings_of(summary, stamp, switches)
+        report = flag_argument(report, "report")
         if parameters:
             check_inputs(self)
-        return Result(self._handle.run(parameters, report, settings_of(summary, stamp, switches)))
+        started = now()
+        record = self._handle.run(parameters, report, settings)
+        provenance = Provenance("Deck.run", deck_inputs(self), 1, settings, started, now())
+        return Result(record, parameters if parameters is not None and hasattr(parameters, "items") else None,
+                      provenance)
 
     def check(self):
         """The deck checker's findings on the deck as it stands and the measured-data file it
@@ -145,7 +133,7 @@ class Deck:
         and `run_many` stop on."""
         error, raw, _ = self._handle.check_inputs()
         if error:
-            raise _halveron.Error(error)
+            raise DeckError(error, [Finding(*f) for f in raw])
         return [Finding(*f) for f in raw]
 
     @property
@@ -173,7 +161,7 @@ class Deck:
     def card(self, position):
         cards = self._handle.cards()
         if not 0 <= position < len(cards):
-            raise _halveron.Error(f"no card at position {position} (the deck has {len(cards)})")
+            raise ArgumentError(f"no card at position {position} (the deck has {len(cards)})")
         return Card(*cards[position])
 
     @property

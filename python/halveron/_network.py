@@ -6,7 +6,9 @@ from collections import namedtuple
 from . import _halveron
 from ._deck import CheckWarning, DeckError, Finding, _line
 from ._result import Result
-from ._runs import parameter_list, settings_of
+from ._errors import ArgumentError, count_argument, flag_argument, input_file
+from ._provenance import Provenance, network_inputs, now
+from ._runs import keep_spec, parameter_list, settings_of
 
 NetworkMinimumDo = namedtuple("NetworkMinimumDo", "value reach junction mile")
 NetworkMinimumDo.__doc__ = """The system's lowest dissolved oxygen (mg/L), the reach it lies in, its junction and river mile."""
@@ -30,10 +32,10 @@ class Network:
 
     @classmethod
     def read(cls, path):
-        handle, error, raw = _halveron.Network.load(str(path))
+        handle, error, raw = _halveron.Network.load(input_file(path, "path"))
         findings = [Finding(*f) for f in raw]
         if error:
-            raise _halveron.Error(error)
+            raise DeckError(error, findings)
         errors = [f for f in findings if f.severity == "error"]
         if errors:
             count = f"{len(errors)} error" + ("" if len(errors) == 1 else "s")
@@ -58,16 +60,23 @@ class Network:
 
         `jobs` reaches at once where the tree allows (None or 0: one per core); `report`,
         `summary`, `stamp` and the switches are those of `Deck.run`, for every reach."""
-        records = self._handle.run(parameters, 0 if jobs is None else int(jobs), report,
-                                   settings_of(summary, stamp, switches))
-        return NetworkResult(self, records)
+        settings = settings_of(summary, stamp, switches)
+        started = now()
+        records = self._handle.run(parameters, count_argument(jobs, "jobs"), flag_argument(report, "report"), settings)
+        provenance = Provenance("Network.run", network_inputs(self), 1, settings, started, now())
+        return NetworkResult(self, records, parameters if hasattr(parameters, "items") else None, provenance)
 
-    def run_many(self, parameter_sets, jobs=None, report=False, summary=True, stamp=None, **switches):
-        """One network run per parameter set, on `jobs` threads; NetworkResults in input order."""
+    def run_many(self, parameter_sets, jobs=None, report=False, summary=True, stamp=None, keep="all", **switches):
+        """One network run per parameter set, on `jobs` threads; NetworkResults in input order.
+
+        The arguments are those of `halveron.run_many`; `keep` applies to every reach."""
+        spec, report = keep_spec(keep, flag_argument(report, "report"))
+        settings = settings_of(summary, stamp, switches)
         sets = parameter_list(parameter_sets)
-        runs = self._handle.run_many(sets, 0 if jobs is None else int(jobs), report,
-                                     settings_of(summary, stamp, switches))
-        return [NetworkResult(self, records) for records in runs]
+        started = now()
+        runs = self._handle.run_many(sets, count_argument(jobs, "jobs"), report, settings, spec)
+        provenance = Provenance("run_many", network_inputs(self), len(sets), settings, started, now())
+        return [NetworkResult(self, records, s, provenance) for records, s in zip(runs, sets)]
 
     def __reduce__(self):
         return (Network.read, (self.path,))
@@ -86,11 +95,27 @@ class NetworkResult:
     minimum_do  NetworkMinimumDo(value, reach, junction, mile), None without DO
     """
 
-    __slots__ = ("_network", "_results")
+    __slots__ = ("_network", "_results", "_parameters", "_provenance")
 
-    def __init__(self, network, records):
+    def __init__(self, network, records, parameters=None, provenance=None):
         self._network = network
-        self._results = [Result(r) for r in records]
+        self._parameters = dict(parameters) if parameters else {}
+        self._provenance = provenance
+        self._results = [Result(r, self._parameters, provenance) for r in records]
+
+    @property
+    def parameters(self):
+        """The changes the run was made with, {code or CODE@REACH: value}."""
+        return dict(self._parameters)
+
+    @property
+    def provenance(self):
+        """The run record's fields of the call that made the run, as a dict (see `Result.provenance`)."""
+        if self._provenance is None:
+            return None
+        record = self._provenance.record()
+        record["parameters"] = dict(self._parameters)
+        return record
 
     reaches = property(lambda self: self._network.reaches)
     ok = property(lambda self: all(r.ok for r in self._results))
@@ -99,7 +124,7 @@ class NetworkResult:
         try:
             return self._results[self.reaches.index(name)]
         except ValueError:
-            raise _halveron.Error(f"the network has no reach named {name}") from None
+            raise ArgumentError(f"the network has no reach named {name} (its reaches: {', '.join(self.reaches)})") from None
 
     @property
     def profiles(self):

@@ -5,6 +5,10 @@ from collections import namedtuple
 from functools import lru_cache
 
 from . import _halveron
+from ._errors import ArgumentError
+
+#: The plot records the summary of predicted concentrations reads.
+SUMMARY_RECORDS = (0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 12, 13, 31)
 
 Message = namedtuple("Message", "text line")
 Message.__doc__ = """A message of the program (' ***** ...') and the deck line being read when it arose (0: before the first)."""
@@ -60,11 +64,38 @@ class Result:
     report      the report text with report=True, else None
     """
 
-    __slots__ = ("_record", "_profiles")
+    __slots__ = ("_record", "_profiles", "_parameters", "_provenance")
 
-    def __init__(self, record):
+    def __init__(self, record, parameters=None, provenance=None):
         self._record = record
         self._profiles = None
+        self._parameters = dict(parameters) if parameters else {}
+        self._provenance = provenance
+
+    @property
+    def parameters(self):
+        """The changes the run was made with, {code: value} ({} for the deck as it stands)."""
+        return dict(self._parameters)
+
+    @property
+    def provenance(self):
+        """Where the result came from, as a dict of the run record's fields (see
+        docs/outputs.md): the program's version and source revision, the folder, the clock,
+        the start and end of the call, every input with its size and SHA-256 (a deck held in
+        memory hashed as it was run), the report switches, the number of runs; and the call
+        (``"call"``) and this run's ``"parameters"``. None for a result rebuilt without one."""
+        if self._provenance is None:
+            return None
+        record = self._provenance.record()
+        record["parameters"] = dict(self._parameters)
+        return record
+
+    @property
+    def kept(self):
+        """The plot record numbers a lean result of `run_many(..., keep=...)` holds (record 0,
+        the distances, with any other), or None when it holds everything."""
+        numbers = self._record.kept_records
+        return None if numbers is None else tuple(numbers)
 
     ok = property(lambda self: self._record.ok)
     errors = property(lambda self: self._record.errors)
@@ -88,11 +119,14 @@ class Result:
         return self._record.modelled
 
     def _columns(self):
-        """(column, record row) of every quantity the run modelled."""
+        """The record rows of every quantity the run modelled (and kept)."""
         modelled = self._record.modelled
+        kept = self._record.kept_records
         rows = []
         for row in _record_rows()[1:]:
             if row["reserved"] or (row["modelled_flag"] and not modelled[row["modelled_flag"]]):
+                continue
+            if kept is not None and row["record"] not in kept:
                 continue
             rows.append(row)
         return rows
@@ -121,7 +155,11 @@ class Result:
 
         records = self._record.records
         points = records.shape[1]
-        data = {"mile": self._record.mile, "km": records[0]}
+        kept = self._record.kept_records
+        if kept is not None and 0 not in kept:
+            points = 0  # a lean result without profiles
+            records = records[:, :0]
+        data = {"mile": self._record.mile[:points], "km": records[0]}
         units = {"mile": "mi", "km": "km"}
         for row in self._columns():
             values = records[row["record"]]
@@ -146,12 +184,15 @@ class Result:
         columns = [("rkilo", 0), ("rmile", None), ("flow", 31), ("temp", 1), ("cbod", 6)]
         columns += [("nbod", 8)] if nbod else [("nh3", 9), ("no3", 10)]
         columns += [("do", 5), ("salin", 2), ("tds", 3), ("chl", 12), ("so4", 13), ("cons", 4)]
+        kept = self._record.kept_records
+        if kept is not None and not set(SUMMARY_RECORDS) <= set(kept):
+            raise ArgumentError("the summary was not kept: run_many(..., keep=('summary',)) keeps it")
         data = {name: (self._record.mile if k is None else r[k])[::-1] for name, k in columns}
         index = pd.Index(range(r.shape[1], 0, -1), name="junction")
         return pd.DataFrame(data, index=index)
 
     def __reduce__(self):
-        return (Result, (self._record,))
+        return (Result, (self._record, self._parameters, self._provenance))
 
     def __repr__(self):
         state = "ok" if self.ok else f"{self.errors} error(s)"

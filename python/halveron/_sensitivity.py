@@ -7,6 +7,7 @@ import pandas
 
 from . import _halveron
 from ._deck import Deck, check_inputs
+from ._errors import ArgumentError, input_file
 
 
 def sensitivity(deck, spec, method="sobol", runs=None, levels=4, spread=False, second_order=False,
@@ -28,15 +29,16 @@ def sensitivity(deck, spec, method="sobol", runs=None, levels=4, spread=False, s
     CheckWarning), a bad request and an analysis that fails halveron.Error.
     """
     if not isinstance(deck, Deck):
-        deck = Deck.read(deck)
+        deck = Deck.read(input_file(deck, "deck"))
+    spec = input_file(spec, "spec")
     if quantity == "do_minimum":
         record = 0
     elif isinstance(quantity, int) and not isinstance(quantity, bool):
         record = quantity
         if record == 0:
-            raise _halveron.Error("the quantity is 'do_minimum' or a plot record 1 to 40")
+            raise ArgumentError("the quantity is 'do_minimum' or a plot record 1 to 40")
     else:
-        raise _halveron.Error(f"the quantity is 'do_minimum' or a plot record 1 to 40, not {quantity!r}")
+        raise ArgumentError(f"the quantity is 'do_minimum' or a plot record 1 to 40, not {quantity!r}")
     check_inputs(deck)
     result = _halveron.sensitivity(deck._handle, os.fspath(spec), method, 0 if runs is None else int(runs), int(levels),
                                    bool(spread), bool(second_order), int(bootstrap), int(seed), int(jobs), record)

@@ -4,17 +4,19 @@ import os
 from collections import namedtuple
 
 from . import _halveron
+from ._errors import input_file
 
 MeasuredData = namedtuple("MeasuredData", "stations values standards markers segments")
 MeasuredData.__doc__ = """The measured-data file's contents.
 
-stations   index station (1..): label, km
-values     one row per station and quantity measured: station, label, km, record, quantity
-           (the profile column name), min, mean, max
+stations   index station (1..): label, mile (as the file gives it), km
+values     one row per station and quantity measured: station, label, mile, km, record,
+           quantity (the profile column name), min, mean, max
 standards  record, quantity, value, km_upper, km_lower
 markers    km, label
 segments   km of each segment boundary
-Distances are river kilometres, as the graph places them (the file gives river miles)."""
+Distances are river kilometres, as the graph places them; the stations' river miles are
+given as well."""
 
 
 def read(path):
@@ -27,18 +29,19 @@ def read(path):
 
     from ._result import _record_rows
 
-    raw = _halveron.read_measured_data(os.path.abspath(os.fspath(path)))
+    raw = _halveron.read_measured_data(os.path.abspath(input_file(path, "path")))
     column = {row["record"]: row["column"] or row["label"] for row in _record_rows()}
     stations = pd.DataFrame(
-        [(k, label, km) for k, label, km, _ in raw["stations"]], columns=["station", "label", "km"]
+        [(k, label, mile, km) for k, label, km, _, mile in raw["stations"]],
+        columns=["station", "label", "mile", "km"],
     ).set_index("station")
     values = pd.DataFrame(
         [
-            (k, label, km, r, column.get(r, ""), lo, mean, hi)
-            for k, label, km, measured in raw["stations"]
+            (k, label, mile, km, r, column.get(r, ""), lo, mean, hi)
+            for k, label, km, measured, mile in raw["stations"]
             for r, lo, mean, hi in measured
         ],
-        columns=["station", "label", "km", "record", "quantity", "min", "mean", "max"],
+        columns=["station", "label", "mile", "km", "record", "quantity", "min", "mean", "max"],
     )
     standards = pd.DataFrame(
         [(r, column.get(r, ""), v, up, low) for r, v, up, low in raw["standards"]],

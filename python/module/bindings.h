@@ -3,6 +3,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -19,13 +20,30 @@ namespace halveron::python {
 
 namespace py = pybind11;
 
+// What a batch keeps of each run's result: everything, or its outcome (ok, errors, messages,
+// the DO minimum) with the plot records and the report asked for. The rest is freed as each
+// run ends, so neither memory nor a transfer to another process pays for it.
+struct Keep {
+  bool all = true;
+  bool report = false;
+  std::array<bool, engine::kRecords + 1> records{};  // [0]: the distances, with any record
+};
+// (all, report, [record numbers]) as the Python layer resolves keep=...
+Keep keep_of(const py::handle& spec);
+// Frees what `keep` does not keep of `result`.
+void trim(engine::RunResult& result, const Keep& keep);
+
 // One run's result as the engine gave it; Python reads its parts on demand. A result that
 // came from another process keeps its records in the array they arrived in (`records`),
 // not copied again into the engine's profiles.
 struct RunRecord {
+  RunRecord(std::shared_ptr<const engine::RunResult> r, bool report, py::object kept_records = py::none(),
+            Keep kept = {})
+      : result(std::move(r)), has_report(report), records(std::move(kept_records)), keep(kept) {}
   std::shared_ptr<const engine::RunResult> result;
   bool has_report = false;
   py::object records = py::none();  // float32 (41, points), read-only; none: in `result`
+  Keep keep;
 };
 
 class DeckHandle {
@@ -60,6 +78,9 @@ class DeckHandle {
   };
   std::optional<Checked> checked_;
 };
+
+// The checker's findings as tuples (file, line, column, severity, message, card).
+py::list finding_tuples(const std::vector<engine::Finding>& findings);
 
 // {code: value} as the engine's changes, the codes as given (a network's CODE@REACH too).
 std::vector<engine::ParameterChange> unchecked_changes_of(const py::handle& parameters);
@@ -99,5 +120,6 @@ void bind_cards(py::class_<DeckHandle>& deck);
 void bind_results(py::module_& m);
 void bind_tables(py::module_& m);
 void bind_measured_data(py::module_& m);
+void bind_records(py::module_& m);
 
 }  // namespace halveron::python

@@ -26,17 +26,17 @@ CardKind kind_of(const std::string& name) {
   for (int k = 0; k < kKinds; ++k) {
     if (engine::kind_name(static_cast<CardKind>(k)) == name) return static_cast<CardKind>(k);
   }
-  raise_error("unknown card kind '" + name + "'");
+  raise_argument_error("unknown card kind '" + name + "'");
 }
 
 CardField field_of(const std::string& name) {
   if (const auto field = engine::find_field(name)) return *field;
-  raise_error("unknown field '" + name + "'");
+  raise_argument_error("unknown field '" + name + "'");
 }
 
 void check_position(const DeckCards& cards, int position) {
   if (position < 0 || position >= cards.size()) {
-    raise_error("no card at position " + std::to_string(position) + " (the deck has " + std::to_string(cards.size()) +
+    raise_argument_error("no card at position " + std::to_string(position) + " (the deck has " + std::to_string(cards.size()) +
                 ")");
   }
 }
@@ -64,14 +64,14 @@ std::string refusal(EditStatus status, int position, const std::string& field) {
 
 // The value now in the field and whether it had to be rounded to fit; a refusal raises.
 py::tuple edit_outcome(const engine::EditResult& r, int position, const std::string& field) {
-  if (r.status != EditStatus::ok && r.status != EditStatus::rounded) raise_error(refusal(r.status, position, field));
+  if (r.status != EditStatus::ok && r.status != EditStatus::rounded) raise_argument_error(refusal(r.status, position, field));
   return py::make_tuple(r.written, r.status == EditStatus::rounded);
 }
 
 float field_value(DeckHandle& d, int position, const std::string& field) {
   check_position(d.cards(), position);
   const engine::CardValue v = d.cards().value(position, field_of(field));
-  if (!v.ok) raise_error("the card at position " + std::to_string(position) + " has no " + field + " that reads as a number");
+  if (!v.ok) raise_argument_error("the card at position " + std::to_string(position) + " has no " + field + " that reads as a number");
   return v.value;
 }
 
@@ -84,13 +84,13 @@ py::tuple set_field(DeckHandle& d, int position, const std::string& field, doubl
 
 py::list scale_loads(DeckHandle& d, const std::string& label, double factor, const std::vector<std::string>& groups) {
   const engine::LabelMatch match = d.cards().find_load(label, groups);
-  if (!match.error.empty()) raise_error(match.error);
+  if (!match.error.empty()) raise_argument_error(match.error);
   py::list out;
   for (const int p : match.cards) {
     const engine::EditResult r = d.cards().scale_concentration(p, factor);
     if (r.status != EditStatus::ok && r.status != EditStatus::rounded) {
       d.edited();
-      raise_error(refusal(r.status, p, "concentration"));
+      raise_argument_error(refusal(r.status, p, "concentration"));
     }
     out.append(py::make_tuple(p, r.written, r.status == EditStatus::rounded));
   }
@@ -101,7 +101,7 @@ py::list scale_loads(DeckHandle& d, const std::string& label, double factor, con
 py::tuple apply_change(DeckHandle& d, const std::string& code, double value) {
   const engine::ChangeResult r = d.cards().apply_change({code, static_cast<float>(value)});
   using engine::ChangeStatus;
-  if (r.status != ChangeStatus::ok && r.status != ChangeStatus::rounded) raise_error(r.message);
+  if (r.status != ChangeStatus::ok && r.status != ChangeStatus::rounded) raise_argument_error(r.message);
   d.edited();
   return py::make_tuple(r.values_changed, r.status == ChangeStatus::rounded, r.message);
 }
@@ -128,7 +128,7 @@ void bind_cards(py::class_<DeckHandle>& deck) {
       .def("find_load",
            [](DeckHandle& d, const std::string& label, const std::vector<std::string>& groups) {
              const engine::LabelMatch match = d.cards().find_load(label, groups);
-             if (!match.error.empty()) raise_error(match.error);
+             if (!match.error.empty()) raise_argument_error(match.error);
              return match.cards;
            })
       .def("value", &field_value)

@@ -30,7 +30,7 @@ py::list stations(const graphics::MeasuredData& obs) {
       if (obs.meas_present(r, k) == 0) continue;
       values.append(py::make_tuple(r, obs.meas_min(r, k), obs.meas_mean(r, k), obs.meas_max(r, k)));
     }
-    out.append(py::make_tuple(k, to_str(obs.station_label[k]), obs.station_km[k], values));
+    out.append(py::make_tuple(k, to_str(obs.station_label[k]), obs.station_km[k], values, obs.station_mile[k]));
   }
   return out;
 }
@@ -59,7 +59,7 @@ py::dict read_measured_data(const std::string& path) {
   source.window = &messages;
   int nerror = 0;
   graphics::read_observations(obs, source, nerror);
-  if (nerror > 0) raise_error(messages.text());
+  if (nerror > 0) raise_deck_error(messages.text(), py::list());
   return as_lists(obs);
 }
 

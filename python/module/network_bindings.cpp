@@ -23,17 +23,6 @@ struct NetworkHandle {
   std::shared_ptr<const engine::Network> network;
 };
 
-py::list findings_of(const std::vector<engine::Finding>& findings) {
-  py::list out;
-  for (const engine::Finding& f : findings) {
-    const char* severity = f.severity == engine::Severity::error     ? "error"
-                           : f.severity == engine::Severity::warning ? "warning"
-                                                                     : "note";
-    out.append(py::make_tuple(to_str(f.file), f.line, f.column, severity, to_str(f.message), to_str(f.card)));
-  }
-  return out;
-}
-
 // (network or None, what could not be read or "", findings).
 py::tuple load(const std::string& path) {
   auto network = std::make_shared<engine::Network>();
@@ -45,7 +34,7 @@ py::tuple load(const std::string& path) {
     ok = engine::Network::load(path, *network, findings, error);
   }
   py::object handle = ok ? py::cast(NetworkHandle{std::move(network)}) : py::none();
-  return py::make_tuple(handle, to_str(error), findings_of(findings));
+  return py::make_tuple(handle, to_str(error), finding_tuples(findings));
 }
 
 // Each reach's options: its changes (CODE for all, CODE@REACH for one), the report settings.
@@ -58,7 +47,7 @@ std::vector<engine::RunOptions> options_by_reach(const engine::Network& n, const
     c.code = c.code.substr(0, c.code.find('@'));  // CODE@REACH is bound like CODE
     check_changes_or_raise({c});
   }
-  if (!engine::changes_by_reach(n, given, changes, error)) raise_error(error);
+  if (!engine::changes_by_reach(n, given, changes, error)) raise_argument_error(error);
   std::vector<engine::RunOptions> out(static_cast<std::size_t>(n.size()));
   for (std::size_t r = 0; r < out.size(); ++r) {
     out[r].changes = std::move(changes[r]);
@@ -68,9 +57,11 @@ std::vector<engine::RunOptions> options_by_reach(const engine::Network& n, const
   return out;
 }
 
-py::list wrapped(std::vector<engine::RunResult>& results, bool report) {
+py::list wrapped(std::vector<engine::RunResult>& results, bool report, const Keep& keep = {}) {
   py::list out;
-  for (engine::RunResult& r : results) out.append(py::cast(RunRecord{std::make_shared<engine::RunResult>(std::move(r)), report}));
+  for (engine::RunResult& r : results) {
+    out.append(py::cast(RunRecord{std::make_shared<engine::RunResult>(std::move(r)), report, py::none(), keep}));
+  }
   return out;
 }
 
@@ -86,15 +77,17 @@ py::list run(const NetworkHandle& h, const py::handle& parameters, int jobs, boo
 
 // One network run per parameter set, the sets on up to `jobs` threads (each network's reaches
 // one after another): a list of per-reach result lists, in input order.
-py::list run_many(const NetworkHandle& h, const py::sequence& sets, int jobs, bool report, const py::dict& settings) {
-  if (jobs < 0 || jobs > 1024) raise_error("jobs must be 0 (one per core) to 1024");
+py::list run_many(const NetworkHandle& h, const py::sequence& sets, int jobs, bool report, const py::dict& settings,
+                  const py::handle& keep_spec) {
+  if (jobs < 0 || jobs > 1024) raise_argument_error("jobs must be 0 (one per core) to 1024");
+  const Keep keep = keep_of(keep_spec);
   std::vector<std::vector<engine::RunOptions>> options;
   for (std::size_t i = 0; i < sets.size(); ++i) {
     try {
       options.push_back(options_by_reach(*h.network, sets[i], report, settings));
     } catch (const py::error_already_set& e) {
       if (!e.matches(error_type())) throw;
-      raise_error("parameter set " + std::to_string(i) + ": " + std::string(py::str(e.value())));
+      raise_with_prefix(e, "parameter set " + std::to_string(i) + ": ");
     }
   }
   std::vector<std::vector<engine::RunResult>> results(options.size());
@@ -106,12 +99,13 @@ py::list run_many(const NetworkHandle& h, const py::sequence& sets, int jobs, bo
             [&](std::size_t i) {
               const auto& o = options[i];
               results[i] = engine::run_network_once(*h.network, [&](int r) { return o[static_cast<std::size_t>(r)]; }, 1);
+              for (engine::RunResult& reach : results[i]) trim(reach, keep);
             },
             &cancel);
       },
       cancel);
   py::list out;
-  for (auto& r : results) out.append(wrapped(r, report));
+  for (auto& r : results) out.append(wrapped(r, report, keep));
   return out;
 }
 
@@ -127,6 +121,12 @@ void bind_networks(py::module_& m) {
                                for (const engine::NetworkReach& r : h.network->reaches()) names.push_back(r.name);
                                return names;
                              })
+      .def_property_readonly("deck_paths",
+                             [](const NetworkHandle& h) {
+                               std::vector<std::string> paths;
+                               for (const engine::NetworkReach& r : h.network->reaches()) paths.push_back(r.deck_path);
+                               return paths;
+                             })
       .def_property_readonly("order", [](const NetworkHandle& h) { return h.network->order(); })
       .def_property_readonly("mains",
                              [](const NetworkHandle& h) {
@@ -137,7 +137,7 @@ void bind_networks(py::module_& m) {
       .def("run", &run, py::arg("parameters") = py::none(), py::arg("jobs") = 0, py::arg("report") = false,
            py::arg("settings") = py::dict())
       .def("run_many", &run_many, py::arg("parameter_sets"), py::arg("jobs") = 0, py::arg("report") = false,
-           py::arg("settings") = py::dict());
+           py::arg("settings") = py::dict(), py::arg("keep") = py::make_tuple(true, true, py::list()));
 }
 
 }  // namespace halveron::python

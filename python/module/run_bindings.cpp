@@ -22,11 +22,30 @@
 
 namespace halveron::python {
 
+// The checker's findings as tuples (file, line, column, severity, message, card).
+py::list finding_tuples(const std::vector<engine::Finding>& findings) {
+  py::list out;
+  for (const engine::Finding& f : findings) {
+    const char* severity = f.severity == engine::Severity::error     ? "error"
+                           : f.severity == engine::Severity::warning ? "warning"
+                                                                     : "note";
+    out.append(py::make_tuple(to_str(f.file), f.line, f.column, severity, to_str(f.message), to_str(f.card)));
+  }
+  return out;
+}
+
 namespace {
 
 using engine::ParameterChange;
 using engine::RunOptions;
 using engine::RunResult;
+
+// halveron.DeckError (defined by the Python layer) with the checker's findings on `deck`.
+[[noreturn]] void raise_not_a_deck(const std::string& message, const engine::Deck& deck) {
+  engine::CheckInput input;
+  input.deck = {deck.path(), deck.text()};
+  raise_deck_error(message, finding_tuples(engine::check_deck(input)));
+}
 
 // What the model reads of a deck before its groups: the title and the network card. A text
 // whose first two lines do not read that way is not a deck; the check costs no group run.
@@ -42,20 +61,18 @@ void check_is_deck(const engine::Deck& deck) {
   if (failed.ok) return;
   std::string message;
   for (const engine::Message& m : failed.messages) message += (message.empty() ? "" : "\n") + m.text;
-  raise_error(message.empty() ? deck.path() + " IS NOT A DECK" : message);
-}
-
-[[noreturn]] void raise_value_error(const std::string& message) {
-  PyErr_SetObject(PyExc_ValueError, to_str(message).ptr());
-  throw py::error_already_set();
+  raise_not_a_deck(message.empty() ? deck.path() + " IS NOT A DECK" : message, deck);
 }
 
 float number_of(const std::string& code, const py::handle& value) {
-  if (PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr())) raise_error("the value of " + code + " is not a number");
+  const std::string not_a_number = "the value of " + code + " is not a number";
+  if (PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr())) {
+    raise_argument_type_error(not_a_number + ": " + std::string(py::repr(value)));
+  }
   const double v = PyFloat_AsDouble(value.ptr());
   if (v == -1.0 && PyErr_Occurred()) {
     PyErr_Clear();
-    raise_error("the value of " + code + " is not a number");
+    raise_argument_type_error(not_a_number + ": " + std::string(py::repr(value)));
   }
   return static_cast<float>(v);
 }
@@ -65,9 +82,8 @@ float number_of(const std::string& code, const py::handle& value) {
 void check_changes_or_raise(const std::vector<ParameterChange>& changes) {
   std::string error;
   const engine::ChangeFault fault = engine::check_changes(changes, error);
-  // A value the quantity cannot take is a wrong argument, as Python names it.
-  if (fault == engine::ChangeFault::beyond_bound) raise_value_error(error);
-  if (fault != engine::ChangeFault::none) raise_error(error);
+  // An unknown code, a value that is no finite number or one beyond the quantity's bound.
+  if (fault != engine::ChangeFault::none) raise_argument_error(error);
 }
 
 namespace {
@@ -84,10 +100,10 @@ std::vector<ParameterChange> changes_of(const py::handle& parameters) {
 std::vector<ParameterChange> unchecked_changes_of(const py::handle& parameters) {
   std::vector<ParameterChange> changes;
   if (parameters.is_none()) return changes;
-  if (!py::hasattr(parameters, "items")) raise_error("parameters must be a mapping of code to value");
+  if (!py::hasattr(parameters, "items")) raise_argument_type_error("parameters must be a mapping of code to value, not " + std::string(py::str(py::type::of(parameters).attr("__name__"))));
   for (const py::handle item : parameters.attr("items")()) {
     const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
-    if (!PyUnicode_Check(pair[0].ptr())) raise_error("a parameter code must be text, not " + std::string(py::str(pair[0])));
+    if (!PyUnicode_Check(pair[0].ptr())) raise_argument_type_error("a parameter code must be text, not " + std::string(py::repr(pair[0])));
     const std::string code = pair[0].cast<std::string>();
     changes.push_back({code, number_of(code, pair[1])});
   }
@@ -102,7 +118,7 @@ void set_switch(model::RunSwitches& s, const std::string& key, bool value) {
   else if (key == "rptlflag") s.rptlflag = value;
   else if (key == "rptfflag") s.rptfflag = value;
   else if (key == "deciflag") s.deciflag = value;
-  else raise_error("unknown report setting '" + key + "'");
+  else raise_argument_type_error("unknown report switch '" + key + "': the switches are listflag, rptiflag, rptlflag, rptfflag and deciflag");
 }
 
 // The report settings: summary, stamp (year, month, day, hour, minute) and the switches.
@@ -134,10 +150,10 @@ RunOptions options_of(const py::handle& parameters, bool report, const py::dict&
   return options;
 }
 
-py::list wrapped(std::vector<RunResult>& results, bool report) {
+py::list wrapped(std::vector<RunResult>& results, bool report, const Keep& keep) {
   py::list out(results.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
-    out[i] = py::cast(RunRecord{std::make_shared<RunResult>(std::move(results[i])), report});
+    out[i] = py::cast(RunRecord{std::make_shared<RunResult>(std::move(results[i])), report, py::none(), keep});
   }
   return out;
 }
@@ -149,10 +165,8 @@ std::vector<RunOptions> options_of_sets(const py::sequence& sets, bool report, c
     try {
       all.push_back(options_of(sets[i], report, settings));
     } catch (const py::error_already_set& e) {
-      const std::string message = "parameter set " + std::to_string(i) + ": " + std::string(py::str(e.value()));
-      if (e.matches(PyExc_ValueError)) raise_value_error(message);
       if (!e.matches(error_type())) throw;
-      raise_error(message);
+      raise_with_prefix(e, "parameter set " + std::to_string(i) + ": ");
     }
   }
   return all;
@@ -162,14 +176,27 @@ std::vector<RunOptions> options_of_sets(const py::sequence& sets, bool report, c
 // must not be asked to.
 constexpr int kMaxJobs = 1024;
 
-py::list run_many(const DeckHandle& deck, const py::sequence& sets, int jobs, bool report, const py::dict& settings) {
-  if (jobs < 0 || jobs > kMaxJobs) raise_error("jobs must be 0 (one per core) to " + std::to_string(kMaxJobs));
+py::list run_many(const DeckHandle& deck, const py::sequence& sets, int jobs, bool report, const py::dict& settings,
+                  const py::handle& keep_spec) {
+  if (jobs < 0 || jobs > kMaxJobs) raise_argument_error("jobs must be 0 (one per core) to " + std::to_string(kMaxJobs));
+  const Keep keep = keep_of(keep_spec);
   const std::vector<RunOptions> all = options_of_sets(sets, report, settings);
   const engine::Deck shared = deck.deck();
-  std::vector<RunResult> results;
+  std::vector<RunResult> results(all.size());
   std::atomic<bool> cancel{false};
-  run_interruptibly([&] { results = engine::run_many(shared, all, jobs, {nullptr, &cancel}); }, cancel);
-  return wrapped(results, report);
+  // Each result trimmed as its run ends: a batch of lean runs never holds every profile.
+  run_interruptibly(
+      [&] {
+        engine::run_parallel(
+            shared, all.size(), jobs, [&](std::size_t i) { return all[i]; },
+            [&](std::size_t i, RunResult& r) {
+              trim(r, keep);
+              results[i] = std::move(r);
+            },
+            {nullptr, &cancel});
+      },
+      cancel);
+  return wrapped(results, report, keep);
 }
 
 // The engine's own time for the same runs, its results kept until the clock stops as
@@ -195,6 +222,9 @@ std::string file_stamp(const std::string& path) {
 }  // namespace
 
 DeckHandle DeckHandle::read(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) raise_missing_file(path, false);
+  if (std::filesystem::is_directory(path, ec)) raise_missing_file(path, true);
   std::string error;
   std::optional<engine::Deck> deck = engine::Deck::read(path, error);
   if (!deck) raise_error(error);
@@ -216,7 +246,7 @@ RunRecord DeckHandle::run(const py::handle& parameters, bool report, const py::d
     py::gil_scoped_release unlocked;
     *result = engine::run(shared, options);
   }
-  return RunRecord{std::move(result), report};
+  return RunRecord{std::move(result), report, py::none(), Keep{}};
 }
 
 const engine::InputCheck& DeckHandle::input_check(bool& fresh) {
@@ -243,12 +273,7 @@ const engine::InputCheck& DeckHandle::input_check(bool& fresh) {
 py::tuple check_inputs(DeckHandle& deck) {
   bool fresh = false;
   const engine::InputCheck& check = deck.input_check(fresh);
-  py::list findings;
-  for (const engine::Finding& f : check.findings) {
-    findings.append(py::make_tuple(to_str(f.file), f.line, f.column,
-                                   f.severity == engine::Severity::error ? "error" : "warning", to_str(f.message),
-                                   to_str(f.card)));
-  }
+  const py::list findings = finding_tuples(check.findings);
   return py::make_tuple(to_str(check.error), findings, fresh);
 }
 
@@ -267,7 +292,8 @@ void bind_runs(py::module_& m) {
       });
   bind_cards(deck);
   m.def("run_many", &run_many, py::arg("deck"), py::arg("parameter_sets"), py::arg("jobs") = 0,
-        py::arg("report") = false, py::arg("settings") = py::dict());
+        py::arg("report") = false, py::arg("settings") = py::dict(),
+        py::arg("keep") = py::make_tuple(true, true, py::list()));
   m.def("_check_parameters", [](const py::handle& p) { changes_of(p); }, py::arg("parameters"));
   m.def("_engine_seconds", &engine_seconds, py::arg("deck"), py::arg("parameter_sets"), py::arg("jobs") = 0);
 }

@@ -23,7 +23,7 @@ engine::ParameterDistributions distributions_of(const std::string& spec) {
   if (!d) {
     std::string message;
     for (const std::string& e : errors) message += (message.empty() ? "" : "\n") + e;
-    raise_error(message);
+    raise_deck_error(message, py::list());
   }
   return std::move(*d);
 }
@@ -31,8 +31,8 @@ engine::ParameterDistributions distributions_of(const std::string& spec) {
 py::dict sensitivity(const DeckHandle& deck, const std::string& spec, const std::string& method, std::size_t runs,
                      int levels, bool spread, bool second_order, std::size_t bootstrap, std::uint64_t seed, int jobs,
                      int quantity) {
-  if (method != "morris" && method != "sobol") raise_error("method must be 'morris' or 'sobol', not '" + method + "'");
-  if (jobs < 0 || jobs > 1024) raise_error("jobs must be 0 (one per core) to 1024");
+  if (method != "morris" && method != "sobol") raise_argument_error("method must be 'morris' or 'sobol', not '" + method + "'");
+  if (jobs < 0 || jobs > 1024) raise_argument_error("jobs must be 0 (one per core) to 1024");
   engine::SensitivityRequest request;
   request.distributions = distributions_of(spec);
   request.method = method == "morris" ? engine::SensitivityMethod::morris : engine::SensitivityMethod::sobol;
@@ -44,7 +44,7 @@ py::dict sensitivity(const DeckHandle& deck, const std::string& spec, const std:
   request.seed = seed;
   request.jobs = jobs;
   request.quantity = quantity;
-  if (const std::string problem = engine::request_problem(request); !problem.empty()) raise_error(problem);
+  if (const std::string problem = engine::request_problem(request); !problem.empty()) raise_argument_error(problem);
   const engine::Deck shared = deck.deck();
   engine::SensitivityResult result;
   std::atomic<bool> cancel{false};

@@ -50,3 +50,13 @@ def test_dask_runs_a_network_as_run_many_does(client):
             same(a.reach(name), b.reach(name))
     with pytest.raises(halveron.Error, match="parameter set 1: the network has no reach named OTTER"):
         halveron.dask.run_many(client, network, [{}, {"COXY@OTTER": 1.0}])
+
+
+def test_dask_sends_back_only_what_is_kept(client, deck):
+    sets = SETS * 2
+    expected = halveron.run_many(deck, sets, keep=("dissolved_oxygen",))
+    got = halveron.dask.run_many(client, EXAMPLES / "cobb_river.dat", sets, keep=("dissolved_oxygen",))
+    for a, b in zip(got, expected):
+        assert (a.kept, a.minimum_do, a.parameters) == (b.kept, b.minimum_do, b.parameters)
+        assert a.profiles.equals(b.profiles)
+    assert got[0].provenance["call"] == "halveron.dask.run_many" and got[0].provenance["runs"] == len(sets)

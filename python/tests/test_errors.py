@@ -19,35 +19,48 @@ NOT_A_DECK = [
 @pytest.mark.parametrize("name, text, message", NOT_A_DECK)
 def test_a_file_that_is_not_a_deck(tmp_path, name, text, message):
     (tmp_path / name).write_text(text)
-    with pytest.raises(halveron.Error, match=message):
+    with pytest.raises(halveron.DeckError, match=message):
         halveron.Deck.read(tmp_path / name)
-    with pytest.raises(halveron.Error, match=message):
+    with pytest.raises(halveron.DeckError, match=message) as raised:
         halveron.Deck.from_text(text)
+    assert isinstance(raised.value, ValueError)
 
 
-def test_a_deck_that_does_not_exist(tmp_path):
-    for path in (tmp_path / "missing.dat", tmp_path):
-        with pytest.raises(halveron.Error, match=f"{path} DOES NOT EXIST"):
-            halveron.Deck.read(path)
+def test_a_file_that_is_not_a_deck_carries_the_checkers_findings(tmp_path):
+    with pytest.raises(halveron.DeckError) as raised:
+        halveron.Deck.from_text("A TITLE\n   abc\nHALT\n", "bad.dat")
+    errors = [f for f in raised.value.findings if f.severity == "error"]
+    assert errors and (errors[0].file, errors[0].line) == ("bad.dat", 2)
+
+
+def test_a_missing_file_or_a_folder_is_a_file_not_found_error(tmp_path, deck):
+    for path, words in ((tmp_path / "missing.dat", "no such file"), (tmp_path, "a folder, not a file")):
+        for attempt in (lambda: halveron.Deck.read(path), lambda: halveron.run_many(path, [{}]),
+                        lambda: halveron.Network.read(path), lambda: halveron.measured_data.read(path),
+                        lambda: halveron.sensitivity(deck, path)):
+            with pytest.raises(FileNotFoundError, match=words) as raised:
+                attempt()
+            assert isinstance(raised.value, halveron.Error) and raised.value.filename == str(path)
 
 
 BAD_PARAMETERS = [
-    ({"COXX": 20.0}, "unknown parameter code 'COXX'"),
-    ({"coxy": 20.0}, "unknown parameter code 'coxy'"),
-    ({"COXY": "20"}, "the value of COXY is not a number"),
-    ({"COXY": None}, "the value of COXY is not a number"),
-    ({"TEMP": math.nan}, "the value of TEMP is not a number"),
-    ({"TEMP": math.inf}, "the value of TEMP is not a number"),
-    ({"TEMP": 1e39}, "the value of TEMP is not a number"),
-    ({7: 1.0}, "a parameter code must be text"),
-    ([("COXY", 1.0)], "parameters must be a mapping"),
+    ({"COXX": 20.0}, ValueError, "unknown parameter code 'COXX'"),
+    ({"coxy": 20.0}, ValueError, "unknown parameter code 'coxy'"),
+    ({"COXY": "20"}, TypeError, "the value of COXY is not a number: '20'"),
+    ({"COXY": None}, TypeError, "the value of COXY is not a number: None"),
+    ({"TEMP": math.nan}, ValueError, "the value of TEMP is not a number"),
+    ({"TEMP": math.inf}, ValueError, "the value of TEMP is not a number"),
+    ({"TEMP": 1e39}, ValueError, "the value of TEMP is not a number"),
+    ({7: 1.0}, TypeError, "a parameter code must be text, not 7"),
+    ([("COXY", 1.0)], TypeError, "parameters must be a mapping of code to value, not list"),
 ]
 
 
-@pytest.mark.parametrize("parameters, message", BAD_PARAMETERS)
-def test_bad_parameters(deck, parameters, message):
-    with pytest.raises(halveron.Error, match=message):
+@pytest.mark.parametrize("parameters, kind, message", BAD_PARAMETERS)
+def test_bad_parameters(deck, parameters, kind, message):
+    with pytest.raises(kind, match=re.escape(message)) as raised:
         deck.run(parameters)
+    assert isinstance(raised.value, halveron.Error)
 
 
 # A change no quantity can take is a ValueError naming the code and its bound, in a single run
@@ -72,9 +85,35 @@ def test_changes_at_a_bound_that_allows_them(deck):
     assert deck.run({"NONPCBOD": -100.0, "TEMP": -30.0, "COXY": -99.0}).ok
 
 
-def test_bad_report_settings_and_text(deck):
-    with pytest.raises(halveron.Error, match="unknown report setting 'listlfag'"):
-        deck.run(listlfag=False)
+# Each bad argument raises the built-in exception a caller expects, naming the argument and
+# what it takes; none is the binding layer's own error.
+BAD_ARGUMENTS = [
+    (lambda d: d.run(deciflag="yes"), TypeError, "deciflag takes True or False, not 'yes'"),
+    (lambda d: d.run(listlfag=False), TypeError, "unknown report switch 'listlfag': the switches are listflag"),
+    (lambda d: d.run(report="no"), TypeError, "report takes True or False, not 'no'"),
+    (lambda d: d.run(stamp="2026-01-01"), TypeError, "stamp must be a datetime.datetime, not str"),
+    (lambda d: halveron.run_many(d, [{}], jobs="4"), TypeError, "jobs must be a whole number, not '4'"),
+    (lambda d: halveron.run_many(d, [{}], jobs=2.5), TypeError, "jobs must be a whole number, not 2.5"),
+    (lambda d: halveron.run_many(d, {"COXY": 1.0}), TypeError, "parameter_sets must be a sequence of mappings"),
+    (lambda d: halveron.run_many(d, 5), TypeError, "parameter_sets must be a sequence of mappings"),
+    (lambda d: halveron.run_many(42, [{}]), TypeError, "deck must be a halveron.Deck, a halveron.Network or a path"),
+    (lambda d: halveron.run_many(d, [{}], keep="profiles"), ValueError, "keep: unknown 'profiles'"),
+    (lambda d: halveron.run_many(d, [{}], keep=[5, 7]), ValueError, "keep: 7 is not a plot record"),
+    (lambda d: halveron.run_many(d, [{}], keep=[1.5]), TypeError, "keep takes words, record numbers or column names"),
+    (lambda d: halveron.Deck.read(3), TypeError, "path must be a path (str or os.PathLike), not int"),
+    (lambda d: d.set_value(0, "widht", 1.0), ValueError, "unknown field 'widht'"),
+    (lambda d: d.card(10_000), ValueError, "no card at position 10000"),
+]
+
+
+@pytest.mark.parametrize("call, kind, message", BAD_ARGUMENTS)
+def test_bad_arguments_name_themselves(deck, call, kind, message):
+    with pytest.raises(kind, match=re.escape(message)) as raised:
+        call(deck)
+    assert isinstance(raised.value, halveron.Error)
+
+
+def test_bad_text(deck):
     with pytest.raises(halveron.Error, match="characters that a deck cannot"):
         halveron.Deck.from_text("TITLE \u2603\n")
     with pytest.raises(halveron.Error, match="expected text"):

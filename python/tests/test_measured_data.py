@@ -14,6 +14,8 @@ def test_the_example_file():
     data = halveron.measured_data.read(EXAMPLES / "cobb_river.ovl")
     assert list(data.stations["label"]) == [f"C0{k}" for k in range(1, 9)]
     assert data.stations["km"][1] == np.float32(28.0) * KM
+    assert data.stations["mile"][1] == np.float32(28.0)
+    assert (data.values["mile"] * KM == data.values["km"]).all()
     c05 = data.values[data.values["label"] == "C05"].set_index("quantity")
     assert list(c05.loc["dissolved_oxygen", ["min", "mean", "max"]]) == [np.float32(x) for x in (4.6, 5.0, 5.4)]
     assert c05.loc["temperature", "record"] == 1
@@ -23,9 +25,7 @@ def test_the_example_file():
     assert list(data.segments["km"]) == [np.float32(12.0) * KM]
 
 
-def test_problems_raise_with_the_program_s_messages(tmp_path):
-    with pytest.raises(halveron.Error, match="OVERLAY PLOTFILE 1 DOES NOT EXIST"):
-        halveron.measured_data.read(tmp_path / "none.ovl")
+def test_a_file_that_does_not_read_raises_with_the_program_s_messages(tmp_path):
     (tmp_path / "short.ovl").write_text("STA     C01                28.00\n")
-    with pytest.raises(halveron.Error, match="PREMATURE END OF FILE AT CARD   2"):
+    with pytest.raises(halveron.DeckError, match="PREMATURE END OF FILE AT CARD   2"):
         halveron.measured_data.read(tmp_path / "short.ovl")

@@ -91,6 +91,7 @@ struct Reader {
     station = ++obs.n_stations;
     obs.station_label[station] = label;
     obs.station_km[station] = km;
+    obs.station_mile[station] = mile;
     return -1;
   }
 

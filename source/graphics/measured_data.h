@@ -39,6 +39,7 @@ struct MeasuredData {
   int n_boundaries = 0;
 
   model::OneBased<float, kMaxStations> station_km{};
+  model::OneBased<float, kMaxStations> station_mile{};  // as the file gives it
   model::OneBased<std::string, kMaxStations> station_label{};  // 3 characters each
   ByRecordStation<int> meas_present;  // 1 when a data card gave the record for the station
   ByRecordStation<float> meas_min, meas_mean, meas_max;
