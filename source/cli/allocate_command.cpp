@@ -32,20 +32,23 @@ namespace halveron::cli {
 
 const char* const kAllocateUsage =
     "usage: halveron allocate DECK --load LABEL[,LABEL...] [--groups G[,G...]] [--standard MG_L]\n"
-    "                         [--obs FILE] [--rule equal|each] [--mos PCT] [--min-factor F]\n"
-    "                         [--max-factor F] [--out FILE.dat] [--csv FILE] [--plot FILE]\n"
-    "                         [--force] [--jobs J]\n"
+    "                         [--obs FILE] [--rule equal|each|concentration|removal]\n"
+    "                         [--raw LABEL=[GROUP:]MG_L] [--mos PCT] [--min-factor F]\n"
+    "                         [--max-factor F] [--out FILE.dat] [--csv FILE] [--tmdl FILE.csv]\n"
+    "                         [--plot FILE] [--force] [--jobs J]\n"
     "                         [--spec FILE --probability P [--runs N] [--seed S] [--method lhs|random|foea]]\n"
     "  The largest factor on the concentrations of the named loads (the label in columns 1-10\n"
     "  of their quality cards; LABEL@MILE where a label repeats; --load may be repeated) in\n"
     "  the groups G (default CBOD with NH3 or NBOD) for which the DO at every junction meets\n"
     "  the standard: MG_L for the whole river, or the DO standards of the measured-data file\n"
     "  (--obs, default the file the deck names after HALT). equal: one factor for all loads;\n"
-    "  each: every load on its own.\n"
+    "  each: every load on its own; concentration: one effluent concentration for all;\n"
+    "  removal: one per-cent removal from the raw concentrations --raw gives (every load's).\n"
     "  The factor is searched between --min-factor (default 0) and --max-factor (default 100);\n"
     "  --mos reduces it by PCT per cent. --out writes the deck with the allocated concentrations,\n"
     "  --csv the table (label,group,river_mile,flow_cfs,conc_before,conc_allowed,conc_with_mos,\n"
-    "  load_before_lb_day,load_allowed_lb_day,load_with_mos_lb_day), --jobs the threads of each,\n"
+    "  load_before_lb_day,load_allowed_lb_day,load_with_mos_lb_day), --tmdl the load table of the\n"
+    "  permit (capacity = WLA + LA + MOS, also printed), --jobs the threads of each,\n"
     "  --plot the DO graph (PNG, BMP, PDF or SVG); an existing file only with --force, the deck\n"
     "  never; all of them or none. With --spec and --probability, the largest factor for which\n"
     "  the probability that the DO falls below the standard anywhere is at most P (between 0\n"
@@ -61,7 +64,7 @@ namespace {
 struct AllocateOptions {
   std::string deck;
   std::string obs;
-  std::string out, csv, plot;
+  std::string out, csv, tmdl, plot;
   bool force = false;
   std::optional<float> standard;  // --standard: one value for the whole river
   std::string spec;               // --spec: the parameter distributions of a probabilistic allocation
@@ -93,6 +96,26 @@ std::vector<std::string> split_list(std::string_view text) {
   }
 }
 
+// --raw LABEL=MG_L (every group allocated) or LABEL=GROUP:MG_L.
+bool raw_value(const std::string& value, engine::AllocationRequest& q, std::string& error) {
+  const std::size_t equals = value.rfind('=');
+  engine::RawConcentration raw;
+  std::string number = equals == std::string::npos ? "" : value.substr(equals + 1);
+  if (const std::size_t colon = number.find(':'); colon != std::string::npos) {
+    raw.group = number.substr(0, colon);
+    number.erase(0, colon + 1);
+  }
+  constexpr double kAny = std::numeric_limits<double>::infinity();
+  std::string ignored;
+  if (equals == std::string::npos || equals == 0 || !number_value("--raw", number, -kAny, kAny, raw.mg_l, ignored)) {
+    error = invalid_value("--raw", value, "LABEL=MG_L or LABEL=GROUP:MG_L");
+    return false;
+  }
+  raw.load = value.substr(0, equals);
+  q.raw.push_back(raw);
+  return true;
+}
+
 // One option with its value; false, with the reason, when the value is not valid.
 bool take_option(std::string_view arg, const std::string& value, AllocateOptions& o, std::string& error) {
   engine::AllocationRequest& q = o.request;
@@ -112,8 +135,13 @@ bool take_option(std::string_view arg, const std::string& value, AllocateOptions
     if (!number_value(arg, value, -kAny, kAny, number, error)) return false;
     o.standard = static_cast<float>(number);
   } else if (arg == "--rule") {
-    if (!choice_value(arg, value, {"equal", "each"}, error)) return false;
-    q.rule = value == "each" ? engine::AllocationRule::each : engine::AllocationRule::equal;
+    if (!choice_value(arg, value, {"equal", "each", "concentration", "removal"}, error)) return false;
+    for (engine::AllocationRule r : {engine::AllocationRule::equal, engine::AllocationRule::each,
+                                     engine::AllocationRule::concentration, engine::AllocationRule::removal}) {
+      if (value == engine::rule_name(r)) q.rule = r;
+    }
+  } else if (arg == "--raw") {
+    return raw_value(value, q, error);
   } else if (arg == "--mos") {
     return number_value(arg, value, -kAny, kAny, q.mos_percent, error);
   } else if (arg == "--min-factor") {
@@ -135,6 +163,8 @@ bool take_option(std::string_view arg, const std::string& value, AllocateOptions
     o.out = value;
   } else if (arg == "--csv") {
     o.csv = value;
+  } else if (arg == "--tmdl") {
+    o.tmdl = value;
   } else if (arg == "--plot") {
     o.plot = value;
   }
@@ -147,6 +177,7 @@ bool parse_allocate(int argc, char** argv, AllocateOptions& o, std::string& erro
       {"--obs", Arity::single},         {"--rule", Arity::single},       {"--mos", Arity::single},
       {"--min-factor", Arity::single},  {"--max-factor", Arity::single}, {"--out", Arity::single},
       {"--csv", Arity::single},         {"--plot", Arity::single},       {"--jobs", Arity::single},
+      {"--raw", Arity::repeated},       {"--tmdl", Arity::single},
       {"--spec", Arity::single},        {"--probability", Arity::single}, {"--runs", Arity::single},
       {"--seed", Arity::single},        {"--method", Arity::single},     {"--force", Arity::flag}};
   Arguments args;
@@ -176,8 +207,8 @@ bool parse_allocate(int argc, char** argv, AllocateOptions& o, std::string& erro
 // Every file the command writes: in a folder that can be written, never an input or another
 // output, never an existing file unless forced.
 bool outputs_allowed(const AllocateOptions& o, std::string& error) {
-  const std::string* outputs[] = {&o.out, &o.csv, &o.plot};
-  for (std::size_t i = 0; i < 3; ++i) {
+  const std::string* outputs[] = {&o.out, &o.csv, &o.tmdl, &o.plot};
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
     const std::string& path = *outputs[i];
     if (path.empty()) continue;
     if (engine::same_file(path, o.deck)) {
@@ -264,6 +295,7 @@ bool write_outputs(const AllocateOptions& o, const engine::AllocationResult& r, 
   engine::OutputFiles files;
   if (!o.out.empty() && !files.add_text(o.out, r.deck_text, true, error)) return false;
   if (!o.csv.empty() && !files.add_text(o.csv, engine::allocation_csv(r), true, error)) return false;
+  if (!o.tmdl.empty() && !files.add_text(o.tmdl, engine::load_table_csv(r), true, error)) return false;
   if (!o.plot.empty() &&
       !files.add(o.plot, true,
                  [&](const std::filesystem::path& temporary, std::string& e) {
@@ -287,7 +319,7 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
     return 2;
   }
   // Every path given on the command line is relative to where the command was started.
-  for (std::string* path : {&o.deck, &o.obs, &o.spec, &o.out, &o.csv, &o.plot}) {
+  for (std::string* path : {&o.deck, &o.obs, &o.spec, &o.out, &o.csv, &o.tmdl, &o.plot}) {
     if (!path->empty()) *path = engine::absolute_path(*path, current_folder());
   }
   if (!outputs_allowed(o, error)) {
@@ -317,6 +349,7 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
     return status_of(result.status);
   }
   out << engine::allocation_report(result, o.request);
+  if (!o.tmdl.empty()) out << engine::load_table_report(result);
   if (!write_outputs(o, result, error)) {
     err << "halveron allocate: " << error << '\n';
     return 1;

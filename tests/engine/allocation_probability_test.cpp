@@ -132,6 +132,40 @@ TEST(ProbabilisticAllocation, CodesMayNameTheDeck) {
   EXPECT_EQ(other.message, "the study has no deck or reach named OTHER (in COXY@OTHER)");
 }
 
+// Over a study a sample fails when the DO falls below the standard in any of its decks: its
+// own factor is the smaller of its decks' own. A rate qualified by one deck changes that deck only.
+TEST(ProbabilisticAllocation, ASampleOfAStudyFailsInAnyOfItsDecks) {
+  std::string wetter = kReach;  // the same reach at a tenth more flow, whose factor lies among the samples'
+  for (std::size_t at = wetter.find("30.0     100.0"); at != std::string::npos; at = wetter.find("30.0     100.0", at)) {
+    wetter.replace(at, 14, "30.0     110.0");
+  }
+  const Deck dry = Deck::from_text(kReach, "dry.dat"), wet = Deck::from_text(wetter, "wet.dat");
+  const AllocationResult wet_alone = allocate(wet, request(std::nullopt));
+  const AllocationResult dry_alone = allocate(dry, request(decay_within(0.1, 40)));
+  ASSERT_TRUE(wet_alone.ok() && dry_alone.ok()) << wet_alone.message << dry_alone.message;
+
+  ProbabilityCriterion c = decay_within(0.1, 40);
+  c.distributions.parameters[0].code = "COXY@DRY";
+  AllocationMember first, second;
+  first.name = "DRY";
+  first.deck = &dry;
+  second.name = "WET";
+  second.deck = &wet;
+  const AllocationResult r = allocate(std::vector<AllocationMember>{first, second}, request(c));
+  ASSERT_TRUE(r.ok()) << r.message;
+  const double wet_factor = wet_alone.factors.at(0).factor;
+  const std::vector<double>& alone = dry_alone.probability->sample_factors;
+  ASSERT_EQ(r.probability->sample_factors.size(), alone.size());
+  int wet_binds = 0;
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    const double expected = std::min(alone[i], wet_factor);
+    wet_binds += alone[i] > wet_factor;
+    EXPECT_NEAR(r.probability->sample_factors[i], expected, 2e-4 * expected) << i;
+  }
+  EXPECT_GT(wet_binds, 0);  // both decks bind some samples
+  EXPECT_LT(wet_binds, 40);
+}
+
 // The first-order approximation takes the margin as normal: with one uniform rate its answer
 // is the deterministic factor at the mean plus z(1 - P) standard deviations of the rate.
 TEST(ProbabilisticAllocation, FirstOrderApproximationUsesTheRatesStandardDeviation) {

@@ -280,5 +280,115 @@ TEST(Allocation, ProgressCountsTheRunsAndCancelStopsTheSearch) {
   EXPECT_EQ(late.runs_made, own_searches + 1);
 }
 
+
+// Two dischargers under the rules that share one effluent quality: the concentration rule
+// gives both the same concentration (the factor on their flow-weighted mean), the removal rule
+// the same share of their raw concentrations; either way the deck written binds.
+TEST(Allocation, ConcentrationAndRemovalRulesShareOneEffluentQuality) {
+  AllocationRequest q = request({"WWTP EAST", "WWTP WEST"});
+  q.rule = AllocationRule::concentration;
+  const AllocationResult c = allocate(Deck::from_text(kReach), q);
+  ASSERT_TRUE(c.ok()) << c.message;
+  ASSERT_EQ(c.rows.size(), 4u);
+  const double f = c.factors[0].factor;
+  const double mean_cbod = (10.0 * 150.0 + 5.0 * 100.0) / 15.0;
+  for (const AllocationRow& row : c.rows) {
+    const AllocationRow& first = row.group == "CBOD" ? c.rows[0] : c.rows[1];
+    EXPECT_EQ(row.conc_allowed, first.conc_allowed) << row.load << " " << row.group;
+  }
+  EXPECT_NEAR(c.rows[0].conc_allowed, f * mean_cbod, 1e-5 * f * mean_cbod);
+  EXPECT_TRUE(c.binding.binds);
+  EXPECT_NEAR(minimum_do(c.deck_text), 5.0f, 0.001f);
+  // Not the equal rule's factor: the west plant's CBOD rises toward the east plant's.
+  const AllocationResult equal = allocate(Deck::from_text(kReach), request({"WWTP EAST", "WWTP WEST"}));
+  EXPECT_NE(f, equal.factors[0].factor);
+
+  q.rule = AllocationRule::removal;
+  q.raw = {{"WWTP EAST", "", 300.0}, {"WWTP WEST", "CBOD", 250.0}, {"WWTP WEST", "NH3", 40.0}};
+  const AllocationResult r = allocate(Deck::from_text(kReach), q);
+  ASSERT_TRUE(r.ok()) << r.message;
+  const double left = r.factors[0].factor;
+  EXPECT_GT(left, 0.0);
+  EXPECT_LT(left, 1.0);
+  const double raw[] = {300.0, 300.0, 250.0, 40.0};  // east CBOD, NH3; west CBOD, NH3
+  for (std::size_t k = 0; k < r.rows.size(); ++k) {
+    EXPECT_NEAR(r.rows[k].conc_allowed, raw[k] * left, 1e-5 * raw[k]) << r.rows[k].load << " " << r.rows[k].group;
+  }
+  EXPECT_TRUE(r.binding.binds);
+  EXPECT_NEAR(minimum_do(r.deck_text), 5.0f, 0.001f);
+
+  // A raw effluent that meets the standard needs no removal.
+  AllocationRequest lax = q;
+  lax.standards = {whole_river_standard(5, 1.0)};
+  lax.raw = {{"WWTP EAST", "", 2.0}, {"WWTP WEST", "", 2.0}};
+  const AllocationResult none = allocate(Deck::from_text(kReach), lax);
+  ASSERT_TRUE(none.ok()) << none.message;
+  EXPECT_EQ(none.factors[0].factor, 1.0);
+  EXPECT_FALSE(none.binding.binds);
+}
+
+TEST(Allocation, RawConcentrationsThatCannotServe) {
+  const auto removal = [](std::vector<RawConcentration> raw, AllocationRule rule = AllocationRule::removal) {
+    AllocationRequest q = request({"WWTP EAST", "WWTP WEST"});
+    q.rule = rule;
+    q.raw = std::move(raw);
+    return allocate(Deck::from_text(kReach), q).message;
+  };
+  EXPECT_EQ(removal({{"WWTP EAST", "", 300.0}}),
+            "the removal rule needs the raw concentration of load 'WWTP WEST' in CBOD: give --raw WWTP WEST=MG_L");
+  EXPECT_EQ(removal({{"WWTP EAST", "CBOD", 300.0}, {"WWTP WEST", "", 300.0}}),
+            "the removal rule needs the raw concentration of load 'WWTP EAST' in NH3: give --raw WWTP EAST=MG_L");
+  EXPECT_EQ(removal({{"WWTP EAST", "", 300.0}}, AllocationRule::equal), "raw concentrations are given to the removal rule only");
+  EXPECT_EQ(removal({{"WWTP", "", 300.0}}), "a raw concentration is given for load 'WWTP', which is not allocated");
+  EXPECT_EQ(removal({{"WWTP EAST", "", 0.0}}), "the raw concentration 0 mg/L of load 'WWTP EAST' must be above 0 mg/L");
+  EXPECT_EQ(removal({{"WWTP EAST", "DO", 9.0}}), "a raw concentration of load 'WWTP EAST' is given in DO, which is not allocated");
+}
+
+// The load table adds up: per group the allocated loads with the margin taken off, every load
+// left as it is and the margin make the capacity, the total load of the group at the allowed
+// factors; an implicit margin is named by its probability and takes no load.
+TEST(Allocation, LoadTableSharesAddUpToTheCapacity) {
+  for (const bool implicit : {false, true}) {
+    AllocationRequest q = request({"WWTP EAST"});
+    q.mos_percent = implicit ? 0.0 : 15.0;
+    if (implicit) {
+      std::vector<std::string> errors;
+      const auto d = parse_distributions("COXY uniform -20 20\n", "t.unc", errors);
+      ASSERT_TRUE(d);
+      q.probability = ProbabilityCriterion{*d, "t.unc", 0.1, UncertaintyMethod::lhs, 40};
+    }
+    const AllocationResult r = allocate(Deck::from_text(kReach), q);
+    ASSERT_TRUE(r.ok()) << r.message;
+    const LoadTable& t = r.load_table;
+    ASSERT_EQ(t.groups.size(), 2u);
+    for (std::size_t g = 0; g < 2; ++g) {
+      const GroupLoadTable& table = t.groups[g];
+      const AllocationRow& east = r.rows[g];
+      ASSERT_EQ(table.group, east.group);
+      double sum = 0.0, wla = 0.0, la = 0.0, mos = 0.0;
+      for (const LoadTableRow& row : table.rows) {
+        sum += row.lb_day;
+        (row.share == LoadShare::wasteload ? wla : row.share == LoadShare::load ? la : mos) += row.lb_day;
+        EXPECT_NEAR(row.kg_day(), row.lb_day * 0.45359237, 1e-9 * row.lb_day);
+      }
+      EXPECT_NEAR(sum, table.capacity_lb_day, 1e-9 * table.capacity_lb_day) << table.group;
+      EXPECT_NEAR(wla, east.load_with_mos, 1e-9 * wla);
+      // The head and the west plant as the deck has them, the east plant at its allowed load.
+      const double head = 100.0 * (g == 0 ? 2.0 : 0.1) * 5.3936f, west = 5.0 * (g == 0 ? 100.0 : 15.0) * 5.3936f;
+      EXPECT_NEAR(la, head + west, 1e-4 * la) << table.group;
+      EXPECT_NEAR(table.capacity_lb_day, head + west + east.load_allowed, 1e-4 * table.capacity_lb_day);
+      const LoadTableRow& margin = table.rows.back();
+      EXPECT_EQ(margin.share, LoadShare::margin);
+      EXPECT_EQ(margin.source, implicit ? "implicit, probability 0.1" : "explicit 15.0 %");
+      if (implicit) {
+        EXPECT_EQ(mos, 0.0);
+        EXPECT_TRUE(std::isfinite(t.standard_error));
+      } else {
+        EXPECT_NEAR(mos, 0.15 * east.load_allowed, 1e-4 * east.load_allowed);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace halveron::engine

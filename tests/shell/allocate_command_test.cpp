@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "engine/analysis/standard.h"
@@ -148,6 +149,10 @@ TEST_F(AllocateCommand, RefusesWithAMessageAndWritesNothing) {
       {"--load LOAD@21 --max-factor 1e40", 2, "the maximum factor 1e+40 is out of range: the factors lie from 0 to 1e+06"},
       {"--load LOAD@21 --standard 9", 1, "LOAD@21: the standard is not met even at the minimum factor 0"},
       {"--load LOAD@21 --max-factor 1.1", 1, "LOAD@21: the standard is met even at the maximum factor 1.1"},
+      {"--load LOAD@21,LOAD@8 --rule removal --raw LOAD@21=250", 2,
+       "the removal rule needs the raw concentration of load 'LOAD@8' in CBOD: give --raw LOAD@8=MG_L"},
+      {"--load LOAD@21 --rule removal --raw LOAD@21", 2, "invalid value 'LOAD@21' of --raw"},
+      {"--load LOAD@21 --tmdl table.csv", 2, "two outputs name the same file"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(allocate(c.args + " --out allocated.dat --csv table.csv"), c.status) << c.args;
@@ -155,6 +160,59 @@ TEST_F(AllocateCommand, RefusesWithAMessageAndWritesNothing) {
     EXPECT_FALSE(fs::exists(dir / "allocated.dat")) << c.args;
     EXPECT_FALSE(fs::exists(dir / "table.csv")) << c.args;
   }
+}
+
+// The permit's load table, printed and written: per group, its shares add up to the
+// capacity in the CSV and, to the printout's two decimals, on the terminal.
+TEST_F(AllocateCommand, LoadTableAddsUpToTheCapacityPrintedAndWritten) {
+  ASSERT_EQ(allocate("--load LOAD@21,LOAD@8 --mos 10 --csv loads.csv --tmdl tmdl.csv"), 0) << err;
+  std::istringstream csv(read_file(dir / "tmdl.csv"));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line, "group,share,source,river_mile,lb_day,kg_day");
+  std::map<std::string, double> sums, capacity;
+  std::map<std::string, int> shares;
+  while (std::getline(csv, line)) {
+    std::vector<std::string> f;
+    std::stringstream fields(line);
+    for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+    ASSERT_EQ(f.size(), 6u) << line;
+    EXPECT_NEAR(std::stod(f[5]), std::stod(f[4]) * 0.45359237, 1e-3) << line;
+    if (f[1] == "capacity") capacity[f[0]] = std::stod(f[4]);
+    else sums[f[0]] += std::stod(f[4]), ++shares[f[0] + f[1]];
+  }
+  ASSERT_EQ(capacity.size(), 2u);
+  for (const auto& [group, total] : capacity) EXPECT_NEAR(sums[group], total, 1e-3) << group;
+  // Two allocated plants, the four other load cards and the nonpoint load, one margin.
+  EXPECT_EQ(shares["CBODWLA"], 2);
+  EXPECT_EQ(shares["CBODLA"], 5);
+  EXPECT_EQ(shares["CBODMOS"], 1);
+  EXPECT_NE(read_file(dir / "tmdl.csv").find("CBOD,LA,LOAD@30,30,1510.2080,"), std::string::npos);  // 140 cfs at 2 mg/L
+
+  // The printout's section: every group's rows, the capacity within their rounding.
+  const std::size_t table = out.find("\nLOAD TABLE: the loading capacity at the allowed factors = WLA + LA + MOS;");
+  ASSERT_NE(table, std::string::npos) << out;
+  std::istringstream printed(out.substr(table));
+  double sum = 0.0;
+  int groups = 0;
+  while (std::getline(printed, line)) {
+    if (line.rfind("CBOD", 0) != 0 && line.rfind("NH3", 0) != 0) continue;
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string x; words >> x;) w.push_back(x);
+    const double lb = std::stod(w[w.size() - 2]);
+    if (w[1] == "CAPACITY") {
+      EXPECT_NEAR(sum, lb, 0.005 * 9) << line;  // nine rounded shares
+      sum = 0.0;
+      ++groups;
+    } else {
+      sum += lb;
+    }
+  }
+  EXPECT_EQ(groups, 2);
+  // Without --tmdl the printout is as it always was.
+  ASSERT_EQ(allocate("--load LOAD@21,LOAD@8 --mos 10"), 0) << err;
+  EXPECT_EQ(out.find("LOAD TABLE"), std::string::npos);
 }
 
 // The standards come from the measured-data file the deck names: a file that is not there is

@@ -4,20 +4,18 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <map>
 
 #include <boost/math/tools/toms748_solve.hpp>
 
-#include "engine/deck/deck_cards.h"
+#include "engine/analysis/allocation_loads.h"
+#include "engine/analysis/allocation_sites.h"
 #include "engine/files/csv_text.h"
 #include "engine/run/worker_pool.h"
 #include "graphics/plot_records.h"
 #include "model/constituents.h"
 #include "model/quality_inputs.h"
-#include "model/run_driver.h"
 #include "records/record.h"
 
 namespace halveron::engine {
@@ -30,70 +28,23 @@ constexpr double kFailedRun = -1e6;  // the margin of a trial run that fails: fa
 // The largest factor searched: any concentration of a card times it stays a finite 32-bit value.
 constexpr double kMostFactor = 1e6;
 
-using Standards = std::vector<float>;  // per junction, from 1; NaN where there is none
-
-// The standard at every junction of a run's profile, by the rule every analysis shares.
-Standards standards_at(const Profiles& p, const std::vector<Standard>& standards) {
-  const std::vector<double> at = junction_standards(p, standards, graphics::record::dissolved_oxygen);
-  return Standards(at.begin(), at.end());
-}
-
-bool any_standard(const Standards& s) {
-  return std::any_of(s.begin(), s.end(), [](float v) { return !std::isnan(v); });
-}
-
-BindingPoint binding_of(const RunResult& r, const Standards& standards) {
-  BindingPoint b;
-  bool first = true;
-  for (int j = 1; j <= r.profiles.points; ++j) {
-    const float standard = standards[static_cast<std::size_t>(j - 1)];
-    if (std::isnan(standard)) continue;
-    const float value = r.profiles.value(graphics::record::dissolved_oxygen, j);
-    if (first || value - standard < b.margin()) {
-      b = {j, r.profiles.mile[static_cast<std::size_t>(j - 1)], value, standard};
-      first = false;
-    }
-  }
-  return b;
-}
-
-// A load card the allocation rewrites: its concentration becomes conc_before times
-// (scale times the searched value); scale is 1 but in the search for the common fraction.
-struct Target {
-  int card;
-  float conc_before;
-  double scale = 1.0;
-};
-
-// A concentration to write: seven significant digits, as many as a 32-bit value carries, so
-// that the card shows "11.30337" rather than the nine digits that tell every float apart.
-float card_value(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.7g", value);
-  return std::strtof(text, nullptr);
-}
-
-// The deck with its targets' concentrations at `factor` times their own.
-void write_factor(DeckCards& cards, const std::vector<Target>& targets, double factor) {
-  for (const Target& t : targets) {
-    cards.set_value(t.card, CardField::concentration, card_value(static_cast<double>(t.conc_before) * (t.scale * factor)));
-  }
-}
-
 // The model runs of an allocation, counted from every search at once.
 struct RunCount {
   std::atomic<int> made{0};
   std::atomic<int> failed{0};
 };
 
-// Trial runs of one search: each factor runs once, its outcome kept.
+// Trial runs of one search: each factor runs every member of the study once, its outcome kept.
 class Trials {
  public:
-  // `options`: the changes of the parameters every trial runs with (a probabilistic sample).
-  Trials(const DeckCards& cards, std::vector<Target> targets, const Standards& standards, const std::string& path,
-         RunCount& runs, const Progress& progress, RunOptions options = {})
-      : cards_(cards), targets_(std::move(targets)), standards_(standards), path_(path), runs_(runs),
-        progress_(progress), options_(std::move(options)) {}
+  // `changes`: the parameters' changes every trial runs with, by site (a probabilistic sample).
+  Trials(const AllocationStudy& study, std::vector<Target> targets, RunCount& runs, const Progress& progress,
+         UnitChanges changes = {})
+      : study_(study), targets_(std::move(targets)), runs_(runs), progress_(progress), changes_(std::move(changes)) {
+    if (!changes_.empty()) options_ = trial_options({});
+    for (const AllocationSite& s : study.sites) cards_.push_back(s.cards);
+    touched_.assign(study.sites.size(), 0);
+  }
 
   struct Outcome {
     bool ok = false;
@@ -111,28 +62,33 @@ class Trials {
       cancelled_ = o;
       return cancelled_;
     }
-    write_factor(cards_, targets_, factor);
-    const RunResult r = runner_.run(Deck::from_text(cards_.text(), path_), options_);
-    const int made = ++runs_.made;
-    if (!r.ok) ++runs_.failed;
-    ++own_runs_;
+    write_factor(cards_, touched_, targets_, factor);
+    const SitesRun r = run_sites(study_, &cards_, &touched_, runner_, options_, nullptr, changes_.empty() ? nullptr : &changes_);
+    // A trial is one model run per deck: counted as they are, so a study of one counts as before.
+    int made = 0;
+    for (const RunResult& x : r.runs) {
+      made = ++runs_.made;
+      if (!x.ok) ++runs_.failed;
+    }
+    own_runs_ += static_cast<int>(r.runs.size());
     if (progress_.on_progress) progress_.on_progress(static_cast<std::size_t>(made), 0);
     o.ok = r.ok;
-    if (r.ok) o.binding = binding_of(r, standards_);
-    else o.message = first_message(r);
+    if (r.ok) o.binding = closest_point(study_, r.runs).point;
+    else o.message = r.message;
     return outcomes_.emplace(factor, o).first->second;
   }
   double margin(double factor) { return at(factor).margin(); }
   int runs() const { return own_runs_; }
 
  private:
-  DeckCards cards_;
+  const AllocationStudy& study_;
   std::vector<Target> targets_;
-  const Standards& standards_;
-  const std::string& path_;
   RunCount& runs_;
   const Progress& progress_;
+  UnitChanges changes_;
   RunOptions options_;
+  std::vector<DeckCards> cards_;
+  std::vector<char> touched_;
   Outcome cancelled_;
   Runner runner_;
   std::map<double, Outcome> outcomes_;
@@ -144,7 +100,10 @@ std::string describe(const BindingPoint& b) {
   std::snprintf(text, sizeof text, "DO %.3f mg/L at river mile %.2f (junction %d) against the standard %.2f",
                 static_cast<double>(b.do_value), static_cast<double>(b.mile), b.junction,
                 static_cast<double>(b.standard));
-  return text;
+  std::string where;
+  if (!b.deck.empty()) where = "deck " + b.deck;
+  if (!b.reach.empty()) where += (where.empty() ? "" : ", ") + std::string("reach ") + b.reach;
+  return where.empty() ? std::string(text) : where + ": " + text;
 }
 
 // The largest value in [lo, hi] at which every junction meets its standard, by a bracketing
@@ -156,6 +115,7 @@ struct Search {
   double value = 0.0;
   BindingPoint binding;    // of the run at `value`
   double tolerance = 0.0;  // the margin's change over the final bracket: what "equality" means
+  bool bracketed = false;  // the value is a root of the margin, not an end of the range
   std::string stopped;
 };
 
@@ -183,6 +143,7 @@ Search search(Trials& trials, double lo, double hi, const std::string& what) {
       boost::math::tools::toms748_solve(f, lo, hi, low.margin(), high.margin(), within, iterations);
   const double chosen = trials.margin(bracket.second) >= 0.0 ? bracket.second : bracket.first;
   s.value = chosen;
+  s.bracketed = true;
   s.binding = trials.at(chosen).binding;
   s.tolerance = std::fabs(trials.margin(bracket.second) - trials.margin(bracket.first));
   s.stopped = iterations < kMaxIterations ? "the bracket on " + what + " narrowed to within 1E-4 of it after " +
@@ -191,12 +152,23 @@ Search search(Trials& trials, double lo, double hi, const std::string& what) {
   return s;
 }
 
-// A load's own factor in the request's range, or why there is none.
+// A load's own factor in the request's range, or why there is none. The removal rule
+// searches the share its treatment leaves, from 0 to 1: a standard met with none removed is
+// an answer, no removal.
 Search load_search(Trials& trials, const AllocationRequest& q, const std::string& name, std::string& message) {
-  Search s = search(trials, q.min_factor, q.max_factor, "the factor");
-  if (s.limit == FactorLimit::fails_at_minimum) {
-    message = name + ": the standard is not met even at the minimum factor " + significant_text(q.min_factor) + ": " +
-              (s.end.ok ? describe(s.end.binding) : s.end.message);
+  const bool removal = q.rule == AllocationRule::removal;
+  const double lo = removal ? 0.0 : q.min_factor, hi = removal ? 1.0 : q.max_factor;
+  Search s = search(trials, lo, hi, removal ? "the share left" : "the factor");
+  if (removal && s.limit == FactorLimit::holds_at_maximum) {
+    s.status = AnalysisStatus::ok;
+    s.limit = FactorLimit::none;
+    s.value = 1.0;
+    s.binding = s.end.binding;
+    s.stopped = "the standard is met with no removal";
+  } else if (s.limit == FactorLimit::fails_at_minimum) {
+    message = name + ": the standard is not met even " +
+              (removal ? std::string("with all of it removed") : "at the minimum factor " + significant_text(q.min_factor)) +
+              ": " + (s.end.ok ? describe(s.end.binding) : s.end.message);
   } else if (s.limit == FactorLimit::holds_at_maximum) {
     message = name + ": the standard is met even at the maximum factor " + significant_text(q.max_factor) + " (" +
               describe(s.end.binding) + "): raise --max-factor";
@@ -204,7 +176,7 @@ Search load_search(Trials& trials, const AllocationRequest& q, const std::string
   return s;
 }
 
-// --- the request against the deck ------------------------------------------------------------
+// --- the request against the study ----------------------------------------------------------
 
 AllocationResult refuse(AnalysisStatus status, std::string message, FactorLimit limit = FactorLimit::none) {
   AllocationResult r;
@@ -214,16 +186,7 @@ AllocationResult refuse(AnalysisStatus status, std::string message, FactorLimit 
   return r;
 }
 
-std::vector<std::string> default_groups(const DeckCards& cards) {
-  std::vector<std::string> groups;
-  for (const char* g : {"CBOD", "NBOD", "NH3"}) {
-    if (cards.has_group(g)) groups.emplace_back(g);
-  }
-  return groups;
-}
-
-std::string check_standards(const std::vector<Standard>& standards) {
-  bool any_do = false;
+std::string check_standards(const std::vector<Standard>& standards, bool& any_do) {
   for (const Standard& s : standards) {
     if (s.record != graphics::record::dissolved_oxygen) continue;
     any_do = true;
@@ -231,10 +194,10 @@ std::string check_standards(const std::vector<Standard>& standards) {
       return "the DO standard " + significant_text(s.value) + " mg/L is out of range: a DO standard is above 0 mg/L";
     }
   }
-  return any_do ? std::string() : "no DO standard: give one, or a measured-data file with DO standards";
+  return {};
 }
 
-std::string check_request(const AllocationRequest& q) {
+std::string check_request(const AllocationRequest& q, const AllocationStudy& study) {
   if (q.loads.empty()) return "no load named";
   for (const auto& [name, value] : {std::pair{"minimum", q.min_factor}, std::pair{"maximum", q.max_factor}}) {
     if (!(value >= 0.0 && value <= kMostFactor)) {
@@ -248,59 +211,46 @@ std::string check_request(const AllocationRequest& q) {
     if (q.rule != AllocationRule::equal) return "an allocation held to a probability takes the rule equal";
     if (const std::string e = check_probability(*q.probability); !e.empty()) return e;
   }
-  return check_standards(q.standards);
+  if (const std::string e = check_raw(q); !e.empty()) return e;
+  bool any_do = false;
+  if (const std::string e = check_standards(q.standards, any_do); !e.empty()) return e;
+  bool every_site = true;  // every deck has a DO standard of its own or the request's
+  for (const AllocationSite& s : study.sites) {
+    bool own = false;
+    if (const std::string e = check_standards(s.standards, own); !e.empty()) return e;
+    every_site = every_site && (own || any_do);
+  }
+  return every_site ? std::string() : "no DO standard: give one, or a measured-data file with DO standards";
 }
 
-// The groups whose loads take up oxygen: a factor on them is what the standard limits.
-std::string check_groups(const DeckCards& cards, const std::vector<std::string>& groups) {
-  for (const std::string& g : groups) {
-    const model::Constituent* c = model::is_constituent_group(g) ? model::find_constituent(records::fixed(g, 4)) : nullptr;
-    if (c == nullptr) return "group '" + g + "' is not in the deck";
-    if (c->kinetics != model::Kinetics::cbod && c->kinetics != model::Kinetics::nitrogenous) {
-      return "group '" + g + "' is not an oxygen-demanding load: the groups allocated are CBOD, NBOD and NH3";
-    }
-    if (!cards.has_group(g)) return "group '" + g + "' is not in the deck";
+// The standards of every site at its junctions, from the run of the deck as given.
+void place_standards(AllocationStudy& study, const SitesRun& before, const AllocationRequest& q) {
+  for (std::size_t s = 0; s < study.sites.size(); ++s) {
+    AllocationSite& site = study.sites[s];
+    const std::vector<Standard>& given = site.standards.empty() ? q.standards : site.standards;
+    const std::vector<double> at = junction_standards(before.runs[s].profiles, given, graphics::record::dissolved_oxygen);
+    site.at.assign(at.begin(), at.end());
   }
-  return {};
 }
 
-struct Load {
-  std::string name;
-  std::vector<Target> targets;
-};
-
-// The load cards of every named load; an error when a name matches none or repeats a card.
-std::string find_loads(const DeckCards& cards, const AllocationRequest& q, const std::vector<std::string>& groups,
-                       std::vector<Load>& loads) {
-  std::vector<int> taken;
-  for (const std::string& name : q.loads) {
-    const LabelMatch m = cards.find_load(name, groups);
-    if (!m.error.empty()) return m.error;
-    Load load{name, {}};
-    for (int p : m.cards) {
-      if (std::find(taken.begin(), taken.end(), p) != taken.end()) {
-        return "load '" + name + "' names a card that another named load names too (line " +
-               std::to_string(cards.card(p).line) + ")";
-      }
-      taken.push_back(p);
-      load.targets.push_back({p, cards.value(p, CardField::concentration).value});
-    }
-    loads.push_back(std::move(load));
+bool any_standard(const AllocationStudy& study) {
+  for (const AllocationSite& s : study.sites) {
+    if (std::any_of(s.at.begin(), s.at.end(), [](float v) { return !std::isnan(v); })) return true;
   }
-  return {};
+  return false;
 }
 
 // --- the searches ----------------------------------------------------------------------------
 
-std::vector<Target> all_targets(const std::vector<Load>& loads) {
+std::vector<Target> all_targets(const std::vector<AllocationLoad>& loads) {
   std::vector<Target> all;
-  for (const Load& l : loads) all.insert(all.end(), l.targets.begin(), l.targets.end());
+  for (const AllocationLoad& l : loads) all.insert(all.end(), l.targets.begin(), l.targets.end());
   return all;
 }
 
-std::string joined_names(const std::vector<Load>& loads) {
+std::string joined_names(const std::vector<AllocationLoad>& loads) {
   std::string names;
-  for (const Load& l : loads) names += (names.empty() ? "" : ",") + l.name;
+  for (const AllocationLoad& l : loads) names += (names.empty() ? "" : ",") + l.name;
   return names;
 }
 
@@ -316,21 +266,21 @@ LoadSearch search_load(Trials& trials, const AllocationRequest& q, const std::st
   l.factor.load = name;
   l.factor.own_factor = l.factor.factor = l.search.value;
   l.factor.binding = l.search.binding;
-  l.factor.binding.binds = l.search.status == AnalysisStatus::ok;
+  l.factor.binding.binds = l.search.bracketed;
   l.factor.runs = trials.runs();
   l.factor.stopped = l.search.stopped;
   return l;
 }
 
-std::vector<LoadSearch> run_searches(const DeckCards& cards, const std::vector<Load>& loads, const Standards& standards,
-                                     const AllocationRequest& q, const std::string& path, RunCount& runs) {
-  if (q.rule == AllocationRule::equal) {
-    Trials trials(cards, all_targets(loads), standards, path, runs, q.progress);
+std::vector<LoadSearch> run_searches(const AllocationStudy& study, const std::vector<AllocationLoad>& loads,
+                                     const AllocationRequest& q, RunCount& runs) {
+  if (q.rule != AllocationRule::each) {
+    Trials trials(study, all_targets(loads), runs, q.progress);
     return {search_load(trials, q, joined_names(loads))};
   }
   std::vector<LoadSearch> searches(loads.size());
   parallel_for(loads.size(), q.jobs, [&](std::size_t k) {
-    Trials trials(cards, loads[k].targets, standards, path, runs, q.progress);
+    Trials trials(study, loads[k].targets, runs, q.progress);
     searches[k] = search_load(trials, q, loads[k].name);
   });
   return searches;
@@ -339,21 +289,19 @@ std::vector<LoadSearch> run_searches(const DeckCards& cards, const std::vector<L
 // With a probability: the equal rule's search made for every sample of the parameters (each
 // trial run with the sample's changes), and the factor taken from all of them.
 static_assert(kFailedRun == kFailedMargin);
-LoadSearch probabilistic_search(const DeckCards& cards, const std::vector<Load>& loads, const Standards& standards,
-                                const AllocationRequest& q, const Deck& deck, RunCount& runs,
-                                AllocationResult& result) {
+LoadSearch probabilistic_search(const AllocationStudy& study, const std::vector<AllocationLoad>& loads,
+                                const AllocationRequest& q, RunCount& runs, AllocationResult& result) {
   const std::vector<Target> targets = all_targets(loads);
-  const std::string& path = deck.path();
   const Progress quiet{nullptr, q.progress.cancel};  // the samples report progress, not their runs
   ProbabilityTrials t;
   LoadSearch l;
-  // The deck is a study of one: a code may name it (CODE@DECK), as in the uncertainty analysis.
-  if (!Study::of_deck(deck).unit_codes(parameter_codes(q.probability->distributions), t.codes, l.message)) {
+  // A code may name a deck or reach of the study (CODE@NAME), as in the uncertainty analysis.
+  if (!split_codes(unit_names(study), parameter_codes(q.probability->distributions), t.codes, l.message)) {
     l.search.status = AnalysisStatus::bad_request;
     return l;
   }
   t.own_factor = [&](const UnitChanges& changes) {
-    Trials trials(cards, targets, standards, path, runs, quiet, trial_options(changes.front()));
+    Trials trials(study, targets, runs, quiet, changes);
     const Search s = search(trials, q.min_factor, q.max_factor, "the factor");
     using End = SampleFactor::End;
     return SampleFactor{s.limit == FactorLimit::fails_at_minimum   ? End::fails_at_minimum
@@ -362,7 +310,7 @@ LoadSearch probabilistic_search(const DeckCards& cards, const std::vector<Load>&
                         s.value};
   };
   t.margin = [&](const UnitChanges& changes, double factor) {
-    Trials trials(cards, targets, standards, path, runs, quiet, trial_options(changes.front()));
+    Trials trials(study, targets, runs, quiet, changes);
     return trials.margin(factor);
   };
   t.min_factor = q.min_factor;
@@ -390,9 +338,8 @@ LoadSearch probabilistic_search(const DeckCards& cards, const std::vector<Load>&
 // own factors already. False, with the reason in the result, when no fraction in the range does.
 // `tolerance` is the largest of the own searches' tolerances; it becomes that of the search
 // for the fraction when there is one.
-bool combine_factors(const DeckCards& cards, const std::vector<Load>& loads, const Standards& standards,
-                     const AllocationRequest& q, const std::string& path, RunCount& runs, double& tolerance,
-                     AllocationResult& result) {
+bool combine_factors(const AllocationStudy& study, const std::vector<AllocationLoad>& loads, const AllocationRequest& q,
+                     RunCount& runs, double& tolerance, AllocationResult& result) {
   std::vector<Target> targets;
   double lowest = 0.0;  // the fraction at which the first own factor reaches the minimum factor
   for (std::size_t k = 0; k < loads.size(); ++k) {
@@ -403,7 +350,7 @@ bool combine_factors(const DeckCards& cards, const std::vector<Load>& loads, con
     }
     if (f.own_factor > 0.0) lowest = std::max(lowest, q.min_factor / f.own_factor);
   }
-  Trials trials(cards, targets, standards, path, runs, q.progress);
+  Trials trials(study, targets, runs, q.progress);
   double fraction = 1.0;
   const Trials::Outcome& all = trials.at(1.0);
   if (all.margin() >= 0.0) {
@@ -428,76 +375,123 @@ bool combine_factors(const DeckCards& cards, const std::vector<Load>& loads, con
   return true;
 }
 
+// --- the allocated study ---------------------------------------------------------------------
+
+struct AllocatedCards {
+  std::vector<DeckCards> cards;
+  std::vector<char> touched;
+};
+
 // Every load's cards at its factor (with or without the margin of safety).
-DeckCards allocated_cards(const DeckCards& cards, const std::vector<Load>& loads, const std::vector<LoadFactor>& factors,
-                          bool with_mos) {
-  DeckCards out = cards;
+AllocatedCards allocated_cards(const AllocationStudy& study, const std::vector<AllocationLoad>& loads,
+                               const std::vector<LoadFactor>& factors, bool with_mos) {
+  AllocatedCards out;
+  for (const AllocationSite& s : study.sites) out.cards.push_back(s.cards);
+  out.touched.assign(study.sites.size(), 0);
   for (std::size_t k = 0; k < loads.size(); ++k) {
     const LoadFactor& f = factors[std::min(k, factors.size() - 1)];
-    write_factor(out, loads[k].targets, with_mos ? f.factor_with_mos : f.factor);
+    write_factor(out.cards, out.touched, loads[k].targets, with_mos ? f.factor_with_mos : f.factor);
   }
   return out;
 }
 
-std::vector<AllocationRow> rows_of(const DeckCards& before, const DeckCards& allowed, const DeckCards& with_mos,
-                                   const std::vector<Load>& loads) {
+std::vector<AllocationRow> rows_of(const AllocationStudy& study, const AllocatedCards& allowed,
+                                   const AllocatedCards& with_mos, const std::vector<AllocationLoad>& loads) {
   const double k = model::kLbPerDayPerCfsMgL;
   std::vector<AllocationRow> rows;
-  for (const Load& l : loads) {
-    for (const Target& t : l.targets) {
-      AllocationRow r;
-      r.load = l.name;
-      r.group = before.card(t.card).group;
-      r.river_mile = before.value(t.card, CardField::mile).value;
-      r.flow_cfs = before.value(t.card, CardField::flow).value;
-      r.conc_before = t.conc_before;
-      r.conc_allowed = allowed.value(t.card, CardField::concentration).value;
-      r.conc_with_mos = with_mos.value(t.card, CardField::concentration).value;
-      r.load_before = r.flow_cfs * static_cast<double>(r.conc_before) * k;
-      r.load_allowed = r.flow_cfs * static_cast<double>(r.conc_allowed) * k;
-      r.load_with_mos = r.flow_cfs * static_cast<double>(r.conc_with_mos) * k;
-      rows.push_back(r);
+  // By deck, then reach, each in request order.
+  for (std::size_t s = 0; s < study.sites.size(); ++s) {
+    const AllocationSite& site = study.sites[s];
+    for (const AllocationLoad& l : loads) {
+      for (const Target& t : l.targets) {
+        if (t.site != static_cast<int>(s)) continue;
+        AllocationRow r;
+        r.deck = site.deck_name;
+        r.reach = site.reach_name;
+        r.load = l.name;
+        r.group = site.cards.card(t.card).group;
+        r.river_mile = site.cards.value(t.card, CardField::mile).value;
+        r.flow_cfs = site.cards.value(t.card, CardField::flow).value;
+        r.conc_before = t.conc_before;
+        r.conc_allowed = allowed.cards[s].value(t.card, CardField::concentration).value;
+        r.conc_with_mos = with_mos.cards[s].value(t.card, CardField::concentration).value;
+        r.load_before = r.flow_cfs * static_cast<double>(r.conc_before) * k;
+        r.load_allowed = r.flow_cfs * static_cast<double>(r.conc_allowed) * k;
+        r.load_with_mos = r.flow_cfs * static_cast<double>(r.conc_with_mos) * k;
+        rows.push_back(r);
+      }
     }
   }
   return rows;
 }
 
-// The request's loads in the deck, or the reason they cannot be allocated.
-AllocationResult find_targets(const DeckCards& cards, const AllocationRequest& request, std::vector<Load>& loads) {
-  AllocationResult result;
-  result.groups = request.groups.empty() ? default_groups(cards) : request.groups;
-  if (result.groups.empty()) return refuse(AnalysisStatus::bad_request, "the deck has no CBOD, NBOD or NH3 group");
-  if (const std::string e = check_groups(cards, result.groups); !e.empty()) return refuse(AnalysisStatus::bad_request, e);
-  if (const std::string e = find_loads(cards, request, result.groups, loads); !e.empty()) {
-    return refuse(AnalysisStatus::bad_request, e);
+// Per member, its point closest to the standard.
+std::vector<BindingPoint> deck_bindings(const AllocationStudy& study, const SitesRun& run) {
+  std::vector<BindingPoint> out;
+  for (std::size_t m = 0; m < study.members.size(); ++m) {
+    std::vector<int> sites;
+    for (std::size_t s = 0; s < study.sites.size(); ++s) {
+      if (study.sites[s].member == static_cast<int>(m)) sites.push_back(static_cast<int>(s));
+    }
+    const SitePoint p = closest_point(study, run.runs, sites);
+    out.push_back(p.point);
+    if (p.site < 0) {
+      out.back().deck = study.members[m].name;
+      out.back().junction = 0;
+    }
   }
-  result.status = AnalysisStatus::ok;
-  return result;
+  return out;
 }
 
-// The allowed and the allocated deck run, their binding points and the table.
-void finish(const DeckCards& cards, const std::vector<Load>& loads, const Standards& standards, const Deck& deck,
+// The allowed and the allocated study run, their binding points, the table and the decks.
+void finish(const AllocationStudy& study, const std::vector<AllocationLoad>& loads, const SitesRun& before,
             const AllocationRequest& request, double tolerance, RunCount& runs, AllocationResult& result) {
   for (LoadFactor& f : result.factors) f.factor_with_mos = f.factor * (1.0 - request.mos_percent / 100.0);
-  const DeckCards allowed = allocated_cards(cards, loads, result.factors, false);
-  const DeckCards with_mos = allocated_cards(cards, loads, result.factors, true);
-  const RunResult allowed_run = run(Deck::from_text(allowed.text(), deck.path()), {});
-  result.allocated = run(Deck::from_text(with_mos.text(), deck.path()), {});
-  runs.made += 2;
-  runs.failed += static_cast<int>(!allowed_run.ok) + static_cast<int>(!result.allocated.ok);
-  if (!allowed_run.ok || !result.allocated.ok) {
+  const AllocatedCards allowed = allocated_cards(study, loads, result.factors, false);
+  const AllocatedCards with_mos = allocated_cards(study, loads, result.factors, true);
+  Runner runner;
+  std::vector<NonpointLoads> nonpoint;
+  const SitesRun allowed_run = run_sites(study, &allowed.cards, &allowed.touched, runner, {}, &nonpoint);
+  const SitesRun allocated = run_sites(study, &with_mos.cards, &with_mos.touched, runner);
+  for (const SitesRun* r : {&allowed_run, &allocated}) {
+    for (const RunResult& x : r->runs) {
+      ++runs.made;
+      runs.failed += static_cast<int>(!x.ok);
+    }
+  }
+  if (!allowed_run.ok || !allocated.ok) {
     result = refuse(AnalysisStatus::no_answer,
-                    "the allocated deck does not run: " + first_message(allowed_run.ok ? result.allocated : allowed_run));
+                    "the allocated deck does not run: " + (allowed_run.ok ? allocated.message : allowed_run.message));
     return;
   }
-  result.binding = binding_of(allowed_run, standards);
-  result.binding_with_mos = binding_of(result.allocated, standards);
+  result.binding = closest_point(study, allowed_run.runs).point;
+  // The graph and the single deck's outputs are those of the allocated deck closest to its
+  // standard, the point the graph marks.
+  const SitePoint closest = closest_point(study, allocated.runs);
+  result.binding_with_mos = closest.point;
+  const auto drawn = static_cast<std::size_t>(std::max(closest.site, 0));
   // Within the search's tolerance of the standard: the point binds the allocation.
   result.binding.binds = result.binding.margin() <= tolerance;
   result.binding_with_mos.binds = result.binding_with_mos.margin() <= tolerance;
-  result.rows = rows_of(cards, allowed, with_mos, loads);
-  result.deck_text = with_mos.text();
-  result.path = deck.path();
+  if (study.named()) {
+    result.deck_bindings = deck_bindings(study, allowed_run);
+    for (BindingPoint& b : result.deck_bindings) b.binds = b.junction > 0 && b.margin() <= tolerance;
+  }
+  result.rows = rows_of(study, allowed, with_mos, loads);
+  result.load_table = load_table(study, loads, result.groups, allowed.cards, with_mos.cards, nonpoint, request);
+  if (result.probability) result.load_table.standard_error = result.probability->standard_error;
+  for (std::size_t s = 0; s < study.sites.size(); ++s) {
+    const AllocationSite& site = study.sites[s];
+    result.decks.push_back({site.deck_name, site.reach_name, site.deck->path(), with_mos.cards[s].text(),
+                            static_cast<bool>(with_mos.touched[s])});
+  }
+  const AllocationSite& site = study.sites[drawn];
+  result.deck_text = with_mos.cards[drawn].text();
+  result.path = site.deck->path();
+  result.before = before.runs[drawn];
+  result.allocated = allocated.runs[drawn];
+  result.graph_standards = site.standards.empty() ? request.standards : site.standards;
+  result.graph_measured = site.measured ? site.measured : request.measured;
 }
 
 bool cancelled(const AllocationRequest& request) { return request.progress.cancel != nullptr && request.progress.cancel->load(); }
@@ -505,14 +499,28 @@ bool cancelled(const AllocationRequest& request) { return request.progress.cance
 }  // namespace
 
 AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
-  if (const std::string e = check_request(request); !e.empty()) return refuse(AnalysisStatus::bad_request, e);
-  const DeckCards cards = DeckCards::parse(deck.text());
-  if (!cards.problem().text.empty()) {
-    return refuse(AnalysisStatus::deck_fails, "line " + std::to_string(cards.problem().line) + ": " + cards.problem().text);
+  AllocationMember member;
+  member.deck = &deck;
+  if (request.measured) member.measured = {request.measured};
+  return allocate(std::vector<AllocationMember>{member}, request);
+}
+
+AllocationResult allocate(const std::vector<AllocationMember>& members, const AllocationRequest& request) {
+  AllocationStudy study;
+  if (const std::string e = make_study(members, study); !e.empty()) return refuse(AnalysisStatus::bad_request, e);
+  if (const std::string e = check_request(request, study); !e.empty()) return refuse(AnalysisStatus::bad_request, e);
+  for (const AllocationSite& s : study.sites) {
+    if (s.cards.problem().text.empty()) continue;
+    const std::string name = site_name(s);
+    return refuse(AnalysisStatus::deck_fails,
+                  (name.empty() ? "" : name + ": ") + "line " + std::to_string(s.cards.problem().line) + ": " + s.cards.problem().text);
   }
-  std::vector<Load> loads;
-  AllocationResult result = find_targets(cards, request, loads);
-  if (!result.ok()) return result;
+  std::vector<AllocationLoad> loads;
+  AllocationResult result;
+  result.status = AnalysisStatus::ok;
+  if (const std::string e = find_loads(study, request, result.groups, loads); !e.empty()) {
+    return refuse(AnalysisStatus::bad_request, e);
+  }
 
   RunCount runs;
   const auto counted = [&runs](AllocationResult r) {
@@ -520,19 +528,20 @@ AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
     r.runs_failed = static_cast<std::size_t>(runs.failed.load());
     return r;
   };
-  result.before = run(deck, {});
-  ++runs.made;
-  if (!result.before.ok) {
-    ++runs.failed;
-    return counted(refuse(AnalysisStatus::deck_fails, "the deck does not run: " + first_message(result.before)));
+  Runner runner;
+  const SitesRun before = run_sites(study, nullptr, nullptr, runner);
+  for (const RunResult& x : before.runs) {
+    ++runs.made;
+    runs.failed += static_cast<int>(!x.ok);
   }
-  const Standards standards = standards_at(result.before.profiles, request.standards);
-  if (!any_standard(standards)) return counted(refuse(AnalysisStatus::bad_request, "no junction lies in a reach with a DO standard"));
-  result.binding_before = binding_of(result.before, standards);
+  if (!before.ok) return counted(refuse(AnalysisStatus::deck_fails, "the deck does not run: " + before.message));
+  place_standards(study, before, request);
+  if (!any_standard(study)) return counted(refuse(AnalysisStatus::bad_request, "no junction lies in a reach with a DO standard"));
+  result.binding_before = closest_point(study, before.runs).point;
 
-  std::vector<LoadSearch> searches =
-      request.probability ? std::vector<LoadSearch>{probabilistic_search(cards, loads, standards, request, deck, runs, result)}
-                          : run_searches(cards, loads, standards, request, deck.path(), runs);
+  std::vector<LoadSearch> searches = request.probability
+                                         ? std::vector<LoadSearch>{probabilistic_search(study, loads, request, runs, result)}
+                                         : run_searches(study, loads, request, runs);
   if (cancelled(request)) return counted(refuse(AnalysisStatus::cancelled, "the allocation was cancelled"));
   double tolerance = 0.0;  // of the margin, for telling a binding point from one with room left
   for (LoadSearch& s : searches) {
@@ -540,12 +549,11 @@ AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
     tolerance = std::max(tolerance, s.search.tolerance);
     result.factors.push_back(std::move(s.factor));
   }
-  const bool combined = request.rule != AllocationRule::each ||
-                        combine_factors(cards, loads, standards, request, deck.path(), runs, tolerance, result);
+  const bool combined = request.rule != AllocationRule::each || combine_factors(study, loads, request, runs, tolerance, result);
   // A cancel shows in the search as runs that fail: it is told before what they made of it.
   if (cancelled(request)) return counted(refuse(AnalysisStatus::cancelled, "the allocation was cancelled"));
   if (!combined) return counted(std::move(result));
-  finish(cards, loads, standards, deck, request, tolerance, runs, result);
+  finish(study, loads, before, request, tolerance, runs, result);
   if (result.probability) result.binding.binds = result.binding_with_mos.binds = false;  // the deck's rates hold no equality
   return counted(std::move(result));
 }

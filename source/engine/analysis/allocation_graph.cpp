@@ -67,8 +67,10 @@ AllocationGraph allocation_graph(const AllocationResult& result, const Allocatio
   g->plot_title = records::fixed(result.allocated.title, 80);
 
   graph.obs = std::make_unique<graphics::MeasuredData>();
-  if (request.measured) *graph.obs = *request.measured;
-  replace_do_standards(*graph.obs, request.standards, p);
+  // The measured data and standards of the deck drawn (those of the request for a single deck).
+  const auto& measured = result.graph_measured ? result.graph_measured : request.measured;
+  if (measured) *graph.obs = *measured;
+  replace_do_standards(*graph.obs, result.graph_standards.empty() ? request.standards : result.graph_standards, p);
 
   graphics::GraphOverlays& overlays = graph.overlays;
   if (result.before.profiles.points == p.points) {

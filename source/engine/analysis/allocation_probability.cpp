@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <variant>
 
 #include <boost/math/distributions/normal.hpp>
@@ -262,6 +264,61 @@ std::string check_probability(const ProbabilityCriterion& c) {
   if (c.distributions.parameters.empty()) return "no uncertain parameters";
   if (c.method != UncertaintyMethod::foea && c.runs < 2) return "at least 2 runs are needed";
   return {};
+}
+
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// The units `name` designates, and whether it names members (true) or reaches (false).
+bool units_named(const std::vector<UnitName>& units, std::string_view name, std::vector<std::size_t>& named, bool& member,
+                 std::string& error) {
+  bool reach = false;
+  member = false;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    const bool of_member = same_name(units[u].member, name);
+    const bool of_reach = !units[u].reach.empty() && same_name(units[u].reach, name);
+    member = member || of_member;
+    reach = reach || of_reach;
+    if (of_member || of_reach) named.push_back(u);
+  }
+  if (member && reach) error = std::string(name) + " names both a deck and a reach of the study";
+  else if (named.empty()) error = "the study has no deck or reach named " + std::string(name);
+  return error.empty();
+}
+
+}  // namespace
+
+bool split_codes(const std::vector<UnitName>& units, const std::vector<std::string>& codes, UnitCodes& out,
+                 std::string& error) {
+  out = UnitCodes{};
+  // Three lists, general to particular, so a unit's most particular code comes last.
+  std::vector<std::vector<std::size_t>> general(units.size()), of_member(units.size()), of_reach(units.size());
+  for (std::size_t k = 0; k < codes.size(); ++k) {
+    const std::size_t at = codes[k].find('@');
+    out.plain.push_back(codes[k].substr(0, at));
+    if (at == std::string::npos) {
+      for (auto& unit : general) unit.push_back(k);
+      continue;
+    }
+    std::vector<std::size_t> named;
+    bool member = false;
+    if (!units_named(units, std::string_view(codes[k]).substr(at + 1), named, member, error)) {
+      error += " (in " + codes[k] + ")";
+      return false;
+    }
+    for (std::size_t u : named) (member ? of_member : of_reach)[u].push_back(k);
+  }
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    out.of_unit.push_back(general[u]);
+    out.of_unit.back().insert(out.of_unit.back().end(), of_member[u].begin(), of_member[u].end());
+    out.of_unit.back().insert(out.of_unit.back().end(), of_reach[u].begin(), of_reach[u].end());
+  }
+  return true;
 }
 
 std::vector<std::string> parameter_codes(const ParameterDistributions& distributions) {

@@ -102,6 +102,18 @@ std::string check_probability(const ProbabilityCriterion& c);
 
 ProbabilitySearch search_probability(const ProbabilityCriterion& c, const ProbabilityTrials& trials);
 
+// A unit of a study by the names a qualified code may give it: its member's (a deck or a
+// network) and its reach's (empty for a deck).
+struct UnitName {
+  std::string member, reach;
+};
+
+// The codes split by unit as the study's own split does (CODE every unit, CODE@MEMBER its
+// units, CODE@REACH that reach in every member; general first, the most particular last).
+// False, with `error`, for a name that is no unit's or both a member's and a reach's.
+bool split_codes(const std::vector<UnitName>& units, const std::vector<std::string>& codes, UnitCodes& out,
+                 std::string& error);
+
 // The parameters' codes as the distributions name them, qualifiers included.
 std::vector<std::string> parameter_codes(const ParameterDistributions& distributions);
 

@@ -1,5 +1,7 @@
 #include "engine/analysis/allocation_report.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -9,22 +11,127 @@ namespace halveron::engine {
 
 namespace {
 
+// A name column of the tables of a study: ten characters and a blank.
+std::string column(const std::string& name) {
+  std::string text = name;
+  text.resize(std::max<std::size_t>(text.size(), 10), ' ');
+  return text + " ";
+}
+
+// "deck WINTER, reach MILL" of a point in a study; empty for a single deck.
+std::string where(const BindingPoint& b) {
+  std::string w;
+  if (!b.deck.empty()) w = "deck " + b.deck;
+  if (!b.reach.empty()) w += (w.empty() ? "" : ", ") + std::string("reach ") + b.reach;
+  return w;
+}
+
 // "binding" only where the standard holds with equality.
 std::string point_line(const BindingPoint& b) {
+  const std::string w = where(b);
   return std::string(b.binds ? "binding" : "closest to the standard:") + " junction " + std::to_string(b.junction) +
-         " at river mile " + fixed_text(b.mile, 2) + ": DO " + fixed_text(b.do_value, 3) + " mg/L against the standard " + fixed_text(b.standard, 2) + " mg/L";
+         " at river mile " + fixed_text(b.mile, 2) + (w.empty() ? "" : " (" + w + ")") + ": DO " + fixed_text(b.do_value, 3) +
+         " mg/L against the standard " + fixed_text(b.standard, 2) + " mg/L";
+}
+
+std::string percent(double share) { return fixed_text(100.0 * share, 2) + " %"; }
+
+// The concentration rule: the one concentration of each group, allowed and with the margin.
+std::string common_concentrations(const AllocationResult& r) {
+  std::string allowed, with_mos;
+  for (const std::string& g : r.groups) {
+    for (const AllocationRow& row : r.rows) {
+      if (row.group != g) continue;
+      allowed += (allowed.empty() ? "" : ", ") + g + " " + fixed_text(row.conc_allowed, 4);
+      with_mos += (with_mos.empty() ? "" : ", ") + g + " " + fixed_text(row.conc_with_mos, 4);
+      break;
+    }
+  }
+  return "  one effluent concentration (mg/L): " + allowed + "; with the margin of safety " + with_mos + "\n";
+}
+
+std::string factor_line(const LoadFactor& f, AllocationRule rule) {
+  if (rule == AllocationRule::removal) {
+    return "  " + f.load + ": removal " + percent(1.0 - f.factor) + " of the raw concentrations, with the margin of safety " +
+           percent(1.0 - f.factor_with_mos) + "; " + std::to_string(f.runs) + " model runs, " + f.stopped + "\n";
+  }
+  const char* on = rule == AllocationRule::concentration ? " on the flow-weighted mean concentration" : "";
+  return "  " + f.load + ": factor " + fixed_text(f.factor, 4) + on + ", with the margin of safety " + fixed_text(f.factor_with_mos, 4) +
+         "; " + std::to_string(f.runs) + " model runs, " + f.stopped + "\n";
+}
+
+const char* share_name(LoadShare s) {
+  switch (s) {
+    case LoadShare::wasteload: return "WLA";
+    case LoadShare::load: return "LA";
+    default: return "MOS";
+  }
 }
 
 }  // namespace
+
+const char* rule_name(AllocationRule rule) {
+  switch (rule) {
+    case AllocationRule::each: return "each";
+    case AllocationRule::concentration: return "concentration";
+    case AllocationRule::removal: return "removal";
+    default: return "equal";
+  }
+}
+
+std::string load_table_report(const AllocationResult& r) {
+  const LoadTable& t = r.load_table;
+  std::ostringstream out;
+  out << "\nLOAD TABLE: the loading capacity at the allowed factors = WLA + LA + MOS; margin of safety ";
+  if (t.probability && !(t.mos_percent > 0.0)) {
+    out << "implicit: the standard missed with a probability of at most " << significant_text(*t.probability);
+    if (std::isfinite(t.standard_error)) out << " (standard error " << significant_text(t.standard_error, 3) << ")";
+    out << '\n';
+  } else {
+    out << "explicit, " << fixed_text(t.mos_percent, 1) << " % of the allowed loads\n";
+  }
+  bool decks = false, reaches = false;
+  for (const GroupLoadTable& g : t.groups) {
+    decks = decks || !g.deck.empty();
+    for (const LoadTableRow& row : g.rows) reaches = reaches || !row.reach.empty();
+  }
+  char line[240];
+  const auto names = [&](const std::string& deck, const std::string& reach) {
+    std::string text;
+    if (decks) text += column(deck);
+    if (reaches) text += column(reach);
+    return text;
+  };
+  out << '\n' << names("DECK", "REACH");
+  std::snprintf(line, sizeof line, "%-5s %-8s %-26s %8s %12s %12s\n", "GROUP", "SHARE", "SOURCE", "MILE", "LB/DAY", "KG/DAY");
+  out << line;
+  for (const GroupLoadTable& g : t.groups) {
+    for (const LoadTableRow& row : g.rows) {
+      const std::string mile = std::isnan(row.river_mile) ? "" : fixed_text(row.river_mile, 2);
+      std::snprintf(line, sizeof line, "%-5s %-8s %-26s %8s %12.2f %12.2f\n", g.group.c_str(), share_name(row.share),
+                    row.source.c_str(), mile.c_str(), row.lb_day, row.kg_day());
+      out << names(g.deck, row.reach) << line;
+    }
+    std::snprintf(line, sizeof line, "%-5s %-8s %-26s %8s %12.2f %12.2f\n", g.group.c_str(), "CAPACITY", "", "",
+                  g.capacity_lb_day, g.capacity_kg_day());
+    out << names(g.deck, "") << line;
+  }
+  return out.str();
+}
 
 std::string allocation_report(const AllocationResult& r, const AllocationRequest& q) {
   std::ostringstream out;
   std::string groups;
   for (const std::string& g : r.groups) groups += (groups.empty() ? "" : ", ") + g;
   out << "ALLOCATION: " << r.before.title << '\n';
-  out << "  rule " << (q.rule == AllocationRule::equal ? "equal" : "each") << ", groups " << groups
-      << ", margin of safety " << fixed_text(q.mos_percent, 1) << " %, factors searched from "
-      << shortest_text(static_cast<float>(q.min_factor)) << " to " << shortest_text(static_cast<float>(q.max_factor)) << '\n';
+  out << "  rule " << rule_name(q.rule) << ", groups " << groups
+      << ", margin of safety " << fixed_text(q.mos_percent, 1) << " %, ";
+  if (q.rule == AllocationRule::removal) {
+    out << "removal searched from 0 to 100 %\n";
+  } else {
+    out << "factors searched from " << shortest_text(static_cast<float>(q.min_factor)) << " to "
+        << shortest_text(static_cast<float>(q.max_factor)) << '\n';
+  }
   if (r.probability && q.probability) out << criterion_line(*q.probability);
   BindingPoint before = r.binding_before;
   before.binds = false;
@@ -36,10 +143,10 @@ std::string allocation_report(const AllocationResult& r, const AllocationRequest
           << f.runs << " model runs, " << f.stopped << ")\n";
       out << "    " << point_line(f.binding) << '\n';
     } else {
-      out << "  " << f.load << ": factor " << fixed_text(f.factor, 4) << ", with the margin of safety "
-          << fixed_text(f.factor_with_mos, 4) << "; " << f.runs << " model runs, " << f.stopped << '\n';
+      out << factor_line(f, q.rule);
     }
   }
+  if (q.rule == AllocationRule::concentration) out << common_concentrations(r);
   if (each) {
     out << "  together: every own factor times " << fixed_text(r.common_fraction, 4) << " (" << r.combined_runs
         << " model runs, " << r.combined_stopped << ")\n";
@@ -56,12 +163,28 @@ std::string allocation_report(const AllocationResult& r, const AllocationRequest
     out << "  " << point_line(r.binding) << '\n';
     out << "  with the margin of safety, " << point_line(r.binding_with_mos) << '\n';
   }
+  for (const BindingPoint& b : r.deck_bindings) {
+    if (b.junction == 0) out << "  deck " << b.deck << ": no junction under a DO standard\n";
+    else out << "  deck " << b.deck << ", " << point_line(BindingPoint{"", b.reach, b.junction, b.mile, b.do_value, b.standard, b.binds}) << '\n';
+  }
   out << "  model runs in all: " << r.runs_made << "\n\n";
+  bool decks = false, reaches = false;
+  for (const AllocationRow& row : r.rows) {
+    decks = decks || !row.deck.empty();
+    reaches = reaches || !row.reach.empty();
+  }
+  const auto names = [&](const std::string& deck, const std::string& reach) {
+    std::string text;
+    if (decks) text += column(deck);
+    if (reaches) text += column(reach);
+    return text;
+  };
   char line[200];
   std::snprintf(line, sizeof line, "%-14s %-5s %8s %9s %10s %10s %10s %12s %12s %12s\n", "LOAD", "GROUP", "MILE",
                 "FLOW CFS", "MG/L NOW", "ALLOWED", "WITH MOS", "LB/DAY NOW", "ALLOWED", "WITH MOS");
-  out << line;
+  out << names("DECK", "REACH") << line;
   for (const AllocationRow& row : r.rows) {
+    out << names(row.deck, row.reach);
     std::snprintf(line, sizeof line, "%-14s %-5s %8.2f %9.2f %10.4f %10.4f %10.4f %12.2f %12.2f %12.2f\n",
                   row.load.c_str(), row.group.c_str(), static_cast<double>(row.river_mile),
                   static_cast<double>(row.flow_cfs), static_cast<double>(row.conc_before),

@@ -1,7 +1,9 @@
 #include "engine/analysis/analysis_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "engine/analysis/uncertainty_analysis.h"
 #include "engine/files/csv_text.h"
@@ -59,14 +61,65 @@ std::string residuals_csv(const CalibrationResult& r) {
 }
 
 std::string allocation_csv(const AllocationResult& r) {
-  std::string text =
-      "label,group,river_mile,flow_cfs,conc_before,conc_allowed,conc_with_mos,load_before_lb_day,load_allowed_lb_day,"
-      "load_with_mos_lb_day\n";
+  bool decks = false, reaches = false;
   for (const AllocationRow& row : r.rows) {
+    decks = decks || !row.deck.empty();
+    reaches = reaches || !row.reach.empty();
+  }
+  // A study of several decks: every row also gives its deck's point closest to the standard.
+  const bool by_deck = r.deck_bindings.size() > 1;
+  std::string text = std::string(decks ? "deck," : "") + (reaches ? "reach," : "") +
+                     "label,group,river_mile,flow_cfs,conc_before,conc_allowed,conc_with_mos,load_before_lb_day,"
+                     "load_allowed_lb_day,load_with_mos_lb_day";
+  if (by_deck) {
+    text += std::string(reaches ? ",closest_reach" : "") + ",closest_junction,closest_river_mile,closest_do,closest_standard,binds";
+  }
+  text += "\n";
+  for (const AllocationRow& row : r.rows) {
+    if (decks) text += csv_field(row.deck) + ",";
+    if (reaches) text += csv_field(row.reach) + ",";
     text += csv_field(row.load) + "," + row.group + "," + shortest_text(row.river_mile) + "," + shortest_text(row.flow_cfs) +
             "," + shortest_text(row.conc_before) + "," + shortest_text(row.conc_allowed) + "," + shortest_text(row.conc_with_mos) +
             "," + fixed_text(row.load_before, 4) + "," + fixed_text(row.load_allowed, 4) + "," +
-            fixed_text(row.load_with_mos, 4) + "\n";
+            fixed_text(row.load_with_mos, 4);
+    if (by_deck) {
+      const auto b = std::find_if(r.deck_bindings.begin(), r.deck_bindings.end(),
+                                  [&](const BindingPoint& p) { return p.deck == row.deck; });
+      if (b != r.deck_bindings.end() && b->junction > 0) {
+        std::vector<std::string> fields;
+        if (reaches) fields.push_back(csv_field(b->reach));
+        fields.insert(fields.end(), {std::to_string(b->junction), shortest_text(b->mile), shortest_text(b->do_value),
+                                     shortest_text(b->standard), b->binds ? "true" : "false"});
+        for (const std::string& f : fields) text.append(",").append(f);
+      } else {
+        text += std::string(reaches ? "," : "") + ",,,,,false";
+      }
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string load_table_csv(const AllocationResult& r) {
+  const LoadTable& t = r.load_table;
+  bool decks = false, reaches = false;
+  for (const GroupLoadTable& g : t.groups) {
+    decks = decks || !g.deck.empty();
+    for (const LoadTableRow& row : g.rows) reaches = reaches || !row.reach.empty();
+  }
+  const auto names = [&](const std::string& deck, const std::string& reach) {
+    return (decks ? csv_field(deck) + "," : std::string()) + (reaches ? csv_field(reach) + "," : std::string());
+  };
+  std::string text = std::string(decks ? "deck," : "") + (reaches ? "reach," : "") + "group,share,source,river_mile,lb_day,kg_day\n";
+  for (const GroupLoadTable& g : t.groups) {
+    for (const LoadTableRow& row : g.rows) {
+      const char* share = row.share == LoadShare::wasteload ? "WLA" : row.share == LoadShare::load ? "LA" : "MOS";
+      text += names(g.deck, row.reach) + g.group + "," + share + "," + csv_field(row.source) + "," +
+              (std::isnan(row.river_mile) ? std::string() : shortest_text(row.river_mile)) + "," + fixed_text(row.lb_day, 4) +
+              "," + fixed_text(row.kg_day(), 4) + "\n";
+    }
+    text += names(g.deck, "") + g.group + ",capacity,," + "," + fixed_text(g.capacity_lb_day, 4) + "," +
+            fixed_text(g.capacity_kg_day(), 4) + "\n";
   }
   return text;
 }

@@ -20,7 +20,12 @@ std::string calibration_csv(const CalibrationResult& result);
 std::string residuals_csv(const CalibrationResult& result);
 
 // label,group,river_mile,flow_cfs, the three concentrations and the three loads in lb/day:
-// one row per allocated load. A label holding a comma or quote is quoted.
+// one row per allocated load. A label holding a comma or quote is quoted. A study's rows
+// begin with their deck (and reach) and, with several decks, end with their deck's point
+// closest to the standard.
 std::string allocation_csv(const AllocationResult& result);
+// [deck,][reach,]group,share,source,river_mile,lb_day,kg_day: the permit's load table, per
+// deck and group its shares (WLA, LA, MOS) and a last row, `capacity`, that they add up to.
+std::string load_table_csv(const AllocationResult& result);
 
 }  // namespace halveron::engine

@@ -560,6 +560,7 @@ LabelMatch DeckCards::find_load(std::string_view name, const std::vector<std::st
   }
   std::string group_list;
   for (const std::string& g : groups) group_list += (group_list.empty() ? "" : ", ") + g;
+  match.labelled = elsewhere || other_miles || !match.cards.empty();
   if (match.cards.empty()) {
     if (other_miles) match.error = "load '" + label + "' has no card at river mile " + std::string(records::trimmed(name.substr(name.rfind('@') + 1)));
     else if (elsewhere) match.error = "load '" + label + "' has no card in the groups " + group_list;

@@ -79,6 +79,7 @@ struct ChangeResult {
 struct LabelMatch {
   std::vector<int> cards;  // positions of the load cards, in deck order
   std::string error;
+  bool labelled = false;   // some load card carries the label, in any group or mile
 };
 
 class DeckCards {
