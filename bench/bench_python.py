@@ -13,6 +13,9 @@
    threads cost each other), and the cores obtained = CPU time / wall time.
 3. Dask: halveron.dask.run_many on a LocalCluster of one single-threaded worker process per
    core against run_many on the same cores. Goal: at least 0.5 of its throughput.
+4. Lean results, keep=("minimum_do",): run_many on all cores against one thread, goal at
+   least 0.8 of linear; and halveron.dask.run_many on the same cluster against it, goal at
+   least 0.7 of its throughput.
 No file is read or written by the runs. The machine may be shared: the figures are ratios
 of measurements made side by side, and the medians of several.
 """
@@ -86,11 +89,11 @@ def one_thread(deck, sets, chunk=100, rounds=15):
     return python_ms, engine_ms, statistics.median(ratios)
 
 
-def scaling(deck, sets, cores, single_runs):
-    single, single_cpu, _ = timed(lambda: halveron.run_many(deck, sets[:single_runs], jobs=1))
+def scaling(deck, sets, cores, single_runs, keep="all"):
+    single, single_cpu, _ = timed(lambda: halveron.run_many(deck, sets[:single_runs], jobs=1, keep=keep))
     # As a user calls it: no jobs means one per core (the cores given, when they differ).
     jobs = None if cores == core_count() else cores
-    parallel, parallel_cpu, results = timed(lambda: halveron.run_many(deck, sets, jobs=jobs))
+    parallel, parallel_cpu, results = timed(lambda: halveron.run_many(deck, sets, jobs=jobs, keep=keep))
     assert len(results) == len(sets) and all(r.ok for r in results)
     single_rate = single_runs / single
     parallel_rate = len(sets) / parallel
@@ -98,21 +101,23 @@ def scaling(deck, sets, cores, single_runs):
     return single_rate, parallel_rate, parallel_rate / single_rate / cores, cpu_efficiency, parallel_cpu / parallel, results
 
 
-def dask_throughput(deck, sets, cores, reference):
-    from dask.distributed import Client, LocalCluster
-
+def dask_throughput(client, deck, sets, reference, keep="all"):
     import halveron.dask
 
-    with LocalCluster(n_workers=cores, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
-        with Client(cluster) as client:
-            halveron.dask.run_many(client, deck, sets[: 2 * cores])  # workers import and warm up
-            rates = []
-            for _ in range(2):
-                elapsed, results = seconds(lambda: halveron.dask.run_many(client, deck, sets))
-                rates.append(len(sets) / elapsed)
-            for a, b in zip(results[:: max(1, len(sets) // 50)], reference[:: max(1, len(sets) // 50)]):
-                assert a.records.tobytes() == b.records.tobytes()
+    rates = []
+    for _ in range(2):
+        elapsed, results = seconds(lambda: halveron.dask.run_many(client, deck, sets, keep=keep))
+        rates.append(len(sets) / elapsed)
+    for a, b in zip(results[:: max(1, len(sets) // 50)], reference[:: max(1, len(sets) // 50)]):
+        assert a.records.tobytes() == b.records.tobytes() and a.minimum_do == b.minimum_do
     return max(rates)
+
+
+def print_scaling(label, cores, figures, goal):
+    single_rate, parallel_rate, efficiency, cpu_efficiency, obtained, _ = figures
+    print(f"{label}: 1 thread {single_rate:.1f} runs/s, {cores} threads {parallel_rate:.1f} runs/s, "
+          f"{efficiency:.2f} of linear (goal >= {goal}); CPU efficiency {cpu_efficiency:.2f}, "
+          f"{obtained:.1f} cores obtained; load average {os.getloadavg()[0]:.0f}", flush=True)
 
 
 def main():
@@ -132,16 +137,28 @@ def main():
           flush=True)
 
     single_runs = min(len(sets), 1000)
-    single_rate, parallel_rate, efficiency, cpu_efficiency, obtained, results = scaling(
-        deck, sets, args.cores, single_runs)
-    print(f"scaling: 1 thread {single_rate:.1f} runs/s, {args.cores} threads {parallel_rate:.1f} runs/s, "
-          f"{efficiency:.2f} of linear (goal >= 0.7); CPU efficiency {cpu_efficiency:.2f}, "
-          f"{obtained:.1f} cores obtained; load average {os.getloadavg()[0]:.0f}", flush=True)
+    full = scaling(deck, sets, args.cores, single_runs)
+    print_scaling("scaling", args.cores, full, 0.7)
+    lean_keep = ("minimum_do",)
+    lean = scaling(deck, sets, args.cores, single_runs, keep=lean_keep)
+    print_scaling("scaling, keep minimum_do", args.cores, lean, 0.8)
+    if args.no_dask:
+        return 0
 
-    if not args.no_dask:
-        rate = dask_throughput(deck, sets, args.cores, results)
-        print(f"dask: {args.cores} worker processes {rate:.1f} runs/s, {rate / parallel_rate:.2f} of run_many "
-              f"(goal >= 0.5)", flush=True)
+    from dask.distributed import Client, LocalCluster
+
+    import halveron.dask
+
+    with LocalCluster(n_workers=args.cores, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+        with Client(cluster) as client:
+            halveron.dask.run_many(client, deck, sets[: 2 * args.cores])  # workers import and warm up
+            for label, figures, keep, goal in (("dask", full, "all", 0.5), ("dask, keep minimum_do", lean, lean_keep, 0.7)):
+                # run_many again right before, so that both rates are taken under the same load
+                again = scaling(deck, sets, args.cores, 1, keep=keep)
+                rate = dask_throughput(client, deck, sets, again[5], keep=keep)
+                print(f"{label}: {args.cores} worker processes {rate:.1f} runs/s, {rate / again[1]:.2f} of run_many "
+                      f"on {args.cores} threads ({again[1]:.1f} runs/s; goal >= {goal}); "
+                      f"load average {os.getloadavg()[0]:.0f}", flush=True)
     return 0
 
 

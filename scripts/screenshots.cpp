@@ -1,8 +1,10 @@
 // Takes the README's pictures: loads the deck given on the command line into the
 // desktop program, executes it, and saves the main window, the plot window with its
 // bar, and the Preferences and Sensitivity dialogs as PNG files in the given folder; then
-// each dialog of the Analyses menu, and the plot window with the result of its run.
-// Usage: halveron_screenshots DECK OUTPUT_FOLDER
+// each dialog of the Analyses menu, the plot window with the result of its run and the
+// results pane. The frame fills the screen's free area. With a SUFFIX only the windows whose
+// look depends on the screen are saved (the frame's pictures), their names ending in it.
+// Usage: halveron_screenshots DECK OUTPUT_FOLDER [SUFFIX]
 
 #include <QApplication>
 #include <QDialog>
@@ -39,9 +41,22 @@ class TourServices : public DesktopServices {
   std::string deck_;
 };
 
+QString suffix;  // empty: every picture; else the frame's pictures only, named NAME<suffix>.png
+
 void save(QWidget& widget, const QString& path) {
   widget.grab().save(path);
   std::cout << "saved " << path.toStdString() << '\n';
+}
+
+// A picture of the frame (main window, plot window, results pane), whose look follows the screen.
+void save_window(QWidget& widget, QString path) {
+  if (!suffix.isEmpty()) path.replace(QStringLiteral(".png"), suffix + QStringLiteral(".png"));
+  save(widget, path);
+}
+
+// A dialog, the same at any screen size: taken once, with every picture.
+void save_dialog(QWidget& dialog, const QString& path) {
+  if (suffix.isEmpty()) save(dialog, path);
 }
 
 // Saves the modal dialog once it is up, then leaves it with Cancel.
@@ -49,22 +64,23 @@ void when_dialog_up(const QString& path) {
   QTimer::singleShot(300, [path] {
     QWidget* dialog = QApplication::activeModalWidget();
     if (dialog == nullptr) return;
-    save(*dialog, path);
+    save_dialog(*dialog, path);
     if (auto* cancel = dialog->findChild<QPushButton*>("id2")) cancel->click();
   });
 }
 
 // Once the plot window of an analysis is up: the mouse over the middle of its graph, the
-// picture saved, and the window left.
-void when_plot_up(halveron::shell::FrameWindow& frame, const QString& path) {
-  QTimer::singleShot(200, [&frame, path] {
+// picture saved (and the results pane beside it, when `pane` is given), and the window left.
+void when_plot_up(halveron::shell::FrameWindow& frame, const QString& path, const QString& pane = {}) {
+  QTimer::singleShot(200, [&frame, path, pane] {
     auto* plot = frame.findChild<halveron::shell::PlotWindow*>();
     if (plot == nullptr || !plot->isVisible()) {
-      when_plot_up(frame, path);
+      when_plot_up(frame, path, pane);
       return;
     }
     plot->readout_at(plot->graph_rect().center());
-    save(frame, path);
+    save_window(frame, path);
+    if (!pane.isEmpty() && frame.results().isVisible()) save_window(frame.results(), pane);
     plot->button(1027)->click();
   });
 }
@@ -72,13 +88,13 @@ void when_plot_up(halveron::shell::FrameWindow& frame, const QString& path) {
 // Fills the analysis dialog once it is up, saves it, and runs it; its result is saved next.
 template <class Dialog>
 void run_dialog(halveron::shell::FrameWindow& frame, const QString& dialog_path, const QString& plot_path,
-                std::function<void(Dialog&)> fill) {
-  QTimer::singleShot(300, [&frame, dialog_path, plot_path, fill] {
+                std::function<void(Dialog&)> fill, const QString& pane_path = {}) {
+  QTimer::singleShot(300, [&frame, dialog_path, plot_path, fill, pane_path] {
     auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
     fill(*dialog);
-    save(*dialog, dialog_path);
-    when_plot_up(frame, plot_path);
+    save_dialog(*dialog, dialog_path);
+    when_plot_up(frame, plot_path, pane_path);
     dialog->template findChild<QPushButton*>("run")->click();
   });
 }
@@ -100,7 +116,8 @@ void tour_analyses(halveron::shell::DesktopShell& shell, const QString& out) {
                                       f.request.runs = 300;
                                       f.csv = "cobb_river_uncertainty.csv";
                                       d.set_form(f);
-                                    });
+                                    },
+                                    out + "/results_pane.png");
   shell.uncertainty();
   run_dialog<sh::CalibrationDialog>(shell.frame(), out + "/calibration_dialog.png", out + "/calibration_plot_window.png",
                                     [](sh::CalibrationDialog& d) {
@@ -132,7 +149,7 @@ void tour_analyses(halveron::shell::DesktopShell& shell, const QString& out) {
   QTimer::singleShot(300, [out] {
     QWidget* dialog = QApplication::activeModalWidget();
     if (dialog == nullptr) return;
-    save(*dialog, out + "/check_dialog.png");
+    save_dialog(*dialog, out + "/check_dialog.png");
     if (auto* close = dialog->findChild<QPushButton*>("close")) close->click();
   });
   shell.check_deck();
@@ -141,11 +158,12 @@ void tour_analyses(halveron::shell::DesktopShell& shell, const QString& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: halveron_screenshots DECK OUTPUT_FOLDER\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: halveron_screenshots DECK OUTPUT_FOLDER [SUFFIX]\n";
     return 2;
   }
   QApplication application(argc, argv);
+  if (argc == 4) suffix = QString::fromLocal8Bit(argv[3]);
   const QString out = QString::fromLocal8Bit(argv[2]);
   TourServices services(argv[1]);
   halveron::shell::DesktopShell shell(services);
@@ -158,11 +176,12 @@ int main(int argc, char** argv) {
     QTimer::singleShot(500, [&] {
       auto* plot = shell.frame().findChild<halveron::shell::PlotWindow*>();
       if (plot == nullptr) return;
-      save(shell.frame(), out + "/plot_window.png");
+      plot->readout_at(plot->graph_rect().center());
+      save_window(shell.frame(), out + "/plot_window.png");
       plot->button(1027)->click();
     });
     shell.execute_deck();
-    save(shell.frame(), out + "/main_window.png");
+    save_window(shell.frame(), out + "/main_window.png");
     when_dialog_up(out + "/preferences_dialog.png");
     shell.edit_preferences();
     when_dialog_up(out + "/sensitivity_dialog.png");

@@ -25,6 +25,23 @@ for flavour in release asan; do
     if [ "$status" -ne 0 ] && [ "$status" -ne 5 ]; then exit "$status"; fi
   fi
 done
+echo "== pip install into a fresh virtual environment, imported from another folder"
+# Debian's setuptools builds the package from the release build just made (no download);
+# the example runs from a folder where the source tree is not importable.
+venv=$(mktemp -d)
+/usr/bin/python3 -m venv --system-site-packages "$venv"
+HALVERON_PIP_BUILD="$top/build/release" "$venv/bin/python" -m pip install -q --no-build-isolation --no-deps "$top"
+(cd "$venv" && "$venv/bin/python" - "$top/examples/cobb_river.dat" <<'EOF'
+import sys
+import halveron
+assert halveron.__file__.startswith(sys.prefix), halveron.__file__
+results = halveron.run_many(sys.argv[1], [{"COXY": p} for p in (-20, 0, 20)], keep="minimum_do")
+table = halveron.results_table(results)
+assert table["ok"].all() and table["minimum_do"].is_monotonic_decreasing, table
+print(f"halveron {halveron.__version__} from {halveron.__file__}: minimum DO", list(table["minimum_do"].round(3)))
+EOF
+)
+rm -rf "$venv"
 echo "== engine tests (tsan): executions, the worker pool, networks and the probabilistic allocation in threads"
 "$top/scripts/build.sh" tsan
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$top/build/tsan/tests/engine_tests" --gtest_filter='Execution.*:ModelRun.*:WorkerPool.*:Network.*:ProbabilisticAllocation.SameAnswerOnAnyNumberOfThreads:ProbabilisticAllocation.ReportsSamplesAndStopsWhenCancelled'

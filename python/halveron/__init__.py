@@ -1,26 +1,43 @@
-"""HALVERON from Python: decks, runs and results as pandas tables.
+"""HALVERON from Python: steady-state dissolved oxygen along a river, as pandas tables.
 
+The model runs in C++ (the engine of the command line) with the interpreter lock released,
+so `run_many` keeps every core busy from one process; `halveron.dask.run_many` spreads runs
+over a Dask cluster. docs/python.md has a tour.
+
+Decks and runs
+    Deck                 a deck in memory: `Deck.read(path)`, `run(parameters=...)`, its cards
+    Result               one run: `ok`, `messages`, `minimum_do`, `profiles`, `summary`, `provenance`
+    run_many             many runs in threads, `keep=` what each result holds
+    results_table        many results as one DataFrame, a row per run
+    to_xarray            many results as an xarray Dataset, run x junction
+    Network              a network of reaches: `Network.read(path)`, `run`, `run_many`
+    measured_data.read   the measured-data file's stations, values and standards
+    quantities           the quantities of the profiles, their names and units
+    sensitivity_codes    the codes a run can change
+
+Analyses
+    sensitivity, calibrate, allocate, uncertainty
+                         each passes the checker's gate first; `table` is the command's CSV
+
+Where results came from
+    Result.provenance    the run record's fields as a dict
+    replay               a command line's run record made again and compared
+
+Errors
+    Error                the base of every exception the package raises
+    DeckError            (a ValueError) a deck or input that does not read, or has checker errors
+    MissingFileError     (a FileNotFoundError) no file at a path, or a folder there
+    ArgumentError        (a ValueError) an argument of a value the call cannot take, named
+    ArgumentTypeError    (a TypeError) an argument of the wrong kind, named
+
+Examples
+--------
 >>> import halveron
 >>> deck = halveron.Deck.read("examples/cobb_river.dat")
->>> result = deck.run(parameters={"COXY": 20.0, "TEMP": -1.5})
->>> result.minimum_do
+>>> deck.run(parameters={"COXY": 20.0, "TEMP": -1.5}).minimum_do
 MinimumDo(value=..., junction=..., mile=...)
->>> results = halveron.run_many(deck, [{"COXY": p} for p in (-20, 0, 20)])
-
-The model runs in C++ with the interpreter lock released, so `run_many` keeps every core
-busy from one process; `halveron.dask.run_many` spreads runs over a Dask cluster.
-`halveron.sensitivity` gives Morris or Sobol indices of the DO minimum as a DataFrame;
-`halveron.calibrate`, `allocate` and `uncertainty` give results whose `table` is the CSV
-file the command line writes.
-Problems of the caller's making (a deck that does not exist, a file that is not a deck, an
-unknown parameter code, a value that is not a number) raise `halveron.Error` with the
-program's own message; a deck that runs into errors gives a result whose `ok` is False.
-Runs with parameters (`Deck.run(parameters=...)`, `run_many`) are analyses: the deck checker
-sees the deck and its measured data first and raises `halveron.DeckError` (a ValueError and
-a `halveron.Error`, with `.findings`) on its errors.
-
-A network of reaches (a RIVER.net joining decks) is `halveron.Network.read(path)`; its
-`run(parameters=...)` gives a `NetworkResult`, and `run_many` takes a network too.
+>>> results = halveron.run_many(deck, [{"COXY": p} for p in (-20, 0, 20)], keep="minimum_do")
+>>> halveron.results_table(results)["minimum_do"]
 """
 
 from ._halveron import program_version as _program_version, revision as _revision

@@ -11,7 +11,19 @@ from ._provenance import Provenance, network_inputs, now
 from ._runs import keep_spec, parameter_list, settings_of
 
 NetworkMinimumDo = namedtuple("NetworkMinimumDo", "value reach junction mile")
-NetworkMinimumDo.__doc__ = """The system's lowest dissolved oxygen (mg/L), the reach it lies in, its junction and river mile."""
+NetworkMinimumDo.__doc__ = """The system's lowest dissolved oxygen.
+
+Attributes
+----------
+value : float
+    mg/L.
+reach : str
+    The reach it lies in.
+junction : int
+    Its junction in that reach (1 at the reach's downstream end).
+mile : float
+    Its river mile.
+"""
 
 
 class Network:
@@ -23,6 +35,12 @@ class Network:
     in the order of the file. Parameters of a run are {code: value} for every reach, or
     {"CODE@REACH": value} for one; a reach's own change comes after one for every reach.
     A Network pickles as its path: a Dask worker reads the files at the same path.
+
+    Examples
+    --------
+    >>> network = halveron.Network.read("examples/cobb_network/cobb_river.net")
+    >>> network.reaches
+    ['COBB', 'MILL', 'CEDAR']
     """
 
     __slots__ = ("_handle",)
@@ -31,7 +49,17 @@ class Network:
         self._handle = handle
 
     @classmethod
-    def read(cls, path):
+    def read(cls, path: "str | os.PathLike") -> "Network":
+        """The network file at `path` and the decks it names, read and checked.
+
+        Raises
+        ------
+        FileNotFoundError
+            No file at `path` (`halveron.MissingFileError`).
+        halveron.DeckError
+            The network file or a deck does not read, or the checker found errors in them;
+            ``findings`` lists them.
+        """
         handle, error, raw = _halveron.Network.load(input_file(path, "path"))
         findings = [Finding(*f) for f in raw]
         if error:
@@ -46,30 +74,60 @@ class Network:
                 warnings.warn(_line(f), CheckWarning, 2)
         return cls(handle)
 
-    path = property(lambda self: self._handle.path)
-    reaches = property(lambda self: list(self._handle.reaches))
+    path = property(lambda self: self._handle.path, doc="The network file's path.")
+    reaches = property(lambda self: list(self._handle.reaches), doc="The reach names, in the order of the file.")
 
     @property
-    def order(self):
+    def order(self) -> "list[str]":
         """The reach names in the order they are solved, headwaters first."""
         names = self._handle.reaches
         return [names[r] for r in self._handle.order]
 
-    def run(self, parameters=None, jobs=None, report=False, summary=True, stamp=None, **switches):
-        """Every reach once, each tributary's outflow entering the reach below; a NetworkResult.
+    def run(self, parameters=None, jobs=None, report=False, summary=True, stamp=None, **switches) -> "NetworkResult":
+        """Every reach once, each tributary's outflow entering the reach below.
 
-        `jobs` reaches at once where the tree allows (None or 0: one per core); `report`,
-        `summary`, `stamp` and the switches are those of `Deck.run`, for every reach."""
+        Parameters
+        ----------
+        parameters : mapping, optional
+            ``{code: value}`` for every reach, ``{"CODE@REACH": value}`` for one.
+        jobs : int, optional
+            Reaches at once where the tree allows (None or 0: one per core).
+        report, summary, stamp, **switches
+            As for `Deck.run`, for every reach.
+
+        Returns
+        -------
+        NetworkResult
+
+        Raises
+        ------
+        ValueError
+            An unknown code or reach, or a change beyond its bound.
+        TypeError
+            A value or an argument of the wrong kind.
+
+        Examples
+        --------
+        >>> network.run({"COXY": 20.0, "SEDI@MILL": -50.0}).minimum_do.reach
+        '...'
+        """
         settings = settings_of(summary, stamp, switches)
         started = now()
         records = self._handle.run(parameters, count_argument(jobs, "jobs"), flag_argument(report, "report"), settings)
         provenance = Provenance("Network.run", network_inputs(self), 1, settings, started, now())
         return NetworkResult(self, records, parameters if hasattr(parameters, "items") else None, provenance)
 
-    def run_many(self, parameter_sets, jobs=None, report=False, summary=True, stamp=None, keep="all", **switches):
+    def run_many(self, parameter_sets, jobs=None, report=False, summary=True, stamp=None, keep="all",
+                 **switches) -> "list[NetworkResult]":
         """One network run per parameter set, on `jobs` threads; NetworkResults in input order.
 
-        The arguments are those of `halveron.run_many`; `keep` applies to every reach."""
+        The arguments and errors are those of `halveron.run_many`; `keep` applies to every reach.
+
+        Examples
+        --------
+        >>> network.run_many([{"COXY@MILL": c} for c in (-20, 0, 20)], keep="minimum_do")
+        [...]
+        """
         spec, report = keep_spec(keep, flag_argument(report, "report"))
         settings = settings_of(summary, stamp, switches)
         sets = parameter_list(parameter_sets)
@@ -88,11 +146,24 @@ class Network:
 class NetworkResult:
     """The results of one network run.
 
-    reaches     the reach names, in the order of the network file
-    ok          every reach ran without errors
-    reach(name) the Result of one reach
-    profiles    one DataFrame of every reach's profiles, with a `reach` column first
-    minimum_do  NetworkMinimumDo(value, reach, junction, mile), None without DO
+    Attributes
+    ----------
+    reaches : list of str
+        The reach names, in the order of the network file.
+    ok : bool
+        Every reach ran without errors.
+    profiles : pandas.DataFrame
+        Every reach's profiles, with a ``reach`` column first.
+    minimum_do : NetworkMinimumDo or None
+        None without DO.
+    parameters, provenance : dict
+        As for `Result`.
+
+    Examples
+    --------
+    >>> run = network.run()
+    >>> run.reach("MILL").ok
+    True
     """
 
     __slots__ = ("_network", "_results", "_parameters", "_provenance")
@@ -117,17 +188,19 @@ class NetworkResult:
         record["parameters"] = dict(self._parameters)
         return record
 
-    reaches = property(lambda self: self._network.reaches)
-    ok = property(lambda self: all(r.ok for r in self._results))
+    reaches = property(lambda self: self._network.reaches, doc="The reach names, in the order of the network file.")
+    ok = property(lambda self: all(r.ok for r in self._results), doc="Whether every reach ran without errors.")
 
-    def reach(self, name):
+    def reach(self, name: str) -> Result:
+        """The Result of the reach called `name`; ValueError naming the reaches for another."""
         try:
             return self._results[self.reaches.index(name)]
         except ValueError:
             raise ArgumentError(f"the network has no reach named {name} (its reaches: {', '.join(self.reaches)})") from None
 
     @property
-    def profiles(self):
+    def profiles(self) -> "pandas.DataFrame":
+        """Every reach's profiles in one DataFrame, a ``reach`` column first."""
         import pandas as pd
 
         parts = []
@@ -139,7 +212,8 @@ class NetworkResult:
         return pd.concat(parts, ignore_index=True) if parts else pd.DataFrame()
 
     @property
-    def minimum_do(self):
+    def minimum_do(self) -> "NetworkMinimumDo | None":
+        """The system's lowest DO and the reach it lies in; None without DO."""
         best = None
         for name, result in zip(self.reaches, self._results):
             m = result.minimum_do

@@ -1,6 +1,5 @@
 """The result of one run, with its profiles as pandas tables."""
 
-import re
 from collections import namedtuple
 from functools import lru_cache
 
@@ -11,28 +10,59 @@ from ._errors import ArgumentError
 SUMMARY_RECORDS = (0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 12, 13, 31)
 
 Message = namedtuple("Message", "text line")
-Message.__doc__ = """A message of the program (' ***** ...') and the deck line being read when it arose (0: before the first)."""
+Message.__doc__ = """A message of the program.
+
+Attributes
+----------
+text : str
+    The line as the program writes it (' ***** ...').
+line : int
+    The deck line being read when it arose (0: before the first).
+"""
 
 MinimumDo = namedtuple("MinimumDo", "value junction mile")
-MinimumDo.__doc__ = """The lowest dissolved oxygen over every junction (mg/L), where it lies and its river mile."""
+MinimumDo.__doc__ = """The lowest dissolved oxygen over every junction.
 
-
-def _column_name(caption):
-    return re.sub(r"[^0-9a-z]+", "_", caption.lower()).strip("_")
+Attributes
+----------
+value : float
+    mg/L.
+junction : int
+    Where it lies (1 at the downstream end).
+mile : float
+    Its river mile.
+"""
 
 
 @lru_cache(maxsize=None)
 def _record_rows():
+    """The plot record table; `column` is each quantity's name in every table of the package."""
     rows = _halveron.record_table()
     for row in rows:
-        row["column"] = _column_name(row["caption"]) if row["caption"] else ""
+        row["column"] = row["name"]
     return tuple(rows)
 
 
-def quantities():
-    """The plot records as a DataFrame indexed by profile column name: record number, caption,
-    English and metric unit, metric factor (English value times factor), and the model
-    quantity each carries. Reserved records are left out."""
+def _name(record):
+    return _record_rows()[record]["name"]
+
+
+def quantities() -> "pandas.DataFrame":
+    """The quantities a run gives, one per plot record.
+
+    Returns
+    -------
+    pandas.DataFrame
+        Indexed by the quantity's name (the column name of `Result.profiles`, `summary`,
+        `to_xarray` and `keep=`): record number, caption, English and metric unit, metric
+        factor (English value times factor), the model quantity it carries and whether it
+        lies at junctions or in channels. Reserved records are left out.
+
+    Examples
+    --------
+    >>> halveron.quantities().loc["dissolved_oxygen", "record"]
+    5
+    """
     import pandas as pd
 
     rows = [r for r in _record_rows()[1:] if not r["reserved"]]
@@ -40,28 +70,63 @@ def quantities():
     return frame[["record", "caption", "unit", "metric_unit", "metric_factor", "quantity", "at"]]
 
 
-def sensitivity_codes():
-    """The codes a run can change, as a DataFrame indexed by code, with their unit (per cent,
-    or degrees for TEMP) and what a change acts on."""
+def sensitivity_codes() -> "pandas.DataFrame":
+    """The codes a run can change.
+
+    Returns
+    -------
+    pandas.DataFrame
+        Indexed by code: caption, unit (per cent, or degrees for TEMP) and what a change acts on.
+
+    Examples
+    --------
+    >>> halveron.sensitivity_codes().loc["TEMP", "unit"]
+    'degrees'
+    """
     import pandas as pd
 
     return pd.DataFrame(_halveron.sensitivity_codes()).set_index("code")
 
 
 class Result:
-    """The result of one run.
+    """The result of one run, from `Deck.run` or `run_many`.
 
-    ok          the run ended without errors
-    errors      the number of errors counted
-    messages    list of Message(text, line): the program's messages with their deck lines
-    window_lines every line the run wrote to the main window
-    profiles    DataFrame indexed by junction (1 = downstream end): mile, km and one column
-                per modelled quantity, English units (see `units`); `profiles_metric()`
-    records     numpy float32 array (41, junctions): the plot records as the plot data files
-                hold them, record 0 being the distance in km
-    minimum_do  MinimumDo(value, junction, mile), None when DO was not modelled or the run failed
-    summary     the report's summary of predicted concentrations as a DataFrame
-    report      the report text with report=True, else None
+    Attributes
+    ----------
+    ok : bool
+        The run ended without errors.
+    errors : int
+        The number of errors counted.
+    messages : list of Message
+        The program's messages with their deck lines.
+    window_lines : list of str
+        Every line the run wrote to the main window (empty in a lean result).
+    profiles : pandas.DataFrame
+        By junction (1 = downstream end): mile, km and one column per modelled quantity, in
+        English units (see `units`; `profiles_metric()` in metric ones).
+    records : numpy.ndarray
+        float32 (41, junctions): the plot records as the plot data files hold them, record 0
+        being the distance in km (NaN rows for records a lean result did not keep).
+    minimum_do : MinimumDo or None
+        None when DO was not modelled or the run failed.
+    summary : pandas.DataFrame
+        The report's summary of predicted concentrations.
+    report : str or None
+        The report text with ``report=True``.
+    parameters : dict
+        The changes the run was made with.
+    provenance : dict
+        The run record's fields: where the result came from.
+    kept : tuple of int or None
+        The records a lean result holds.
+
+    Results pickle, a lean one without what it did not keep.
+
+    Examples
+    --------
+    >>> result = deck.run({"COXY": 20.0})
+    >>> result.profiles["dissolved_oxygen"].min() == result.minimum_do.value
+    True
     """
 
     __slots__ = ("_record", "_profiles", "_parameters", "_provenance")
@@ -97,19 +162,23 @@ class Result:
         numbers = self._record.kept_records
         return None if numbers is None else tuple(numbers)
 
-    ok = property(lambda self: self._record.ok)
-    errors = property(lambda self: self._record.errors)
-    window_lines = property(lambda self: self._record.window_lines)
-    title = property(lambda self: self._record.title)
-    report = property(lambda self: self._record.report)
-    records = property(lambda self: self._record.records)
+    ok = property(lambda self: self._record.ok, doc="Whether the run ended without errors.")
+    errors = property(lambda self: self._record.errors, doc="The number of errors the run counted.")
+    window_lines = property(lambda self: self._record.window_lines,
+                            doc="Every line the run wrote to the main window (empty in a lean result).")
+    title = property(lambda self: self._record.title, doc="The deck's title card, trailing blanks removed.")
+    report = property(lambda self: self._record.report, doc="The report text with report=True, else None.")
+    records = property(lambda self: self._record.records,
+                       doc="float32 (41, junctions): the plot records, record 0 the distance in km.")
 
     @property
-    def messages(self):
+    def messages(self) -> "list[Message]":
+        """The program's messages, each with the deck line being read when it arose."""
         return [Message(t, n) for t, n in self._record.messages]
 
     @property
-    def minimum_do(self):
+    def minimum_do(self) -> "MinimumDo | None":
+        """The lowest DO over every junction; None when DO was not modelled or the run failed."""
         m = self._record.minimum_do
         return None if m is None else MinimumDo(*m)
 
@@ -181,9 +250,9 @@ class Result:
 
         r = self._record.records
         nbod = self._record.modelled[8]
-        columns = [("rkilo", 0), ("rmile", None), ("flow", 31), ("temp", 1), ("cbod", 6)]
-        columns += [("nbod", 8)] if nbod else [("nh3", 9), ("no3", 10)]
-        columns += [("do", 5), ("salin", 2), ("tds", 3), ("chl", 12), ("so4", 13), ("cons", 4)]
+        # The report's columns in its order, named as the profiles name them.
+        records = [0, None, 31, 1, 6] + ([8] if nbod else [9, 10]) + [5, 2, 3, 12, 13, 4]
+        columns = [("mile" if k is None else _name(k), k) for k in records]
         kept = self._record.kept_records
         if kept is not None and not set(SUMMARY_RECORDS) <= set(kept):
             raise ArgumentError("the summary was not kept: run_many(..., keep=('summary',)) keeps it")

@@ -8,25 +8,58 @@ import pandas
 from . import _halveron
 from ._deck import Deck, check_inputs
 from ._errors import ArgumentError, input_file
+from ._provenance import Provenance, deck_inputs, now
 
 
 def sensitivity(deck, spec, method="sobol", runs=None, levels=4, spread=False, second_order=False,
                 bootstrap=200, seed=20261222, jobs=0, quantity="do_minimum"):
     """How much of the spread of a quantity each parameter of `spec` explains.
 
-    `deck` is a Deck or the path of a deck file; `spec` the path of a file of parameter
-    distributions (that of `halveron uncertainty`, without correlations). `method` is
-    "morris" (`runs` trajectories, default 20, on `levels` grid levels; `spread` keeps the
-    runs farthest apart of ten times as many) or "sobol" (`runs` base samples, default 1024;
-    `bootstrap` resamples for the 95 % intervals; `second_order` adds the pairs as s2_CODE
-    columns). `quantity` is "do_minimum" or a plot record number (5: DO at every junction,
-    with junction and river_mile columns). The indices depend on `seed` only, not on `jobs`.
+    Parameters
+    ----------
+    deck : Deck, str or os.PathLike
+        The deck, or the path of a deck file.
+    spec : str or os.PathLike
+        A file of parameter distributions (that of ``halveron uncertainty``, without
+        correlations).
+    method : {"sobol", "morris"}
+        Morris screening on `runs` trajectories (default 20) of `levels` grid levels
+        (`spread` keeps the runs farthest apart of ten times as many), or Sobol indices from
+        `runs` base samples (default 1024) with `bootstrap` resamples for the 95 % intervals
+        (`second_order` adds the pairs as s2_CODE columns).
+    quantity : "do_minimum" or int
+        The DO minimum, or a plot record number (5: DO at every junction, with junction and
+        river_mile columns).
+    seed : int
+        The indices depend on the seed only, not on `jobs`.
+    jobs : int
+        Runs at once (0: one per core).
 
-    Returns the table the command line writes with --csv: parameter, s1, s1_low, s1_high,
-    st, st_low, st_high (Sobol) or parameter, mu_star, mu, sigma (Morris); `attrs` holds the
-    runs made and failed, the samples used, the quantity and its unit, and the printed table.
-    The deck checker's errors raise halveron.DeckError with its findings (warnings come as
-    CheckWarning), a bad request and an analysis that fails halveron.Error.
+    Returns
+    -------
+    pandas.DataFrame
+        The table the command line writes with --csv: parameter, s1, s1_low, s1_high, st,
+        st_low, st_high (Sobol) or parameter, mu_star, mu, sigma (Morris); `attrs` holds the
+        runs made and failed, the samples used, the quantity and its unit, the printed table,
+        and ``"provenance"``: the run record's fields (the seed and the distributions file too).
+
+    Raises
+    ------
+    halveron.DeckError
+        The deck checker's errors (warnings come as `CheckWarning`), or a distributions file
+        that does not read.
+    FileNotFoundError
+        No file at `deck` or `spec`.
+    ValueError
+        A bad request (method, quantity, runs ...).
+    halveron.Error
+        The analysis failed.
+
+    Examples
+    --------
+    >>> indices = halveron.sensitivity(deck, "examples/cobb_river_rates.unc", method="morris", runs=10)
+    >>> list(indices.columns[:2])
+    ['parameter', 'mu_star']
     """
     if not isinstance(deck, Deck):
         deck = Deck.read(input_file(deck, "deck"))
@@ -40,8 +73,14 @@ def sensitivity(deck, spec, method="sobol", runs=None, levels=4, spread=False, s
     else:
         raise ArgumentError(f"the quantity is 'do_minimum' or a plot record 1 to 40, not {quantity!r}")
     check_inputs(deck)
+    started = now()
     result = _halveron.sensitivity(deck._handle, os.fspath(spec), method, 0 if runs is None else int(runs), int(levels),
                                    bool(spread), bool(second_order), int(bootstrap), int(seed), int(jobs), record)
     frame = pandas.read_csv(io.StringIO(result.pop("csv")), keep_default_na=True)
     frame.attrs.update(result)
+    inputs = deck_inputs(deck)
+    spec_path = os.path.abspath(spec)
+    provenance = Provenance("sensitivity", lambda: inputs() + [(spec_path, None)], result["runs_made"],
+                            {}, started, now(), seeds=[seed])
+    frame.attrs["provenance"] = provenance.record()
     return frame

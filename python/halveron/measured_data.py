@@ -19,11 +19,31 @@ Distances are river kilometres, as the graph places them; the stations' river mi
 given as well."""
 
 
-def read(path):
+def read(path: "str | os.PathLike") -> MeasuredData:
     """Reads the measured-data file at `path` with the program's own reader.
 
-    Raises `halveron.Error` with the program's messages when the file does not exist or a
-    card cannot be read.
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The measured-data file (the one a deck names after its HALT card, say).
+
+    Returns
+    -------
+    MeasuredData
+        Its stations, values, standards, markers and segments as DataFrames.
+
+    Raises
+    ------
+    FileNotFoundError
+        No file at `path` (`halveron.MissingFileError`).
+    halveron.DeckError
+        A card cannot be read (the program's messages).
+
+    Examples
+    --------
+    >>> data = halveron.measured_data.read("examples/cobb_river.ovl")
+    >>> data.stations.loc[1, ["label", "mile", "km"]].tolist()
+    ['C01', 28.0, 45.05...]
     """
     import pandas as pd
 

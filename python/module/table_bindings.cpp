@@ -20,6 +20,7 @@ py::list record_table() {
     d["record"] = row.record;
     d["label"] = to_str(row.label);
     d["caption"] = to_str(row.caption);
+    d["name"] = to_str(row.name);
     d["quantity"] = to_str(row.quantity);
     d["unit"] = to_str(units.english);
     d["metric_unit"] = to_str(units.metric);

@@ -53,6 +53,10 @@ def test_summary_is_the_report_s_summary_table(deck):
     for row, (junction, values) in zip(rows, summary.iterrows()):
         assert int(row[0]) == junction
         assert [float(x) for x in row[1:]] == [round(float(v), d) for v, d in zip(values, decimals)], junction
+    # One name per quantity: the summary's columns are the profiles' own, value for value.
+    profiles = result.profiles
+    for name in summary.columns:
+        assert (summary[name].sort_index().values == profiles[name].values).all(), name
 
 
 def test_report_switches_and_stamp(deck):

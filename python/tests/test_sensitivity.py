@@ -22,6 +22,9 @@ def test_sobol_frame_is_the_command_lines_csv_whatever_the_jobs(binary, example_
     pandas.testing.assert_frame_equal(one, four)
     assert list(one.columns) == ["parameter", "s1", "s1_low", "s1_high", "st", "st_low", "st_high"]
     assert one.attrs["runs_made"] == 1 + 64 * 5 and one.attrs["runs_failed"] == 0
+    record = one.attrs["provenance"]
+    assert record["seeds"] == [3] and record["runs"] == one.attrs["runs_made"]
+    assert [f["path"] for f in record["inputs"]][::2] == [str(deck), str(rates)]
     csv = example_dir / "s.csv"
     subprocess.run([binary, "sensitivity", deck, "--spec", rates, "--method", "sobol", "--runs", "64", "--seed", "3",
                     "--csv", csv], check=True, capture_output=True)

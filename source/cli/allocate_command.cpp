@@ -31,11 +31,12 @@
 namespace halveron::cli {
 
 const char* const kAllocateUsage =
-    "usage: halveron allocate DECK --load LABEL[,LABEL...] [--groups G[,G...]] [--standard MG_L]\n"
-    "                         [--obs FILE] [--rule equal|each|concentration|removal]\n"
+    "usage: halveron allocate DECK|NETWORK... --load LABEL[,LABEL...] [--groups G[,G...]]\n"
+    "                         [--standard MG_L] [--obs FILE | --obs NAME=FILE...]\n"
+    "                         [--rule equal|each|concentration|removal]\n"
     "                         [--raw LABEL=[GROUP:]MG_L] [--mos PCT] [--min-factor F]\n"
-    "                         [--max-factor F] [--out FILE.dat] [--csv FILE] [--tmdl FILE.csv]\n"
-    "                         [--plot FILE] [--force] [--jobs J]\n"
+    "                         [--max-factor F] [--out FILE.dat | --out-dir DIR] [--csv FILE]\n"
+    "                         [--tmdl FILE.csv] [--plot FILE] [--force] [--jobs J]\n"
     "                         [--spec FILE --probability P [--runs N] [--seed S] [--method lhs|random|foea]]\n"
     "  The largest factor on the concentrations of the named loads (the label in columns 1-10\n"
     "  of their quality cards; LABEL@MILE where a label repeats; --load may be repeated) in\n"
@@ -44,6 +45,10 @@ const char* const kAllocateUsage =
     "  (--obs, default the file the deck names after HALT). equal: one factor for all loads;\n"
     "  each: every load on its own; concentration: one effluent concentration for all;\n"
     "  removal: one per-cent removal from the raw concentrations --raw gives (every load's).\n"
+    "  Several decks (conditions of one river) or networks are one study: the factor meets the\n"
+    "  standard in every deck and reach, each held to its own measured data's standards\n"
+    "  (--obs NAME=FILE instead); a load is LABEL in every deck, LABEL@DECK, LABEL@REACH or\n"
+    "  LABEL@REACH:MILE, and --out-dir writes every deck changed as DIR/STEM.allocated.dat.\n"
     "  The factor is searched between --min-factor (default 0) and --max-factor (default 100);\n"
     "  --mos reduces it by PCT per cent. --out writes the deck with the allocated concentrations,\n"
     "  --csv the table (label,group,river_mile,flow_cfs,conc_before,conc_allowed,conc_with_mos,\n"
@@ -62,9 +67,11 @@ const char* const kAllocateUsage =
 namespace {
 
 struct AllocateOptions {
-  std::string deck;
+  std::string deck;                 // the first input
+  std::vector<std::string> inputs;  // every deck and network given: more than one, or a network, is a study
   std::string obs;
-  std::string out, csv, tmdl, plot;
+  std::vector<std::pair<std::string, std::string>> obs_of;  // a study's --obs NAME=FILE
+  std::string out, out_dir, csv, tmdl, plot;
   bool force = false;
   std::optional<float> standard;  // --standard: one value for the whole river
   std::string spec;               // --spec: the parameter distributions of a probabilistic allocation
@@ -116,6 +123,27 @@ bool raw_value(const std::string& value, engine::AllocationRequest& q, std::stri
   return true;
 }
 
+// A study: several inputs, or a network of reaches.
+bool is_study(const AllocateOptions& o) { return o.inputs.size() > 1 || engine::is_network_path(o.deck); }
+
+// --obs FILE of a single deck (once), or NAME=FILE for a deck or reach of a study.
+bool take_obs(const std::vector<std::string>& values, AllocateOptions& o, std::string& error) {
+  if (!is_study(o)) {
+    if (values.size() > 1) error = "--obs is given twice";
+    if (values.size() == 1) o.obs = values.front();
+    return error.empty();
+  }
+  for (const std::string& v : values) {
+    const std::size_t eq = v.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
+      error = invalid_value("--obs", v, "NAME=FILE, NAME a deck or reach of the study");
+      return false;
+    }
+    o.obs_of.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+  }
+  return true;
+}
+
 // One option with its value; false, with the reason, when the value is not valid.
 bool take_option(std::string_view arg, const std::string& value, AllocateOptions& o, std::string& error) {
   engine::AllocationRequest& q = o.request;
@@ -157,8 +185,8 @@ bool take_option(std::string_view arg, const std::string& value, AllocateOptions
     o.probability = number;
   } else if (arg == "--runs" || arg == "--seed" || arg == "--method") {
     return take_probability_option(arg, value, o.criterion, error);
-  } else if (arg == "--obs") {
-    o.obs = value;
+  } else if (arg == "--out-dir") {
+    o.out_dir = value;
   } else if (arg == "--out") {
     o.out = value;
   } else if (arg == "--csv") {
@@ -174,24 +202,28 @@ bool take_option(std::string_view arg, const std::string& value, AllocateOptions
 bool parse_allocate(int argc, char** argv, AllocateOptions& o, std::string& error) {
   static const OptionSpec kOptions[] = {
       {"--load", Arity::repeated},      {"--groups", Arity::single},     {"--standard", Arity::single},
-      {"--obs", Arity::single},         {"--rule", Arity::single},       {"--mos", Arity::single},
+      {"--obs", Arity::repeated},       {"--rule", Arity::single},       {"--mos", Arity::single},
       {"--min-factor", Arity::single},  {"--max-factor", Arity::single}, {"--out", Arity::single},
       {"--csv", Arity::single},         {"--plot", Arity::single},       {"--jobs", Arity::single},
-      {"--raw", Arity::repeated},       {"--tmdl", Arity::single},
+      {"--raw", Arity::repeated},       {"--tmdl", Arity::single},       {"--out-dir", Arity::single},
       {"--spec", Arity::single},        {"--probability", Arity::single}, {"--runs", Arity::single},
       {"--seed", Arity::single},        {"--method", Arity::single},     {"--force", Arity::flag}};
   Arguments args;
-  if (!parse_arguments(argc, argv, kOptions, args, error)) return false;
+  if (!parse_arguments(argc, argv, kOptions, args, error, true, InputCount::several)) return false;
   o.deck = args.deck;
+  o.inputs = args.inputs;
   o.force = args.given("--force");
+  if (!take_obs(args.values("--obs"), o, error)) return false;
   for (const OptionSpec& option : kOptions) {
-    if (option.arity == Arity::flag) continue;
+    if (option.arity == Arity::flag || option.name == "--obs") continue;
     for (const std::string& value : args.values(option.name)) {
       if (!take_option(option.name, value, o, error)) return false;
     }
   }
   if (o.deck.empty()) error = "no deck given";
   else if (o.request.loads.empty()) error = "--load LABEL[,LABEL...] is required";
+  else if (is_study(o) && !o.out.empty()) error = "--out writes one deck: a study writes its allocated decks with --out-dir DIR";
+  else if (!is_study(o) && !o.out_dir.empty()) error = "--out-dir writes the decks of a study: give --out FILE.dat for one deck";
   else if (!o.plot.empty() && !image_name(o.plot)) {
     error = unknown_image_format(o.plot);
   } else if (o.probability && o.spec.empty()) {
@@ -208,14 +240,18 @@ bool parse_allocate(int argc, char** argv, AllocateOptions& o, std::string& erro
 // output, never an existing file unless forced.
 bool outputs_allowed(const AllocateOptions& o, std::string& error) {
   const std::string* outputs[] = {&o.out, &o.csv, &o.tmdl, &o.plot};
+  std::vector<std::string> inputs = {o.obs, o.spec};
+  for (const auto& named : o.obs_of) inputs.push_back(named.second);
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     const std::string& path = *outputs[i];
     if (path.empty()) continue;
-    if (engine::same_file(path, o.deck)) {
-      error = "will not write over the input deck " + o.deck;
-      return false;
+    for (const std::string& input : o.inputs) {
+      if (engine::same_file(path, input)) {
+        error = "will not write over the input deck " + input;
+        return false;
+      }
     }
-    if (!engine::destination_allowed(path, {o.obs, o.spec}, error)) return false;
+    if (!engine::destination_allowed(path, inputs, error)) return false;
     for (std::size_t k = 0; k < i; ++k) {
       if (*outputs[k] == path) {
         error = "two outputs name the same file " + path;
@@ -291,9 +327,13 @@ bool write_plot(const std::string& path, const engine::AllocationResult& r, cons
 }
 
 // All three or none: each is written beside its destination and moved into place at the end.
+bool add_study_decks(const AllocateOptions& o, const engine::AllocationResult& r, engine::OutputFiles& files,
+                     std::string& error);
+
 bool write_outputs(const AllocateOptions& o, const engine::AllocationResult& r, std::string& error) {
   engine::OutputFiles files;
   if (!o.out.empty() && !files.add_text(o.out, r.deck_text, true, error)) return false;
+  if (!o.out_dir.empty() && !add_study_decks(o, r, files, error)) return false;
   if (!o.csv.empty() && !files.add_text(o.csv, engine::allocation_csv(r), true, error)) return false;
   if (!o.tmdl.empty() && !files.add_text(o.tmdl, engine::load_table_csv(r), true, error)) return false;
   if (!o.plot.empty() &&
@@ -309,6 +349,121 @@ bool write_outputs(const AllocateOptions& o, const engine::AllocationResult& r, 
 
 int status_of(engine::AnalysisStatus s) { return s == engine::AnalysisStatus::bad_request ? 2 : 1; }
 
+// --- a study of several decks or a network --------------------------------------------------
+
+// The DO standards and measured data of every unit: --standard for all, else each unit's own
+// file (--obs NAME=FILE or the one its deck names); a unit without one is unconstrained. A file
+// named but unreadable is an error (exit 1) unless --standard makes it only the graph's.
+bool read_unit_measured(const AllocateOptions& o, const engine::Study& study, std::vector<std::vector<engine::Standard>>& standards,
+                        std::vector<std::shared_ptr<const graphics::MeasuredData>>& measured, std::string& error) {
+  for (const engine::StudyUnit& u : study.units()) {
+    std::shared_ptr<graphics::MeasuredData> obs;
+    if (!u.measured_path.empty()) {
+      obs = std::make_shared<graphics::MeasuredData>();
+      model::CollectingSink messages;
+      graphics::ObsSource source;
+      source.overlay_file = u.measured_path;
+      source.window = &messages;
+      int nerror = 0;
+      graphics::read_observations(*obs, source, nerror);
+      if (nerror > 0 && !o.standard) {
+        error = "the measured-data file " + u.measured_path + " of " + u.name + " cannot be read:\n" + messages.text();
+        if (error.back() == '\n') error.pop_back();
+        return false;
+      }
+      if (nerror > 0) obs.reset();
+    }
+    standards.push_back(o.standard || !obs ? std::vector<engine::Standard>{} : engine::standards_of(*obs));
+    measured.push_back(obs);
+  }
+  return true;
+}
+
+// Where --out-dir puts the allocated deck of a study's deck: named after it (cobb_main.allocated.dat).
+std::string allocated_deck_path(const AllocateOptions& o, const std::string& deck) {
+  return (std::filesystem::path(o.out_dir) / (std::filesystem::path(deck).stem().string() + ".allocated.dat")).string();
+}
+
+// Before anything runs: every deck of the study may be written in --out-dir, none over an
+// input, an existing file only with --force, no two of them under one name.
+bool study_decks_allowed(const AllocateOptions& o, const engine::Study& study, std::string& error) {
+  if (o.out_dir.empty()) return true;
+  std::vector<std::string> names;
+  for (const engine::StudyUnit& u : study.units()) {
+    const std::string path = allocated_deck_path(o, u.deck_path);
+    if (std::find(names.begin(), names.end(), path) != names.end()) {
+      error = "two allocated decks would be named " + path;
+      return false;
+    }
+    names.push_back(path);
+    for (const engine::StudyUnit& input : study.units()) {
+      if (engine::same_file(path, input.deck_path)) {
+        error = "will not write over the input deck " + input.deck_path;
+        return false;
+      }
+    }
+    if (!engine::destination_allowed(path, {}, error)) return false;
+    if (engine::file_exists(path) && !o.force) {
+      error = path + " exists (--force replaces it)";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The allocated decks of a study: each deck an allocated load is in, as its file with the
+// concentrations changed and everything else byte for byte.
+bool add_study_decks(const AllocateOptions& o, const engine::AllocationResult& r, engine::OutputFiles& files,
+                     std::string& error) {
+  for (const engine::AllocationResult::AllocatedDeck& d : r.decks) {
+    if (!d.changed) continue;
+    const std::optional<engine::Deck> file = engine::Deck::read(d.path, error);
+    if (!file) return false;
+    if (!files.add_text(allocated_deck_path(o, d.path), engine::allocated_file_text(file->text(), d.text), true, error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int allocate_study(AllocateOptions& o, std::ostream& out, std::ostream& err) {
+  engine::AnalysisInputs inputs;
+  inputs.deck_path = o.inputs.front();
+  inputs.more_paths.assign(o.inputs.begin() + 1, o.inputs.end());
+  inputs.base_folder = current_folder();
+  inputs.networks = true;
+  inputs.measured_of = o.obs_of;
+  inputs.distributions = o.spec;
+  engine::Study study;
+  int status = 0;
+  if (!inputs_pass(inputs, "allocate", out, err, status, &study)) return status;
+  if (o.probability && !read_criterion(o, err)) return 2;
+  std::string error;
+  if (!study_decks_allowed(o, study, error)) {
+    err << "halveron allocate: " << error << '\n';
+    return 2;
+  }
+  if (o.standard) o.request.standards = {engine::whole_river_standard(graphics::record::dissolved_oxygen, *o.standard)};
+  std::vector<std::vector<engine::Standard>> standards;
+  std::vector<std::shared_ptr<const graphics::MeasuredData>> measured;
+  if (!read_unit_measured(o, study, standards, measured, error)) {
+    err << "halveron allocate: " << error << '\n';
+    return 1;
+  }
+  const engine::AllocationResult result = engine::allocate(study, standards, measured, o.request);
+  if (!result.ok()) {
+    err << "halveron allocate: " << result.message << '\n';
+    return status_of(result.status);
+  }
+  out << engine::allocation_report(result, o.request);
+  if (!o.tmdl.empty()) out << engine::load_table_report(result);
+  if (!write_outputs(o, result, error)) {
+    err << "halveron allocate: " << error << '\n';
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -319,13 +474,16 @@ int allocate_command(int argc, char** argv, std::ostream& out, std::ostream& err
     return 2;
   }
   // Every path given on the command line is relative to where the command was started.
-  for (std::string* path : {&o.deck, &o.obs, &o.spec, &o.out, &o.csv, &o.tmdl, &o.plot}) {
+  for (std::string* path : {&o.deck, &o.obs, &o.spec, &o.out, &o.out_dir, &o.csv, &o.tmdl, &o.plot}) {
     if (!path->empty()) *path = engine::absolute_path(*path, current_folder());
   }
+  for (std::string& path : o.inputs) path = engine::absolute_path(path, current_folder());
+  for (auto& named : o.obs_of) named.second = engine::absolute_path(named.second, current_folder());
   if (!outputs_allowed(o, error)) {
     err << "halveron allocate: " << error << '\n';
     return 2;
   }
+  if (is_study(o)) return allocate_study(o, out, err);
   const std::optional<engine::Deck> deck = engine::Deck::read(o.deck, error);
   if (!deck) {
     err << "halveron allocate: " << error << '\n';

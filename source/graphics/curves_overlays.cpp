@@ -247,17 +247,22 @@ void draw_curves_and_overlays(const GraphFrame& f, const Inputs& in, graphics::D
   TextLayout texts(s, {-f.margin_left, -f.margin_top, f.frame_width + f.margin_right, f.frame_height + f.margin_bottom});
   for (const Box& b : f.text_boxes) texts.reserve(b);
   const GraphOptions& opt = in.opt;
-  const std::vector<Box> ink = opt.legend || opt.clear_labels ? ink_boxes(f, in) : std::vector<Box>{};
+  const Ink ink = opt.legend || opt.clear_labels ? ink_boxes(f, in) : Ink{};
   SeriesLegend legend;
   if (opt.legend) {
     legend = plan_series_legend(f, in, s, ink);
     if (legend.shown) texts.reserve(legend.box);
   }
-  if (opt.clear_labels)
-    for (const Box& b : ink) texts.reserve(b);
+  // The marked points' captions first, clear of the curves: the other labels make way for them.
+  std::vector<Anchor> captions;
+  if (opt.clear_labels) {
+    for (const Box& b : ink.curves) texts.reserve(b);
+    captions = place_point_captions(f, in, texts, s);
+    for (const Box& b : ink.uprights) texts.reserve(b);
+  }
   boundaries_and_markers(f, in, texts, s);
   measured(f, in, texts, s);
-  draw_overlay_points(f, in, texts, s);
+  draw_overlay_points(f, in, captions, s);
   if (opt.legend) draw_series_legend(f, legend, surface);
   else draw_overlay_legend(f, in, s);
 }

@@ -83,9 +83,11 @@ void draw_curves_and_overlays(const GraphFrame& f, const Inputs& in, graphics::D
 // the highest finite value they show, which the value axis must reach.
 void draw_overlay_bands(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s);
 void draw_overlay_curves(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s);
-// Each marked point with its caption; with labels kept clear the caption goes where `texts`
-// has room beside the point.
-void draw_overlay_points(const GraphFrame& f, const Inputs& in, TextLayout& texts, graphics::DrawingSurface& s);
+// With labels kept clear, where each marked point's caption goes: the first place beside the
+// point that `texts` has room for (kept there), or its own place when none is.
+std::vector<Anchor> place_point_captions(const GraphFrame& f, const Inputs& in, TextLayout& texts, graphics::DrawingSurface& s);
+// Each marked point with its caption, at `captions` when given.
+void draw_overlay_points(const GraphFrame& f, const Inputs& in, const std::vector<Anchor>& captions, graphics::DrawingSurface& s);
 void draw_overlay_legend(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s);
 float overlay_top(const GraphOverlays& over, int n);
 
@@ -94,9 +96,13 @@ float overlay_top(const GraphOverlays& over, int n);
 void fit_value_axis(GraphFrame& f, const Inputs& in);
 std::vector<GraphFrame::ValueTick> round_ticks(float bottom, float top, float factor);
 
-// Where the second half draws its curves and points: small boxes along them, in pixels from
-// the frame's top-left corner, which a legend avoids covering and labels keep clear of.
-std::vector<Box> ink_boxes(const GraphFrame& f, const Inputs& in);
+// Where the second half draws its curves and points, and its boundary and marker lines: small
+// boxes along them, in pixels from the frame's top-left corner, which a legend avoids covering
+// and labels keep clear of (a marked point's caption may cross a boundary's line).
+struct Ink {
+  std::vector<Box> curves, uprights;
+};
+Ink ink_boxes(const GraphFrame& f, const Inputs& in);
 
 // A line of the legend of every series drawn: its sample and caption.
 struct LegendEntry {
@@ -113,7 +119,7 @@ struct SeriesLegend {
   bool shown = false;  // false: the frame has no room for it
 };
 // The legend's entries and the corner or edge of the frame where it covers the least ink.
-SeriesLegend plan_series_legend(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s, const std::vector<Box>& ink);
+SeriesLegend plan_series_legend(const GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s, const Ink& ink);
 void draw_series_legend(const GraphFrame& f, const SeriesLegend& legend, graphics::DrawingSurface& s);
 
 // Helpers.

@@ -120,7 +120,7 @@ namespace {
 std::vector<Anchor> around_point(const GraphFrame& f, double x, double y, double width) {
   const double sc = f.scale;
   std::vector<Anchor> out;
-  for (int k = 0; k <= 8; ++k) {
+  for (int k = 0; k <= 16; ++k) {
     const double up = y - 14 * sc - 8 * sc * k, down = y + 4 * sc + 8 * sc * k;
     for (double at : {up, down}) {
       out.push_back({x + 8 * sc, at});
@@ -132,22 +132,41 @@ std::vector<Anchor> around_point(const GraphFrame& f, double x, double y, double
 
 }  // namespace
 
-void draw_overlay_points(const GraphFrame& f, const Inputs& in, TextLayout& texts, graphics::DrawingSurface& s) {
-  if (in.over.points.empty()) return;
+bool point_shown(const GraphFrame& f, const OverlayPoint& p) {
+  return p.km >= f.xmin && p.km <= f.xmax && std::isfinite(p.value) && f.shows(p.value);
+}
+
+std::vector<Anchor> place_point_captions(const GraphFrame& f, const Inputs& in, TextLayout& texts, graphics::DrawingSurface& s) {
+  std::vector<Anchor> out;
   s.set_font(kFace, 10, false);
   for (const OverlayPoint& p : in.over.points) {
-    if (!(p.km >= f.xmin && p.km <= f.xmax) || !std::isfinite(p.value) || !f.shows(p.value)) continue;
-    s.set_rgb_colour(p.colour);
-    s.filled_ellipse(-p.km + f.dx(4), p.value + f.dy(4), -p.km - f.dx(4), p.value - f.dy(4));
-    if (!in.opt.clear_labels) {
-      text_at(s, -p.km + f.dx(8), p.value + f.dy(14), p.caption);
-      continue;
-    }
-    // The point's caption is drawn even where nothing is clear: at its own place then.
+    if (!point_shown(f, p)) continue;
     const double x = (f.xmax - p.km) / f.px, y = (f.ytop - p.value) / f.py;
     const std::vector<Anchor> candidates = around_point(f, x, y, s.text_width(p.caption));
-    const Anchor at = texts.place(p.caption, candidates).value_or(candidates.front());
-    text_at(s, f.u_of_px(at.x), f.v_of_px(at.y), p.caption);
+    out.push_back(texts.place(p.caption, candidates).value_or(candidates.front()));
+  }
+  return out;
+}
+
+void draw_overlay_points(const GraphFrame& f, const Inputs& in, const std::vector<Anchor>& captions, graphics::DrawingSurface& s) {
+  if (in.over.points.empty()) return;
+  s.set_font(kFace, 10, false);
+  std::size_t k = 0;
+  for (const OverlayPoint& p : in.over.points) {
+    if (!point_shown(f, p)) continue;
+    s.set_rgb_colour(p.colour);
+    s.filled_ellipse(-p.km + f.dx(4), p.value + f.dy(4), -p.km - f.dx(4), p.value - f.dy(4));
+    if (k < captions.size()) {
+      const Anchor& at = captions[k++];
+      text_at(s, f.u_of_px(at.x), f.v_of_px(at.y), p.caption);
+      // A caption moved away from its point gets a line to it.
+      const double x = (f.xmax - p.km) / f.px, y = (f.ytop - p.value) / f.py;
+      const double near_x = std::clamp(x, at.x, at.x + s.text_width(p.caption));
+      const double near_y = std::clamp(y, at.y, at.y + s.font_cell_height());
+      if (std::hypot(near_x - x, near_y - y) > 16 * f.scale) line(s, -p.km, p.value, f.u_of_px(near_x), f.v_of_px(near_y));
+    } else {
+      text_at(s, -p.km + f.dx(8), p.value + f.dy(14), p.caption);
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The plot records: one row per record of the plot data files, with the label the stored
-// tables keep, the caption shown on graph axes, CSV headers and dialogs, the unit, and the
-// model quantity the record carries. The writer of the plot files, the unit tables, the
+// tables keep, the caption shown on graph axes, CSV headers and dialogs, the snake_case name
+// of the quantity in the Python package's tables, the unit, and the model quantity the
+// record carries. The writer of the plot files, the unit tables, the
 // profile export and the graph all read this one table.
 
 #include <array>
@@ -64,6 +65,7 @@ struct PlotRecordRow {
   int record;                  // 0..40; 0 is the river distance
   std::string_view label;      // as the label table has always held it, typos included
   std::string_view caption;    // for display, spelled right and naming the quantity
+  std::string_view name;       // snake_case, the quantity's name in every table the package gives
   int unit;                    // unit index 1..25 (English and metric names: unit_names)
   std::string_view quantity;   // the model quantity in words
   RecordSource source;

@@ -60,8 +60,9 @@ bool station_shown(const GraphFrame& f, const MeasuredData& obs, int k) {
 
 }  // namespace
 
-std::vector<Box> ink_boxes(const GraphFrame& f, const Inputs& in) {
-  std::vector<Box> ink;
+Ink ink_boxes(const GraphFrame& f, const Inputs& in) {
+  Ink out;
+  std::vector<Box>& ink = out.curves;
   const GraphicsState& g = in.g;
   const bool steps = f.r >= 1 && plot_record_row(f.r).place == RecordPlace::channel;
   add_profile(ink, f, g, steps, [&](int i) { return g.plot_data(f.r, i); });
@@ -92,7 +93,7 @@ std::vector<Box> ink_boxes(const GraphFrame& f, const Inputs& in) {
   }
   const auto uprights = [&](const auto& km, int n) {
     for (int k = 1; k <= n; ++k)
-      if (km[k] > f.xmin && km[k] < f.xmax) add_line(ink, x_of_km(f, km[k]), 0, x_of_km(f, km[k]), f.frame_height);
+      if (km[k] > f.xmin && km[k] < f.xmax) add_line(out.uprights, x_of_km(f, km[k]), 0, x_of_km(f, km[k]), f.frame_height);
   };
   if (in.opt.sgmtflag) uprights(obs.boundary_km, std::min(obs.n_boundaries, kMaxBoundaries));
   if (in.opt.markflag) uprights(obs.marker_km, std::min(obs.n_markers, kMaxMarkers));
@@ -101,7 +102,7 @@ std::vector<Box> ink_boxes(const GraphFrame& f, const Inputs& in) {
     const double x = x_of_km(f, p.km), y = y_of_value(f, p.value);
     ink.push_back({x - 5, y - 5, x + 5, y + 5});
   }
-  return ink;
+  return out;
 }
 
 namespace {
@@ -154,15 +155,16 @@ std::vector<LegendEntry> legend_entries(const GraphFrame& f, const Inputs& in) {
   return e;
 }
 
-int covered(const Box& box, const std::vector<Box>& ink) {
+int covered(const Box& box, const Ink& ink) {
   int n = 0;
-  for (const Box& b : ink) n += overlaps(box, b);
+  for (const Box& b : ink.curves) n += overlaps(box, b);
+  for (const Box& b : ink.uprights) n += overlaps(box, b);
   return n;
 }
 
 }  // namespace
 
-SeriesLegend plan_series_legend(const GraphFrame& f, const Inputs& in, DrawingSurface& s, const std::vector<Box>& ink) {
+SeriesLegend plan_series_legend(const GraphFrame& f, const Inputs& in, DrawingSurface& s, const Ink& ink) {
   SeriesLegend legend;
   legend.entries = legend_entries(f, in);
   s.set_font(kFace, kLegendFont, false);

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
@@ -10,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <filesystem>
 
@@ -38,6 +40,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kWrittenKey = "written";  // the outputs the dialogs wrote, which they may replace
+const char* const kStudyKey = "study.input";  // the decks and networks analysed with the loaded one
 
 QString text_of(const std::string& s) { return QString::fromStdString(s); }
 std::string text_of(const QString& s) { return s.trimmed().toStdString(); }
@@ -130,7 +133,79 @@ void AnalysisDialog::wire() {
   findings_button_->setVisible(false);
   if (auto* buttons = findChild<QHBoxLayout*>("buttons")) buttons->insertWidget(1, findings_button_);
   connect(findings_button_, &QPushButton::clicked, this, &AnalysisDialog::show_findings);
+  if (takes_study()) add_input_list();
   set_running(false);
+}
+
+// Above the form: the decks and networks of the study, the loaded one first and fixed.
+void AnalysisDialog::add_input_list() {
+  auto* top = findChild<QVBoxLayout*>("main_layout");
+  if (top == nullptr) return;
+  auto* box = new QGroupBox(QStringLiteral("Decks and networks analysed together"), this);
+  box->setObjectName(QStringLiteral("study"));
+  auto* layout = new QHBoxLayout(box);
+  inputs_ = new QListWidget(box);
+  inputs_->setObjectName(QStringLiteral("inputs"));
+  inputs_->setMaximumHeight(90);
+  inputs_->addItem(text_of(context_.deck));
+  inputs_->item(0)->setToolTip(QStringLiteral("The loaded deck, always analysed"));
+  auto* buttons = new QVBoxLayout;
+  auto* add = new QPushButton(QStringLiteral("Add Deck..."), box);
+  add->setObjectName(QStringLiteral("add_input"));
+  auto* remove = new QPushButton(QStringLiteral("Remove"), box);
+  remove->setObjectName(QStringLiteral("remove_input"));
+  buttons->addWidget(add);
+  buttons->addWidget(remove);
+  buttons->addStretch(1);
+  layout->addWidget(inputs_, 1);
+  layout->addLayout(buttons);
+  top->insertWidget(0, box);
+  connect(add, &QPushButton::clicked, this, &AnalysisDialog::add_input);
+  connect(remove, &QPushButton::clicked, this, [this] {
+    if (inputs_->currentRow() > 0) delete inputs_->takeItem(inputs_->currentRow());
+    clear_stale_status();
+  });
+  set_more_inputs(settings_.values(kStudyKey));
+}
+
+void AnalysisDialog::add_input() {
+  if (context_.desktop == nullptr) return;
+  FileDialogBuffer buffer;
+  buffer.name_of(kDeckFile) = context_.deck;
+  const auto chosen = context_.desktop->choose_file(this, file_dialog_request(kDeckFile, 1, kOpenDialog, buffer));
+  if (!chosen || chosen->empty()) return;
+  std::vector<std::string> more = more_inputs();
+  more.push_back(*chosen);
+  set_more_inputs(more);
+  clear_stale_status();
+}
+
+std::vector<std::string> AnalysisDialog::more_inputs() const {
+  std::vector<std::string> more;
+  for (int k = 1; inputs_ != nullptr && k < inputs_->count(); ++k) more.push_back(text_of(inputs_->item(k)->text()));
+  return more;
+}
+
+void AnalysisDialog::set_more_inputs(const std::vector<std::string>& paths) {
+  if (inputs_ == nullptr) return;
+  while (inputs_->count() > 1) delete inputs_->takeItem(1);
+  for (const std::string& p : paths) {
+    const std::string path = resolved(context_.deck, p);
+    if (path.empty() || path == context_.deck) continue;
+    bool listed = false;
+    for (int k = 1; k < inputs_->count() && !listed; ++k) listed = text_of(inputs_->item(k)->text()) == path;
+    if (!listed) inputs_->addItem(text_of(path));
+  }
+}
+
+bool AnalysisDialog::is_study() const {
+  return takes_study() && (!more_inputs().empty() || engine::is_network_path(context_.deck));
+}
+
+std::string AnalysisDialog::report_title(const std::string& analysis) const {
+  std::string title = analysis + " of " + context_.deck;
+  for (const std::string& p : more_inputs()) title += ", " + p;
+  return title;
 }
 
 void AnalysisDialog::on_progress(std::size_t done, std::size_t total) {
@@ -193,6 +268,7 @@ bool AnalysisDialog::run() {
     return false;
   }
   store_fields(settings_);
+  if (takes_study()) settings_.set_all(kStudyKey, more_inputs());
   if (!write_settings(context_.deck, settings_, error) && context_.window != nullptr) context_.window->line(" ***** " + error);
   findChild<QProgressBar*>("progress")->setRange(0, 0);
   set_status(QStringLiteral("Running..."));
@@ -204,6 +280,10 @@ bool AnalysisDialog::run() {
 engine::AnalysisInputs AnalysisDialog::gate_inputs() const {
   engine::AnalysisInputs inputs;
   inputs.deck_path = context_.deck;
+  if (is_study()) {
+    inputs.more_paths = more_inputs();
+    inputs.networks = true;
+  }
   return inputs;
 }
 
@@ -212,12 +292,19 @@ engine::AnalysisInputs AnalysisDialog::gate_inputs() const {
 // window once per run.
 bool AnalysisDialog::inputs_pass() {
   refused_inputs_ = gate_inputs();
-  const engine::InputCheck check = engine::check_analysis_inputs(refused_inputs_);
+  study_ = is_study() ? std::make_shared<engine::Study>() : nullptr;
+  const engine::InputCheck check = engine::check_analysis_inputs(refused_inputs_, study_.get());
   warnings_ = check.warnings().size();
   refusal_.clear();
   if (!check.passed()) {
+    study_.reset();
     refusal_ = check.errors();
-    set_status(text_of(engine::refusal_line(check) + ":\n" + engine::finding_lines(refusal_)));
+    // The first errors only, so that the dialog keeps its size; the button shows them all.
+    constexpr std::size_t kShown = 5;
+    const std::vector<engine::Finding> first(refusal_.begin(), refusal_.begin() + std::min(kShown, refusal_.size()));
+    std::string text = engine::refusal_line(check) + ":\n" + engine::finding_lines(first);
+    if (refusal_.size() > kShown) text += "... and " + std::to_string(refusal_.size() - kShown) + " more: Show Findings lists them all";
+    set_status(text_of(text).trimmed());
     findings_button_->setVisible(!check.findings.empty());
     return false;
   }
@@ -273,6 +360,7 @@ bool AnalysisDialog::destinations_allowed(const std::vector<std::string>& output
                                           std::string& error) const {
   std::vector<std::string> all_inputs = inputs;
   all_inputs.push_back(context_.deck);
+  for (const std::string& more : more_inputs()) all_inputs.push_back(more);
   for (std::size_t k = 0; k < outputs.size(); ++k) {
     const std::string& path = outputs[k];
     if (path.empty()) continue;
@@ -454,6 +542,7 @@ std::function<void(const engine::Progress&)> UncertaintyDialog::prepare(std::str
     return {};
   }
   running_ = f;
+  if (study()) return prepare_study(f, error);
   auto deck = std::make_shared<engine::Deck>();
   if (auto read = engine::Deck::read(context_.deck, error)) *deck = std::move(*read);
   else return {};
@@ -470,6 +559,27 @@ std::function<void(const engine::Progress&)> UncertaintyDialog::prepare(std::str
   };
 }
 
+// Several decks or a network: every unit's DO standards from its own measured data.
+std::function<void(const engine::Progress&)> UncertaintyDialog::prepare_study(UncertaintyForm& f, std::string& error) {
+  const std::shared_ptr<const engine::Study> s = study();
+  std::vector<std::string> inputs;
+  for (const engine::StudyMember& m : s->members()) inputs.push_back(m.path);
+  for (const engine::StudyUnit& u : s->units()) inputs.push_back(u.measured_path);
+  if (!destinations_allowed({resolved(context_.deck, f.csv), resolved(context_.deck, f.samples)}, inputs, error)) return {};
+  f.request.unit_standards.clear();
+  obs_.reset();
+  for (const engine::StudyUnit& u : s->units()) {
+    auto obs = std::make_shared<graphics::MeasuredData>();
+    if (!u.measured_path.empty()) read_measured_file(u.measured_path, context_.window, *obs);
+    f.request.unit_standards.push_back(u.measured_path.empty() ? std::vector<engine::Standard>{} : engine::standards_of(*obs));
+    if (!obs_) obs_ = obs;  // the first unit's, drawn with its graph
+  }
+  result_ = std::make_shared<engine::UncertaintyResult>();
+  return [s, request = f.request, result = result_](const engine::Progress& progress) {
+    *result = engine::analyse_uncertainty(*s, request, progress);
+  };
+}
+
 bool UncertaintyDialog::finish(std::string& message) {
   const engine::UncertaintyResult& r = *result_;
   if (r.status == engine::AnalysisStatus::bad_request || r.status == engine::AnalysisStatus::deck_fails) {
@@ -477,7 +587,7 @@ bool UncertaintyDialog::finish(std::string& message) {
     return false;
   }
   const std::string csv = engine::statistics_csv(r);
-  report_ = {"Uncertainty of " + context_.deck, engine::summary_text(r, running_.request.distributions), {}, csv};
+  report_ = {report_title("Uncertainty"), engine::summary_text(r, running_.request.distributions), {}, csv};
   message = std::to_string(r.runs_made) + " runs made, " + std::to_string(r.runs_failed) + " failed";
   if (!r.ok()) {
     // As the command line: values that do not stand are shown, not written.
@@ -690,9 +800,11 @@ AllocationDialog::AllocationDialog(const AnalysisContext& context, QWidget* pare
     }
   }
   connect(ui_->loads, &QListWidget::itemChanged, this, [this] { clear_stale_status(); });
+  connect(ui_->by_probability, &QGroupBox::toggled, this, [this] { clear_stale_status(); });
   wire();
   AllocationForm initial;
   initial.standard = 5.0f;
+  initial.spec = fs::path(context_.deck).stem().string() + ".unc";  // the distributions file beside the deck
   load(settings_, initial);
   set_form(initial);
 }
@@ -713,6 +825,14 @@ void AllocationDialog::set_form(const AllocationForm& form) {
   ui_->mos->setText(text_of(number_text(q.mos_percent)));
   ui_->min_factor->setText(text_of(number_text(q.min_factor)));
   ui_->max_factor->setText(text_of(number_text(q.max_factor)));
+  ui_->by_probability->setChecked(form.by_probability);
+  ui_->spec->setText(text_of(form.spec));
+  const engine::ProbabilityCriterion& c = form.criterion;
+  ui_->probability->setText(text_of(number_text(c.probability)));
+  for (int k = 0; k < 3; ++k)
+    if (kMethods[k] == c.method) ui_->sample_method->setCurrentIndex(k);
+  ui_->samples->setValue(static_cast<int>(std::min<std::size_t>(c.runs, 1000000)));
+  ui_->sample_seed->setText(QString::number(c.seed));
   ui_->out->setText(text_of(form.out));
   ui_->csv->setText(text_of(form.csv));
 }
@@ -736,9 +856,35 @@ bool AllocationDialog::form(AllocationForm& form, std::vector<std::string>& erro
     if (const auto v = number_of(text_of(box->text()))) *field = *v;
     else errors.push_back("'" + text_of(box->text()) + "' is not a number");
   }
+  probability_fields(form, errors);
   form.out = text_of(ui_->out->text());
   form.csv = text_of(ui_->csv->text());
   return errors.empty();
+}
+
+void AllocationDialog::probability_fields(AllocationForm& form, std::vector<std::string>& errors) const {
+  form.by_probability = ui_->by_probability->isChecked();
+  form.spec = text_of(ui_->spec->text());
+  engine::ProbabilityCriterion& c = form.criterion;
+  c.method = kMethods[std::clamp(ui_->sample_method->currentIndex(), 0, 2)];
+  c.runs = static_cast<std::size_t>(ui_->samples->value());
+  if (!form.by_probability) return;  // the other fields are kept, not checked
+  if (form.spec.empty()) errors.push_back("name the file of parameter distributions");
+  if (const auto p = number_of(text_of(ui_->probability->text())); p && *p > 0 && *p < 1) c.probability = *p;
+  else errors.push_back("the probability of falling below the standard is a number between 0 and 1");
+  bool ok = false;
+  const qulonglong seed = ui_->sample_seed->text().trimmed().toULongLong(&ok);
+  if (ok) c.seed = seed;
+  else errors.push_back("the seed is a whole number of 0 or more");
+  if (form.request.rule != engine::AllocationRule::equal)
+    errors.push_back("an allocation held to a probability takes the equal rule");
+}
+
+engine::AnalysisInputs AllocationDialog::gate_inputs() const {
+  engine::AnalysisInputs inputs = AnalysisDialog::gate_inputs();
+  if (ui_->by_probability->isChecked() && !text_of(ui_->spec->text()).empty())
+    inputs.distributions = resolved(context_.deck, text_of(ui_->spec->text()));
+  return inputs;
 }
 
 void AllocationDialog::store_fields(AnalysisSettings& settings) const { store(running_, settings); }
@@ -754,9 +900,21 @@ std::function<void(const engine::Progress&)> AllocationDialog::prepare(std::stri
   auto deck = std::make_shared<engine::Deck>();
   if (auto read = engine::Deck::read(context_.deck, error)) *deck = std::move(*read);
   else return {};
+  const std::string spec = f.by_probability ? resolved(context_.deck, f.spec) : std::string();
   if (!destinations_allowed({resolved(context_.deck, f.out), resolved(context_.deck, f.csv)},
-                            {engine::measured_data_path(context_.deck, deck->text())}, error))
+                            {engine::measured_data_path(context_.deck, deck->text()), spec}, error))
     return {};
+  if (f.by_probability) {
+    std::vector<std::string> problems;
+    auto distributions = engine::read_distributions(spec, problems);
+    if (!distributions) {
+      error = problems.empty() ? "cannot read " + spec : joined(problems);
+      return {};
+    }
+    f.criterion.distributions = std::move(*distributions);
+    f.criterion.distributions_name = fs::path(spec).filename().string();
+    f.request.probability = f.criterion;
+  }
   auto obs = std::make_shared<graphics::MeasuredData>();
   const int problems = read_measured(context_.deck, deck->text(), context_.window, *obs);
   if (f.file_standards && (problems > 0 || obs->n_standards == 0)) {

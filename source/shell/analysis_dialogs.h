@@ -12,6 +12,7 @@
 
 #include "engine/check/analysis_gate.h"
 #include "engine/check/deck_check.h"
+#include "engine/study/study.h"
 #include "graphics/measured_data.h"
 #include "model/run.h"
 #include "platform/desktop_services.h"
@@ -26,6 +27,7 @@ class CalibrationDialog;
 class AllocationDialog;
 class CheckDialog;
 }  // namespace Ui
+class QListWidget;
 class QPushButton;
 class QTableWidget;
 
@@ -54,6 +56,15 @@ class AnalysisDialog : public QDialog {
   const std::vector<std::string>& written() const { return written_; }
   // The findings of the checker's last refusal (empty when the inputs passed).
   const std::vector<engine::Finding>& refusal() const { return refusal_; }
+
+  // The decks and networks the analysis varies together, for the analyses that take several:
+  // the loaded one first, then those added in the dialog's list (remembered with the deck).
+  std::vector<std::string> more_inputs() const;
+  void set_more_inputs(const std::vector<std::string>& paths);
+  // Several inputs, or a network: the analysis runs on a study.
+  bool is_study() const;
+  // The study the gate read from the inputs of the last run (none for a single deck).
+  std::shared_ptr<const engine::Study> study() const { return study_; }
 
   // The Run button: checks the fields, remembers them, and starts the run. False, with the
   // reason in the status line, when a field is wrong or the deck cannot be read.
@@ -84,6 +95,10 @@ class AnalysisDialog : public QDialog {
   virtual engine::AnalysisInputs gate_inputs() const;
   // The progress hook's total is the most runs the analysis may make, not their number.
   virtual bool total_is_budget() const { return false; }
+  // The analysis takes a study (several decks and networks): the dialog shows the list of them.
+  virtual bool takes_study() const { return false; }
+  // The title of a report: the analysis, on the loaded deck and any others.
+  std::string report_title(const std::string& analysis) const;
 
   // The destinations of a run, checked before it starts: each a file in a folder that can be
   // written, not an input (the deck, its settings file, `inputs`), new or one this program
@@ -107,7 +122,11 @@ class AnalysisDialog : public QDialog {
   void idle_bar();
   bool completed_ = false;
   std::size_t warnings_ = 0;  // of the checker, on the inputs of the last run
+  void add_input_list();
+  void add_input();  // "Add Deck..."
   std::vector<std::string> written_;
+  std::shared_ptr<engine::Study> study_;
+  QListWidget* inputs_ = nullptr;  // the study's decks, when the analysis takes one
   engine::AnalysisInputs refused_inputs_;
   std::vector<engine::Finding> refusal_;
   QPushButton* findings_button_ = nullptr;
@@ -153,7 +172,10 @@ class UncertaintyDialog : public FormDialog<Ui::UncertaintyDialog, UncertaintyFo
   bool finish(std::string& message) override;
   void store_fields(AnalysisSettings& settings) const override;
 
+  bool takes_study() const override { return true; }
+
  private:
+  std::function<void(const engine::Progress&)> prepare_study(UncertaintyForm& form, std::string& error);
   void read_deck_distributions();
   std::shared_ptr<graphics::MeasuredData> obs_;
 };
@@ -200,8 +222,10 @@ class AllocationDialog : public FormDialog<Ui::AllocationDialog, AllocationForm,
   std::function<void(const engine::Progress&)> prepare(std::string& error) override;
   bool finish(std::string& message) override;
   void store_fields(AnalysisSettings& settings) const override;
+  engine::AnalysisInputs gate_inputs() const override;  // the distributions file too, when held to a probability
 
  private:
+  void probability_fields(AllocationForm& form, std::vector<std::string>& errors) const;
 };
 
 // The labels of the deck's wasteload cards, each once, in deck order.

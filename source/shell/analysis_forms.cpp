@@ -118,6 +118,12 @@ void store(const AllocationForm& form, AnalysisSettings& s) {
   s.set("allocate.mos", number_text(q.mos_percent));
   s.set("allocate.min_factor", number_text(q.min_factor));
   s.set("allocate.max_factor", number_text(q.max_factor));
+  s.set("allocate.by_probability", form.by_probability ? "1" : "0");
+  s.set("allocate.spec", form.spec);
+  s.set("allocate.probability", number_text(form.criterion.probability));
+  s.set("allocate.sample_method", method_name(form.criterion.method));
+  s.set("allocate.samples", std::to_string(form.criterion.runs));
+  s.set("allocate.sample_seed", std::to_string(form.criterion.seed));
   s.set("allocate.out", form.out);
   s.set("allocate.csv", form.csv);
 }
@@ -140,6 +146,15 @@ void load(const AnalysisSettings& s, AllocationForm& form) {
   take_number(s, "allocate.mos", q.mos_percent);
   take_number(s, "allocate.min_factor", q.min_factor);
   take_number(s, "allocate.max_factor", q.max_factor);
+  form.by_probability = s.value("allocate.by_probability") == "1";
+  form.spec = s.value("allocate.spec", form.spec);
+  engine::ProbabilityCriterion& c = form.criterion;
+  if (const auto p = number_of(s.value("allocate.probability")); p && *p > 0 && *p < 1) c.probability = *p;
+  const std::string method = s.value("allocate.sample_method");
+  for (auto m : {engine::UncertaintyMethod::lhs, engine::UncertaintyMethod::random, engine::UncertaintyMethod::foea})
+    if (method == method_name(m)) c.method = m;
+  if (const auto n = whole_of(s.value("allocate.samples")); n && *n >= 2 && *n <= 1000000) c.runs = *n;
+  if (const auto n = whole_of(s.value("allocate.sample_seed"))) c.seed = *n;
   form.out = s.value("allocate.out", form.out);
   form.csv = s.value("allocate.csv", form.csv);
 }

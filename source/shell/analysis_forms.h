@@ -28,6 +28,11 @@ struct AllocationForm {
   engine::AllocationRequest request;  // loads, rule, margin of safety, factor range
   bool file_standards = false;         // the DO standards of the measured-data file, not one value
   std::optional<float> standard;       // the one value for the whole river, mg/L
+  // Held to a probability: the distributions file (relative: in the deck's folder) and the
+  // criterion's probability, method, samples and seed (its distributions read at the run).
+  bool by_probability = false;
+  std::string spec;
+  engine::ProbabilityCriterion criterion;
   std::string out, csv;                // the allocated deck and the table of loads
 };
 

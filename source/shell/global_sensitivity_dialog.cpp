@@ -145,10 +145,15 @@ std::function<void(const engine::Progress&)> GlobalSensitivityDialog::prepare(st
   }
   f.request.distributions = std::move(*distributions);
   if (error = engine::request_problem(f.request); !error.empty()) return {};
+  result_ = std::make_shared<engine::SensitivityResult>();
+  if (const std::shared_ptr<const engine::Study> s = study()) {
+    return [s, request = f.request, result = result_](const engine::Progress& progress) {
+      *result = engine::analyse_sensitivity(*s, request, progress);
+    };
+  }
   auto deck = std::make_shared<engine::Deck>();
   if (auto read = engine::Deck::read(context_.deck, error)) *deck = std::move(*read);
   else return {};
-  result_ = std::make_shared<engine::SensitivityResult>();
   return [deck, request = f.request, result = result_](const engine::Progress& progress) {
     *result = engine::analyse_sensitivity(*deck, request, progress);
   };
@@ -160,7 +165,7 @@ bool GlobalSensitivityDialog::finish(std::string& message) {
     message = r.message;
     return false;
   }
-  report_ = {"Global sensitivity of " + context_.deck, engine::sensitivity_table(r), {}, engine::sensitivity_csv(r)};
+  report_ = {report_title("Global sensitivity"), engine::sensitivity_table(r), {}, engine::sensitivity_csv(r)};
   if (!write_outputs({{in_deck_folder(context_.deck, running_.csv), report_.csv}}, message)) return false;
   message = std::to_string(r.runs_made) + " runs made, " + std::to_string(r.runs_failed) + " failed";
   return true;

@@ -40,6 +40,7 @@ class GlobalSensitivityDialog : public FormDialog<Ui::GlobalSensitivityDialog, G
   bool finish(std::string& message) override;
   void store_fields(AnalysisSettings& settings) const override;
   engine::AnalysisInputs gate_inputs() const override;  // the distributions file too
+  bool takes_study() const override { return true; }
 };
 
 // The chart of the indices (bars, scatter or areas along the river) and, under it, the

@@ -425,6 +425,55 @@ class AnalysisDialogsTest : public QObject {
 
   // A file that appears under an output's name while the analysis runs: no output is written,
   // and the results stay on screen.
+  // Several decks added in the dialog's list, and a network loaded: the analysis of the study,
+  // its pane and table those of the command line given the same inputs.
+  void uncertainty_of_several_decks_and_of_a_network() {
+    ExampleDeck example;
+    for (const char* copy : {"JULY.dat", "SEPT.dat"}) QFile::copy(example.path("cobb_river.dat"), example.path(copy));
+    QDir(example.dir.path()).mkdir("net");
+    const QString net_source = QStringLiteral(HALVERON_SOURCE_DIR "/examples/cobb_network/");
+    for (const QString& name : QDir(net_source).entryList(QDir::Files)) QFile::copy(net_source + name, example.path("net/") + name);
+    write_file(example.path("coxy.unc"), "COXY normal 0 12\n");
+    write_file(example.path("net/coxy.unc"), "COXY normal 0 12\n");
+    const struct {
+      QString deck;
+      std::vector<std::string> added;
+      QStringList inputs;
+      const char* heading;
+    } cases[] = {
+        {example.path("JULY.dat"), {example.path("SEPT.dat").toStdString()}, {"JULY.dat", "SEPT.dat"}, "deck,junction,"},
+        {example.path("net/cobb_river.net"), {}, {"net/cobb_river.net"}, "reach,junction,"},
+    };
+    for (const auto& c : cases) {
+      testing::ScriptedDesktop desktop;
+      const shell::AnalysisContext context{&desktop, nullptr, c.deck.toStdString(), ""};
+      shell::UncertaintyForm u;
+      u.request.distributions.parameters = {parameter("COXY", engine::Normal{0, 12})};
+      u.request.runs = 8;
+      u.csv = "study.csv";
+      {
+        shell::UncertaintyDialog dialog(context);
+        dialog.set_form(u);
+        for (const std::string& added : c.added) desktop.answers.push_back(added);
+        for (std::size_t k = 0; k < c.added.size(); ++k) dialog.findChild<QPushButton*>("add_input")->click();
+        QCOMPARE(dialog.more_inputs(), c.added);
+        QVERIFY(dialog.run());
+        QVERIFY(finished_within(dialog, 120000));
+        QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
+        QVERIFY(dialog.study() != nullptr);
+        QStringList command = QStringList{"uncertainty"} + c.inputs;
+        command << "--spec" << (c.added.empty() ? "net/coxy.unc" : "coxy.unc") << "--runs" << "8";
+        const std::string csv = command_csv(example, command);
+        QVERIFY2(csv.starts_with(c.heading), csv.c_str());
+        verify_results_pane(dialog, command_output(example, command), csv);
+        // The plot window shows the bands of the study's first unit.
+        QVERIFY(any_contains(texts_drawn(shell::uncertainty_plot(dialog.result(), dialog.measured(), context.deck), 5), "5-95 %"));
+      }
+      shell::UncertaintyDialog again(context);  // the list remembered with the deck
+      QCOMPARE(again.more_inputs(), c.added);
+    }
+  }
+
   void outputs_are_written_all_or_none_and_the_results_kept() {
     ExampleDeck example;
     const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
@@ -479,6 +528,7 @@ class AnalysisDialogsTest : public QObject {
       QVERIFY(!dialog->task().running());
       QVERIFY2(dialog->status().startsWith("the check of the inputs found 16 errors: nothing was run:\n" + first),
                qPrintable(dialog->status()));
+      QVERIFY2(dialog->status().endsWith("... and 11 more: Show Findings lists them all"), qPrintable(dialog->status()));
       QCOMPARE(dialog->refusal().size(), std::size_t{16});
       QVERIFY(dialog->findChild<QPushButton*>("show_findings")->isVisibleTo(dialog));
     }
@@ -663,6 +713,37 @@ class AnalysisDialogsTest : public QObject {
     };
     QVERIFY(any_contains(zoomed_texts(binding_km - 5, binding_km + 5), "binding: mile"));
     QVERIFY(!any_contains(zoomed_texts(binding_km + 8, binding_km + 15), "binding: mile"));
+  }
+
+  // Held to a probability under the deck's distributions file, as the command line's --spec.
+  void allocation_held_to_a_probability() {
+    ExampleDeck example;
+    example.copy("cobb_river.unc");
+    const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
+    shell::AllocationDialog dialog(context);
+    QCOMPARE(dialog.findChild<QLineEdit*>("spec")->text(), QString("cobb_river.unc"));  // offered from beside the deck
+    shell::AllocationForm a;
+    a.request.loads = {"LOAD@21"};
+    a.file_standards = true;
+    a.by_probability = true;
+    a.spec = "cobb_river.unc";
+    a.criterion.probability = 0.2;
+    a.criterion.runs = 16;
+    a.criterion.seed = 5;
+    a.csv = "allocated.csv";
+    a.request.rule = engine::AllocationRule::each;
+    dialog.set_form(a);
+    QVERIFY(!dialog.run());
+    QVERIFY2(dialog.status().contains("takes the equal rule"), qPrintable(dialog.status()));
+    a.request.rule = engine::AllocationRule::equal;
+    dialog.set_form(a);
+    QVERIFY(dialog.run());
+    QVERIFY(finished_within(dialog, 120000));
+    QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
+    QVERIFY(dialog.result()->probability.has_value());
+    const QStringList command = {"allocate", example.deck.c_str(), "--load", "LOAD@21", "--spec", "cobb_river.unc",
+                                 "--probability", "0.2", "--runs", "16", "--seed", "5"};
+    verify_results_pane(dialog, command_output(example, command), command_csv(example, command));
   }
 
   void the_menu_command_runs_the_dialog_and_opens_its_result() {

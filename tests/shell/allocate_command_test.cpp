@@ -9,6 +9,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "engine/analysis/standard.h"
 #include "engine/run/model_run.h"
@@ -30,9 +32,10 @@ struct AllocateCommand : ::testing::Test {
 
   void SetUp() override {
     fs::create_directories(dir);
-    for (const char* ext : {".dat", ".ovl"}) {
-      fs::copy_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / (std::string("cobb_river") + ext),
-                    dir / (std::string("cobb_river") + ext));
+    for (const char* name : {"cobb_river", "cobb_river_winter"}) {
+      for (const char* ext : {".dat", ".ovl"}) {
+        fs::copy_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / (std::string(name) + ext), dir / (std::string(name) + ext));
+      }
     }
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -162,6 +165,55 @@ TEST_F(AllocateCommand, RefusesWithAMessageAndWritesNothing) {
   }
 }
 
+// The lines in which two texts differ, as pairs; the texts have as many lines.
+std::vector<std::pair<std::string, std::string>> changed_lines(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  std::vector<std::pair<std::string, std::string>> changed;
+  std::string p, q;
+  while (std::getline(x, p)) {
+    EXPECT_TRUE(std::getline(y, q));
+    if (p != q) changed.emplace_back(p, q);
+  }
+  EXPECT_FALSE(std::getline(y, q));
+  return changed;
+}
+
+// Summer and winter decks of the river allocated as one, each held to the standards of its
+// own measured data: the factor is the summer deck's, which binds; the winter deck keeps
+// room, and both decks are written with the one factor.
+TEST_F(AllocateCommand, SummerAndWinterDecksAreAllocatedTogether) {
+  ASSERT_EQ(allocate("--load LOAD@21,LOAD@8"), 0) << err;
+  const std::string summer = out.substr(out.find("factor "), out.find(',', out.find("factor ")) - out.find("factor "));
+  fs::create_directory(dir / "permits");
+  ASSERT_EQ(allocate("cobb_river_winter.dat --load LOAD@21,LOAD@8 --mos 10 --csv c.csv --tmdl t.csv --out-dir permits"),
+            0)
+      << err;
+  EXPECT_NE(out.find("LOAD@21,LOAD@8: " + summer + ","), std::string::npos) << summer << "\n" << out;
+  EXPECT_NE(out.find("  deck cobb_river, binding junction 28 at river mile 13.50: DO 5.000 mg/L"), std::string::npos) << out;
+  EXPECT_NE(out.find("  deck cobb_river_winter, closest to the standard: junction "), std::string::npos) << out;
+
+  const std::string csv = read_file(dir / "c.csv");
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "deck,label,group,river_mile,flow_cfs,conc_before,conc_allowed,conc_with_mos,load_before_lb_day,"
+            "load_allowed_lb_day,load_with_mos_lb_day,closest_junction,closest_river_mile,closest_do,closest_standard,binds");
+  EXPECT_NE(csv.find("\ncobb_river,LOAD@21,CBOD,21,18,45,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",28,13.5,5,5,true\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\ncobb_river_winter,LOAD@8,NH3,8,12,6,"), std::string::npos) << csv;
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 9);
+  EXPECT_EQ(read_file(dir / "t.csv").substr(0, 40), "deck,group,share,source,river_mile,lb_da");
+
+  // Each deck written as its file with the four concentrations changed, and the same four.
+  std::vector<std::pair<std::string, std::string>> edits[2];
+  int k = 0;
+  for (const char* name : {"cobb_river", "cobb_river_winter"}) {
+    edits[k] = changed_lines(read_file(dir / (std::string(name) + ".dat")), read_file(dir / "permits" / (std::string(name) + ".allocated.dat")));
+    ASSERT_EQ(edits[k].size(), 4u) << name;
+    for (const auto& [before, after] : edits[k]) EXPECT_EQ(before.substr(0, 30), after.substr(0, 30)) << name;
+    ++k;
+  }
+  for (std::size_t e = 0; e < 4; ++e) EXPECT_EQ(edits[0][e].second, edits[1][e].second);
+}
+
 // The permit's load table, printed and written: per group, its shares add up to the
 // capacity in the CSV and, to the printout's two decimals, on the terminal.
 TEST_F(AllocateCommand, LoadTableAddsUpToTheCapacityPrintedAndWritten) {
@@ -213,6 +265,33 @@ TEST_F(AllocateCommand, LoadTableAddsUpToTheCapacityPrintedAndWritten) {
   // Without --tmdl the printout is as it always was.
   ASSERT_EQ(allocate("--load LOAD@21,LOAD@8 --mos 10"), 0) << err;
   EXPECT_EQ(out.find("LOAD TABLE"), std::string::npos);
+}
+
+TEST_F(AllocateCommand, AStudyRefusesWhatItCannotAllocate) {
+  std::string winter = read_file(dir / "cobb_river_winter.dat");
+  for (std::size_t at = winter.find("LOAD            8.00"); at != std::string::npos; at = winter.find("LOAD            8.00", at)) {
+    winter.replace(at, 4, "PLNT");
+  }
+  std::ofstream(dir / "winter2.dat") << winter;
+  std::ofstream(dir / "winter2.ovl") << read_file(dir / "cobb_river_winter.ovl");
+  std::string text = read_file(dir / "winter2.dat");
+  text.replace(text.find("cobb_river_winter.ovl"), 21, "winter2.ovl");
+  std::ofstream(dir / "winter2.dat") << text;
+  const struct {
+    std::string args, message;
+  } cases[] = {
+      {"winter2.dat --load LOAD@8", "deck winter2: load 'LOAD' has no card at river mile 8"},
+      {"winter2.dat --load PLNT", "deck cobb_river: no load card is labelled 'PLNT'"},
+      {"cobb_river_winter.dat --load LOAD@MILL:21", "load 'LOAD@MILL:21': no deck or reach is named MILL"},
+      {"cobb_river_winter.dat --load LOAD@21 --out one.dat", "--out writes one deck: a study writes its allocated decks with --out-dir DIR"},
+      {"cobb_river_winter.dat --load LOAD@21 --obs x.ovl", "invalid value 'x.ovl' of --obs"},
+      {"cobb_river_winter.dat --load LOAD@21 --out-dir missing", "the folder "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(allocate(c.args + " --csv table.csv"), 2) << c.args;
+    EXPECT_NE(err.find("halveron allocate: " + c.message), std::string::npos) << c.args << ": " << err;
+    EXPECT_FALSE(fs::exists(dir / "table.csv")) << c.args;
+  }
 }
 
 // The standards come from the measured-data file the deck names: a file that is not there is
@@ -295,6 +374,17 @@ TEST_F(AllocateCommand, GuideExampleIsTheProgramsOutput) {
     card.push_back('\n');
     EXPECT_NE(written.find(card), std::string::npos) << line;
   }
+}
+
+// And so is the summer and winter allocation with its load table, written as printed.
+TEST_F(AllocateCommand, GuideSummerAndWinterExampleIsTheProgramsOutput) {
+  const std::string guide = read_file(fs::path(HALVERON_SOURCE_DIR) / "docs" / "allocation.md");
+  const std::size_t start = guide.find("```text\nALLOCATION:", guide.find("### Summer and winter"));
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t body = guide.find('\n', start) + 1;
+  ASSERT_EQ(allocate("cobb_river_winter.dat --load LOAD@21,LOAD@8 --mos 10 --tmdl load_table.csv"), 0) << err;
+  EXPECT_EQ(out, guide.substr(body, guide.find("```", body) - body));
+  EXPECT_NE(read_file(dir / "load_table.csv").find("\ncobb_river_winter,CBOD,capacity,,,15683."), std::string::npos);
 }
 
 // And so is the one held to a probability.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "support/file_text.h"
 
@@ -103,9 +104,34 @@ TEST_F(NetworkCommand, PlotsOfAReachAndOfAPath) {
   }
 }
 
-TEST_F(NetworkCommand, AllocationTakesOneDeck) {
-  EXPECT_EQ(halveron("allocate cobb_river.net --load LOAD@21"), 2);
-  EXPECT_NE(err.find("the analyses take one deck, not a network of reaches"), std::string::npos) << err;
+// The creamery on Mill Creek allocated against the standards of every reach: the sag of the
+// main stem binds; the tables name the reach, and only the creek's deck is written, as its
+// file with the creamery's concentrations changed.
+TEST_F(NetworkCommand, AllocationOfALoadOnATributary) {
+  fs::create_directory(net / "permits");
+  ASSERT_EQ(halveron("allocate cobb_river.net --load CREA@MILL --csv c.csv --tmdl t.csv --out-dir permits"), 0) << err;
+  EXPECT_NE(out.find("binding junction 28 at river mile 13.50 (reach COBB): DO 5.000 mg/L"), std::string::npos) << out;
+  const std::string csv = read_file(net / "c.csv");
+  EXPECT_EQ(csv.substr(0, csv.find(',', csv.find(',') + 1)), "reach,label");
+  EXPECT_NE(csv.find("\nMILL,CREA@MILL,CBOD,3,3,40,"), std::string::npos) << csv;
+  const std::string table = read_file(net / "t.csv");
+  EXPECT_NE(table.find("\nMILL,CBOD,WLA,CREA@MILL,3,"), std::string::npos) << table;
+  EXPECT_NE(table.find("\nCOBB,CBOD,LA,LOAD@21,21,"), std::string::npos) << table;
+  EXPECT_NE(table.find("\n,CBOD,capacity,,,"), std::string::npos) << table;
+  std::vector<std::string> written;
+  for (const auto& e : fs::directory_iterator(net / "permits")) written.push_back(e.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"mill_creek.allocated.dat"});
+  const std::string before = read_file(net / "mill_creek.dat"), after = read_file(net / "permits" / "mill_creek.allocated.dat");
+  ASSERT_EQ(before.size(), after.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) differ += before[i] != after[i];
+  EXPECT_GT(differ, 0);
+  EXPECT_LE(differ, 20);  // two concentration fields of ten columns
+
+  EXPECT_EQ(halveron("allocate cobb_river.net --load CREA@NOPE"), 2);
+  EXPECT_NE(err.find("halveron allocate: load 'CREA@NOPE': no deck or reach is named NOPE"), std::string::npos) << err;
+  EXPECT_EQ(halveron("allocate cobb_river.net --load LOAD"), 2);
+  EXPECT_NE(err.find("halveron allocate: reach COBB: load 'LOAD' is at several river miles"), std::string::npos) << err;
 }
 
 // Uncertainty and global sensitivity of the example network, and of the network with the
@@ -150,6 +176,9 @@ TEST_F(NetworkCommand, UncertaintyAndSensitivityOfTheNetworkAndOfSeveralInputs) 
       {"uncertainty cobb_river.net --spec mill.unc --plot x.png", 2, "--plot draws the graph of one deck"},
       {"uncertainty cobb_river.net --spec mill.unc --obs mill_creek.ovl", 2, "invalid value 'mill_creek.ovl' of --obs"},
       {"uncertainty cobb_river.net --spec mill.unc --obs OTTER=mill_creek.ovl", 1, "the study has no deck or reach named OTTER"},
+      // A network's reaches have their own surveys: one file for all of them is no one's.
+      {"uncertainty cobb_river.net --spec mill.unc --obs cobb_river=mill_creek.ovl", 1,
+       "the study has no deck or reach named cobb_river"},
       {"uncertainty cobb_river.net cobb_river.net --spec mill.unc", 1, "two inputs are named cobb_river"},
   };
   for (const auto& r : refused) {

@@ -13,6 +13,7 @@
 #include "engine/analysis/allocation_sites.h"
 #include "engine/files/csv_text.h"
 #include "engine/run/worker_pool.h"
+#include "engine/study/study.h"
 #include "graphics/plot_records.h"
 #include "model/constituents.h"
 #include "model/quality_inputs.h"
@@ -214,13 +215,10 @@ std::string check_request(const AllocationRequest& q, const AllocationStudy& stu
   if (const std::string e = check_raw(q); !e.empty()) return e;
   bool any_do = false;
   if (const std::string e = check_standards(q.standards, any_do); !e.empty()) return e;
-  bool every_site = true;  // every deck has a DO standard of its own or the request's
   for (const AllocationSite& s : study.sites) {
-    bool own = false;
-    if (const std::string e = check_standards(s.standards, own); !e.empty()) return e;
-    every_site = every_site && (own || any_do);
+    if (const std::string e = check_standards(s.standards, any_do); !e.empty()) return e;
   }
-  return every_site ? std::string() : "no DO standard: give one, or a measured-data file with DO standards";
+  return any_do ? std::string() : "no DO standard: give one, or a measured-data file with DO standards";
 }
 
 // The standards of every site at its junctions, from the run of the deck as given.
@@ -473,7 +471,7 @@ void finish(const AllocationStudy& study, const std::vector<AllocationLoad>& loa
   // Within the search's tolerance of the standard: the point binds the allocation.
   result.binding.binds = result.binding.margin() <= tolerance;
   result.binding_with_mos.binds = result.binding_with_mos.margin() <= tolerance;
-  if (study.named()) {
+  if (study.members.size() > 1) {
     result.deck_bindings = deck_bindings(study, allowed_run);
     for (BindingPoint& b : result.deck_bindings) b.binds = b.junction > 0 && b.margin() <= tolerance;
   }
@@ -503,6 +501,41 @@ AllocationResult allocate(const Deck& deck, const AllocationRequest& request) {
   member.deck = &deck;
   if (request.measured) member.measured = {request.measured};
   return allocate(std::vector<AllocationMember>{member}, request);
+}
+
+AllocationResult allocate(const Study& study, const std::vector<std::vector<Standard>>& standards,
+                          const std::vector<std::shared_ptr<const graphics::MeasuredData>>& measured,
+                          const AllocationRequest& request) {
+  std::vector<AllocationMember> members;
+  for (const StudyMember& m : study.members()) {
+    AllocationMember a;
+    a.name = study.several_members() ? m.name : std::string();  // one network: its reaches alone name its units
+    if (m.is_network) a.network = &m.network;
+    else a.deck = &m.deck;
+    members.push_back(std::move(a));
+  }
+  for (int u = 0; u < study.size(); ++u) {
+    AllocationMember& a = members[static_cast<std::size_t>(study.unit(u).member)];
+    const auto k = static_cast<std::size_t>(u);
+    a.standards.push_back(k < standards.size() ? standards[k] : std::vector<Standard>{});
+    a.measured.push_back(k < measured.size() ? measured[k] : nullptr);
+  }
+  return allocate(members, request);
+}
+
+std::string allocated_file_text(const std::string& original, const std::string& allocated) {
+  DeckCards file = DeckCards::parse(original);
+  const DeckCards ran = DeckCards::parse(allocated);
+  std::map<int, int> by_line;  // line: card of the deck as it ran
+  for (int p = 0; p < ran.size(); ++p) by_line[ran.card(p).line] = p;
+  for (int p = 0; p < file.size(); ++p) {
+    if (file.card(p).kind != CardKind::load) continue;
+    const auto found = by_line.find(file.card(p).line);
+    if (found == by_line.end() || ran.card(found->second).kind != CardKind::load) continue;
+    const float value = ran.value(found->second, CardField::concentration).value;
+    if (value != file.value(p, CardField::concentration).value) file.set_value(p, CardField::concentration, value);
+  }
+  return file.text();
 }
 
 AllocationResult allocate(const std::vector<AllocationMember>& members, const AllocationRequest& request) {

@@ -23,6 +23,8 @@
 
 namespace halveron::engine {
 
+class Study;
+
 enum class AllocationRule {
   equal,  // one factor common to every named load
   // each load its own factor, the others as in the deck; then all of them scaled by one
@@ -191,8 +193,19 @@ struct AllocationMember {
 
 // Runs the whole analysis; never throws. Every error comes back in the result.
 AllocationResult allocate(const Deck& deck, const AllocationRequest& request);
-// The same over every member of a study: the factor meets the standard in every deck.
+// The same over every member of a study: the factor meets the standard in every deck. A deck
+// (reach) with no DO standard of its own nor the request's is unconstrained.
 AllocationResult allocate(const std::vector<AllocationMember>& study, const AllocationRequest& request);
+// The same over a study as the gate read it, with the standards and measured data of every
+// unit (in the study's unit order; missing or empty: the request's).
+AllocationResult allocate(const Study& study, const std::vector<std::vector<Standard>>& standards,
+                          const std::vector<std::shared_ptr<const graphics::MeasuredData>>& measured,
+                          const AllocationRequest& request);
+
+// The deck file `original` with the concentration of every load card as `allocated` (the
+// same deck as an allocation ran it, a network reach's with its tributaries' cards made
+// comments) has it, line for line; everything else byte for byte.
+std::string allocated_file_text(const std::string& original, const std::string& allocated);
 
 // What the DO graph of the allocated deck is drawn from: its profiles, the request's measured
 // data with the request's DO standards in place of the file's (a whole-river standard as one

@@ -11,12 +11,21 @@ namespace halveron::engine {
 
 namespace {
 
-// A name column of the tables of a study: ten characters and a blank.
-std::string column(const std::string& name) {
-  std::string text = name;
-  text.resize(std::max<std::size_t>(text.size(), 10), ' ');
-  return text + " ";
-}
+// The name columns of a study's tables: the deck's and the reach's, each as wide as its
+// longest name (ten characters at least) and a blank; none for a single deck.
+struct NameColumns {
+  std::size_t deck = 0, reach = 0;  // 0: no such column
+  void fit(const std::string& d, const std::string& r) {
+    if (!d.empty()) deck = std::max<std::size_t>({deck, d.size(), 10});
+    if (!r.empty()) reach = std::max<std::size_t>({reach, r.size(), 10});
+  }
+  std::string text(const std::string& d, const std::string& r) const {
+    std::string out;
+    if (deck > 0) out += d + std::string(deck + 1 - std::min(deck, d.size()), ' ');
+    if (reach > 0) out += r + std::string(reach + 1 - std::min(reach, r.size()), ' ');
+    return out;
+  }
+};
 
 // "deck WINTER, reach MILL" of a point in a study; empty for a single deck.
 std::string where(const BindingPoint& b) {
@@ -90,18 +99,12 @@ std::string load_table_report(const AllocationResult& r) {
   } else {
     out << "explicit, " << fixed_text(t.mos_percent, 1) << " % of the allowed loads\n";
   }
-  bool decks = false, reaches = false;
+  NameColumns columns;
   for (const GroupLoadTable& g : t.groups) {
-    decks = decks || !g.deck.empty();
-    for (const LoadTableRow& row : g.rows) reaches = reaches || !row.reach.empty();
+    for (const LoadTableRow& row : g.rows) columns.fit(g.deck, row.reach);
   }
   char line[240];
-  const auto names = [&](const std::string& deck, const std::string& reach) {
-    std::string text;
-    if (decks) text += column(deck);
-    if (reaches) text += column(reach);
-    return text;
-  };
+  const auto names = [&](const std::string& deck, const std::string& reach) { return columns.text(deck, reach); };
   out << '\n' << names("DECK", "REACH");
   std::snprintf(line, sizeof line, "%-5s %-8s %-26s %8s %12s %12s\n", "GROUP", "SHARE", "SOURCE", "MILE", "LB/DAY", "KG/DAY");
   out << line;
@@ -168,17 +171,9 @@ std::string allocation_report(const AllocationResult& r, const AllocationRequest
     else out << "  deck " << b.deck << ", " << point_line(BindingPoint{"", b.reach, b.junction, b.mile, b.do_value, b.standard, b.binds}) << '\n';
   }
   out << "  model runs in all: " << r.runs_made << "\n\n";
-  bool decks = false, reaches = false;
-  for (const AllocationRow& row : r.rows) {
-    decks = decks || !row.deck.empty();
-    reaches = reaches || !row.reach.empty();
-  }
-  const auto names = [&](const std::string& deck, const std::string& reach) {
-    std::string text;
-    if (decks) text += column(deck);
-    if (reaches) text += column(reach);
-    return text;
-  };
+  NameColumns columns;
+  for (const AllocationRow& row : r.rows) columns.fit(row.deck, row.reach);
+  const auto names = [&](const std::string& deck, const std::string& reach) { return columns.text(deck, reach); };
   char line[200];
   std::snprintf(line, sizeof line, "%-14s %-5s %8s %9s %10s %10s %10s %12s %12s %12s\n", "LOAD", "GROUP", "MILE",
                 "FLOW CFS", "MG/L NOW", "ALLOWED", "WITH MOS", "LB/DAY NOW", "ALLOWED", "WITH MOS");

@@ -221,8 +221,9 @@ bool StudyLoader::load(std::vector<StudyMember>& members, std::vector<StudyUnit>
   }
   for (const auto& [who, file] : in_.measured_of) {
     bool known = false;
+    // A deck's name, or a reach's: a network's reaches each have their own survey.
     for (const StudyMember& m : members) {
-      known = known || same_name(m.name, who);
+      known = known || (!m.is_network && same_name(m.name, who));
       for (int r = 0; m.is_network && r < m.network.size(); ++r) known = known || same_name(m.network.reach(r).name, who);
     }
     if (!known && read) {
@@ -306,19 +307,15 @@ bool Study::split_changes(const std::vector<ParameterChange>& changes, std::vect
       for (auto& unit : general) unit.push_back(plain);
       continue;
     }
+    const std::string name = c.code.substr(at + 1);
     std::vector<int> named;
-    if (!units_named(std::string_view(c.code).substr(at + 1), named, error)) {
+    if (!units_named(name, named, error)) {
       error += " (in " + c.code + ")";
       return false;
     }
-    for (int u : named) {
-      auto& to = units_[static_cast<std::size_t>(u)].reach < 0 ||
-                         same_name(members_[static_cast<std::size_t>(units_[static_cast<std::size_t>(u)].member)].name,
-                                   c.code.substr(at + 1))
-                     ? of_member
-                     : of_reach;
-      to[static_cast<std::size_t>(u)].push_back(plain);
-    }
+    // A name is a member's or a reach's, never both (units_named refuses that).
+    const bool member = std::any_of(members_.begin(), members_.end(), [&](const StudyMember& m) { return same_name(m.name, name); });
+    for (int u : named) (member ? of_member : of_reach)[static_cast<std::size_t>(u)].push_back(plain);
   }
   out = std::move(general);
   for (std::size_t u = 0; u < out.size(); ++u) {
