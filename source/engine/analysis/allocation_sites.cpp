@@ -175,8 +175,9 @@ SitePoint closest_point(const AllocationStudy& study, const std::vector<RunResul
 std::vector<UnitName> unit_names(const AllocationStudy& study) {
   std::vector<UnitName> names;
   for (const AllocationSite& site : study.sites) {
-    const std::string member = site.deck_name.empty() ? std::filesystem::path(site.deck->path()).stem().string() : site.deck_name;
-    names.push_back({member, site.reach_name});
+    const Network* network = study.members[static_cast<std::size_t>(site.member)].network;
+    const std::string& file = network != nullptr ? network->path() : site.deck->path();
+    names.push_back({site.deck_name.empty() ? std::filesystem::path(file).stem().string() : site.deck_name, site.reach_name});
   }
   return names;
 }

@@ -78,8 +78,8 @@ SitesRun run_sites(const AllocationStudy& study, const std::vector<DeckCards>* c
                    Runner& runner, const RunOptions& options = {}, std::vector<NonpointLoads>* nonpoint = nullptr,
                    const std::vector<std::vector<ParameterChange>>* changes = nullptr);
 
-// The sites by the names a qualified code may give them (CODE@NAME): the member's (the deck's
-// file stem in a study of one) and the reach's.
+// The sites by the names a qualified code may give them (CODE@NAME): the member's (the stem of
+// its deck or network file in a study of one) and the reach's.
 std::vector<UnitName> unit_names(const AllocationStudy& study);
 
 // Where the DO comes closest to its standard in the runs of the given sites (every site when
