@@ -11,6 +11,7 @@
 
 #include "engine/deck/deck_cards.h"
 #include "engine/files/csv_text.h"
+#include "engine/network/network.h"
 #include "engine/two_outfalls.h"
 
 namespace halveron::engine {
@@ -164,6 +165,29 @@ TEST(ProbabilisticAllocation, ASampleOfAStudyFailsInAnyOfItsDecks) {
   }
   EXPECT_GT(wet_binds, 0);  // both decks bind some samples
   EXPECT_LT(wet_binds, 40);
+}
+
+// A network is named by its file and its reaches by the network's names, not their decks'.
+TEST(ProbabilisticAllocation, ANetworksCodesNameItsFileAndItsReaches) {
+  Network network;
+  std::vector<Finding> findings;
+  std::string error;
+  ASSERT_TRUE(Network::load(HALVERON_SOURCE_DIR "/examples/cobb_network/cobb_river.net", network, findings, error)) << error;
+  AllocationMember river;
+  river.network = &network;
+  const auto allocated = [&](const std::string& code) {
+    ProbabilityCriterion c = decay_within(0.1, 10);
+    c.distributions.parameters[0].code = code;
+    AllocationRequest q = request(c);
+    q.loads = {"LOAD@21"};
+    q.standards = {whole_river_standard(5, 4.0f)};
+    return allocate(std::vector<AllocationMember>{river}, q);
+  };
+  const AllocationResult plain = allocated("COXY"), whole = allocated("COXY@COBB_RIVER"), reach = allocated("COXY@MILL");
+  ASSERT_TRUE(plain.ok() && whole.ok() && reach.ok()) << plain.message << whole.message << reach.message;
+  EXPECT_EQ(whole.probability->sample_factors, plain.probability->sample_factors);
+  EXPECT_NE(reach.probability->sample_factors, plain.probability->sample_factors);
+  EXPECT_EQ(allocated("COXY@MILL_CREEK").message, "the study has no deck or reach named MILL_CREEK (in COXY@MILL_CREEK)");
 }
 
 // The first-order approximation takes the margin as normal: with one uniform rate its answer
