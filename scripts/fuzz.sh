@@ -13,7 +13,11 @@ shift || true
 build="$top/build/fuzz"
 
 cmake -S "$top/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" >/dev/null
+if ! cmake --build "$build" >"$build/build.log" 2>&1; then
+  grep -E "error|undefined reference" "$build/build.log" | head -20
+  echo "fuzz: FAILED: the fuzz targets did not build (see $build/build.log)"
+  exit 1
+fi
 
 if [ $# -gt 0 ]; then
   targets=("$@")
