@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas python3-pytest
   python3-dask python3-distributed python3-xarray
+  python3-pip python3-venv python3-setuptools python3-wheel ccache
   libnlopt-cxx-dev libboost-dev libeigen3-dev libceres-dev
   libssl-dev nlohmann-json3-dev
 )

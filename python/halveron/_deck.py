@@ -11,7 +11,8 @@ import warnings
 from collections import namedtuple
 
 from . import _halveron
-from ._errors import ArgumentError, DeckError, Finding, flag_argument, path_argument
+from ._errors import (ArgumentError, DeckError, Finding, count_argument, flag_argument, number_argument,
+                      path_argument, text_argument)
 from ._provenance import Provenance, deck_inputs, now
 from ._result import Result
 from ._runs import settings_of
@@ -152,7 +153,7 @@ class Deck:
         --------
         >>> deck = halveron.Deck.from_text(open("examples/cobb_river.dat").read())
         """
-        return cls(_halveron.Deck.from_text(text, str(path)))
+        return cls(_halveron.Deck.from_text(text, path_argument(path, "path")))
 
     @property
     def text(self) -> str:
@@ -292,6 +293,7 @@ class Deck:
         >>> deck.card(1).kind
         'network'
         """
+        position = count_argument(position, "position")
         cards = self._handle.cards()
         if not 0 <= position < len(cards):
             raise ArgumentError(f"no card at position {position} (the deck has {len(cards)})")
@@ -329,7 +331,7 @@ class Deck:
         for value, search in ((kind, self._handle.of_kind), (group, self._handle.in_group),
                               (code, self._handle.with_code)):
             if value is not None:
-                hits = set(search(value))
+                hits = set(search(text_argument(value, "kind, group and code")))
                 found = hits if found is None else found & hits
         if found is None:
             return list(range(len(self._handle.cards())))
@@ -337,7 +339,7 @@ class Deck:
 
     def data_lines(self, position: int) -> list[int]:
         """Positions of the data lines of the code card at `position`."""
-        return self._handle.data_lines(position)
+        return self._handle.data_lines(count_argument(position, "position"))
 
     def loads(self, label: str, groups: str | Sequence[str] | None = None) -> list[int]:
         """Positions of the wasteload cards named `label`.
@@ -359,7 +361,7 @@ class Deck:
         >>> deck.loads("LOAD@21", groups="CBOD")
         [...]
         """
-        return self._handle.find_load(label, _groups(groups))
+        return self._handle.find_load(text_argument(label, "label"), _groups(groups))
 
     def value(self, position: int, field: str) -> float:
         """The number in a field of the card at `position` (field names: see `Deck`).
@@ -369,7 +371,7 @@ class Deck:
         ValueError
             An unknown field, or one the card does not have or that does not read.
         """
-        return self._handle.value(position, field)
+        return self._handle.value(count_argument(position, "position"), text_argument(field, "field"))
 
     def set_value(self, position: int, field: str, value: float) -> float:
         """Writes `value` into the field's columns.
@@ -395,7 +397,8 @@ class Deck:
         >>> deck.copy().set_value(row, "value", 2.5)
         2.5
         """
-        written, rounded = self._handle.set_value(position, field, float(value))
+        written, rounded = self._handle.set_value(count_argument(position, "position"), text_argument(field, "field"),
+                                                  number_argument(value, "value"))
         if rounded:
             warnings.warn(f"{field} of card {position}: {value!r} written as {written!r}", RoundedWarning, 2)
         return written
@@ -413,7 +416,8 @@ class Deck:
         >>> deck.copy().scale_load("LOAD@21", 1.5, groups=["CBOD"])
         [...]
         """
-        changed = self._handle.scale_loads(label, float(factor), _groups(groups))
+        changed = self._handle.scale_loads(text_argument(label, "label"), number_argument(factor, "factor"),
+                                           _groups(groups))
         rounded = [p for p, _, r in changed if r]
         if rounded:
             warnings.warn(f"{label}: concentrations rounded to fit their columns at {rounded}", RoundedWarning, 2)
@@ -440,7 +444,7 @@ class Deck:
         >>> deck.copy().apply_change("COXY", 30.0)
         '...'
         """
-        _, rounded, message = self._handle.apply_change(code, float(value))
+        _, rounded, message = self._handle.apply_change(text_argument(code, "code"), number_argument(value, "value"))
         if rounded:
             warnings.warn(message, RoundedWarning, 2)
         return message
@@ -461,7 +465,7 @@ class Deck:
         --------
         >>> deck.write("/tmp/cobb_copy.dat")  # doctest: +SKIP
         """
-        path = os.fspath(path)
+        path = path_argument(path, "path")
         data = self.text.encode("latin-1")
         fd, scratch = tempfile.mkstemp(dir=os.path.dirname(os.path.abspath(path)), prefix=".halveron-")
         try:
@@ -494,4 +498,4 @@ def _groups(groups):
         return []
     if isinstance(groups, str):
         return [groups]
-    return list(groups)
+    return [text_argument(g, "groups") for g in groups]

@@ -99,3 +99,17 @@ def count_argument(value: Any, argument: str, default: int = 0) -> int:
     if isinstance(value, bool) or not hasattr(value, "__index__"):
         raise ArgumentTypeError(f"{argument} must be a whole number, not {value!r}")
     return value.__index__()
+
+
+def number_argument(value: Any, argument: str) -> float:
+    """A real number; TypeError naming the argument for anything else (text included)."""
+    if isinstance(value, (str, bytes, bool)) or not hasattr(value, "__float__"):
+        raise ArgumentTypeError(f"{argument} must be a number, not {value!r}")
+    return float(value)
+
+
+def text_argument(value: Any, argument: str) -> str:
+    """A str; TypeError naming the argument for anything else."""
+    if not isinstance(value, str):
+        raise ArgumentTypeError(f"{argument} must be text (str), not {value!r}")
+    return value

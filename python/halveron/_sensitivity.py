@@ -7,7 +7,7 @@ import pandas
 
 from . import _halveron
 from ._deck import Deck, check_inputs
-from ._errors import ArgumentError, input_file
+from ._errors import ArgumentError, count_argument, flag_argument, input_file, text_argument
 from ._provenance import Provenance, deck_inputs, now
 
 
@@ -72,10 +72,15 @@ def sensitivity(deck, spec, method="sobol", runs=None, levels=4, spread=False, s
             raise ArgumentError("the quantity is 'do_minimum' or a plot record 1 to 40")
     else:
         raise ArgumentError(f"the quantity is 'do_minimum' or a plot record 1 to 40, not {quantity!r}")
+    for name, value in (("runs", runs), ("levels", levels), ("bootstrap", bootstrap), ("seed", seed)):
+        if count_argument(value, name) < 0:
+            raise ArgumentError(f"{name} must be 0 or more, not {value}")
     check_inputs(deck)
     started = now()
-    result = _halveron.sensitivity(deck._handle, os.fspath(spec), method, 0 if runs is None else int(runs), int(levels),
-                                   bool(spread), bool(second_order), int(bootstrap), int(seed), int(jobs), record)
+    result = _halveron.sensitivity(deck._handle, spec, text_argument(method, "method"), count_argument(runs, "runs"),
+                                   count_argument(levels, "levels"), flag_argument(spread, "spread"),
+                                   flag_argument(second_order, "second_order"), count_argument(bootstrap, "bootstrap"),
+                                   count_argument(seed, "seed"), count_argument(jobs, "jobs"), record)
     frame = pandas.read_csv(io.StringIO(result.pop("csv")), keep_default_na=True)
     frame.attrs.update(result)
     inputs = deck_inputs(deck)

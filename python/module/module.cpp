@@ -78,7 +78,9 @@ void raise_with_prefix(const py::error_already_set& e, const std::string& prefix
 
 std::string to_bytes(const py::handle& text) {
   if (PyBytes_Check(text.ptr())) return text.cast<std::string>();
-  if (!PyUnicode_Check(text.ptr())) raise_error("expected text, not " + std::string(py::str(py::type::of(text))));
+  if (!PyUnicode_Check(text.ptr())) {
+    raise_argument_type_error("expected text (str or bytes), not " + std::string(py::str(py::type::of(text).attr("__name__"))));
+  }
   PyObject* bytes = PyUnicode_AsLatin1String(text.ptr());
   if (bytes == nullptr) {
     PyErr_Clear();

@@ -7,6 +7,8 @@ import pytest
 
 import halveron
 
+from conftest import EXAMPLES
+
 NOT_A_DECK = [
     ("readme.dat", "# HALVERON\n\nHALVERON models dissolved oxygen\n", "INVALID NETWORK: NUMBER OF SECTIONS BELOW 1"),
     ("words.dat", "HALVERON models dissolved oxygen\nalong one river\n", "FORMAT ERROR AT LINE NUMBER   2:along one river"),
@@ -103,6 +105,14 @@ BAD_ARGUMENTS = [
     (lambda d: halveron.Deck.read(3), TypeError, "path must be a path (str or os.PathLike), not int"),
     (lambda d: d.set_value(0, "widht", 1.0), ValueError, "unknown field 'widht'"),
     (lambda d: d.card(10_000), ValueError, "no card at position 10000"),
+    (lambda d: d.card("3"), TypeError, "position must be a whole number, not '3'"),
+    (lambda d: d.copy().set_value(3, "mile", "2.5"), TypeError, "value must be a number, not '2.5'"),
+    (lambda d: d.find(kind=5), TypeError, "kind, group and code must be text (str), not 5"),
+    (lambda d: d.write(5), TypeError, "path must be a path (str or os.PathLike), not int"),
+    (lambda d: halveron.sensitivity(d, EXAMPLES / "cobb_river_rates.unc", runs="many"), TypeError,
+     "runs must be a whole number, not 'many'"),
+    (lambda d: halveron.sensitivity(d, EXAMPLES / "cobb_river_rates.unc", seed=-1), ValueError,
+     "seed must be 0 or more, not -1"),
 ]
 
 

@@ -144,6 +144,9 @@ std::string end_value(float x) {
 // ---- where the texts go ----
 
 constexpr double kGap = 0;  // pixels kept between a turned axis title and its labels (touching is clear)
+// Pixels kept between the texts and the window's edges when the margins are only what the
+// texts need; none in the printed graph, whose proportions leave more.
+double tight_pad(const GraphOptions& opt) { return opt.tight_margins ? 4.0 : 0.0; }
 
 // A tick of a distance axis: where it stands (km) and its label.
 struct Tick {
@@ -245,8 +248,9 @@ void side_margins(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s, 
   f.right_label_width = widest(s, right_labels(f, in.g));
   f.left_title_x = std::min(-f.offs * sc, std::min(f.label_left, end_left) - kGap - h);
   f.right_title_x = std::max(43 * sc, std::max(4 * sc + f.right_label_width, end_right) + kGap);
-  f.margin_left = std::max(0.07 / 1.16 * width, -f.left_title_x);
-  f.margin_right = std::max(0.09 / 1.16 * width, f.right_title_x + h);
+  const double room = in.opt.tight_margins ? 0.0 : 1.0;  // of the original proportions
+  f.margin_left = std::max(room * 0.07 / 1.16 * width, -f.left_title_x + tight_pad(in.opt));
+  f.margin_right = std::max(room * 0.09 / 1.16 * width, f.right_title_x + h + tight_pad(in.opt));
   f.frame_width = std::max(1.0, width - f.margin_left - f.margin_right);
   f.px = static_cast<float>(f.range / f.frame_width);
 }
@@ -360,12 +364,13 @@ void plan_top(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s, int 
   double highest = 0;
   for (const Box& b : band.placed()) highest = std::min(highest, b.y0);
   f.text_boxes.assign(band.placed().begin(), band.placed().end());
-  f.margin_top = std::max(0.16 / 1.36 * height, -highest + kGap);
+  const double room = in.opt.tight_margins ? 0.0 : 1.0;
+  f.margin_top = std::max(room * 0.16 / 1.36 * height, -highest + kGap + tight_pad(in.opt));
 }
 
 // Everything below the frame: kilometre end values, ticks and title. Offsets from the
 // frame's bottom-left corner, downwards.
-void plan_bottom(GraphFrame& f, graphics::DrawingSurface& s, int height) {
+void plan_bottom(GraphFrame& f, const Inputs& in, graphics::DrawingSurface& s, int height) {
   const double sc = f.scale;
   s.set_font(kFace, 17, true);
   TextLayout band(s, {-f.margin_left + 1, -1.0e9, f.frame_width + f.margin_right - 1, 1.0e9});
@@ -381,7 +386,8 @@ void plan_bottom(GraphFrame& f, graphics::DrawingSurface& s, int height) {
   f.river_km = band.place_moving(km, {x, 20 * sc}, false);
   double lowest = 0;
   for (const Box& b : band.placed()) lowest = std::max(lowest, b.y1);
-  f.margin_bottom = std::max(0.2 / 1.36 * height, lowest + kGap);
+  const double room = in.opt.tight_margins ? 0.0 : 1.0;
+  f.margin_bottom = std::max(room * 0.2 / 1.36 * height, lowest + kGap + tight_pad(in.opt));
   f.bottom_boxes.assign(band.placed().begin(), band.placed().end());
 }
 
@@ -558,7 +564,7 @@ void draw_frame_and_axes(GraphFrame& f, const Inputs& in, graphics::DrawingSurfa
   const int width = std::max(s.pixel_width() - 1, 1), height = std::max(s.pixel_height() - 1, 1);
   side_margins(f, in, s, width);
   plan_top(f, in, s, height);
-  plan_bottom(f, s, height);
+  plan_bottom(f, in, s, height);
   f.frame_height = std::max(1.0, height - f.margin_top - f.margin_bottom);
   f.py = static_cast<float>((f.ytop - f.ybottom) / f.frame_height);
 

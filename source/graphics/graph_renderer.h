@@ -52,6 +52,9 @@ struct GraphOptions {
   // The labels of stations, markers, boundaries and marked points moved clear of the curves
   // and of each other instead of left out where their place is taken.
   bool clear_labels = false;
+  // Margins around the frame only as wide as the texts in them need, not the printed graph's
+  // proportions of the window: more of a small window for the graph.
+  bool tight_margins = false;
 
   ValueAxis value_axis = ValueAxis::from_zero;
   float value_low = 0.0f, value_high = 0.0f;  // the given axis, in the record's English unit

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QColor>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -789,6 +790,11 @@ std::vector<std::string> load_labels(const std::string& deck_text) {
   return labels;
 }
 
+namespace {
+const engine::AllocationRule kRules[] = {engine::AllocationRule::equal, engine::AllocationRule::each,
+                                         engine::AllocationRule::concentration, engine::AllocationRule::removal};
+}  // namespace
+
 AllocationDialog::AllocationDialog(const AnalysisContext& context, QWidget* parent)
     : FormDialog(context, parent) {
   std::string error;
@@ -821,7 +827,11 @@ void AllocationDialog::set_form(const AllocationForm& form) {
   ui_->standard_file->setChecked(form.file_standards);
   ui_->standard_value->setChecked(!form.file_standards);
   ui_->standard->setText(form.standard ? text_of(number_text(static_cast<double>(*form.standard))) : QString());
-  ui_->rule->setCurrentIndex(q.rule == engine::AllocationRule::each ? 1 : 0);
+  ui_->rule->setCurrentIndex(static_cast<int>(std::find(std::begin(kRules), std::end(kRules), q.rule) - std::begin(kRules)) % 4);
+  std::string raw;
+  for (const engine::RawConcentration& r : q.raw) raw += (raw.empty() ? "" : " ") + raw_text(r);
+  ui_->raw->setText(text_of(raw));
+  ui_->tmdl->setText(text_of(form.tmdl));
   ui_->mos->setText(text_of(number_text(q.mos_percent)));
   ui_->min_factor->setText(text_of(number_text(q.min_factor)));
   ui_->max_factor->setText(text_of(number_text(q.max_factor)));
@@ -849,7 +859,15 @@ bool AllocationDialog::form(AllocationForm& form, std::vector<std::string>& erro
     if (const auto v = number_of(text_of(ui_->standard->text())); v && *v > 0) form.standard = static_cast<float>(*v);
     else errors.push_back("the DO standard is a number of mg/L above 0");
   }
-  q.rule = ui_->rule->currentIndex() == 1 ? engine::AllocationRule::each : engine::AllocationRule::equal;
+  q.rule = kRules[std::clamp(ui_->rule->currentIndex(), 0, 3)];
+  q.raw.clear();
+  for (const QString& word : ui_->raw->text().split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts)) {
+    if (const auto r = raw_of(text_of(word))) q.raw.push_back(*r);
+    else errors.push_back("'" + text_of(word) + "' is not a raw concentration LABEL=MG_L or LABEL=GROUP:MG_L");
+  }
+  if (q.rule == engine::AllocationRule::removal && q.raw.empty())
+    errors.push_back("the removal rule needs each load's raw concentration");
+  form.tmdl = text_of(ui_->tmdl->text());
   const std::pair<QLineEdit*, double*> numbers[] = {
       {ui_->mos, &q.mos_percent}, {ui_->min_factor, &q.min_factor}, {ui_->max_factor, &q.max_factor}};
   for (const auto& [box, field] : numbers) {
@@ -901,7 +919,7 @@ std::function<void(const engine::Progress&)> AllocationDialog::prepare(std::stri
   if (auto read = engine::Deck::read(context_.deck, error)) *deck = std::move(*read);
   else return {};
   const std::string spec = f.by_probability ? resolved(context_.deck, f.spec) : std::string();
-  if (!destinations_allowed({resolved(context_.deck, f.out), resolved(context_.deck, f.csv)},
+  if (!destinations_allowed({resolved(context_.deck, f.out), resolved(context_.deck, f.csv), resolved(context_.deck, f.tmdl)},
                             {engine::measured_data_path(context_.deck, deck->text()), spec}, error))
     return {};
   if (f.by_probability) {
@@ -939,8 +957,12 @@ bool AllocationDialog::finish(std::string& message) {
     message = r.message;
     return false;
   }
-  report_ = {"Allocation of " + context_.deck, engine::allocation_report(r, running_.request), {}, engine::allocation_csv(r)};
-  if (!write_outputs({{resolved(context_.deck, running_.out), r.deck_text}, {resolved(context_.deck, running_.csv), report_.csv}},
+  // The permit's load table is shown whether or not it is written.
+  report_ = {report_title("Allocation"), engine::allocation_report(r, running_.request) + engine::load_table_report(r), {},
+             engine::allocation_csv(r)};
+  if (!write_outputs({{resolved(context_.deck, running_.out), r.deck_text},
+                      {resolved(context_.deck, running_.csv), report_.csv},
+                      {resolved(context_.deck, running_.tmdl), engine::load_table_csv(r)}},
                      message))
     return false;
   message = "allocated in " + std::to_string(r.runs_made) + " model runs";

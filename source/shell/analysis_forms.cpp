@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "engine/analysis/allocation_report.h"
+
 namespace halveron::shell {
 
 namespace {
@@ -52,6 +54,26 @@ std::optional<engine::ParameterDistributions> distributions_of(const std::vector
     text.push_back('\n');
   }
   return engine::parse_distributions(text, "parameters", errors);
+}
+
+std::optional<engine::RawConcentration> raw_of(const std::string& text) {
+  const std::size_t equals = text.rfind('=');
+  if (equals == std::string::npos || equals == 0) return std::nullopt;
+  engine::RawConcentration raw;
+  raw.load = text.substr(0, equals);
+  std::string number = text.substr(equals + 1);
+  if (const std::size_t colon = number.find(':'); colon != std::string::npos) {
+    raw.group = number.substr(0, colon);
+    number.erase(0, colon + 1);
+  }
+  const auto mg_l = number_of(number);
+  if (!mg_l) return std::nullopt;
+  raw.mg_l = *mg_l;
+  return raw;
+}
+
+std::string raw_text(const engine::RawConcentration& raw) {
+  return raw.load + "=" + (raw.group.empty() ? "" : raw.group + ":") + number_text(raw.mg_l);
 }
 
 void store(const UncertaintyForm& form, AnalysisSettings& s) {
@@ -111,7 +133,11 @@ void store(const AllocationForm& form, AnalysisSettings& s) {
   const engine::AllocationRequest& q = form.request;
   s.set_all("allocate.load", q.loads);
   s.set_all("allocate.group", q.groups);
-  s.set("allocate.rule", q.rule == engine::AllocationRule::each ? "each" : "equal");
+  s.set("allocate.rule", engine::rule_name(q.rule));
+  std::vector<std::string> raw;
+  for (const engine::RawConcentration& r : q.raw) raw.push_back(raw_text(r));
+  s.set_all("allocate.raw", raw);
+  s.set("allocate.tmdl", form.tmdl);
   s.set("allocate.standard", form.file_standards || !form.standard
                                  ? std::string("file")
                                  : number_text(static_cast<double>(*form.standard)));
@@ -133,8 +159,14 @@ void load(const AnalysisSettings& s, AllocationForm& form) {
   if (const auto loads = s.values("allocate.load"); !loads.empty()) q.loads = loads;
   if (const auto groups = s.values("allocate.group"); !groups.empty()) q.groups = groups;
   const std::string rule = s.value("allocate.rule");
-  if (rule == "each") q.rule = engine::AllocationRule::each;
-  if (rule == "equal") q.rule = engine::AllocationRule::equal;
+  for (auto r : {engine::AllocationRule::equal, engine::AllocationRule::each, engine::AllocationRule::concentration,
+                 engine::AllocationRule::removal})
+    if (rule == engine::rule_name(r)) q.rule = r;
+  std::vector<engine::RawConcentration> raw;
+  for (const std::string& line : s.values("allocate.raw"))
+    if (const auto r = raw_of(line)) raw.push_back(*r);
+  if (!raw.empty()) q.raw = raw;
+  form.tmdl = s.value("allocate.tmdl", form.tmdl);
   const std::string standard = s.value("allocate.standard");
   if (standard == "file") {
     form.file_standards = true;

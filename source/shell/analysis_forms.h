@@ -34,6 +34,7 @@ struct AllocationForm {
   std::string spec;
   engine::ProbabilityCriterion criterion;
   std::string out, csv;                // the allocated deck and the table of loads
+  std::string tmdl;                    // the permit's load table
 };
 
 // One line of an uncertainty parameter as the distributions file writes it: "CODE DIST A B [C] [[LO HI]]".
@@ -47,6 +48,11 @@ void store(const AllocationForm& form, AnalysisSettings& s);
 void load(const AnalysisSettings& s, UncertaintyForm& form);
 void load(const AnalysisSettings& s, CalibrationForm& form);
 void load(const AnalysisSettings& s, AllocationForm& form);
+
+// A raw concentration of the removal rule as the command line's --raw takes it: LABEL=MG_L
+// (every group) or LABEL=GROUP:MG_L; and back.
+std::optional<engine::RawConcentration> raw_of(const std::string& text);
+std::string raw_text(const engine::RawConcentration& raw);
 
 // The parameters of distribution lines; nullopt, with the messages, for a bad line.
 std::optional<engine::ParameterDistributions> distributions_of(const std::vector<std::string>& lines, std::vector<std::string>& errors);

@@ -5,6 +5,7 @@ namespace halveron::shell {
 void on_screen(graphics::GraphOptions& options) {
   options.legend = true;
   options.clear_labels = true;
+  options.tight_margins = true;
 }
 
 graphics::GraphOptions graph_options(const Application& app, int senscurv) {

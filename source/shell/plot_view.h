@@ -11,7 +11,7 @@
 namespace halveron::shell {
 
 // A graph as the desktop shows it: a legend of every series, labels kept clear of the
-// curves and of each other.
+// curves and of each other, margins only as wide as their texts need.
 void on_screen(graphics::GraphOptions& options);
 
 // The graph switches, colours and header values of `app`, for sensitivity set `senscurv`,

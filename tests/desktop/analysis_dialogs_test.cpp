@@ -67,6 +67,13 @@ std::string command_output(const ExampleDeck& example, const QStringList& argume
   return program.readAllStandardOutput().toStdString();
 }
 
+// What the command line prints for an allocation with its permit's load table (--tmdl into a
+// file of its own), as the results pane shows it.
+std::string allocation_output(const ExampleDeck& example, const QStringList& arguments) {
+  static int tables = 0;
+  return command_output(example, QStringList(arguments) << "--tmdl" << example.path("") + QString("tmdl_%1.csv").arg(++tables));
+}
+
 // The results pane of a frame window filled with the dialog's report shows the command line's
 // text, its warnings each on a line, and copies as CSV the table the command line writes.
 void verify_results_pane(const shell::AnalysisDialog& dialog, const std::string& printed, const std::string& csv) {
@@ -240,10 +247,15 @@ class AnalysisDialogsTest : public QObject {
     a.request.min_factor = 0.5;
     a.request.max_factor = 20;
     a.out = "allocated.dat";
+    a.tmdl = "permit.csv";
+    a.request.raw = {{"LOAD@8", "CBOD", 300}, {"LOAD@21", "", 12.5}};
     ad.set_form(a);
     shell::AllocationForm a2;
     QVERIFY(ad.form(a2, errors));
     QCOMPARE(a2.request.loads, a.request.loads);
+    QCOMPARE(a2.tmdl, a.tmdl);
+    QCOMPARE(a2.request.raw.size(), std::size_t{2});
+    QCOMPARE(shell::raw_text(a2.request.raw[0]) + " " + shell::raw_text(a2.request.raw[1]), std::string("LOAD@8=CBOD:300 LOAD@21=12.5"));
     QCOMPARE(a2.request.rule, a.request.rule);
     QCOMPARE(a2.standard.value_or(0), 4.5f);
     QCOMPARE(a2.request.mos_percent, 10.0);
@@ -685,6 +697,7 @@ class AnalysisDialogsTest : public QObject {
     a.file_standards = true;
     a.out = "allocated.dat";
     a.csv = "allocated.csv";
+    a.tmdl = "permit.csv";
     shell::AllocationDialog dialog(context);
     dialog.set_form(a);
     QVERIFY(dialog.run());
@@ -693,8 +706,12 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(read_file(example.path("allocated.dat")), dialog.result()->deck_text);
     QCOMPARE(read_file(example.path("allocated.csv")),
              command_csv(example, {"allocate", example.deck.c_str(), "--load", "LOAD@21"}));
-    verify_results_pane(dialog, command_output(example, {"allocate", example.deck.c_str(), "--load", "LOAD@21"}),
+    // The pane holds the permit's load table too, as the command line prints it with --tmdl.
+    verify_results_pane(dialog,
+                        command_output(example, {"allocate", example.deck.c_str(), "--load", "LOAD@21", "--tmdl",
+                                                 example.path("permit_from_command.csv")}),
                         read_file(example.path("allocated.csv")));
+    QCOMPARE(read_file(example.path("permit.csv")), read_file(example.path("permit_from_command.csv")));
     QVERIFY(dialog.report().text.find("LOAD@21") != std::string::npos);
     const std::vector<std::string> texts =
         texts_drawn(shell::allocation_plot(dialog.result(), dialog.request(), example.deck), 5);
@@ -713,6 +730,45 @@ class AnalysisDialogsTest : public QObject {
     };
     QVERIFY(any_contains(zoomed_texts(binding_km - 5, binding_km + 5), "binding: mile"));
     QVERIFY(!any_contains(zoomed_texts(binding_km + 8, binding_km + 15), "binding: mile"));
+  }
+
+  // The rules for several dischargers, each as the command line's --rule (and --raw).
+  void allocation_rules_of_several_dischargers() {
+    ExampleDeck example;
+    const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
+    const struct {
+      engine::AllocationRule rule;
+      const char* raw;
+      QStringList options;
+    } cases[] = {
+        {engine::AllocationRule::concentration, "", {"--rule", "concentration"}},
+        {engine::AllocationRule::removal,
+         "LOAD@21=250, LOAD@8=CBOD:300 LOAD@8=NH3:40",
+         {"--rule", "removal", "--raw", "LOAD@21=250", "--raw", "LOAD@8=CBOD:300", "--raw", "LOAD@8=NH3:40"}},
+    };
+    for (const auto& c : cases) {
+      shell::AllocationDialog dialog(context);
+      shell::AllocationForm a;
+      a.request.loads = {"LOAD@21", "LOAD@8"};
+      a.request.rule = c.rule;
+      a.file_standards = true;
+      dialog.set_form(a);
+      dialog.findChild<QLineEdit*>("raw")->setText(c.raw);
+      QVERIFY(dialog.run());
+      QVERIFY(finished_within(dialog, 120000));
+      QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
+      const QStringList command = QStringList{"allocate", example.deck.c_str(), "--load", "LOAD@21,LOAD@8"} + c.options;
+      verify_results_pane(dialog, allocation_output(example, command), command_csv(example, command));
+    }
+    // Removal without the raw concentrations: refused before any run.
+    shell::AllocationDialog dialog(context);
+    shell::AllocationForm a;
+    a.request.loads = {"LOAD@21"};
+    a.request.rule = engine::AllocationRule::removal;
+    a.file_standards = true;
+    dialog.set_form(a);
+    QVERIFY(!dialog.run());
+    QVERIFY2(dialog.status().contains("needs each load's raw concentration"), qPrintable(dialog.status()));
   }
 
   // Held to a probability under the deck's distributions file, as the command line's --spec.
@@ -743,7 +799,7 @@ class AnalysisDialogsTest : public QObject {
     QVERIFY(dialog.result()->probability.has_value());
     const QStringList command = {"allocate", example.deck.c_str(), "--load", "LOAD@21", "--spec", "cobb_river.unc",
                                  "--probability", "0.2", "--runs", "16", "--seed", "5"};
-    verify_results_pane(dialog, command_output(example, command), command_csv(example, command));
+    verify_results_pane(dialog, allocation_output(example, command), command_csv(example, command));
   }
 
   void the_menu_command_runs_the_dialog_and_opens_its_result() {

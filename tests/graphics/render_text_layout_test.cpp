@@ -197,7 +197,7 @@ bool crosses(const Segment& s, const PixelBox& b) {
   return false;
 }
 
-// As the plot window draws it (a legend, labels kept clear, the value axis fitted), with a
+// As the plot window draws it (a legend, labels kept clear, tight margins, the value axis fitted), with a
 // marked point beside a boundary: no text covers another, and no label of a station, a
 // marker, a boundary or the point lies on a curve.
 TEST(RenderTextLayout, OnScreenLabelsKeepClearOfEachOtherAndOfTheCurves) {
@@ -210,7 +210,7 @@ TEST(RenderTextLayout, OnScreenLabelsKeepClearOfEachOtherAndOfTheCurves) {
     for (int r : {5, 31}) {
       Scene sc;
       example_like(sc);
-      sc.opt.legend = sc.opt.clear_labels = true;
+      sc.opt.legend = sc.opt.clear_labels = sc.opt.tight_margins = true;
       sc.opt.value_axis = ValueAxis::fitted;
       GraphOverlays over;
       over.points.push_back({3.9f, sc.g->plot_data(r, 6), 0, "binding: mile 2.42, the closest to the standard (+0.161 mg/L)"});

@@ -286,9 +286,15 @@ bool units_named(const std::vector<UnitName>& units, std::string_view name, std:
     reach = reach || of_reach;
     if (of_member || of_reach) named.push_back(u);
   }
-  if (member && reach) error = std::string(name) + " names both a deck and a reach of the study";
-  else if (named.empty()) error = "the study has no deck or reach named " + std::string(name);
-  return error.empty();
+  if (member && reach) {
+    error = std::string(name) + " names both a deck and a reach of the study";
+    return false;
+  }
+  if (named.empty()) {
+    error = "the study has no deck or reach named " + std::string(name);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace

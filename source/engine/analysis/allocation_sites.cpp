@@ -91,16 +91,9 @@ SitesRun run_sites(const AllocationStudy& study, const std::vector<DeckCards>* c
   SitesRun out;
   out.runs.resize(study.sites.size());
   if (nonpoint != nullptr) nonpoint->assign(study.sites.size(), NonpointLoads{});
-  RunOptions with_changes;
-  const auto run_site = [&](std::size_t s, const RunOptions& given) {
+  const auto run_site = [&](std::size_t s, RunOptions options) {
     const AllocationSite& site = study.sites[s];
-    const RunOptions* chosen = &given;
-    if (changes != nullptr) {
-      with_changes = given;
-      with_changes.changes.insert(with_changes.changes.end(), (*changes)[s].begin(), (*changes)[s].end());
-      chosen = &with_changes;
-    }
-    const RunOptions& options = *chosen;
+    if (changes != nullptr) options.changes.insert(options.changes.end(), (*changes)[s].begin(), (*changes)[s].end());
     if (touched != nullptr && (*touched)[s]) {
       out.runs[s] = runner.run(Deck::from_text((*cards)[s].text(), site.deck->path()), options);
     } else {
