@@ -44,7 +44,7 @@ NonpointLoads nonpoint_of(const model::ModelState& s) {
 
 }  // namespace
 
-std::string make_study(const std::vector<AllocationMember>& members, AllocationStudy& out) {
+std::string make_study(const std::vector<AllocationMember>& members, AllocationDecks& out) {
   out.members = members;
   for (std::size_t m = 0; m < members.size(); ++m) {
     const AllocationMember& member = members[m];
@@ -85,7 +85,7 @@ std::string site_name(const AllocationSite& site) {
   return name;
 }
 
-SitesRun run_sites(const AllocationStudy& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
+SitesRun run_sites(const AllocationDecks& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
                    Runner& runner, const RunOptions& base, std::vector<NonpointLoads>* nonpoint,
                    const std::vector<std::vector<ParameterChange>>* changes) {
   SitesRun out;
@@ -139,7 +139,7 @@ SitesRun run_sites(const AllocationStudy& study, const std::vector<DeckCards>* c
   return out;
 }
 
-SitePoint closest_point(const AllocationStudy& study, const std::vector<RunResult>& runs, const std::vector<int>& sites) {
+SitePoint closest_point(const AllocationDecks& study, const std::vector<RunResult>& runs, const std::vector<int>& sites) {
   SitePoint closest;
   BindingPoint& b = closest.point;
   bool first = true;
@@ -165,7 +165,7 @@ SitePoint closest_point(const AllocationStudy& study, const std::vector<RunResul
   return closest;
 }
 
-std::vector<UnitName> unit_names(const AllocationStudy& study) {
+std::vector<UnitName> unit_names(const AllocationDecks& study) {
   std::vector<UnitName> names;
   for (const AllocationSite& site : study.sites) {
     const Network* network = study.members[static_cast<std::size_t>(site.member)].network;

@@ -28,7 +28,9 @@ struct AllocationSite {
   JunctionStandards at;  // per junction of the deck as given: the standard it is held to
 };
 
-struct AllocationStudy {
+// The decks of a study as the allocation rewrites them: one site per deck, or per reach of a
+// network member.
+struct AllocationDecks {
   std::vector<AllocationMember> members;
   std::vector<AllocationSite> sites;  // by member, then reach
   std::vector<int> first_site;        // per member
@@ -36,7 +38,7 @@ struct AllocationStudy {
 };
 
 // The study's sites; an error for a member that is neither a deck nor a network.
-std::string make_study(const std::vector<AllocationMember>& members, AllocationStudy& out);
+std::string make_study(const std::vector<AllocationMember>& members, AllocationDecks& out);
 
 // A load card of a site the allocation rewrites: its concentration becomes base times (scale
 // times the searched value). base is the card's own concentration but for the rules that set
@@ -74,13 +76,13 @@ struct SitesRun {
 using NonpointLoads = std::array<double, kGroupFlags>;
 // `options` are every run's (a network's reaches add their inflows to them).
 // With `changes`, each site's run takes its own (by site, after those of `options`).
-SitesRun run_sites(const AllocationStudy& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
+SitesRun run_sites(const AllocationDecks& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
                    Runner& runner, const RunOptions& options = {}, std::vector<NonpointLoads>* nonpoint = nullptr,
                    const std::vector<std::vector<ParameterChange>>* changes = nullptr);
 
 // The sites by the names a qualified code may give them (CODE@NAME): the member's (the stem of
 // its deck or network file in a study of one) and the reach's.
-std::vector<UnitName> unit_names(const AllocationStudy& study);
+std::vector<UnitName> unit_names(const AllocationDecks& study);
 
 // Where the DO comes closest to its standard in the runs of the given sites (every site when
 // `sites` is empty), and in which site; site -1 when no junction of them has a standard.
@@ -88,12 +90,12 @@ struct SitePoint {
   BindingPoint point;
   int site = -1;
 };
-SitePoint closest_point(const AllocationStudy& study, const std::vector<RunResult>& runs, const std::vector<int>& sites = {});
+SitePoint closest_point(const AllocationDecks& study, const std::vector<RunResult>& runs, const std::vector<int>& sites = {});
 
 // The permit's load table of every allocated group in every member: `allowed` and `with_mos`
 // are the sites' cards at the allowed factors without and with the margin of safety,
 // `nonpoint` every site's nonpoint loads.
-LoadTable load_table(const AllocationStudy& study, const std::vector<AllocationLoad>& loads,
+LoadTable load_table(const AllocationDecks& study, const std::vector<AllocationLoad>& loads,
                      const std::vector<std::string>& groups, const std::vector<DeckCards>& allowed,
                      const std::vector<DeckCards>& with_mos, const std::vector<NonpointLoads>& nonpoint,
                      const AllocationRequest& request);
