@@ -124,6 +124,11 @@ int replay_command(int argc, char** argv, std::ostream& out, std::ostream& err) 
       return 1;
     }
   }
+  // The folders the command wrote in were there when it ran (an --out-dir, say).
+  for (const engine::RecordedFile& output : record.outputs) {
+    std::error_code ec;
+    fs::create_directories(fs::path(relocated(output.path, record.folder, dir)).parent_path(), ec);
+  }
   std::vector<std::string> words;
   for (const std::string& w : record.arguments) words.push_back(relocated_word(w, record.folder, dir));
   words.push_back("--no-record");
