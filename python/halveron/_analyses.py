@@ -21,19 +21,25 @@ from ._result import Result
 
 # The pieces of the results, named as the engine names them.
 FittedParameter = namedtuple(
-    "FittedParameter", "code lower upper initial fitted standard_error lower95 upper95 no_effect identifiable at_bound")
-FittedParameter.__doc__ = """A fitted code: the range searched, where the local fit started, the fitted value and
-its statistics (standard error, 95 % interval; at_bound "lower", "upper" or "none")."""
+    "FittedParameter",
+    "name code scope lower upper initial fitted standard_error lower95 upper95 no_effect identifiable at_bound")
+FittedParameter.__doc__ = """A fitted code: its name (CODE, or CODE@SCOPE for a code fitted in one deck or reach),
+code and scope, the range searched, where the local fit started, the fitted value and its
+statistics (standard error, 95 % interval; at_bound "lower", "upper" or "none")."""
 FitMetrics = namedtuple("FitMetrics", "count rmse bias nse kge")
 FitMetrics.__doc__ = """Goodness of fit of one quantity: stations, RMSE, bias (modelled less measured),
 Nash-Sutcliffe and Kling-Gupta efficiencies (NaN where undefined)."""
 QuantityFit = namedtuple("QuantityFit", "record before after")
 QuantityFit.__doc__ = """A fitted plot record with its FitMetrics before and after the fit."""
 Observation = namedtuple(
-    "Observation", "record station label mile measured minimum maximum spread weight junction fraction")
-Observation.__doc__ = """A station mean the fit matches: its plot record, station number and label, river
+    "Observation", "unit record station label mile measured minimum maximum spread weight junction fraction")
+Observation.__doc__ = """A station mean the fit matches: its unit (an index into `units`), plot record, station number and label, river
 mile, mean with the file's range, the spread its residual is divided by, its weight, and where
 it lies (between `junction` and the next, `fraction` of the way)."""
+CalibrationUnit = namedtuple("CalibrationUnit", "label deck reach member before after quantities")
+CalibrationUnit.__doc__ = """A deck or reach compared with measured data: its label ("JULY", "MILL", "RIVER/MILL"),
+deck and reach names, its member's index, its runs before and after the fit (`Result`s) and a
+QuantityFit per record it has stations of."""
 BindingPoint = namedtuple("BindingPoint", "deck reach junction mile do_value standard binds")
 BindingPoint.__doc__ = """Where the DO comes closest to its standard in a run: the deck and reach of a study
 ('' for a single deck), junction, river mile, DO and standard (mg/L), and whether the standard
@@ -148,8 +154,10 @@ class CalibrationResult(AnalysisResult):
     cost_before, cost_after  half the sum of squared weighted residuals
     degrees_of_freedom  residuals less the rank of the Jacobian
     stop, stopped       how the fit ended ("converged", ...) and why, in words
-    before, after       the deck's run and the fitted run (`Result`s)
-    calibrated_deck()   the deck with the fitted changes written into its cards
+    before, after       the deck's run and the fitted run (`Result`s; a study's: its first unit's)
+    units               CalibrationUnit per deck or reach compared with measured data
+    calibrated_deck()   the deck with the fitted changes written into its cards (a study's:
+                        `calibrated_deck(name)` of a deck or reach)
     """
 
     __slots__ = ()
@@ -159,6 +167,9 @@ class CalibrationResult(AnalysisResult):
         return _frame(self._values["residuals_csv"])
 
     parameters = property(lambda self: [FittedParameter(*p) for p in self._values["parameters"]])
+    units = property(lambda self: [CalibrationUnit(l, d, r, m, Result(b), Result(a),
+                                                   [QuantityFit(q, FitMetrics(*x), FitMetrics(*y)) for q, x, y in fits])
+                                   for l, d, r, m, b, a, fits in self._values["units"]])
     quantities = property(lambda self: [QuantityFit(r, FitMetrics(*b), FitMetrics(*a))
                                         for r, b, a in self._values["quantities"]])
     observations = property(lambda self: [Observation(*o) for o in self._values["observations"]])
@@ -180,17 +191,36 @@ class CalibrationResult(AnalysisResult):
         codes = [p[0] for p in self._values["parameters"]]
         return pandas.DataFrame(self._values["correlation"], index=codes, columns=codes, dtype=float)
 
-    def calibrated_deck(self):
+    def calibrated_deck(self, name=None):
         """The deck with the fitted changes written into the cards of each code's data (in
         their own columns) and comments at the top saying what was fitted, as `--out` writes
         it; halveron.Error when a change cannot be written as cards (a reaeration rate the
-        deck computes). Notes of codes without cards and of rounded values come as warnings."""
+        deck computes). Notes of codes without cards and of rounded values come as warnings.
+        A study's: `name` is one of its decks or reaches (the labels of `units`), and the deck
+        is its file with the changes fitted in it."""
+        if "calibrated_decks" in self._values:
+            return self._study_deck(name)
+        if name is not None:
+            raise ArgumentError("name: a calibration of one deck has one calibrated deck")
         text = self._values["calibrated_deck"]
         if text is None:
             raise Error(self._values["calibrated_error"])
         for note in self._values["calibrated_notes"]:
             warnings.warn(note, UserWarning, 2)
         return Deck.from_text(text, self._values["path"])
+
+    def _study_deck(self, name):
+        decks, refused = self._values["calibrated_decks"], self._values["calibrated_refused"]
+        known = list(decks) + list(refused)
+        match = [k for k in known if isinstance(name, str) and k.lower() == name.lower()]
+        if not match:
+            raise ArgumentError(f"name must be one of {', '.join(known)}, not {name!r}")
+        if match[0] in refused:
+            raise Error(refused[match[0]])
+        for note in self._values["calibrated_unit_notes"][match[0]]:
+            warnings.warn(f"{match[0]}: {note}", UserWarning, 3)
+        text, path = decks[match[0]]
+        return Deck.from_text(text, path)
 
 
 class AllocationResult(AnalysisResult):
@@ -517,20 +547,24 @@ def calibrate(decks, fit, *, obs=None, ranges=None, quantities=None, weights=Non
 
     Parameters
     ----------
-    decks : Deck or path
-        The deck to calibrate.
+    decks : Deck, Network, path, or a list of them
+        The deck to calibrate; or a study (several surveys of one river, networks of
+        reaches), every station of every survey a residual of one least-squares problem.
     fit : str or list of str
         The codes to fit, as the parameter file names them: ``"COXY,SEDI"`` or
-        ``["COXY", "SEDI"]``; per cent changes, degrees for TEMP.
-    obs : path, optional
-        The measured data; default the file the deck names after HALT.
+        ``["COXY", "SEDI"]``; per cent changes, degrees for TEMP. ``CODE@NAME`` fits a code
+        in one deck or reach of a study apart from the others.
+    obs : path or dict, optional
+        The measured data; default the file the deck names after HALT. A study:
+        ``{NAME: FILE}`` for the decks or reaches given their own.
     ranges : dict, optional
-        ``{code: (low, high)}``, the range searched for a fitted code (default -90 to 500 per
-        cent, -10 to 10 degrees for TEMP).
+        ``{code: (low, high)}``, the range searched for a fitted code (as `fit` names it;
+        default -90 to 500 per cent, -10 to 10 degrees for TEMP).
     quantities : list of int, optional
         The plot records fitted; default every modelled one with stations.
     weights : dict, optional
-        ``{record: weight}``, multiplying a record's residuals (default 1).
+        ``{record: weight}``, multiplying a record's residuals (default 1);
+        ``{"NAME:record": weight}`` in one deck or reach of a study.
     method : {"local", "global"}
         Levenberg-Marquardt from the deck's values, or a seeded random search of the ranges
         followed by the local fit.
@@ -565,7 +599,7 @@ def calibrate(decks, fit, *, obs=None, ranges=None, quantities=None, weights=Non
     ('COXY', 36.0)
     >>> calibrated = fit.calibrated_deck()   # calibrated.write(path) keeps it
     """
-    deck = _deck_of(decks, "decks")
+    single, paths = _deck_or_study(decks, "decks")
     codes = _names(fit, "fit")
     range_of = {}
     for code, pair in _mapping(ranges, "ranges").items():
@@ -575,18 +609,37 @@ def calibrate(decks, fit, *, obs=None, ranges=None, quantities=None, weights=Non
     records = [_whole(r, "quantities", 1, _RECORDS) for r in ([] if quantities is None else quantities)]
     if len(set(records)) != len(records):
         raise ArgumentError("quantities names a record twice")
-    weight_of = {_whole(r, "weights", 1, _RECORDS): _number(w, f"weights[{r!r}]")
-                 for r, w in _mapping(weights, "weights").items()}
+    weight_of = _weights(weights)
     _choice(method, "method", ("local", "global"))
     options = dict(decks=decks, fit=fit, obs=obs, ranges=ranges, quantities=quantities, weights=weights,
                    method=method, seed=seed, jobs=jobs)
-    obs = _input_path(obs, "obs")
+    request = (codes, range_of, records, weight_of, method, _whole(seed, "seed", 0, 2**64 - 1),
+               _whole(jobs, "jobs", 0, _MAX_JOBS))
     started = now()
-    _gate(deck, measured=obs)
-    seed = _whole(seed, "seed", 0, 2**64 - 1)
-    values = _halveron.calibrate(deck._handle, codes, range_of, records, weight_of, method, seed,
-                                 _whole(jobs, "jobs", 0, _MAX_JOBS), obs)
-    return _made(CalibrationResult, values, "calibrate", _provenance_inputs(deck, None, obs), started, [seed], options)
+    if single is None:
+        named = _named_files(obs, "obs")
+        study = _study(paths, named)
+        values = _halveron.study_calibrate(study, *request)
+        inputs = _provenance_inputs(None, study, *(p for _, p in named))
+    else:
+        obs = _input_path(obs, "obs")
+        _gate(single, measured=obs)
+        values = _halveron.calibrate(single._handle, *request, obs)
+        inputs = _provenance_inputs(single, None, obs)
+    return _made(CalibrationResult, values, "calibrate", inputs, started, [request[5]], options)
+
+
+def _weights(weights):
+    """{record: w} for every deck and reach, {"NAME:record": w} for one, as (scope, record, w)."""
+    listed = []
+    for key, w in _mapping(weights, "weights").items():
+        scope, record = ("", key) if not isinstance(key, str) else (key.rpartition(":")[0], key.rpartition(":")[2])
+        if isinstance(record, str):
+            if not record.isdigit():
+                raise ArgumentError(f"weights: {key!r} is not a record 1 to 40 or NAME:RECORD")
+            record = int(record)
+        listed.append((scope, _whole(record, "weights", 1, _RECORDS), _number(w, f"weights[{key!r}]")))
+    return listed
 
 
 def allocate(decks, loads, *, groups=None, standard=None, obs=None, rule="equal", raw=None, mos=0.0, min_factor=0.0,

@@ -181,7 +181,8 @@ py::list fitted_of(const engine::CalibrationResult& r) {
   py::list out;
   for (const engine::FittedParameter& p : r.parameters) {
     const engine::ParameterStatistics& s = p.statistics;
-    out.append(py::make_tuple(p.code, p.lower, p.upper, p.initial, p.fitted, s.standard_error, s.lower95, s.upper95,
+    out.append(py::make_tuple(p.name(), p.code, p.scope, p.lower, p.upper, p.initial, p.fitted, s.standard_error,
+                              s.lower95, s.upper95,
                               s.no_effect, s.identifiable, bound_name(s.at_bound)));
   }
   return out;
@@ -190,20 +191,32 @@ py::list fitted_of(const engine::CalibrationResult& r) {
 py::list observations_of(const engine::CalibrationResult& r) {
   py::list out;
   for (const engine::Observation& o : r.observations) {
-    out.append(py::make_tuple(o.record, o.station, to_str(o.label), o.mile, o.measured, o.minimum, o.maximum, o.spread,
+    out.append(py::make_tuple(o.unit, o.record, o.station, to_str(o.label), o.mile, o.measured, o.minimum, o.maximum,
+                              o.spread,
                               o.weight, o.junction, o.fraction));
   }
   return out;
 }
 
+// CODE or CODE@NAME, a code fitted in every deck and reach or only in the one named.
+engine::FitParameter fit_parameter(const std::string& name) {
+  const std::size_t at = name.find('@');
+  engine::FitParameter p;
+  if (!engine::default_range(name.substr(0, at), p)) raise_argument_error("fit: unknown parameter code '" + name + "'");
+  if (at != std::string::npos) p.scope = name.substr(at + 1);
+  return p;
+}
+
+// The request of the package's checked arguments: the codes as named, ranges by those names,
+// weights as (scope, record, weight) with the scope '' for every deck and reach.
 engine::CalibrationRequest calibration_request(const std::vector<std::string>& codes,
                                                const std::map<std::string, std::pair<double, double>>& ranges,
-                                               const std::vector<int>& records, const std::map<int, double>& weights,
+                                               const std::vector<int>& records,
+                                               const std::vector<std::tuple<std::string, int, double>>& weights,
                                                const std::string& method, std::uint64_t seed, int jobs) {
   engine::CalibrationRequest request;
   for (const std::string& code : codes) {
-    engine::FitParameter p;
-    if (!engine::default_range(code, p)) raise_argument_error("fit: unknown parameter code '" + code + "'");
+    engine::FitParameter p = fit_parameter(code);
     if (const auto r = ranges.find(code); r != ranges.end()) {
       p.lower = r->second.first;
       p.upper = r->second.second;
@@ -216,7 +229,7 @@ engine::CalibrationRequest calibration_request(const std::vector<std::string>& c
     }
   }
   request.records = records;
-  for (const auto& [record, weight] : weights) request.weights.push_back({record, weight});
+  for (const auto& [scope, record, weight] : weights) request.weights.push_back({record, weight, scope});
   request.method = method == "global" ? engine::FitMethod::global : engine::FitMethod::local;
   request.seed = seed;
   request.jobs = jobs;
@@ -239,13 +252,27 @@ engine::CalibrationHeading calibration_heading(const engine::Deck& deck, const s
   return heading;
 }
 
-py::dict calibration_dict(const engine::Deck& deck, const std::string& obs, const engine::CalibrationRequest& request,
-                          const engine::CalibrationResult& r) {
+py::list units_of(const engine::CalibrationResult& r) {
+  py::list out;
+  for (const engine::CalibrationUnit& u : r.units) {
+    py::list quantities;
+    for (const engine::QuantityFit& q : u.quantities) {
+      quantities.append(py::make_tuple(q.record, metrics_of(q.before), metrics_of(q.after)));
+    }
+    out.append(py::make_tuple(to_str(u.label(r.several_members())), to_str(u.deck), to_str(u.reach), u.member,
+                              run_of(u.before), run_of(u.after), quantities));
+  }
+  return out;
+}
+
+// The fields every calibration has, of a deck or of a study.
+py::dict calibration_fields(const engine::CalibrationResult& r, const engine::CalibrationHeading& heading) {
   py::dict out;
   put_status(out, r);
   out["csv"] = to_str(engine::calibration_csv(r));
   out["residuals_csv"] = to_str(engine::residuals_csv(r));
-  out["report"] = to_str(engine::calibration_report(calibration_heading(deck, obs, request), r));
+  out["report"] = to_str(engine::calibration_report(heading, r));
+  out["units"] = units_of(r);
   out["parameters"] = fitted_of(r);
   out["correlation"] = r.correlation;
   py::list quantities;
@@ -262,6 +289,14 @@ py::dict calibration_dict(const engine::Deck& deck, const std::string& obs, cons
   out["degrees_of_freedom"] = r.degrees_of_freedom;
   out["stop"] = stop_name(r.stop);
   out["stopped"] = to_str(r.stopped);
+  out["before"] = run_of(r.before);
+  out["after"] = run_of(r.after);
+  return out;
+}
+
+py::dict calibration_dict(const engine::Deck& deck, const std::string& obs, const engine::CalibrationRequest& request,
+                          const engine::CalibrationResult& r) {
+  py::dict out = calibration_fields(r, calibration_heading(deck, obs, request));
   std::string text, error;
   std::vector<std::string> notes;
   const bool written = r.ok() && engine::calibrated_deck(deck, r, std::filesystem::path(obs).filename().string(), text,
@@ -270,15 +305,15 @@ py::dict calibration_dict(const engine::Deck& deck, const std::string& obs, cons
   out["calibrated_notes"] = str_list(notes);
   out["calibrated_error"] = to_str(r.ok() ? error : "no fit was made: " + r.message);
   out["path"] = deck.path();
-  out["before"] = run_of(r.before);
-  out["after"] = run_of(r.after);
   return out;
 }
 
-py::dict calibrate(const DeckHandle& handle, const std::vector<std::string>& codes,
-                   const std::map<std::string, std::pair<double, double>>& ranges, const std::vector<int>& records,
-                   const std::map<int, double>& weights, const std::string& method, std::uint64_t seed, int jobs,
-                   const std::string& obs_given) {
+using Ranges = std::map<std::string, std::pair<double, double>>;
+using Weights = std::vector<std::tuple<std::string, int, double>>;
+
+py::dict calibrate(const DeckHandle& handle, const std::vector<std::string>& codes, const Ranges& ranges,
+                   const std::vector<int>& records, const Weights& weights, const std::string& method,
+                   std::uint64_t seed, int jobs, const std::string& obs_given) {
   engine::CalibrationRequest request = calibration_request(codes, ranges, records, weights, method, seed, jobs);
   const engine::Deck deck = handle.deck();
   const std::string obs = obs_given.empty() ? engine::measured_data_path(deck.path(), deck.text()) : obs_given;
@@ -298,6 +333,89 @@ py::dict calibrate(const DeckHandle& handle, const std::vector<std::string>& cod
   run_interruptibly([&] { result = engine::calibrate(deck, *data, request); }, cancel);
   raise_unless_ok(result);
   return calibration_dict(deck, obs, request, result);
+}
+
+// Every unit's measured data: a deck's must read, a reach without a survey of its own has none.
+std::vector<std::unique_ptr<graphics::MeasuredData>> study_data(const engine::Study& study) {
+  std::vector<std::unique_ptr<graphics::MeasuredData>> data;
+  for (const engine::StudyUnit& u : study.units()) {
+    const bool given = !u.measured_path.empty() && std::filesystem::is_regular_file(u.measured_path);
+    if (!given && u.reach >= 0) {
+      data.emplace_back();
+      continue;
+    }
+    if (!given) {
+      raise_argument_error(u.measured_path.empty() ? "obs: the deck " + u.name +
+                                                         " names no measured-data file after HALT: give {'" + u.name +
+                                                         "': FILE}"
+                                                   : "cannot read the measured-data file " + u.measured_path + " of " +
+                                                         u.name);
+    }
+    auto d = std::make_unique<graphics::MeasuredData>();
+    std::string error;
+    if (!read_measured(u.deck, u.measured_path, *d, error)) raise_deck_error(u.name + ": " + error, py::list());
+    data.push_back(std::move(d));
+  }
+  return data;
+}
+
+engine::CalibrationHeading study_heading(const engine::Study& study, const std::vector<const graphics::MeasuredData*>& data,
+                                          const engine::CalibrationRequest& request) {
+  engine::CalibrationHeading heading;
+  for (const engine::StudyMember& m : study.members()) heading.deck += (heading.deck.empty() ? "" : ", ") + m.path;
+  for (int u = 0; u < study.size(); ++u) {
+    const engine::StudyUnit& unit = study.unit(u);
+    heading.sources.push_back({unit.name, unit.deck_path, data[static_cast<std::size_t>(u)] ? unit.measured_path : ""});
+  }
+  heading.method = request.method;
+  heading.seed = request.seed;
+  heading.jobs = request.jobs;
+  for (int r = 0; r <= graphics::kPlotRecords; ++r) {
+    heading.labels[static_cast<std::size_t>(r)] = std::string(graphics::plot_record_row(r).caption);
+  }
+  return heading;
+}
+
+// Each unit's calibrated deck as its file holds it (a reach's own cards, not those the
+// network runs), with the fitted changes that act in it: {unit: text}, and {unit: why not}.
+void study_calibrated_decks(const engine::Study& study, const engine::CalibrationResult& r, py::dict& out) {
+  py::dict decks, refused, notes;
+  for (int u = 0; r.ok() && u < study.size(); ++u) {
+    const engine::StudyUnit& unit = study.unit(u);
+    std::string error, text;
+    std::vector<std::string> own;
+    const std::optional<engine::Deck> deck = engine::Deck::read(unit.deck_path, error);
+    const std::string data = std::filesystem::path(unit.measured_path).filename().string();
+    if (deck && engine::calibrated_deck(*deck, engine::fitted_in(r, r.units[static_cast<std::size_t>(u)]), data, text,
+                                        own, error)) {
+      decks[to_str(unit.name)] = py::make_tuple(to_str(text), unit.deck_path);
+      notes[to_str(unit.name)] = str_list(own);
+    } else {
+      refused[to_str(unit.name)] = to_str(error);
+    }
+  }
+  out["calibrated_decks"] = decks;
+  out["calibrated_refused"] = refused;
+  out["calibrated_unit_notes"] = notes;
+}
+
+py::dict study_calibrate(const StudyHandle& handle, const std::vector<std::string>& codes, const Ranges& ranges,
+                         const std::vector<int>& records, const Weights& weights, const std::string& method,
+                         std::uint64_t seed, int jobs) {
+  engine::CalibrationRequest request = calibration_request(codes, ranges, records, weights, method, seed, jobs);
+  const engine::Study& study = *handle.study;
+  const std::vector<std::unique_ptr<graphics::MeasuredData>> data = study_data(study);
+  std::vector<const graphics::MeasuredData*> by_unit;
+  for (const auto& d : data) by_unit.push_back(d.get());
+  const std::vector<engine::CalibrationMember> members = engine::calibration_members(study, by_unit);
+  engine::CalibrationResult result;
+  std::atomic<bool> cancel{false};
+  request.progress.cancel = &cancel;
+  run_interruptibly([&] { result = engine::calibrate(members, request); }, cancel);
+  raise_unless_ok(result);
+  py::dict out = calibration_fields(result, study_heading(study, by_unit, request));
+  study_calibrated_decks(study, result, out);
+  return out;
 }
 
 // ---- allocation -----------------------------------------------------------------------------
@@ -640,6 +758,8 @@ void bind_analyses(py::module_& m) {
         py::arg("seed"), py::arg("jobs"), py::arg("obs"), py::arg("record"), py::arg("memory_mib"));
   m.def("calibrate", &calibrate, py::arg("deck"), py::arg("codes"), py::arg("ranges"), py::arg("records"),
         py::arg("weights"), py::arg("method"), py::arg("seed"), py::arg("jobs"), py::arg("obs"));
+  m.def("study_calibrate", &study_calibrate, py::arg("study"), py::arg("codes"), py::arg("ranges"), py::arg("records"),
+        py::arg("weights"), py::arg("method"), py::arg("seed"), py::arg("jobs"));
   m.def("allocate", &allocate, py::arg("deck"), py::arg("options"), py::arg("standard"), py::arg("obs"));
   m.def("study_allocate", &study_allocate, py::arg("study"), py::arg("options"), py::arg("standard"));
   m.def("uncertainty", &uncertainty, py::arg("deck"), py::arg("spec"), py::arg("method"), py::arg("runs"),

@@ -143,6 +143,27 @@ def test_uncertainty_of_a_study_is_the_command_lines(binary, two_surveys, inputs
     assert {s.unit_index for s in spread.standards} <= set(range(len(spread.unit_names)))
 
 
+def test_calibration_of_two_surveys_is_the_command_lines(binary, river):
+    for name in ("cobb_river_autumn.dat", "cobb_river_autumn_survey.ovl"):
+        shutil.copy(EXAMPLES / name, river / name)
+    (river / "calibrated").mkdir()
+    command(binary, river, "calibrate", "cobb_river.dat", "cobb_river_autumn.dat", "--fit", "COXY,SEDI@cobb_river_autumn",
+            "--obs", "cobb_river=cobb_river_survey.ovl", "--weights", "cobb_river:5=2", "--csv", "fit.csv",
+            "--residuals", "residuals.csv", "--out-dir", "calibrated")
+    fit = halveron.calibrate([river / "cobb_river.dat", river / "cobb_river_autumn.dat"],
+                             fit="COXY,SEDI@cobb_river_autumn", obs={"cobb_river": river / "cobb_river_survey.ovl"},
+                             weights={"cobb_river:5": 2})
+    assert fit.ok and [u.label for u in fit.units] == ["cobb_river", "cobb_river_autumn"]
+    pandas.testing.assert_frame_equal(fit.table, pandas.read_csv(river / "fit.csv"))
+    pandas.testing.assert_frame_equal(fit.residuals, pandas.read_csv(river / "residuals.csv"))
+    assert [(p.code, p.scope) for p in fit.parameters] == [("COXY", ""), ("SEDI", "cobb_river_autumn")]
+    for name in ("cobb_river", "cobb_river_autumn"):
+        written = river / "calibrated" / f"{name}.calibrated.dat"
+        assert fit.calibrated_deck(name).text == written.read_text(encoding="latin-1")
+    with pytest.raises(ValueError, match="name must be one of cobb_river, cobb_river_autumn"):
+        fit.calibrated_deck()
+
+
 def test_allocation_of_two_conditions_is_the_command_lines(binary, river):
     for name in ("cobb_river_winter.dat", "cobb_river_winter.ovl"):
         shutil.copy(EXAMPLES / name, river / name)
