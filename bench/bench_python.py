@@ -152,7 +152,7 @@ def main():
     with LocalCluster(n_workers=args.cores, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
         with Client(cluster) as client:
             halveron.dask.run_many(client, deck, sets[: 2 * args.cores])  # workers import and warm up
-            for label, figures, keep, goal in (("dask", full, "all", 0.5), ("dask, keep minimum_do", lean, lean_keep, 0.7)):
+            for label, keep, goal in (("dask", "all", 0.5), ("dask, keep minimum_do", lean_keep, 0.7)):
                 # run_many again right before, so that both rates are taken under the same load
                 again = scaling(deck, sets, args.cores, 1, keep=keep)
                 rate = dask_throughput(client, deck, sets, again[5], keep=keep)

@@ -196,7 +196,8 @@ class NetworkResult:
         try:
             return self._results[self.reaches.index(name)]
         except ValueError:
-            raise ArgumentError(f"the network has no reach named {name} (its reaches: {', '.join(self.reaches)})") from None
+            known = ", ".join(self.reaches)
+            raise ArgumentError(f"the network has no reach named {name} (its reaches: {known})") from None
 
     @property
     def profiles(self) -> "pandas.DataFrame":

@@ -126,6 +126,8 @@ def to_xarray(results: Sequence) -> "xarray.Dataset":
     if any(r._record.points != points for r in shaped):
         raise ArgumentError("to_xarray takes runs of one deck: these runs have different junctions")
     with_profiles = [r for r in shaped if r.kept is None or 0 in r.kept]
+    if not with_profiles:
+        points = 0  # lean results without profiles: the runs' outcomes only
     columns = {}
     for r in with_profiles:
         for row in r._columns():

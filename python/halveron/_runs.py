@@ -2,6 +2,7 @@
 
 import datetime
 import os
+from typing import Mapping, Sequence
 
 from . import _halveron
 from ._errors import ArgumentError, ArgumentTypeError, count_argument, flag_argument, input_file
@@ -83,11 +84,15 @@ def deck_argument(deck, argument="deck"):
     if isinstance(deck, (str, os.PathLike)):
         path = input_file(deck, argument)
         return Network.read(path) if path.lower().endswith(".net") else Deck.read(path)
-    raise ArgumentTypeError(f"{argument} must be a halveron.Deck, a halveron.Network or a path, not {type(deck).__name__}")
+    raise ArgumentTypeError(f"{argument} must be a halveron.Deck, a halveron.Network or a path, "
+                            f"not {type(deck).__name__}")
 
 
-def run_many(deck, parameter_sets, jobs=None, report=False, summary=True, stamp=None, threads=None, keep="all",
-             **switches):
+def run_many(deck: "Deck | Network | str | os.PathLike",
+             parameter_sets: "Sequence[Mapping[str, float]] | pandas.DataFrame",
+             jobs: "int | None" = None, report: bool = False, summary: bool = True,
+             stamp: "datetime.datetime | None" = None, threads: "int | None" = None,
+             keep: "str | int | Sequence[str | int]" = "all", **switches: bool) -> "list[Result] | list[NetworkResult]":
     """Runs `deck` once per parameter set, in parallel threads; the results in input order.
 
     Parameters

@@ -11,8 +11,10 @@ from ._errors import ArgumentError, count_argument, flag_argument, input_file, t
 from ._provenance import Provenance, deck_inputs, now
 
 
-def sensitivity(deck, spec, method="sobol", runs=None, levels=4, spread=False, second_order=False,
-                bootstrap=200, seed=20261222, jobs=0, quantity="do_minimum"):
+def sensitivity(deck: "Deck | str | os.PathLike", spec: "str | os.PathLike", method: str = "sobol",
+                runs: "int | None" = None, levels: int = 4, spread: bool = False, second_order: bool = False,
+                bootstrap: int = 200, seed: int = 20261222, jobs: int = 0,
+                quantity: "str | int" = "do_minimum") -> "pandas.DataFrame":
     """How much of the spread of a quantity each parameter of `spec` explains.
 
     Parameters

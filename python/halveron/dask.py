@@ -27,8 +27,10 @@ def _worker_threads(client):
     return max(1, threads)
 
 
-def run_many(client, deck, parameter_sets, batch=None, report=False, summary=True, stamp=None, keep="all",
-             **switches):
+def run_many(client: "distributed.Client", deck: "Deck | Network | str | os.PathLike",
+             parameter_sets: "Sequence[Mapping[str, float]] | pandas.DataFrame", batch: "int | None" = None,
+             report: bool = False, summary: bool = True, stamp: "datetime.datetime | None" = None,
+             keep: "str | int | Sequence[str | int]" = "all", **switches: bool) -> "list[Result] | list[NetworkResult]":
     """`halveron.run_many` over the workers of a `dask.distributed.Client`; results in input order.
 
     Parameters

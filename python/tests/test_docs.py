@@ -30,8 +30,9 @@ def test_every_public_name_says_what_it_is():
 
     undocumented = []
     names = [n for n in halveron.__all__ if not inspect.ismodule(getattr(halveron, n))]
-    for name, obj in [(n, getattr(halveron, n)) for n in names] + [("dask.run_many", halveron.dask.run_many),
-                                                                      ("measured_data.read", halveron.measured_data.read)]:
+    public = [(n, getattr(halveron, n)) for n in names]
+    public += [("dask.run_many", halveron.dask.run_many), ("measured_data.read", halveron.measured_data.read)]
+    for name, obj in public:
         if getattr(obj, "__module__", "") == "halveron._analyses":
             continue  # the analyses' result objects document their fields in docs/*.md
         if not (obj.__doc__ or "").strip():

@@ -97,3 +97,9 @@ def test_to_xarray_is_run_by_junction_with_parameters_as_coordinates(deck):
     assert list(data["COXY"].values[[0, 2]]) == [20.0, -10.0] and np.isnan(data["SEDI"].values[0])
     # Picking a run by its parameter works as with any coordinate.
     assert data.swap_dims(run="COXY").sel(COXY=-10.0)["minimum_do"] == np.float32(results[2].minimum_do.value)
+
+
+def test_to_xarray_of_outcomes_only_has_no_junctions(deck):
+    data = halveron.to_xarray(halveron.run_many(deck, SETS, keep="minimum_do"))
+    assert dict(data.sizes) == {"run": 3, "junction": 0}
+    assert list(data["ok"].values) == [True, False, True]

@@ -29,6 +29,7 @@
 #include "engine/network/network.h"
 #include "engine/network/network_file.h"
 #include "engine/record/run_record.h"
+#include "cli/calibrate_arguments.h"
 #include "halveron_revision.h"
 
 namespace halveron::cli {
@@ -61,6 +62,14 @@ Defaults defaults_of(std::string_view command, bool sampled) {
   if (command == "sensitivity") return {command, engine::SensitivityRequest{}.seed, std::nullopt};
   if (command == "calibrate") return {command, engine::CalibrationRequest{}.seed, std::nullopt};
   return {command, std::nullopt, std::nullopt};
+}
+
+// The file of a value: FILE, or the FILE of NAME=FILE (a study's file for one deck or reach).
+std::string file_of(const std::string& value, const std::string& folder) {
+  const std::string path = engine::absolute_path(value, folder);
+  const std::size_t eq = value.find('=');
+  if (eq == std::string::npos || engine::is_regular_file(path) || !is_unit_name(value.substr(0, eq))) return path;
+  return engine::absolute_path(value.substr(eq + 1), folder);
 }
 
 bool is_output_option(std::string_view name) {
@@ -150,8 +159,8 @@ void add_companions(const std::string& deck, std::set<std::string>& inputs) {
 std::set<std::string> inputs_of(const std::vector<Word>& words, const std::string& folder) {
   std::set<std::string> inputs;
   for (const Word& w : words) {
-    if (is_output_option(w.option) || w.value.empty()) continue;
-    const std::string path = engine::absolute_path(w.value, folder);
+    if (is_output_option(w.option) || w.option == "--out-dir" || w.value.empty()) continue;
+    const std::string path = file_of(w.value, folder);
     if (!engine::is_regular_file(path)) continue;
     inputs.insert(path);
     if (w.option.empty()) add_companions(path, inputs);
@@ -230,7 +239,13 @@ std::string record_place(const Command& command, const std::vector<Word>& words,
   if (std::string_view(command.name) != "run") {
     for (std::string_view option : {"--csv", "--out", "--plot"}) {
       const std::string value = value_of(words, option);
-      if (!value.empty()) return engine::run_record_path(engine::absolute_path(value, folder));
+      if (!value.empty()) return engine::run_record_path(file_of(value, folder));
+    }
+    // The calibrated decks of a study: beside the first input's.
+    const std::string dir = value_of(words, "--out-dir");
+    if (!dir.empty() && !deck.empty()) {
+      return engine::run_record_path(engine::absolute_path(fs::path(deck).stem().string() + ".calibrated.dat",
+                                                           engine::absolute_path(dir, folder)));
     }
   }
   return deck.empty() ? std::string() : engine::run_record_path(deck);
@@ -291,7 +306,8 @@ int run_recorded(const Command& command, int argc, char** argv, std::ostream& ou
   std::set<std::string> folders;
   if (!deck.empty()) folders.insert(engine::folder_of(deck));
   for (const Word& w : words) {
-    if (is_output_option(w.option) && !w.value.empty()) folders.insert(engine::folder_of(engine::absolute_path(w.value, r.folder)));
+    if (is_output_option(w.option) && !w.value.empty()) folders.insert(engine::folder_of(file_of(w.value, r.folder)));
+    if (w.option == "--out-dir" && !w.value.empty()) folders.insert(engine::absolute_path(w.value, r.folder));
   }
   const std::map<std::string, Stamp> before = snapshot(folders);
 

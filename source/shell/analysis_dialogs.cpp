@@ -790,6 +790,27 @@ std::vector<std::string> load_labels(const std::string& deck_text) {
   return labels;
 }
 
+std::vector<std::string> offered_loads(const std::string& path) {
+  std::string error;
+  if (!engine::is_network_path(path)) {
+    const auto deck = engine::Deck::read(path, error);
+    return deck ? load_labels(deck->text()) : std::vector<std::string>{};
+  }
+  // A network's loads by reach: LABEL@REACH, or LABEL@REACH:MILE where the label repeats.
+  engine::Network network;
+  std::vector<engine::Finding> findings;
+  std::vector<std::string> labels;
+  if (!engine::Network::load(path, network, findings, error)) return labels;
+  for (const engine::NetworkReach& reach : network.reaches()) {
+    for (const std::string& label : load_labels(reach.deck_text)) {
+      const std::size_t at = label.find('@');
+      labels.push_back(at == std::string::npos ? label + "@" + reach.name
+                                               : label.substr(0, at) + "@" + reach.name + ":" + label.substr(at + 1));
+    }
+  }
+  return labels;
+}
+
 namespace {
 const engine::AllocationRule kRules[] = {engine::AllocationRule::equal, engine::AllocationRule::each,
                                          engine::AllocationRule::concentration, engine::AllocationRule::removal};
@@ -797,13 +818,10 @@ const engine::AllocationRule kRules[] = {engine::AllocationRule::equal, engine::
 
 AllocationDialog::AllocationDialog(const AnalysisContext& context, QWidget* parent)
     : FormDialog(context, parent) {
-  std::string error;
-  if (const auto deck = engine::Deck::read(context_.deck, error)) {
-    for (const std::string& label : load_labels(deck->text())) {
-      auto* item = new QListWidgetItem(text_of(label), ui_->loads);
-      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-      item->setCheckState(Qt::Unchecked);
-    }
+  for (const std::string& label : offered_loads(context_.deck)) {
+    auto* item = new QListWidgetItem(text_of(label), ui_->loads);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
   }
   connect(ui_->loads, &QListWidget::itemChanged, this, [this] { clear_stale_status(); });
   connect(ui_->by_probability, &QGroupBox::toggled, this, [this] { clear_stale_status(); });
@@ -915,6 +933,8 @@ std::function<void(const engine::Progress&)> AllocationDialog::prepare(std::stri
     error = joined(errors);
     return {};
   }
+  if (f.by_probability && !read_criterion(f, error)) return {};
+  if (study()) return prepare_study(f, error);
   auto deck = std::make_shared<engine::Deck>();
   if (auto read = engine::Deck::read(context_.deck, error)) *deck = std::move(*read);
   else return {};
@@ -922,17 +942,6 @@ std::function<void(const engine::Progress&)> AllocationDialog::prepare(std::stri
   if (!destinations_allowed({resolved(context_.deck, f.out), resolved(context_.deck, f.csv), resolved(context_.deck, f.tmdl)},
                             {engine::measured_data_path(context_.deck, deck->text()), spec}, error))
     return {};
-  if (f.by_probability) {
-    std::vector<std::string> problems;
-    auto distributions = engine::read_distributions(spec, problems);
-    if (!distributions) {
-      error = problems.empty() ? "cannot read " + spec : joined(problems);
-      return {};
-    }
-    f.criterion.distributions = std::move(*distributions);
-    f.criterion.distributions_name = fs::path(spec).filename().string();
-    f.request.probability = f.criterion;
-  }
   auto obs = std::make_shared<graphics::MeasuredData>();
   const int problems = read_measured(context_.deck, deck->text(), context_.window, *obs);
   if (f.file_standards && (problems > 0 || obs->n_standards == 0)) {
@@ -948,6 +957,68 @@ std::function<void(const engine::Progress&)> AllocationDialog::prepare(std::stri
     engine::AllocationRequest q = request;
     q.progress = progress;
     *result = engine::allocate(*deck, q);
+  };
+}
+
+bool AllocationDialog::read_criterion(AllocationForm& f, std::string& error) const {
+  const std::string spec = resolved(context_.deck, f.spec);
+  std::vector<std::string> problems;
+  auto distributions = engine::read_distributions(spec, problems);
+  if (!distributions) {
+    error = problems.empty() ? "cannot read " + spec : joined(problems);
+    return false;
+  }
+  f.criterion.distributions = std::move(*distributions);
+  f.criterion.distributions_name = fs::path(spec).filename().string();
+  f.request.probability = f.criterion;
+  return true;
+}
+
+// Several decks or networks: the factor that meets the standard in every deck and reach, each
+// held to its own measured data's standards (or the one value given).
+std::function<void(const engine::Progress&)> AllocationDialog::prepare_study(AllocationForm& f, std::string& error) {
+  const std::shared_ptr<const engine::Study> s = study();
+  if (!f.out.empty()) {
+    error = "the allocated deck is written for one deck only: leave its name blank for several";
+    return {};
+  }
+  std::vector<std::string> inputs = {f.by_probability ? resolved(context_.deck, f.spec) : std::string()};
+  for (const engine::StudyMember& m : s->members()) inputs.push_back(m.path);
+  for (const engine::StudyUnit& u : s->units()) inputs.push_back(u.measured_path);
+  if (!destinations_allowed({resolved(context_.deck, f.csv), resolved(context_.deck, f.tmdl)}, inputs, error)) return {};
+  std::vector<engine::AllocationMember> members;
+  for (const engine::StudyMember& m : s->members()) {
+    engine::AllocationMember member;
+    member.name = s->several_members() ? m.name : std::string();
+    if (m.is_network) member.network = &m.network;
+    else member.deck = &m.deck;
+    const std::size_t decks = m.is_network ? static_cast<std::size_t>(m.network.size()) : 1;
+    member.standards.resize(decks);
+    member.measured.resize(decks);
+    members.push_back(std::move(member));
+  }
+  bool any_standard = false;
+  for (const engine::StudyUnit& u : s->units()) {
+    auto obs = std::make_shared<graphics::MeasuredData>();
+    if (!u.measured_path.empty()) read_measured_file(u.measured_path, context_.window, *obs);
+    const std::size_t at = u.reach < 0 ? 0 : static_cast<std::size_t>(u.reach);
+    engine::AllocationMember& member = members[static_cast<std::size_t>(u.member)];
+    member.measured[at] = obs;
+    if (f.file_standards) member.standards[at] = engine::standards_of(*obs);
+    any_standard = any_standard || !member.standards[at].empty();
+    if (!f.request.measured) f.request.measured = obs;  // drawn with the graph
+  }
+  if (f.file_standards && !any_standard) {
+    error = "no measured-data file of the decks gives a DO standard to allocate against";
+    return {};
+  }
+  if (f.standard) f.request.standards = {engine::whole_river_standard(graphics::record::dissolved_oxygen, *f.standard)};
+  running_ = f;
+  result_ = std::make_shared<engine::AllocationResult>();
+  return [s, members, request = f.request, result = result_](const engine::Progress& progress) {
+    engine::AllocationRequest q = request;
+    q.progress = progress;
+    *result = engine::allocate(members, q);
   };
 }
 

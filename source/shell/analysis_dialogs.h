@@ -223,13 +223,18 @@ class AllocationDialog : public FormDialog<Ui::AllocationDialog, AllocationForm,
   bool finish(std::string& message) override;
   void store_fields(AnalysisSettings& settings) const override;
   engine::AnalysisInputs gate_inputs() const override;  // the distributions file too, when held to a probability
+  bool takes_study() const override { return true; }
 
  private:
   void probability_fields(AllocationForm& form, std::vector<std::string>& errors) const;
+  bool read_criterion(AllocationForm& form, std::string& error) const;  // the distributions file into the request
+  std::function<void(const engine::Progress&)> prepare_study(AllocationForm& form, std::string& error);
 };
 
 // The labels of the deck's wasteload cards, each once, in deck order.
 std::vector<std::string> load_labels(const std::string& deck_text);
+// The loads the Allocation dialog offers: a deck's labels, or a network's by reach.
+std::vector<std::string> offered_loads(const std::string& path);
 
 // Opening `path` at `line` in the editor: "+LINE" before the path for the editors known to
 // take it, "--line LINE" for those of KDE; other editors get only the path.

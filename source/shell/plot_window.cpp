@@ -69,38 +69,56 @@ std::vector<PlotToolbar::Item> group_of(QWidget& bar, int first_x, int last_x) {
   return items;
 }
 
+// A push button of the bar beside the resource's, in its font, that Enter does not press.
+QPushButton* tool_button(const QString& text, const QString& name, const QFont& font) {
+  auto* b = new QPushButton(text);
+  b->setObjectName(name);
+  b->setFont(font);
+  b->setAutoDefault(false);
+  return b;
+}
+
 }  // namespace
 
 PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QWidget* parent)
     : QWidget(parent), desktop_(desktop), source_(std::move(source)), bar_(std::make_unique<Ui::ButtonBar>()),
       toolbar_(new PlotToolbar(this)) {
+  make_bar();
+  setAutoFillBackground(true);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, Qt::white);
+  setPalette(colours);
+  make_table();
+  make_status();
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);  // Escape reaches the window
+  enable_quantity_buttons();
+  show_record_chosen();
+}
+
+// The resource's buttons in groups: the tools with Export and Fit beside Capture, the
+// quantities (the one shown pressed), the sensitivity sets, then a network's graphs.
+void PlotWindow::make_bar() {
   QWidget resource;
   bar_->setupUi(&resource);
-  toolbar_->setFont(resource.font());
+  const QFont font = resource.font();
+  toolbar_->setFont(font);
   const int bar_height = resource.height();
   for (QPushButton* b : resource.findChildren<QPushButton*>()) {
     const int id = b->objectName().mid(2).toInt();
     connect(b, &QPushButton::clicked, this, [this, id] { press_button(id); });
   }
-  // The tools first, Export beside Capture, then the quantities, the sensitivity sets and a
-  // network's graphs.
   std::vector<PlotToolbar::Item> tools = group_of(resource, 0, 128);
-  export_ = new QPushButton(QStringLiteral("Export..."));
-  export_->setObjectName(QStringLiteral("export"));
-  export_->setFont(resource.font());
-  export_->setAutoDefault(false);
+  export_ = tool_button(QStringLiteral("Export..."), QStringLiteral("export"), font);
   tools.push_back({export_, QRect(133, 0, export_->sizeHint().width(), bar_height)});
   connect(export_, &QPushButton::clicked, this, &PlotWindow::export_chosen);
-  fit_ = new QPushButton(QStringLiteral("Fit"));
-  fit_->setObjectName(QStringLiteral("fit"));
-  fit_->setFont(resource.font());
-  fit_->setAutoDefault(false);
+  fit_ = tool_button(QStringLiteral("Fit"), QStringLiteral("fit"), font);
   fit_->setCheckable(true);
   fit_->setChecked(fitted_);
   fit_->setEnabled(static_cast<bool>(source_.draw_view));
   fit_->setToolTip(QStringLiteral("The value axis fitted to the values shown; off: from zero, as printed"));
   const int fit_width = fit_->fontMetrics().horizontalAdvance(fit_->text()) + 16;
-  tools.push_back({fit_, QRect(133 + export_->sizeHint().width() + 4, 0, fit_width, bar_height)});
+  tools.push_back({fit_, QRect(tools.back().place.right() + 5, 0, fit_width, bar_height)});
   connect(fit_, &QPushButton::toggled, this, &PlotWindow::set_fitted);
   toolbar_->add_group(tools);
   std::vector<PlotToolbar::Item> quantities = group_of(resource, 133, 749);
@@ -113,30 +131,32 @@ PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QW
   }
   toolbar_->add_group(quantities);
   toolbar_->add_group(group_of(resource, 750, 900));
-  if (!source_.views.empty()) {
-    views_ = new QComboBox;
-    views_->setObjectName(QStringLiteral("views"));
-    views_->setToolTip(QStringLiteral("Graph"));
-    for (const std::string& v : source_.views) views_->addItem(QString::fromStdString(v));
-    views_->setCurrentIndex(source_.view);
-    const QSize size = views_->sizeHint();
-    toolbar_->add_group({{views_, QRect(0, (bar_height - size.height()) / 2, size.width(), size.height())}});
-    connect(views_, &QComboBox::currentIndexChanged, this, [this](int view) {
-      if (view < 0 || !source_.select_view) return;
-      source_.modelled = source_.select_view(view);
-      zoom_.reset();
-      values_.reset();
-      enable_quantity_buttons();
-      redraw();
-    });
-  }
+  if (!source_.views.empty()) make_views(bar_height);
   toolbar_->setGeometry(0, 0, width(), bar_height);
   toolbar_->setStyleSheet(QStringLiteral("QPushButton:checked { font-weight: bold; background: #c8dcf0; }"));
-  setAutoFillBackground(true);
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, Qt::white);
-  setPalette(colours);
-  make_table();
+}
+
+// A network's graphs to choose from, each loading its data and the groups it modelled.
+void PlotWindow::make_views(int bar_height) {
+  views_ = new QComboBox;
+  views_->setObjectName(QStringLiteral("views"));
+  views_->setToolTip(QStringLiteral("Graph"));
+  for (const std::string& v : source_.views) views_->addItem(QString::fromStdString(v));
+  views_->setCurrentIndex(source_.view);
+  const QSize size = views_->sizeHint();
+  toolbar_->add_group({{views_, QRect(0, (bar_height - size.height()) / 2, size.width(), size.height())}});
+  connect(views_, &QComboBox::currentIndexChanged, this, [this](int view) {
+    if (view < 0 || !source_.select_view) return;
+    source_.modelled = source_.select_view(view);
+    zoom_.reset();
+    values_.reset();
+    enable_quantity_buttons();
+    redraw();
+  });
+}
+
+// The status line under the graph: the read-out and the window's messages, selectable.
+void PlotWindow::make_status() {
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("readout"));
   status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -145,10 +165,6 @@ PlotWindow::PlotWindow(platform::DesktopServices& desktop, PlotSource source, QW
   status_->setFrameShadow(QFrame::Sunken);
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   status_->setMouseTracking(true);
-  setMouseTracking(true);
-  setFocusPolicy(Qt::StrongFocus);  // Escape reaches the window
-  enable_quantity_buttons();
-  show_record_chosen();
 }
 
 bool PlotWindow::export_graph(const std::string& path, int width, int height, std::string& error) const {
@@ -163,8 +179,8 @@ bool PlotWindow::export_graph(const std::string& path, int width, int height, st
     if (source_.draw_view) source_.draw_view(s, record, shown);
     else if (source_.draw) source_.draw(s, record);
   };
-  // The image writer replaces the file only with a complete picture; the save dialog asked
-  // before an existing one is replaced.
+  // The image writer replaces the file only with a complete picture; Export asked before
+  // replacing a file this program did not write.
   return graphics::write_image(path, width, height, draw, error);
 }
 

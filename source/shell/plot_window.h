@@ -122,6 +122,9 @@ class PlotWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void make_bar();
+  void make_views(int bar_height);
+  void make_status();
   void enable_quantity_buttons();
   void capture();
   // Whether a picture may be written to `path`: not over the deck, and over a file this

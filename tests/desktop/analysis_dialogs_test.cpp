@@ -771,6 +771,48 @@ class AnalysisDialogsTest : public QObject {
     QVERIFY2(dialog.status().contains("needs each load's raw concentration"), qPrintable(dialog.status()));
   }
 
+  // Two decks of the river, the second hotter: the factor allowed over both is the smaller of
+  // the two decks' own, and the binding deck is named; a network offers its loads by reach.
+  void allocation_over_two_decks_and_the_loads_of_a_network() {
+    ExampleDeck example;
+    const std::string july = read_file(example.path("cobb_river.dat"));
+    std::string sept = july;
+    const std::string temperatures = "    1           0.00    27.500\n    2          12.00    26.500\n    3          30.00    25.000\n";
+    QVERIFY(sept.find(temperatures) != std::string::npos);
+    sept.replace(sept.find(temperatures), temperatures.size(),
+                 "    1           0.00    30.500\n    2          12.00    29.500\n    3          30.00    28.000\n");
+    write_file(example.path("JULY.dat"), july);
+    write_file(example.path("SEPT.dat"), sept);
+    const auto allowed = [&](const QString& deck, const std::vector<std::string>& more) -> std::shared_ptr<const engine::AllocationResult> {
+      shell::AllocationDialog dialog({nullptr, nullptr, deck.toStdString(), ""});
+      shell::AllocationForm a;
+      a.request.loads = {"LOAD@21"};
+      a.file_standards = true;
+      a.csv = more.empty() ? "" : "both.csv";
+      dialog.set_form(a);
+      dialog.set_more_inputs(more);
+      if (!dialog.run() || !finished_within(dialog, 120000) || !dialog.completed()) {
+        qWarning("%s", qPrintable(dialog.status()));
+        return nullptr;
+      }
+      return dialog.result();
+    };
+    const auto alone_july = allowed(example.path("JULY.dat"), {});
+    const auto alone_sept = allowed(example.path("SEPT.dat"), {});
+    const auto both = allowed(example.path("JULY.dat"), {example.path("SEPT.dat").toStdString()});
+    QVERIFY(alone_july && alone_sept && both);
+    const double july_factor = alone_july->factors.at(0).factor, sept_factor = alone_sept->factors.at(0).factor;
+    QVERIFY(sept_factor < july_factor);  // the hotter deck binds
+    QCOMPARE(both->factors.at(0).factor, std::min(july_factor, sept_factor));
+    QCOMPARE(both->binding.deck, std::string("SEPT"));
+    QVERIFY(read_file(example.path("both.csv")).starts_with("deck,"));
+
+    const std::vector<std::string> loads = shell::offered_loads(HALVERON_SOURCE_DIR "/examples/cobb_network/cobb_river.net");
+    QVERIFY(!loads.empty());
+    for (const std::string& l : loads) QVERIFY2(l.find("@COBB") != std::string::npos || l.find("@MILL") != std::string::npos ||
+                                                    l.find("@CEDAR") != std::string::npos, l.c_str());
+  }
+
   // Held to a probability under the deck's distributions file, as the command line's --spec.
   void allocation_held_to_a_probability() {
     ExampleDeck example;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "engine/analysis/allocation.h"
+#include "engine/analysis/allocation_sites.h"
 #include "engine/deck/deck_cards.h"
 #include "engine/network/network.h"
 #include "engine/network/network_run.h"
@@ -98,6 +99,23 @@ TEST(AllocationStudy, LoadsThatAreNotInEveryDeck) {
     EXPECT_EQ(r.message, c.message) << c.load;
   }
   EXPECT_TRUE(allocate(study, request({"WWTP WEST@SUMMER:20"})).ok());
+}
+
+// A sample's changes reach each deck of a study as the study's qualifiers say: every deck's
+// first, then its member's, then its reach's, so the most particular is applied last.
+TEST(AllocationStudy, ChangesOfASampleAreSortedForEachDeck) {
+  AllocationSite site;
+  site.deck_name = "SUMMER";
+  site.reach_name = "MILL";
+  const std::vector<ParameterChange> changes = {
+      {"COXY@MILL", 30.0f}, {"COXY", 10.0f}, {"COXY@summer", 20.0f}, {"COXY@COBB", 40.0f}, {"SEDI", 5.0f}};
+  const std::vector<ParameterChange> got = site_changes(site, changes);
+  const std::vector<std::pair<std::string, float>> expected = {{"COXY", 10.0f}, {"SEDI", 5.0f}, {"COXY", 20.0f}, {"COXY", 30.0f}};
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    EXPECT_EQ(got[k].code, expected[k].first) << k;
+    EXPECT_EQ(got[k].value, expected[k].second) << k;
+  }
 }
 
 struct Folder {

@@ -11,6 +11,7 @@
 
 #include "cli/calibrate_arguments.h"
 #include "cli/command_line.h"
+#include "engine/network/network.h"
 
 namespace halveron::cli {
 namespace {
@@ -27,7 +28,17 @@ TEST(CalibrateArguments, BadInputIsRefusedWithItsReason) {
   const Case cases[] = {
       {words({"d.dat"}), "--fit CODE[,CODE...] is required"},
       {words({"--fit", "COXY"}), "no deck given"},
-      {words({"d.dat", "e.dat", "--fit", "COXY"}), "more than one deck given ('d.dat' and 'e.dat')"},
+      {words({"d.dat", "e.dat", "--fit", "COXY", "--out", "f.dat"}),
+       "--out FILE is for one deck: give --out-dir DIR, or --out NAME=FILE for each deck of several"},
+      {words({"d.dat", "--fit", "COXY", "--out", "f.dat", "--out-dir", "x"}), "--out FILE and --out-dir DIR cannot both be given"},
+      {words({"d.dat", "e.dat", "--fit", "COXY", "--obs", "D=a.ovl", "--obs", "d=b.ovl"}), "--obs gives d twice"},
+      {words({"d.dat", "--fit", "COXY", "--obs", "a.ovl", "--obs", "b.ovl"}),
+       "--obs is given twice (give NAME=FILE for each deck of several)"},
+      {words({"d.dat", "--fit", "COXY@"}), "--fit 'COXY@': after @ comes the name of a deck or reach"},
+      {words({"d.dat", "--fit", "COXY@A,COXY@a"}), "--fit names COXY@a twice"},
+      {words({"d.dat", "--fit", "COXY", "--range", "COXY@A=1:2"}), "--range names 'COXY@A', which --fit does not"},
+      {words({"d.dat", "--fit", "COXY", "--weights", "J/K:5=2"}), "--weights 'J/K:5=2': 'J/K' is not the name of a deck or reach"},
+      {words({"d.dat", "--fit", "COXY", "--weights", "J:5=2,j:5=1"}), "--weights gives record 5 in j twice"},
       {words({"d.dat", "--fit"}), "--fit needs a value"},
       {words({"d.dat", "--fit", "coxy"}), "unknown parameter code 'coxy' in --fit (codes are upper case, as COXY)"},
       {words({"d.dat", "--fit", "XXXXXXXX"}), "unknown parameter code 'XXXXXXXX' in --fit (codes are upper case, as COXY)"},
@@ -96,6 +107,25 @@ TEST(CalibrateArguments, EveryOptionReachesTheRequest) {
   EXPECT_EQ(a.request.seed, 18446744073709551615u);
   EXPECT_EQ(a.record, 6);
   EXPECT_TRUE(a.force);
+
+  // A study: several inputs, codes, ranges, weights, data and outputs of one deck or reach.
+  CalibrateArguments b;
+  ASSERT_TRUE(parse_calibrate(words({"JULY.dat", "river.net", "--fit", "COXY,TEMP@july", "--range", "TEMP@JULY=-3:3",
+                                     "--weights", "JULY:5=2,6=3", "--obs", "MILL=m.ovl", "--out", "JULY=j.dat",
+                                     "--out-dir", "calibrated"}),
+                              b, error))
+      << error;
+  EXPECT_EQ(b.inputs, (std::vector<std::string>{"JULY.dat", "river.net"}));
+  ASSERT_EQ(b.request.parameters.size(), 2u);
+  EXPECT_EQ(b.request.parameters[1].name(), "TEMP@july");
+  EXPECT_EQ(b.request.parameters[1].lower, -3.0);
+  EXPECT_EQ(b.request.weights[0].scope, "JULY");
+  EXPECT_EQ(b.request.weights[1].scope, "");
+  ASSERT_EQ(b.obs_of.size(), 1u);
+  EXPECT_EQ(b.obs_of[0].path, "m.ovl");
+  ASSERT_EQ(b.out_of.size(), 1u);
+  EXPECT_EQ(b.out_of[0].name, "JULY");
+  EXPECT_EQ(b.out_dir, "calibrated");
 }
 
 // The example deck and the survey in a scratch directory; the command runs in this process.
@@ -236,6 +266,104 @@ TEST_F(Calibrate, FailuresWriteNothing) {
   }
   EXPECT_EQ(read(deck), read(fs::path(HALVERON_SOURCE_DIR) / "examples" / "cobb_river.dat"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+}
+
+// The example river's summer and autumn surveys, and the example network, in a scratch directory.
+struct CalibrateStudy : Calibrate {
+  void SetUp() override {
+    Calibrate::SetUp();
+    const fs::path examples = fs::path(HALVERON_SOURCE_DIR) / "examples";
+    fs::copy_file(examples / "cobb_river_autumn.dat", dir / "autumn.dat");
+    fs::copy_file(examples / "cobb_river_autumn_survey.ovl", dir / "cobb_river_autumn_survey.ovl");
+    fs::copy(examples / "cobb_network", dir / "net");
+    fs::copy_file(examples / "cobb_river.ovl", dir / "cobb_river.ovl");
+    fs::create_directory(dir / "out");
+  }
+};
+
+TEST_F(CalibrateStudy, TwoDecksAreFittedTogetherAndEachCalibratedDeckWritten) {
+  ASSERT_EQ(calibrate({deck.string(), p("autumn.dat"), "--fit", "COXY,SEDI,TEMP@AUTUMN", "--obs",
+                       "cobb_river=" + survey.string(), "--weights", "autumn:6=2", "--out-dir", p("out"), "--residuals",
+                       p("out/residuals.csv"), "--jobs", "3"}),
+            0)
+      << err;
+  for (const std::string& part : std::vector<std::string>{"  cobb_river: " + p("cobb_river.dat") + " against " + p("survey.ovl") + "\n", "  all\n", "  TEMP@AUTUMN deg C",
+                                 "Calibrated decks:\n  cobb_river: " + p("out") + "/cobb_river.calibrated.dat\n"}) {
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+  }
+  // Each deck's calibrated copy holds the changes that act in it.
+  const std::string autumn = read(dir / "out" / "autumn.calibrated.dat");
+  EXPECT_EQ(autumn.rfind("! Calibrated by halveron calibrate against cobb_river_autumn_survey.ovl:\n!  COXY +", 0), 0u) << autumn;
+  EXPECT_NE(autumn.substr(0, 200).find("TEMP "), std::string::npos) << autumn;
+  const std::string summer = read(dir / "out" / "cobb_river.calibrated.dat");
+  EXPECT_EQ(summer.substr(0, summer.find("\nCOBB")).find("TEMP"), std::string::npos) << summer;
+  const std::string residuals = read(dir / "out" / "residuals.csv");
+  EXPECT_EQ(residuals.rfind("deck,station,", 0), 0u);
+  EXPECT_EQ(std::count(residuals.begin(), residuals.end(), '\n'), 1 + 52);
+  // The scaled residuals of the autumn CBOD carry their weight of 2, the summer's none.
+  for (const auto& [row, weight] : {std::pair<std::string, double>{"\nautumn,A01,28,6,cbod,", 2.0}, {"\ncobb_river,C01,28,6,cbod,", 1.0}}) {
+    const std::size_t at = residuals.find(row);
+    ASSERT_NE(at, std::string::npos) << row << residuals;
+    std::istringstream fields(residuals.substr(at + row.size(), residuals.find('\n', at + 1) - at - row.size()));
+    double v[6];
+    for (double& x : v) {
+      std::string field;
+      std::getline(fields, field, ',');
+      x = std::stod(field);
+    }
+    // minimum, mean, maximum, before, after, scaled before
+    EXPECT_NEAR(v[5], weight * (v[3] - v[1]) / (v[2] - v[0]), 1e-3) << row;
+  }
+}
+
+TEST_F(CalibrateStudy, ANetworkWritesANetworkOfCalibratedDecks) {
+  ASSERT_EQ(calibrate({p("net/cobb_river.net"), "--fit", "COXY,SEDI@MILL", "--out-dir", p("out"), "--jobs", "3"}), 0) << err;
+  const std::string network = read(dir / "out" / "cobb_river.calibrated.net");
+  EXPECT_NE(network.find("\nREACH MILL   mill_creek.calibrated.dat      ! a creamery"), std::string::npos) << network;
+  EXPECT_NE(network.find("\nJOIN MILL  INTO COBB AT 24.0\n"), std::string::npos) << network;
+  EXPECT_NE(out.find("  CEDAR: " + p("net/cedar_run.dat") + ", no measured data\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("    MILL: " + p("out") + "/mill_creek.calibrated.dat\n"), std::string::npos) << out;
+  // The calibrated network runs, its reaches carrying their changes.
+  EXPECT_NE(read(dir / "out" / "mill_creek.calibrated.dat").find("SEDI "), std::string::npos);
+  EXPECT_EQ(read(dir / "out" / "cobb_main.calibrated.dat").substr(0, 120).find("SEDI"), std::string::npos);
+  std::vector<engine::Finding> findings;
+  std::string error;
+  engine::Network calibrated;
+  EXPECT_TRUE(engine::Network::load((dir / "out" / "cobb_river.calibrated.net").string(), calibrated, findings, error)) << error;
+}
+
+TEST_F(CalibrateStudy, BadStudiesAreRefusedAndWriteNothing) {
+  std::ofstream(dir / "nodata.dat") << read(dir / "autumn.dat").substr(0, read(dir / "autumn.dat").rfind("HALT")) + "HALT\n";
+  const std::string csv = p("out/fit.csv");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string error;
+  } cases[] = {
+      {{deck.string(), p("autumn.dat"), "--fit", "COXY@AUGUST", "--obs", "cobb_river=" + survey.string(), "--csv", csv}, 2,
+       "the study has no deck or reach named AUGUST (in COXY@AUGUST)"},
+      {{deck.string(), p("autumn.dat"), "--fit", "COXY", "--obs", "august=" + survey.string(), "--csv", csv}, 1,
+       "the study has no deck or reach named august (measured data " + survey.string() + ")"},
+      {{deck.string(), p("nodata.dat"), "--fit", "COXY", "--obs", "cobb_river=" + survey.string(), "--csv", csv}, 1,
+       "the deck nodata names no measured-data file after HALT: give one with --obs nodata=FILE"},
+      {{deck.string(), p("autumn.dat"), "--fit", "COXY", "--csv", csv}, 1,
+       "cannot read the measured-data file " + p("cobb_river.ovl")},
+      {{deck.string(), p("autumn.dat"), "--fit", "COXY", "--obs", survey.string()}, 2,
+       "--obs FILE is for one deck: give --obs NAME=FILE for each deck or reach"},
+      {{deck.string(), p("autumn.dat"), "--fit", "COXY", "--obs", "cobb_river=" + survey.string(), "--out",
+        "cobb_river=" + survey.string()}, 2, "--out " + survey.string() + " is an input of the command: it is never written over"},
+      {{deck.string(), p("autumn.dat"), "--fit", "COXY", "--obs", "cobb_river=" + survey.string(), "--out", "mill=x.dat"}, 2,
+       "--out mill=x.dat: the study has no deck or network named mill (a network's reaches are written beside its file)"},
+      {{deck.string(), p("out/cobb_river.dat"), "--fit", "COXY", "--csv", csv}, 1, "two inputs are named cobb_river"},
+  };
+  fs::copy_file(deck, dir / "out" / "cobb_river.dat");
+  fs::remove(dir / "cobb_river.ovl");
+  for (const auto& c : cases) {
+    EXPECT_EQ(calibrate(c.args), c.status) << c.error;
+    EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    EXPECT_EQ(out.find("Goodness of fit"), std::string::npos) << c.error;
+    EXPECT_FALSE(fs::exists(csv));
+  }
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(CommandLine, OneConventionForEveryCommand) {
     refused({row.option}, row.option + " needs a value");
     // The analyses over studies take several decks and networks; the other commands one.
     const bool study = std::string_view(c.name) == "uncertainty" || std::string_view(c.name) == "sensitivity" ||
-                       std::string_view(c.name) == "allocate";
+                       std::string_view(c.name) == "calibrate" || std::string_view(c.name) == "allocate";
     if (!study) refused({"e.dat"}, "more than one deck given ('d.dat' and 'e.dat')");
   }
 }

@@ -76,6 +76,9 @@ TEST_F(RunRecordCommands, EveryCommandsRecordReplaysEqual) {
        "g.csv", "cobb_river_rates.unc"},
       {"calibrate cobb_river.dat --fit COXY --obs cobb_river_survey.ovl --out fit.dat --csv fit.csv", "fit.run.json",
        "fit.dat", "cobb_river_survey.ovl"},
+      {"calibrate cobb_river.dat cobb_river_autumn.dat --fit COXY --obs cobb_river=cobb_river_survey.ovl --out "
+       "cobb_river_autumn=autumn_fit.dat --csv study.csv",
+       "study.run.json", "autumn_fit.dat", "cobb_river_survey.ovl"},
       {"allocate cobb_river.dat --load LOAD@21 --csv a.csv", "a.run.json", "a.csv", "cobb_river.ovl"},
       {"allocate cobb_river.dat --load LOAD@21 --spec cobb_river.unc --probability 0.2 --runs 20 --out pa.dat",
        "pa.run.json", "pa.dat", "cobb_river.unc"},
@@ -111,6 +114,10 @@ TEST_F(RunRecordCommands, EveryCommandsRecordReplaysEqual) {
   EXPECT_EQ(record(dir / "fit.run.json").seeds.size(), 1u);
   EXPECT_EQ(record(dir / "pa.run.json").seeds, std::vector<std::uint64_t>{engine::kDefaultSeed});
   EXPECT_TRUE(record(dir / "a.run.json").seeds.empty());
+  // A study's record lists every deck and every survey of it.
+  for (const char* input : {"cobb_river.dat", "cobb_river_autumn.dat", "cobb_river_autumn_survey.ovl"}) {
+    EXPECT_TRUE(lists(record(dir / "study.run.json").inputs, dir / input)) << input;
+  }
 }
 
 TEST_F(RunRecordCommands, AReplayNamesAnEditedInputAndRunsNothing) {

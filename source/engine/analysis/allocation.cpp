@@ -39,7 +39,7 @@ struct RunCount {
 class Trials {
  public:
   // `options`: the changes of the parameters every trial runs with (a probabilistic sample).
-  Trials(const AllocationStudy& study, std::vector<Target> targets, RunCount& runs, const Progress& progress,
+  Trials(const AllocationDecks& study, std::vector<Target> targets, RunCount& runs, const Progress& progress,
          RunOptions options = {})
       : study_(study), targets_(std::move(targets)), runs_(runs), progress_(progress), options_(std::move(options)) {
     for (const AllocationSite& s : study.sites) cards_.push_back(s.cards);
@@ -81,7 +81,7 @@ class Trials {
   int runs() const { return own_runs_; }
 
  private:
-  const AllocationStudy& study_;
+  const AllocationDecks& study_;
   std::vector<Target> targets_;
   RunCount& runs_;
   const Progress& progress_;
@@ -196,7 +196,7 @@ std::string check_standards(const std::vector<Standard>& standards, bool& any_do
   return {};
 }
 
-std::string check_request(const AllocationRequest& q, const AllocationStudy& study) {
+std::string check_request(const AllocationRequest& q, const AllocationDecks& study) {
   if (q.loads.empty()) return "no load named";
   for (const auto& [name, value] : {std::pair{"minimum", q.min_factor}, std::pair{"maximum", q.max_factor}}) {
     if (!(value >= 0.0 && value <= kMostFactor)) {
@@ -209,6 +209,11 @@ std::string check_request(const AllocationRequest& q, const AllocationStudy& stu
   if (q.probability) {
     if (q.rule != AllocationRule::equal) return "an allocation held to a probability takes the rule equal";
     if (const std::string e = check_probability(*q.probability); !e.empty()) return e;
+    std::vector<std::string> codes;
+    for (const UncertainParameter& p : q.probability->distributions.parameters) codes.push_back(p.code);
+    if (study.named()) {
+      if (const std::string e = unknown_qualifier(study, codes); !e.empty()) return e;
+    }
   }
   if (const std::string e = check_raw(q); !e.empty()) return e;
   bool any_do = false;
@@ -220,7 +225,7 @@ std::string check_request(const AllocationRequest& q, const AllocationStudy& stu
 }
 
 // The standards of every site at its junctions, from the run of the deck as given.
-void place_standards(AllocationStudy& study, const SitesRun& before, const AllocationRequest& q) {
+void place_standards(AllocationDecks& study, const SitesRun& before, const AllocationRequest& q) {
   for (std::size_t s = 0; s < study.sites.size(); ++s) {
     AllocationSite& site = study.sites[s];
     const std::vector<Standard>& given = site.standards.empty() ? q.standards : site.standards;
@@ -229,7 +234,7 @@ void place_standards(AllocationStudy& study, const SitesRun& before, const Alloc
   }
 }
 
-bool any_standard(const AllocationStudy& study) {
+bool any_standard(const AllocationDecks& study) {
   for (const AllocationSite& s : study.sites) {
     if (std::any_of(s.at.begin(), s.at.end(), [](float v) { return !std::isnan(v); })) return true;
   }
@@ -268,7 +273,7 @@ LoadSearch search_load(Trials& trials, const AllocationRequest& q, const std::st
   return l;
 }
 
-std::vector<LoadSearch> run_searches(const AllocationStudy& study, const std::vector<AllocationLoad>& loads,
+std::vector<LoadSearch> run_searches(const AllocationDecks& study, const std::vector<AllocationLoad>& loads,
                                      const AllocationRequest& q, RunCount& runs) {
   if (q.rule != AllocationRule::each) {
     Trials trials(study, all_targets(loads), runs, q.progress);
@@ -285,7 +290,7 @@ std::vector<LoadSearch> run_searches(const AllocationStudy& study, const std::ve
 // With a probability: the equal rule's search made for every sample of the parameters (each
 // trial run with the sample's changes), and the factor taken from all of them.
 static_assert(kFailedRun == kFailedMargin);
-LoadSearch probabilistic_search(const AllocationStudy& study, const std::vector<AllocationLoad>& loads,
+LoadSearch probabilistic_search(const AllocationDecks& study, const std::vector<AllocationLoad>& loads,
                                 const AllocationRequest& q, RunCount& runs, AllocationResult& result) {
   const std::vector<Target> targets = all_targets(loads);
   const Progress quiet{nullptr, q.progress.cancel};  // the samples report progress, not their runs
@@ -329,7 +334,7 @@ LoadSearch probabilistic_search(const AllocationStudy& study, const std::vector<
 // own factors already. False, with the reason in the result, when no fraction in the range does.
 // `tolerance` is the largest of the own searches' tolerances; it becomes that of the search
 // for the fraction when there is one.
-bool combine_factors(const AllocationStudy& study, const std::vector<AllocationLoad>& loads, const AllocationRequest& q,
+bool combine_factors(const AllocationDecks& study, const std::vector<AllocationLoad>& loads, const AllocationRequest& q,
                      RunCount& runs, double& tolerance, AllocationResult& result) {
   std::vector<Target> targets;
   double lowest = 0.0;  // the fraction at which the first own factor reaches the minimum factor
@@ -374,7 +379,7 @@ struct AllocatedCards {
 };
 
 // Every load's cards at its factor (with or without the margin of safety).
-AllocatedCards allocated_cards(const AllocationStudy& study, const std::vector<AllocationLoad>& loads,
+AllocatedCards allocated_cards(const AllocationDecks& study, const std::vector<AllocationLoad>& loads,
                                const std::vector<LoadFactor>& factors, bool with_mos) {
   AllocatedCards out;
   for (const AllocationSite& s : study.sites) out.cards.push_back(s.cards);
@@ -386,7 +391,7 @@ AllocatedCards allocated_cards(const AllocationStudy& study, const std::vector<A
   return out;
 }
 
-std::vector<AllocationRow> rows_of(const AllocationStudy& study, const AllocatedCards& allowed,
+std::vector<AllocationRow> rows_of(const AllocationDecks& study, const AllocatedCards& allowed,
                                    const AllocatedCards& with_mos, const std::vector<AllocationLoad>& loads) {
   const double k = model::kLbPerDayPerCfsMgL;
   std::vector<AllocationRow> rows;
@@ -417,7 +422,7 @@ std::vector<AllocationRow> rows_of(const AllocationStudy& study, const Allocated
 }
 
 // Per member, its point closest to the standard.
-std::vector<BindingPoint> deck_bindings(const AllocationStudy& study, const SitesRun& run) {
+std::vector<BindingPoint> deck_bindings(const AllocationDecks& study, const SitesRun& run) {
   std::vector<BindingPoint> out;
   for (std::size_t m = 0; m < study.members.size(); ++m) {
     std::vector<int> sites;
@@ -435,7 +440,7 @@ std::vector<BindingPoint> deck_bindings(const AllocationStudy& study, const Site
 }
 
 // The allowed and the allocated study run, their binding points, the table and the decks.
-void finish(const AllocationStudy& study, const std::vector<AllocationLoad>& loads, const SitesRun& before,
+void finish(const AllocationDecks& study, const std::vector<AllocationLoad>& loads, const SitesRun& before,
             const AllocationRequest& request, double tolerance, RunCount& runs, AllocationResult& result) {
   for (LoadFactor& f : result.factors) f.factor_with_mos = f.factor * (1.0 - request.mos_percent / 100.0);
   const AllocatedCards allowed = allocated_cards(study, loads, result.factors, false);
@@ -532,7 +537,7 @@ std::string allocated_file_text(const std::string& original, const std::string& 
 }
 
 AllocationResult allocate(const std::vector<AllocationMember>& members, const AllocationRequest& request) {
-  AllocationStudy study;
+  AllocationDecks study;
   if (const std::string e = make_study(members, study); !e.empty()) return refuse(AnalysisStatus::bad_request, e);
   if (const std::string e = check_request(request, study); !e.empty()) return refuse(AnalysisStatus::bad_request, e);
   for (const AllocationSite& s : study.sites) {

@@ -28,7 +28,7 @@ double card_load(const DeckCards& cards, int p) {
 
 // One site's shares of a group: its allocated loads (wasteload), every other load card and its
 // nonpoint load (load allocation); the capacity and the margin of safety added to.
-void site_shares(const AllocationStudy& study, int s, const std::string& group, const std::vector<AllocationLoad>& loads,
+void site_shares(const AllocationDecks& study, int s, const std::string& group, const std::vector<AllocationLoad>& loads,
                  const DeckCards& allowed, const DeckCards& with_mos, double nonpoint, GroupLoadTable& table,
                  double& margin) {
   const AllocationSite& site = study.sites[static_cast<std::size_t>(s)];
@@ -64,7 +64,7 @@ std::string margin_source(const AllocationRequest& q) {
 
 }  // namespace
 
-LoadTable load_table(const AllocationStudy& study, const std::vector<AllocationLoad>& loads,
+LoadTable load_table(const AllocationDecks& study, const std::vector<AllocationLoad>& loads,
                      const std::vector<std::string>& groups, const std::vector<DeckCards>& allowed,
                      const std::vector<DeckCards>& with_mos, const std::vector<NonpointLoads>& nonpoint,
                      const AllocationRequest& request) {

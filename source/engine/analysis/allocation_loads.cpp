@@ -28,11 +28,11 @@ bool is_number(const std::string& text) {
   return end != nullptr && *end == '\0';
 }
 
-bool any_site_has(const AllocationStudy& study, const std::string& group) {
+bool any_site_has(const AllocationDecks& study, const std::string& group) {
   return std::any_of(study.sites.begin(), study.sites.end(), [&](const AllocationSite& s) { return s.cards.has_group(group); });
 }
 
-std::vector<std::string> default_groups(const AllocationStudy& study) {
+std::vector<std::string> default_groups(const AllocationDecks& study) {
   std::vector<std::string> groups;
   for (const char* g : {"CBOD", "NBOD", "NH3"}) {
     if (any_site_has(study, g)) groups.emplace_back(g);
@@ -41,7 +41,7 @@ std::vector<std::string> default_groups(const AllocationStudy& study) {
 }
 
 // The groups whose loads take up oxygen: a factor on them is what the standard limits.
-std::string check_groups(const AllocationStudy& study, const std::vector<std::string>& groups) {
+std::string check_groups(const AllocationDecks& study, const std::vector<std::string>& groups) {
   for (const std::string& g : groups) {
     const model::Constituent* c = model::is_constituent_group(g) ? model::find_constituent(records::fixed(g, 4)) : nullptr;
     if (c == nullptr) return "group '" + g + "' is not in the deck";
@@ -61,7 +61,7 @@ struct LoadName {
   std::string reach;  // LABEL@REACH
 };
 
-std::string parse_name(const AllocationStudy& study, const std::string& name, LoadName& out) {
+std::string parse_name(const AllocationDecks& study, const std::string& name, LoadName& out) {
   out.label = name;
   const std::size_t at = name.rfind('@');
   if (at == std::string::npos || !study.named()) return {};
@@ -92,7 +92,7 @@ std::string named_prefix(const AllocationSite& site) {
 }
 
 // The load's cards in one member: in exactly one of its decks (reaches) that may have it.
-std::string find_in_member(const AllocationStudy& study, int member, const std::string& name, const LoadName& n,
+std::string find_in_member(const AllocationDecks& study, int member, const std::string& name, const LoadName& n,
                            const std::vector<std::string>& groups, bool& has_reach, std::vector<Target>& out) {
   std::vector<int> candidates;
   for (std::size_t s = 0; s < study.sites.size(); ++s) {
@@ -127,7 +127,7 @@ std::string find_in_member(const AllocationStudy& study, int member, const std::
 }
 
 // Every card of the load in the study: in every member it applies to.
-std::string find_load(const AllocationStudy& study, const std::string& name, const std::vector<std::string>& groups,
+std::string find_load(const AllocationDecks& study, const std::string& name, const std::vector<std::string>& groups,
                       AllocationLoad& load) {
   LoadName n;
   if (const std::string e = parse_name(study, name, n); !e.empty()) return e;
@@ -144,7 +144,7 @@ std::string find_load(const AllocationStudy& study, const std::string& name, con
 
 // The base each rule multiplies: the card's own concentration, the flow-weighted mean of the
 // named loads in the card's group, or the load's raw concentration.
-std::string set_bases(const AllocationStudy& study, const AllocationRequest& q, std::vector<AllocationLoad>& loads) {
+std::string set_bases(const AllocationDecks& study, const AllocationRequest& q, std::vector<AllocationLoad>& loads) {
   const auto group_of = [&](const Target& t) { return study.sites[static_cast<std::size_t>(t.site)].cards.card(t.card).group; };
   const auto flow_of = [&](const Target& t) {
     return static_cast<double>(study.sites[static_cast<std::size_t>(t.site)].cards.value(t.card, CardField::flow).value);
@@ -197,7 +197,7 @@ std::string check_raw(const AllocationRequest& q) {
   return {};
 }
 
-std::string find_loads(const AllocationStudy& study, const AllocationRequest& q, std::vector<std::string>& groups,
+std::string find_loads(const AllocationDecks& study, const AllocationRequest& q, std::vector<std::string>& groups,
                        std::vector<AllocationLoad>& loads) {
   groups = q.groups.empty() ? default_groups(study) : q.groups;
   if (groups.empty()) return "the deck has no CBOD, NBOD or NH3 group";

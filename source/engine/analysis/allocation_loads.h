@@ -16,7 +16,7 @@ std::string check_raw(const AllocationRequest& q);
 // The groups allocated (the request's, or CBOD with NBOD and NH3, those the study has) into
 // `groups`, every named load's cards into `loads`, each target with the base of the rule; an
 // error when a load cannot be found or its base cannot be given.
-std::string find_loads(const AllocationStudy& study, const AllocationRequest& q, std::vector<std::string>& groups,
+std::string find_loads(const AllocationDecks& study, const AllocationRequest& q, std::vector<std::string>& groups,
                        std::vector<AllocationLoad>& loads);
 
 }  // namespace halveron::engine

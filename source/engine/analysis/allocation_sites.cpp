@@ -1,5 +1,7 @@
 #include "engine/analysis/allocation_sites.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,9 +43,45 @@ NonpointLoads nonpoint_of(const model::ModelState& s) {
   return loads;
 }
 
+bool same_name(std::string_view a, std::string_view b) {
+  return !a.empty() && a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
 }  // namespace
 
-std::string make_study(const std::vector<AllocationMember>& members, AllocationStudy& out) {
+std::vector<ParameterChange> site_changes(const AllocationSite& site, const std::vector<ParameterChange>& changes) {
+  std::vector<ParameterChange> general, member, reach;
+  for (const ParameterChange& c : changes) {
+    const std::size_t at = c.code.find('@');
+    if (at == std::string::npos) {
+      general.push_back(c);
+      continue;
+    }
+    const std::string_view name = std::string_view(c.code).substr(at + 1);
+    ParameterChange own{c.code.substr(0, at), c.value};
+    if (same_name(name, site.deck_name)) member.push_back(own);
+    else if (same_name(name, site.reach_name)) reach.push_back(own);
+  }
+  general.insert(general.end(), member.begin(), member.end());
+  general.insert(general.end(), reach.begin(), reach.end());
+  return general;
+}
+
+std::string unknown_qualifier(const AllocationDecks& study, const std::vector<std::string>& codes) {
+  for (const std::string& code : codes) {
+    const std::size_t at = code.find('@');
+    if (at == std::string::npos) continue;
+    const std::string_view name = std::string_view(code).substr(at + 1);
+    bool known = false;
+    for (const AllocationSite& s : study.sites) known = known || same_name(name, s.deck_name) || same_name(name, s.reach_name);
+    if (!known) return "the code " + code + " names no deck or reach of the study";
+  }
+  return {};
+}
+
+std::string make_study(const std::vector<AllocationMember>& members, AllocationDecks& out) {
   out.members = members;
   for (std::size_t m = 0; m < members.size(); ++m) {
     const AllocationMember& member = members[m];
@@ -84,13 +122,14 @@ std::string site_name(const AllocationSite& site) {
   return name;
 }
 
-SitesRun run_sites(const AllocationStudy& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
+SitesRun run_sites(const AllocationDecks& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
                    Runner& runner, const RunOptions& base, std::vector<NonpointLoads>* nonpoint) {
   SitesRun out;
   out.runs.resize(study.sites.size());
   if (nonpoint != nullptr) nonpoint->assign(study.sites.size(), NonpointLoads{});
-  const auto run_site = [&](std::size_t s, const RunOptions& options) {
+  const auto run_site = [&](std::size_t s, RunOptions options) {
     const AllocationSite& site = study.sites[s];
+    if (study.named()) options.changes = site_changes(site, options.changes);
     if (touched != nullptr && (*touched)[s]) {
       out.runs[s] = runner.run(Deck::from_text((*cards)[s].text(), site.deck->path()), options);
     } else {
@@ -136,7 +175,7 @@ SitesRun run_sites(const AllocationStudy& study, const std::vector<DeckCards>* c
   return out;
 }
 
-SitePoint closest_point(const AllocationStudy& study, const std::vector<RunResult>& runs, const std::vector<int>& sites) {
+SitePoint closest_point(const AllocationDecks& study, const std::vector<RunResult>& runs, const std::vector<int>& sites) {
   SitePoint closest;
   BindingPoint& b = closest.point;
   bool first = true;

@@ -28,7 +28,9 @@ struct AllocationSite {
   JunctionStandards at;  // per junction of the deck as given: the standard it is held to
 };
 
-struct AllocationStudy {
+// The decks of a study as the allocation rewrites them: one site per deck, or per reach of a
+// network member.
+struct AllocationDecks {
   std::vector<AllocationMember> members;
   std::vector<AllocationSite> sites;  // by member, then reach
   std::vector<int> first_site;        // per member
@@ -36,7 +38,7 @@ struct AllocationStudy {
 };
 
 // The study's sites; an error for a member that is neither a deck nor a network.
-std::string make_study(const std::vector<AllocationMember>& members, AllocationStudy& out);
+std::string make_study(const std::vector<AllocationMember>& members, AllocationDecks& out);
 
 // A load card of a site the allocation rewrites: its concentration becomes base times (scale
 // times the searched value). base is the card's own concentration but for the rules that set
@@ -73,7 +75,7 @@ struct SitesRun {
 // With `nonpoint`, every site's nonpoint loads from its run into it.
 using NonpointLoads = std::array<double, kGroupFlags>;
 // `options` are every run's (a network's reaches add their inflows to them).
-SitesRun run_sites(const AllocationStudy& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
+SitesRun run_sites(const AllocationDecks& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
                    Runner& runner, const RunOptions& options = {}, std::vector<NonpointLoads>* nonpoint = nullptr);
 
 // Where the DO comes closest to its standard in the runs of the given sites (every site when
@@ -82,15 +84,21 @@ struct SitePoint {
   BindingPoint point;
   int site = -1;
 };
-SitePoint closest_point(const AllocationStudy& study, const std::vector<RunResult>& runs, const std::vector<int>& sites = {});
+SitePoint closest_point(const AllocationDecks& study, const std::vector<RunResult>& runs, const std::vector<int>& sites = {});
 
 // The permit's load table of every allocated group in every member: `allowed` and `with_mos`
 // are the sites' cards at the allowed factors without and with the margin of safety,
 // `nonpoint` every site's nonpoint loads.
-LoadTable load_table(const AllocationStudy& study, const std::vector<AllocationLoad>& loads,
+LoadTable load_table(const AllocationDecks& study, const std::vector<AllocationLoad>& loads,
                      const std::vector<std::string>& groups, const std::vector<DeckCards>& allowed,
                      const std::vector<DeckCards>& with_mos, const std::vector<NonpointLoads>& nonpoint,
                      const AllocationRequest& request);
+
+// A study's changes as one of its decks takes them: CODE for every deck, CODE@DECK for the
+// member's, CODE@REACH for the reach's, applied in that order (the most particular last).
+std::vector<ParameterChange> site_changes(const AllocationSite& site, const std::vector<ParameterChange>& changes);
+// The first qualified code whose name is no deck's nor reach's of the study, in words.
+std::string unknown_qualifier(const AllocationDecks& study, const std::vector<std::string>& codes);
 
 // "deck WINTER, reach MILL" for the messages of a study; empty for a single deck.
 std::string site_name(const AllocationSite& site);

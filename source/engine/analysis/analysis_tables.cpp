@@ -38,19 +38,24 @@ std::string calibration_csv(const CalibrationResult& r) {
   std::string text = "parameter,initial,fitted,stderr,lower95,upper95,at_bound\n";
   for (const FittedParameter& p : r.parameters) {
     const ParameterStatistics& s = p.statistics;
-    text += p.code + "," + csv_number(p.initial) + "," + csv_number(p.fitted) + "," + csv_number(s.standard_error) + "," +
+    text += p.name() + "," + csv_number(p.initial) + "," + csv_number(p.fitted) + "," + csv_number(s.standard_error) + "," +
             csv_number(s.lower95) + "," + csv_number(s.upper95) + "," + bound_name(s.at_bound) + "\n";
   }
   return text;
 }
 
 std::string residuals_csv(const CalibrationResult& r) {
-  std::string text =
+  // Several members gain a first column naming the deck, networks one naming the reach.
+  const bool decks = r.several_members(), reaches = r.has_reaches();
+  std::string text = std::string(decks ? "deck," : "") + (reaches ? "reach," : "") +
       "station,river_mile,record,quantity,minimum,mean,maximum,before,after,scaled_residual_before,"
       "scaled_residual_after\n";
   for (const Observation& o : r.observations) {
-    const double before = modelled_at(r.before.profiles, o);
-    const double after = r.after.ok ? modelled_at(r.after.profiles, o) : std::nan("");
+    const CalibrationUnit& unit = r.units[static_cast<std::size_t>(o.unit)];
+    const double before = modelled_at(unit.before.profiles, o);
+    const double after = unit.after.ok ? modelled_at(unit.after.profiles, o) : std::nan("");
+    if (decks) text += csv_field(unit.deck) + ",";
+    if (reaches) text += csv_field(unit.reach) + ",";
     const auto scaled = [&o](double modelled) { return o.weight * (modelled - o.measured) / o.spread; };
     text += csv_field(o.label) + "," + csv_number(o.mile) + "," + std::to_string(o.record) + "," +
             quantity_name(o.record) + "," + single(o.minimum) + "," + single(o.measured) + "," + single(o.maximum) +

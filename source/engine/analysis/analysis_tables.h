@@ -16,7 +16,8 @@ std::string calibration_csv(const CalibrationResult& result);
 // station,river_mile,record,quantity,minimum,mean,maximum,before,after,scaled_residual_before,
 // scaled_residual_after: one row per observation fitted, the modelled values of the deck and
 // of the fitted run at its station, the residuals as the fit weighs them (weight times
-// modelled less measured, divided by the station's spread).
+// modelled less measured, divided by the station's spread). Several members add a first column
+// `deck`, networks a column `reach` before the station.
 std::string residuals_csv(const CalibrationResult& result);
 
 // label,group,river_mile,flow_cfs, the three concentrations and the three loads in lb/day:

@@ -78,8 +78,11 @@ std::vector<int> default_records(const graphics::MeasuredData& data, const RunRe
   return records;
 }
 
+// With `lenient`, a record the deck does not model or has no station of is passed over (one
+// deck of several need not have every quantity) instead of refused; it is left out of `kept`.
 bool check_records(const graphics::MeasuredData& data, const RunResult& base, const std::vector<int>& records,
-                   std::string& error) {
+                   bool lenient, std::vector<int>& kept, std::string& error) {
+  kept.clear();
   for (int r : records) {
     if (r < 1 || r > kRecords) {
       error = "there is no plot record " + std::to_string(r) + " (records are 1 to 40)";
@@ -93,6 +96,7 @@ bool check_records(const graphics::MeasuredData& data, const RunResult& base, co
       error = record_label(r) + " is given per channel, not at the junctions: it cannot be fitted";
       return false;
     }
+    if (lenient && (!modelled(base, r) || !has_stations(data, r))) continue;
     if (!modelled(base, r)) {
       error = "the deck does not model " + record_label(r);
       return false;
@@ -101,6 +105,7 @@ bool check_records(const graphics::MeasuredData& data, const RunResult& base, co
       error = "no station of the measured data has " + record_label(r);
       return false;
     }
+    kept.push_back(r);
   }
   return true;
 }
@@ -151,19 +156,39 @@ bool build_observations(const graphics::MeasuredData& data, const RunResult& bas
                         const std::vector<QuantityWeight>& weights, std::vector<Observation>& observations,
                         std::vector<std::string>& notes, std::string& error) {
   observations.clear();
-  const std::vector<int> chosen = records.empty() ? default_records(data, base) : records;
+  std::vector<int> chosen = records.empty() ? default_records(data, base) : records;
   if (chosen.empty()) {
     error = "no station of the measured data has a quantity the deck models";
     return false;
   }
-  if (!check_records(data, base, chosen, error)) return false;
+  if (!check_records(data, base, std::vector<int>(chosen), false, chosen, error)) return false;
   for (const QuantityWeight& w : weights) {
     if (std::find(chosen.begin(), chosen.end(), w.record) == chosen.end()) {
       error = "a weight is given for " + record_label(w.record) + ", which is not fitted";
       return false;
     }
   }
-  for (int r : chosen) {
+  unit_observations(data, base, chosen, weights, observations, notes);
+  if (observations.empty()) {
+    error = "no station of the fitted quantities lies on the river";
+    return false;
+  }
+  return true;
+}
+
+bool fitted_records(const graphics::MeasuredData& data, const RunResult& base, const std::vector<int>& records,
+                    std::vector<int>& chosen, std::string& error) {
+  if (records.empty()) {
+    chosen = default_records(data, base);
+    return true;
+  }
+  return check_records(data, base, records, true, chosen, error);
+}
+
+void unit_observations(const graphics::MeasuredData& data, const RunResult& base, const std::vector<int>& records,
+                       const std::vector<QuantityWeight>& weights, std::vector<Observation>& observations,
+                       std::vector<std::string>& notes) {
+  for (int r : records) {
     double weight = 1.0;
     for (const QuantityWeight& w : weights) {
       if (w.record == r) weight = w.weight;
@@ -171,11 +196,6 @@ bool build_observations(const graphics::MeasuredData& data, const RunResult& bas
     const std::vector<Observation> obs = observations_of(data, base, r, weight, notes);
     observations.insert(observations.end(), obs.begin(), obs.end());
   }
-  if (observations.empty()) {
-    error = "no station of the fitted quantities lies on the river";
-    return false;
-  }
-  return true;
 }
 
 std::string record_label(int r) {
@@ -184,23 +204,28 @@ std::string record_label(int r) {
 }
 
 std::vector<bool> influenced_observations(const Eigen::MatrixXd& jacobian, const std::vector<Observation>& obs,
-                                          std::vector<std::string>& notes) {
+                                          std::vector<std::string>& notes, const std::vector<std::string>& unit_labels) {
   const double largest = jacobian.size() == 0 ? 0.0 : jacobian.cwiseAbs().maxCoeff();
-  std::vector<int> records;
+  std::vector<std::pair<int, int>> groups;  // (unit, record), in the order of the observations
   for (const Observation& o : obs) {
-    if (std::find(records.begin(), records.end(), o.record) == records.end()) records.push_back(o.record);
+    const std::pair<int, int> g{o.unit, o.record};
+    if (std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
   }
+  const auto in = [](const Observation& o, const std::pair<int, int>& g) { return o.unit == g.first && o.record == g.second; };
   std::vector<bool> keep(obs.size(), true);
-  for (int r : records) {
+  for (const auto& g : groups) {
     double most = 0.0;
     for (std::size_t i = 0; i < obs.size(); ++i) {
-      if (obs[i].record == r) most = std::max(most, jacobian.row(static_cast<Eigen::Index>(i)).cwiseAbs().maxCoeff());
+      if (in(obs[i], g)) most = std::max(most, jacobian.row(static_cast<Eigen::Index>(i)).cwiseAbs().maxCoeff());
     }
     if (largest > 0.0 && most > 1e-10 * largest) continue;
     for (std::size_t i = 0; i < obs.size(); ++i) {
-      if (obs[i].record == r) keep[i] = false;
+      if (in(obs[i], g)) keep[i] = false;
     }
-    notes.push_back(record_label(r) + ": none of the fitted codes changes it at the stations; it is left out of the fit");
+    const std::size_t u = static_cast<std::size_t>(g.first);
+    const std::string prefix = u < unit_labels.size() ? unit_labels[u] + ": " : "";
+    notes.push_back(prefix + record_label(g.second) +
+                    ": none of the fitted codes changes it at the stations; it is left out of the fit");
   }
   return keep;
 }

@@ -3,15 +3,24 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "engine/analysis/calibration.h"
 #include "graphics/graphics_state.h"
 
 namespace halveron::engine {
 
+// What a unit was compared with, for the heading of a calibration of several.
+struct CalibrationSource {
+  std::string unit;  // its label
+  std::string deck;  // the deck's file as given (a network's reach: the deck the network names)
+  std::string obs;   // its measured data as given; empty: none
+};
+
 struct CalibrationHeading {
-  std::string deck;
+  std::string deck;  // a deck alone; with several units the members' files as given, joined
   std::string obs;
+  std::vector<CalibrationSource> sources;  // with several units: one per unit
   engine::FitMethod method = engine::FitMethod::local;
   std::uint64_t seed = 1;
   int jobs = 0;  // as asked; 0: one per core

@@ -88,11 +88,16 @@ bool can_write_changes(const Deck& deck, const std::vector<FitParameter>& parame
 
 bool calibrated_deck(const Deck& deck, const CalibrationResult& result, const std::string& data_name, std::string& text,
                      std::vector<std::string>& notes, std::string& error) {
+  return calibrated_deck(deck, result.parameters, data_name, text, notes, error);
+}
+
+bool calibrated_deck(const Deck& deck, const std::vector<FittedParameter>& parameters, const std::string& data_name,
+                     std::string& text, std::vector<std::string>& notes, std::string& error) {
   const DeckCards original = DeckCards::parse(deck.text());
   DeckCards cards = original;
   std::vector<std::string> changes;
   bool rounded = false;
-  for (const FittedParameter& p : result.parameters) {
+  for (const FittedParameter& p : parameters) {
     // An unchanged code leaves its cards as they are, byte for byte.
     if (static_cast<float>(p.fitted) == 0.0f) continue;
     const ChangeResult c = cards.apply_change({p.code, static_cast<float>(p.fitted)});

@@ -150,4 +150,21 @@ NetworkFile read_network_file(std::string_view text, const std::string& file, st
   return out;
 }
 
+std::string with_reach_decks(std::string_view text, const std::vector<std::pair<std::string, std::string>>& decks,
+                             const std::vector<std::string>& comments) {
+  std::vector<Finding> ignored;
+  NetworkFile file = read_network_file(text, "", ignored);
+  for (const ReachStatement& r : file.reaches) {
+    for (const auto& [name, deck] : decks) {
+      if (name != r.name.text) continue;
+      std::string& line = file.lines[static_cast<std::size_t>(r.line - 1)];
+      line.replace(static_cast<std::size_t>(r.deck.column - 1), r.deck.text.size(), deck);
+    }
+  }
+  std::string out;
+  for (const std::string& c : comments) out += c + "\n";
+  for (const std::string& line : file.lines) out += line + "\n";
+  return out;
+}
+
 }  // namespace halveron::engine

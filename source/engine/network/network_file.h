@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/check/deck_check.h"
@@ -50,5 +51,11 @@ bool valid_reach_name(std::string_view name);
 // statement that cannot be read is a finding of `file` with its line and columns, and is left
 // out of the result.
 NetworkFile read_network_file(std::string_view text, const std::string& file, std::vector<Finding>& findings);
+
+// The network file `text` with the deck of each reach named in `decks` (reach name, new deck
+// path as it is to be written) put in place of its own, every other byte as it was, and the
+// `comments` ("!" lines) at the top. A reach not named keeps its deck.
+std::string with_reach_decks(std::string_view text, const std::vector<std::pair<std::string, std::string>>& decks,
+                             const std::vector<std::string>& comments);
 
 }  // namespace halveron::engine
