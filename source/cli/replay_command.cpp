@@ -124,6 +124,11 @@ int replay_command(int argc, char** argv, std::ostream& out, std::ostream& err) 
       return 1;
     }
   }
+  // The folders the outputs went to existed when the command ran; they exist for the replay too.
+  for (const engine::RecordedFile& output : record.outputs) {
+    std::error_code ec;
+    fs::create_directories(fs::path(relocated(output.path, record.folder, dir)).parent_path(), ec);
+  }
   std::vector<std::string> words;
   for (const std::string& w : record.arguments) words.push_back(relocated_word(w, record.folder, dir));
   words.push_back("--no-record");

@@ -80,6 +80,9 @@ TEST_F(RunRecordCommands, EveryCommandsRecordReplaysEqual) {
        "cobb_river_autumn=autumn_fit.dat --csv study.csv",
        "study.run.json", "autumn_fit.dat", "cobb_river_survey.ovl"},
       {"allocate cobb_river.dat --load LOAD@21 --csv a.csv", "a.run.json", "a.csv", "cobb_river.ovl"},
+      // An output in a folder that holds no input.
+      {"allocate cobb_river.dat --load LOAD@21 --out cobb_network/a.dat --csv a_in.csv", "a_in.run.json",
+       "cobb_network/a.dat", "cobb_river.ovl"},
       {"allocate cobb_river.dat --load LOAD@21 --spec cobb_river.unc --probability 0.2 --runs 20 --out pa.dat",
        "pa.run.json", "pa.dat", "cobb_river.unc"},
       {"plot cobb_river.dat --out do.svg", "do.run.json", "do.svg", "cobb_river.ovl"},
