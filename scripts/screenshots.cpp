@@ -2,11 +2,14 @@
 // desktop program, executes it, and saves the main window, the plot window with its
 // bar, and the Preferences and Sensitivity dialogs as PNG files in the given folder; then
 // each dialog of the Analyses menu, the plot window with the result of its run and the
-// results pane. The frame fills the screen's free area. With a SUFFIX only the windows whose
-// look depends on the screen are saved (the frame's pictures), their names ending in it.
-// Usage: halveron_screenshots DECK OUTPUT_FOLDER [SUFFIX]
+// results pane; with a NETWORK, the plot window of its run on the path from its first
+// tributary to the outlet. The frame fills the screen's free area. With a SUFFIX only the
+// windows whose look depends on the screen are saved (the frame's pictures), their names
+// ending in it.
+// Usage: halveron_screenshots DECK OUTPUT_FOLDER [--network NETWORK] [--suffix SUFFIX]
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,6 +33,7 @@ class TourServices : public DesktopServices {
  public:
   explicit TourServices(std::string deck) : qt_(halveron::platform::make_qt_desktop_services()), deck_(std::move(deck)) {}
   std::optional<std::string> choose_file(QWidget*, const halveron::platform::FileDialogRequest&) override { return deck_; }
+  void load_next(std::string deck) { deck_ = std::move(deck); }
   bool run_and_wait(const std::string&, const std::vector<std::string>&) override { return true; }
   bool open_with_default_application(const std::string&) override { return true; }
   void print(QWidget*, const QImage&) override {}
@@ -155,17 +159,46 @@ void tour_analyses(halveron::shell::DesktopShell& shell, const QString& out) {
   shell.check_deck();
 }
 
+// The network loaded and run; its plot window shows the path from the first tributary listed
+// to the outlet, with the sensitivity curves of the first set.
+void tour_network(halveron::shell::DesktopShell& shell, TourServices& services, const std::string& network, const QString& out) {
+  services.load_next(network);
+  shell.open_deck();
+  QTimer::singleShot(500, [&shell, out] {
+    auto* plot = shell.frame().findChild<halveron::shell::PlotWindow*>();
+    if (plot == nullptr) return;
+    if (auto* views = plot->findChild<QComboBox*>("views")) {
+      for (int k = 0; k < views->count(); ++k)
+        if (views->itemText(k).startsWith(QStringLiteral("path from"))) {
+          views->setCurrentIndex(k);
+          break;
+        }
+    }
+    plot->readout_at(plot->graph_rect().center());
+    save_window(shell.frame(), out + "/network_plot_window.png");
+    plot->button(1027)->click();
+  });
+  shell.execute_deck();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::cerr << "usage: halveron_screenshots DECK OUTPUT_FOLDER [SUFFIX]\n";
+  std::string network;
+  std::vector<std::string> words;
+  for (int k = 1; k < argc; ++k) {
+    const std::string word = argv[k];
+    if (word == "--network" && k + 1 < argc) network = argv[++k];
+    else if (word == "--suffix" && k + 1 < argc) suffix = QString::fromLocal8Bit(argv[++k]);
+    else words.push_back(word);
+  }
+  if (words.size() != 2) {
+    std::cerr << "usage: halveron_screenshots DECK OUTPUT_FOLDER [--network NETWORK] [--suffix SUFFIX]\n";
     return 2;
   }
   QApplication application(argc, argv);
-  if (argc == 4) suffix = QString::fromLocal8Bit(argv[3]);
-  const QString out = QString::fromLocal8Bit(argv[2]);
-  TourServices services(argv[1]);
+  const QString out = QString::fromStdString(words[1]);
+  TourServices services(words[0]);
   halveron::shell::DesktopShell shell(services);
   // The frame takes the screen's free area, as a maximised window would.
   shell.frame().setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
@@ -187,6 +220,7 @@ int main(int argc, char** argv) {
     when_dialog_up(out + "/sensitivity_dialog.png");
     shell.edit_sensitivity_sets();
     tour_analyses(shell, out);
+    if (!network.empty()) tour_network(shell, services, network, out);
     QApplication::quit();
   });
   return QApplication::exec();
