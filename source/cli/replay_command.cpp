@@ -124,7 +124,7 @@ int replay_command(int argc, char** argv, std::ostream& out, std::ostream& err) 
       return 1;
     }
   }
-  // The folders the outputs went to existed when the command ran; they exist for the replay too.
+  // The folders the command wrote in were there when it ran (an --out-dir, say).
   for (const engine::RecordedFile& output : record.outputs) {
     std::error_code ec;
     fs::create_directories(fs::path(relocated(output.path, record.folder, dir)).parent_path(), ec);

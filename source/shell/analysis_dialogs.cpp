@@ -404,11 +404,15 @@ const model::SensitivityCode* code_row(const std::string& code) {
   return nullptr;
 }
 
+// A code's caption, unit and what it changes; CODE@NAME (one deck or reach of a study) says so.
 std::string code_tooltip(const std::string& code) {
-  const model::SensitivityCode* c = code_row(code);
+  const std::size_t at = code.find('@');
+  const model::SensitivityCode* c = code_row(code.substr(0, at));
   if (c == nullptr) return {};
   const char* unit = c->unit == model::SensitivityUnit::degrees ? "degrees added" : "per cent change";
-  return std::string(c->caption) + " (" + unit + "): " + std::string(c->acts_on);
+  std::string tip = std::string(c->caption) + " (" + unit + "): " + std::string(c->acts_on);
+  if (at != std::string::npos) tip += ", in " + code.substr(at + 1) + " only";
+  return tip;
 }
 
 std::string next_unused_code(const QTableWidget& table) {
@@ -426,8 +430,13 @@ std::string next_unused_code(const QTableWidget& table) {
 void set_code_row(QTableWidget& table, int row, const std::string& code, const std::vector<std::string>& values) {
   if (table.rowCount() <= row) table.setRowCount(row + 1);
   QComboBox* box = combo_cell(table, row, 0, sensitivity_codes(), code);
-  // Each code's caption and unit, on the list's items and on the box for the code chosen.
+  // Editable, so that a study's code may name one deck or reach: CODE@NAME.
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  // Each code's caption and unit, on the list's items and on the box for the code chosen (set
+  // after the items' data, whose change would put the current item's text back).
   for (int k = 0; k < box->count(); ++k) box->setItemData(k, text_of(code_tooltip(text_of(box->itemText(k)))), Qt::ToolTipRole);
+  box->setCurrentText(text_of(code));
   box->setToolTip(text_of(code_tooltip(text_of(box->currentText()))));
   QObject::connect(box, &QComboBox::currentTextChanged, box,
                    [box](const QString& chosen) { box->setToolTip(text_of(code_tooltip(text_of(chosen)))); });
@@ -697,6 +706,7 @@ std::function<void(const engine::Progress&)> CalibrationDialog::prepare(std::str
     return {};
   }
   running_ = f;
+  if (study()) return prepare_study(f, error);
   auto deck = std::make_shared<engine::Deck>();
   if (auto read = engine::Deck::read(context_.deck, error)) *deck = std::move(*read);
   else return {};
@@ -722,18 +732,77 @@ std::function<void(const engine::Progress&)> CalibrationDialog::prepare(std::str
   };
 }
 
+// Several decks or networks: one fit to the survey of every deck and reach that has one.
+std::function<void(const engine::Progress&)> CalibrationDialog::prepare_study(CalibrationForm& f, std::string& error) {
+  const std::shared_ptr<const engine::Study> s = study();
+  if (!f.obs.empty()) {
+    error = "each deck of several is fitted to the file named after HALT in it: leave the measured data blank";
+    return {};
+  }
+  if (!f.out.empty()) {
+    error = "the calibrated deck is written for one deck only: leave its name blank for several";
+    return {};
+  }
+  std::vector<std::string> inputs;
+  for (const engine::StudyMember& m : s->members()) inputs.push_back(m.path);
+  for (const engine::StudyUnit& u : s->units()) inputs.insert(inputs.end(), {u.deck_path, u.measured_path});
+  if (!destinations_allowed({resolved(context_.deck, f.csv)}, inputs, error)) return {};
+  auto data = std::make_shared<std::vector<graphics::MeasuredData>>(static_cast<std::size_t>(s->size()));
+  std::vector<const graphics::MeasuredData*> by_unit(data->size(), nullptr);
+  for (int u = 0; u < s->size(); ++u) {
+    const engine::StudyUnit& unit = s->unit(u);
+    const bool given = !unit.measured_path.empty() && engine::is_regular_file(unit.measured_path);
+    if (!given && unit.reach >= 0) continue;  // a reach without a survey of its own
+    if (!given) {
+      error = unit.measured_path.empty() ? "the deck " + unit.name + " names no measured-data file after HALT"
+                                         : "cannot read the measured-data file " + unit.measured_path + " of " + unit.name;
+      return {};
+    }
+    if (read_measured_file(unit.measured_path, context_.window, (*data)[static_cast<std::size_t>(u)]) > 0) {
+      error = "the measured-data file " + unit.measured_path + " cannot be read (see the main window)";
+      return {};
+    }
+    by_unit[static_cast<std::size_t>(u)] = &(*data)[static_cast<std::size_t>(u)];
+  }
+  unit_has_data_.clear();
+  for (const graphics::MeasuredData* d : by_unit) unit_has_data_.push_back(d != nullptr);
+  // The plot window draws the first unit with its survey.
+  obs_ = std::shared_ptr<graphics::MeasuredData>(data, &data->front());
+  result_ = std::make_shared<engine::CalibrationResult>();
+  return [s, data, by_unit, request = f.request, result = result_](const engine::Progress& progress) {
+    engine::CalibrationRequest q = request;
+    q.progress = progress;
+    *result = engine::calibrate(engine::calibration_members(*s, by_unit), q);
+  };
+}
+
+// A file as the command line started in the deck's folder names it: relative there when inside it.
+std::string CalibrationDialog::shown(const std::string& path) const {
+  const fs::path relative = fs::path(path).lexically_normal().lexically_proximate(fs::path(context_.deck).parent_path());
+  return relative.empty() || relative.string().starts_with("..") ? path : relative.string();
+}
+
 // The command line's report for the same deck, measured data and request; the warnings and
 // notes listed apart as well, the warnings first.
 AnalysisReport CalibrationDialog::calibration_report_of(const engine::CalibrationResult& r) const {
   engine::CalibrationHeading heading;
-  heading.deck = context_.deck;
-  heading.obs = obs_file_;
+  if (const std::shared_ptr<const engine::Study> s = study()) {
+    heading.deck = shown(context_.deck);
+    for (const std::string& more : more_inputs()) heading.deck += ", " + shown(more);
+    for (int u = 0; u < s->size(); ++u) {
+      const engine::StudyUnit& unit = s->unit(u);
+      heading.sources.push_back({unit.name, shown(unit.deck_path), unit_has_data_.at(static_cast<std::size_t>(u)) ? shown(unit.measured_path) : ""});
+    }
+  } else {
+    heading.deck = context_.deck;
+    heading.obs = obs_file_;
+  }
   heading.method = running_.request.method;
   heading.seed = running_.request.seed;
   heading.jobs = running_.request.jobs;
   for (int k = 0; k <= graphics::kPlotRecords; ++k)
     heading.labels[static_cast<std::size_t>(k)] = std::string(graphics::plot_record_row(k).caption);
-  AnalysisReport report{"Calibration of " + context_.deck, engine::calibration_report(heading, r), {}, engine::calibration_csv(r)};
+  AnalysisReport report{report_title("Calibration"), engine::calibration_report(heading, r), {}, engine::calibration_csv(r)};
   for (const std::string& w : r.warnings) report.warnings.push_back("warning: " + w);
   for (const auto* lines : {&r.notes, &r.parameter_notes})
     for (const std::string& note : *lines) report.warnings.push_back("note: " + note);

@@ -197,8 +197,12 @@ class CalibrationDialog : public FormDialog<Ui::CalibrationDialog, CalibrationFo
   void store_fields(AnalysisSettings& settings) const override;
   engine::AnalysisInputs gate_inputs() const override;
   bool total_is_budget() const override { return true; }
+  bool takes_study() const override { return true; }
 
  private:
+  std::function<void(const engine::Progress&)> prepare_study(CalibrationForm& form, std::string& error);
+  std::string shown(const std::string& path) const;
+  std::vector<bool> unit_has_data_;  // of the study under way, by unit
   void choose_measured_data();   // "Browse..." beside the measured-data field
   std::string obs_path() const;  // the file typed, else the one the deck names after HALT
   AnalysisReport calibration_report_of(const engine::CalibrationResult& r) const;

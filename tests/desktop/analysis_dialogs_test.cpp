@@ -353,6 +353,32 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(back.obs, survey);
   }
 
+  // Two surveys fitted at once, as the command line given both decks; the measured-data field
+  // is for one deck only.
+  void calibration_of_two_decks() {
+    ExampleDeck example;
+    for (const char* copy : {"JULY.dat", "SEPT.dat"}) QFile::copy(example.path("cobb_river.dat"), example.path(copy));
+    const shell::AnalysisContext context{nullptr, nullptr, example.path("JULY.dat").toStdString(), ""};
+    shell::CalibrationDialog dialog(context);
+    shell::CalibrationForm c;
+    c.request.parameters = {{"COXY", -90, 500}};
+    c.csv = "fitted.csv";
+    c.obs = "cobb_river.ovl";
+    dialog.set_form(c);
+    dialog.set_more_inputs({example.path("SEPT.dat").toStdString()});
+    QVERIFY(!dialog.run());
+    QVERIFY2(dialog.status().contains("leave the measured data blank"), qPrintable(dialog.status()));
+    c.obs.clear();
+    dialog.set_form(c);
+    QVERIFY2(dialog.run(), qPrintable(dialog.status()));
+    QVERIFY(finished_within(dialog, 120000));
+    QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
+    const QStringList command = {"calibrate", "JULY.dat", "SEPT.dat", "--fit", "COXY"};
+    const std::string csv = command_csv(example, command);
+    QCOMPARE(read_file(example.path("fitted.csv")), csv);
+    verify_results_pane(dialog, command_output(example, command), csv);
+  }
+
   void uncertainty_run_shows_bands_and_is_remembered() {
     ExampleDeck example;
     LinesSink window;
@@ -445,31 +471,39 @@ class AnalysisDialogsTest : public QObject {
     QDir(example.dir.path()).mkdir("net");
     const QString net_source = QStringLiteral(HALVERON_SOURCE_DIR "/examples/cobb_network/");
     for (const QString& name : QDir(net_source).entryList(QDir::Files)) QFile::copy(net_source + name, example.path("net/") + name);
-    write_file(example.path("coxy.unc"), "COXY normal 0 12\n");
-    write_file(example.path("net/coxy.unc"), "COXY normal 0 12\n");
+    // A code for one deck or reach only, as CODE@NAME.
+    write_file(example.path("coxy.unc"), "COXY normal 0 12\nTEMP@SEPT normal 0 1\n");
+    write_file(example.path("net/coxy.unc"), "COXY normal 0 12\nSEDI@MILL uniform -30 30\n");
     const struct {
       QString deck;
       std::vector<std::string> added;
       QStringList inputs;
       const char* heading;
+      engine::UncertainParameter scoped;
+      const char* tooltip;
     } cases[] = {
-        {example.path("JULY.dat"), {example.path("SEPT.dat").toStdString()}, {"JULY.dat", "SEPT.dat"}, "deck,junction,"},
-        {example.path("net/cobb_river.net"), {}, {"net/cobb_river.net"}, "reach,junction,"},
+        {example.path("JULY.dat"), {example.path("SEPT.dat").toStdString()}, {"JULY.dat", "SEPT.dat"}, "deck,junction,",
+         parameter("TEMP@SEPT", engine::Normal{0, 1}), "Temperature (degrees added): water temperatures of the TEMP cards, shifted by degrees, in SEPT only"},
+        {example.path("net/cobb_river.net"), {}, {"net/cobb_river.net"}, "reach,junction,",
+         parameter("SEDI@MILL", engine::Uniform{-30, 30}), "in MILL only"},
     };
     for (const auto& c : cases) {
       testing::ScriptedDesktop desktop;
       const shell::AnalysisContext context{&desktop, nullptr, c.deck.toStdString(), ""};
       shell::UncertaintyForm u;
-      u.request.distributions.parameters = {parameter("COXY", engine::Normal{0, 12})};
+      u.request.distributions.parameters = {parameter("COXY", engine::Normal{0, 12}), c.scoped};
       u.request.runs = 8;
       u.csv = "study.csv";
       {
         shell::UncertaintyDialog dialog(context);
         dialog.set_form(u);
+        const auto* scoped = qobject_cast<QComboBox*>(dialog.findChild<QTableWidget*>("parameters")->cellWidget(1, 0));
+        QCOMPARE(scoped->currentText(), QString::fromStdString(c.scoped.code));
+        QVERIFY2(scoped->toolTip().endsWith(c.tooltip), qPrintable(scoped->toolTip()));
         for (const std::string& added : c.added) desktop.answers.push_back(added);
         for (std::size_t k = 0; k < c.added.size(); ++k) dialog.findChild<QPushButton*>("add_input")->click();
         QCOMPARE(dialog.more_inputs(), c.added);
-        QVERIFY(dialog.run());
+        QVERIFY2(dialog.run(), qPrintable(dialog.status()));
         QVERIFY(finished_within(dialog, 120000));
         QVERIFY2(dialog.completed(), qPrintable(dialog.status()));
         QVERIFY(dialog.study() != nullptr);

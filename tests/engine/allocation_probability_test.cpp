@@ -11,6 +11,7 @@
 
 #include "engine/deck/deck_cards.h"
 #include "engine/files/csv_text.h"
+#include "engine/network/network.h"
 #include "engine/two_outfalls.h"
 
 namespace halveron::engine {
@@ -114,6 +115,79 @@ TEST(ProbabilisticAllocation, SameAnswerOnAnyNumberOfThreads) {
   ProbabilityCriterion reseeded = decay_within(0.05, 60);
   reseeded.seed = 7;
   EXPECT_NE(lhs.probability->sample_factors, allocate(Deck::from_text(kReach), request(reseeded)).probability->sample_factors);
+}
+
+// The deck is a study of one: a code qualified by its name is the plain code, one naming
+// another deck or reach is refused.
+TEST(ProbabilisticAllocation, CodesMayNameTheDeck) {
+  const Deck deck = Deck::from_text(kReach, "/rivers/reach.dat");
+  const AllocationResult plain = allocate(deck, request(decay_within(0.1, 20)));
+  ProbabilityCriterion c = decay_within(0.1, 20);
+  c.distributions.parameters[0].code = "COXY@REACH";
+  const AllocationResult named = allocate(deck, request(c));
+  ASSERT_TRUE(plain.ok() && named.ok()) << plain.message << named.message;
+  EXPECT_EQ(named.probability->sample_factors, plain.probability->sample_factors);
+  c.distributions.parameters[0].code = "COXY@OTHER";
+  const AllocationResult other = allocate(deck, request(c));
+  EXPECT_EQ(other.status, AnalysisStatus::bad_request);
+  EXPECT_EQ(other.message, "the study has no deck or reach named OTHER (in COXY@OTHER)");
+}
+
+// Over a study a sample fails when the DO falls below the standard in any of its decks: its
+// own factor is the smaller of its decks' own. A rate qualified by one deck changes that deck only.
+TEST(ProbabilisticAllocation, ASampleOfAStudyFailsInAnyOfItsDecks) {
+  std::string wetter = kReach;  // the same reach at a tenth more flow, whose factor lies among the samples'
+  for (std::size_t at = wetter.find("30.0     100.0"); at != std::string::npos; at = wetter.find("30.0     100.0", at)) {
+    wetter.replace(at, 14, "30.0     110.0");
+  }
+  const Deck dry = Deck::from_text(kReach, "dry.dat"), wet = Deck::from_text(wetter, "wet.dat");
+  const AllocationResult wet_alone = allocate(wet, request(std::nullopt));
+  const AllocationResult dry_alone = allocate(dry, request(decay_within(0.1, 40)));
+  ASSERT_TRUE(wet_alone.ok() && dry_alone.ok()) << wet_alone.message << dry_alone.message;
+
+  ProbabilityCriterion c = decay_within(0.1, 40);
+  c.distributions.parameters[0].code = "COXY@DRY";
+  AllocationMember first, second;
+  first.name = "DRY";
+  first.deck = &dry;
+  second.name = "WET";
+  second.deck = &wet;
+  const AllocationResult r = allocate(std::vector<AllocationMember>{first, second}, request(c));
+  ASSERT_TRUE(r.ok()) << r.message;
+  const double wet_factor = wet_alone.factors.at(0).factor;
+  const std::vector<double>& alone = dry_alone.probability->sample_factors;
+  ASSERT_EQ(r.probability->sample_factors.size(), alone.size());
+  int wet_binds = 0;
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    const double expected = std::min(alone[i], wet_factor);
+    wet_binds += alone[i] > wet_factor;
+    EXPECT_NEAR(r.probability->sample_factors[i], expected, 2e-4 * expected) << i;
+  }
+  EXPECT_GT(wet_binds, 0);  // both decks bind some samples
+  EXPECT_LT(wet_binds, 40);
+}
+
+// A network is named by its file and its reaches by the network's names, not their decks'.
+TEST(ProbabilisticAllocation, ANetworksCodesNameItsFileAndItsReaches) {
+  Network network;
+  std::vector<Finding> findings;
+  std::string error;
+  ASSERT_TRUE(Network::load(HALVERON_SOURCE_DIR "/examples/cobb_network/cobb_river.net", network, findings, error)) << error;
+  AllocationMember river;
+  river.network = &network;
+  const auto allocated = [&](const std::string& code) {
+    ProbabilityCriterion c = decay_within(0.1, 10);
+    c.distributions.parameters[0].code = code;
+    AllocationRequest q = request(c);
+    q.loads = {"LOAD@21"};
+    q.standards = {whole_river_standard(5, 4.0f)};
+    return allocate(std::vector<AllocationMember>{river}, q);
+  };
+  const AllocationResult plain = allocated("COXY"), whole = allocated("COXY@COBB_RIVER"), reach = allocated("COXY@MILL");
+  ASSERT_TRUE(plain.ok() && whole.ok() && reach.ok()) << plain.message << whole.message << reach.message;
+  EXPECT_EQ(whole.probability->sample_factors, plain.probability->sample_factors);
+  EXPECT_NE(reach.probability->sample_factors, plain.probability->sample_factors);
+  EXPECT_EQ(allocated("COXY@MILL_CREEK").message, "the study has no deck or reach named MILL_CREEK (in COXY@MILL_CREEK)");
 }
 
 // The first-order approximation takes the margin as normal: with one uniform rate its answer

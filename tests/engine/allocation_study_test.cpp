@@ -104,18 +104,28 @@ TEST(AllocationStudy, LoadsThatAreNotInEveryDeck) {
 // A sample's changes reach each deck of a study as the study's qualifiers say: every deck's
 // first, then its member's, then its reach's, so the most particular is applied last.
 TEST(AllocationStudy, ChangesOfASampleAreSortedForEachDeck) {
-  AllocationSite site;
-  site.deck_name = "SUMMER";
-  site.reach_name = "MILL";
-  const std::vector<ParameterChange> changes = {
-      {"COXY@MILL", 30.0f}, {"COXY", 10.0f}, {"COXY@summer", 20.0f}, {"COXY@COBB", 40.0f}, {"SEDI", 5.0f}};
-  const std::vector<ParameterChange> got = site_changes(site, changes);
-  const std::vector<std::pair<std::string, float>> expected = {{"COXY", 10.0f}, {"SEDI", 5.0f}, {"COXY", 20.0f}, {"COXY", 30.0f}};
+  // One network SUMMER of the reaches MILL and COBB.
+  const std::vector<UnitName> units = {{"SUMMER", "MILL"}, {"SUMMER", "COBB"}};
+  UnitCodes codes;
+  std::string error;
+  ASSERT_TRUE(split_codes(units, {"COXY@MILL", "COXY", "COXY@summer", "COXY@COBB", "SEDI"}, codes, error)) << error;
+  const UnitChanges got = codes.changes({30, 10, 20, 40, 5});
+  const std::vector<std::vector<std::pair<std::string, float>>> expected = {
+      {{"COXY", 10.0f}, {"SEDI", 5.0f}, {"COXY", 20.0f}, {"COXY", 30.0f}},
+      {{"COXY", 10.0f}, {"SEDI", 5.0f}, {"COXY", 20.0f}, {"COXY", 40.0f}}};
   ASSERT_EQ(got.size(), expected.size());
-  for (std::size_t k = 0; k < got.size(); ++k) {
-    EXPECT_EQ(got[k].code, expected[k].first) << k;
-    EXPECT_EQ(got[k].value, expected[k].second) << k;
+  for (std::size_t u = 0; u < got.size(); ++u) {
+    ASSERT_EQ(got[u].size(), expected[u].size()) << u;
+    for (std::size_t k = 0; k < got[u].size(); ++k) {
+      EXPECT_EQ(got[u][k].code, expected[u][k].first) << u << " " << k;
+      EXPECT_EQ(got[u][k].value, expected[u][k].second) << u << " " << k;
+    }
   }
+  // A name of no unit, and one of a member and a reach at once, are refused.
+  EXPECT_FALSE(split_codes(units, {"COXY@WINTER"}, codes, error));
+  EXPECT_EQ(error, "the study has no deck or reach named WINTER (in COXY@WINTER)");
+  EXPECT_FALSE(split_codes({{"MILL", ""}, {"RIVER", "MILL"}}, {"COXY@MILL"}, codes, error));
+  EXPECT_EQ(error, "MILL names both a deck and a reach of the study (in COXY@MILL)");
 }
 
 struct Folder {

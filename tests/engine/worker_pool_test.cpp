@@ -84,8 +84,12 @@ TEST(WorkerPool, AThrowEndsTheBatchAndIsRethrownOnTheCallersThread) {
     constexpr std::size_t kTasks = 2000;
     std::atomic<std::size_t> started{0};
     std::atomic<bool> thrown{false};
+    std::atomic<std::size_t> started_at_throw{0};
     auto maybe_throw = [&](bool here) {
-      if (here && !thrown.exchange(true)) throw std::runtime_error("task failed");
+      if (here && !thrown.exchange(true)) {
+        started_at_throw = started.load();
+        throw std::runtime_error("task failed");
+      }
     };
     auto task = [&](std::size_t i) {
       ++started;
@@ -109,7 +113,9 @@ TEST(WorkerPool, AThrowEndsTheBatchAndIsRethrownOnTheCallersThread) {
     }
     EXPECT_TRUE(thrown.load());
     const std::size_t at_throw = started.load();
-    EXPECT_LT(at_throw, kTasks / 2) << "the batch went on, case " << static_cast<int>(who);
+    // Counted from the throw, not from the catch, so a loaded machine that keeps the caller
+    // waiting does not look like a batch that went on: only tasks already taken may start.
+    EXPECT_LE(at_throw - started_at_throw.load(), 8u) << "the batch went on, case " << static_cast<int>(who);
     std::this_thread::sleep_for(5ms);
     EXPECT_EQ(started.load(), at_throw) << "a task ran after the caller had the exception";
 

@@ -76,13 +76,10 @@ TEST_F(RunRecordCommands, EveryCommandsRecordReplaysEqual) {
        "g.csv", "cobb_river_rates.unc"},
       {"calibrate cobb_river.dat --fit COXY --obs cobb_river_survey.ovl --out fit.dat --csv fit.csv", "fit.run.json",
        "fit.dat", "cobb_river_survey.ovl"},
-      {"calibrate cobb_river.dat cobb_river_autumn.dat --fit COXY --obs cobb_river=cobb_river_survey.ovl --out "
-       "cobb_river_autumn=autumn_fit.dat --csv study.csv",
-       "study.run.json", "autumn_fit.dat", "cobb_river_survey.ovl"},
+      {"calibrate cobb_river.dat cobb_river_autumn.dat --fit COXY --obs cobb_river=cobb_river_survey.ovl --out-dir "
+       "calibrated --csv study.csv",
+       "study.run.json", "calibrated/cobb_river_autumn.calibrated.dat", "cobb_river_survey.ovl"},
       {"allocate cobb_river.dat --load LOAD@21 --csv a.csv", "a.run.json", "a.csv", "cobb_river.ovl"},
-      // An output in a folder that holds no input.
-      {"allocate cobb_river.dat --load LOAD@21 --out cobb_network/a.dat --csv a_in.csv", "a_in.run.json",
-       "cobb_network/a.dat", "cobb_river.ovl"},
       {"allocate cobb_river.dat --load LOAD@21 --spec cobb_river.unc --probability 0.2 --runs 20 --out pa.dat",
        "pa.run.json", "pa.dat", "cobb_river.unc"},
       {"plot cobb_river.dat --out do.svg", "do.run.json", "do.svg", "cobb_river.ovl"},
@@ -91,6 +88,7 @@ TEST_F(RunRecordCommands, EveryCommandsRecordReplaysEqual) {
       {"run cobb_network/cobb_river.net --set sensflag=T", "cobb_network/cobb_river.run.json",
        "cobb_network/cobb_river.snt", "cobb_network/cobb_river.sen"},
   };
+  fs::create_directory(dir / "calibrated");
   int replays = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

@@ -38,10 +38,11 @@ struct RunCount {
 // Trial runs of one search: each factor runs every member of the study once, its outcome kept.
 class Trials {
  public:
-  // `options`: the changes of the parameters every trial runs with (a probabilistic sample).
+  // `changes`: the parameters' changes every trial runs with, by site (a probabilistic sample).
   Trials(const AllocationDecks& study, std::vector<Target> targets, RunCount& runs, const Progress& progress,
-         RunOptions options = {})
-      : study_(study), targets_(std::move(targets)), runs_(runs), progress_(progress), options_(std::move(options)) {
+         UnitChanges changes = {})
+      : study_(study), targets_(std::move(targets)), runs_(runs), progress_(progress), changes_(std::move(changes)) {
+    if (!changes_.empty()) options_ = trial_options({});
     for (const AllocationSite& s : study.sites) cards_.push_back(s.cards);
     touched_.assign(study.sites.size(), 0);
   }
@@ -63,7 +64,7 @@ class Trials {
       return cancelled_;
     }
     write_factor(cards_, touched_, targets_, factor);
-    const SitesRun r = run_sites(study_, &cards_, &touched_, runner_, options_);
+    const SitesRun r = run_sites(study_, &cards_, &touched_, runner_, options_, nullptr, changes_.empty() ? nullptr : &changes_);
     // A trial is one model run per deck: counted as they are, so a study of one counts as before.
     int made = 0;
     for (const RunResult& x : r.runs) {
@@ -85,6 +86,7 @@ class Trials {
   std::vector<Target> targets_;
   RunCount& runs_;
   const Progress& progress_;
+  UnitChanges changes_;
   RunOptions options_;
   std::vector<DeckCards> cards_;
   std::vector<char> touched_;
@@ -209,11 +211,6 @@ std::string check_request(const AllocationRequest& q, const AllocationDecks& stu
   if (q.probability) {
     if (q.rule != AllocationRule::equal) return "an allocation held to a probability takes the rule equal";
     if (const std::string e = check_probability(*q.probability); !e.empty()) return e;
-    std::vector<std::string> codes;
-    for (const UncertainParameter& p : q.probability->distributions.parameters) codes.push_back(p.code);
-    if (study.named()) {
-      if (const std::string e = unknown_qualifier(study, codes); !e.empty()) return e;
-    }
   }
   if (const std::string e = check_raw(q); !e.empty()) return e;
   bool any_do = false;
@@ -295,8 +292,14 @@ LoadSearch probabilistic_search(const AllocationDecks& study, const std::vector<
   const std::vector<Target> targets = all_targets(loads);
   const Progress quiet{nullptr, q.progress.cancel};  // the samples report progress, not their runs
   ProbabilityTrials t;
-  t.own_factor = [&](const RunOptions& options) {
-    Trials trials(study, targets, runs, quiet, options);
+  LoadSearch l;
+  // A code may name a deck or reach of the study (CODE@NAME), as in the uncertainty analysis.
+  if (!split_codes(unit_names(study), parameter_codes(q.probability->distributions), t.codes, l.message)) {
+    l.search.status = AnalysisStatus::bad_request;
+    return l;
+  }
+  t.own_factor = [&](const UnitChanges& changes) {
+    Trials trials(study, targets, runs, quiet, changes);
     const Search s = search(trials, q.min_factor, q.max_factor, "the factor");
     using End = SampleFactor::End;
     return SampleFactor{s.limit == FactorLimit::fails_at_minimum   ? End::fails_at_minimum
@@ -304,8 +307,8 @@ LoadSearch probabilistic_search(const AllocationDecks& study, const std::vector<
                                                                    : End::inside,
                         s.value};
   };
-  t.margin = [&](const RunOptions& options, double factor) {
-    Trials trials(study, targets, runs, quiet, options);
+  t.margin = [&](const UnitChanges& changes, double factor) {
+    Trials trials(study, targets, runs, quiet, changes);
     return trials.margin(factor);
   };
   t.min_factor = q.min_factor;
@@ -314,7 +317,6 @@ LoadSearch probabilistic_search(const AllocationDecks& study, const std::vector<
   t.progress = q.progress;
   const int before = runs.made.load();
   const ProbabilitySearch p = search_probability(*q.probability, t);
-  LoadSearch l;
   l.search.status = p.status;
   l.search.limit = p.end == SampleFactor::End::fails_at_minimum   ? FactorLimit::fails_at_minimum
                    : p.end == SampleFactor::End::holds_at_maximum ? FactorLimit::holds_at_maximum

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <variant>
 
 #include <boost/math/distributions/normal.hpp>
@@ -51,11 +53,11 @@ std::vector<double> row_of(const SampleMatrix& m, std::size_t i) {
 
 // Every sample's own factor, on the pool; the samples are drawn before, so the factors do not
 // depend on the threads.
-std::vector<double> own_factors(const ProbabilityCriterion& c, const ProbabilityTrials& t, const SampleMatrix& samples) {
+std::vector<double> own_factors(const ProbabilityTrials& t, const SampleMatrix& samples) {
   std::vector<double> own(samples.runs, -kInf);
   std::atomic<std::size_t> done{0};
   parallel_for(samples.runs, t.jobs, [&](std::size_t i) {
-    const SampleFactor s = t.own_factor(sample_options(c.distributions, row_of(samples, i)));
+    const SampleFactor s = t.own_factor(t.codes.changes(row_of(samples, i)));
     own[i] = s.end == SampleFactor::End::fails_at_minimum   ? -kInf
              : s.end == SampleFactor::End::holds_at_maximum ? kInf
                                                             : s.factor;
@@ -66,10 +68,10 @@ std::vector<double> own_factors(const ProbabilityCriterion& c, const Probability
 }
 
 // The samples that fall below the standard when run at `factor`.
-std::size_t failing_at(const ProbabilityCriterion& c, const ProbabilityTrials& t, const SampleMatrix& samples, double factor) {
+std::size_t failing_at(const ProbabilityTrials& t, const SampleMatrix& samples, double factor) {
   std::atomic<std::size_t> failing{0};
   parallel_for(samples.runs, t.jobs, [&](std::size_t i) {
-    if (t.margin(sample_options(c.distributions, row_of(samples, i)), factor) < 0.0) ++failing;
+    if (t.margin(t.codes.changes(row_of(samples, i)), factor) < 0.0) ++failing;
   }, t.progress.cancel);
   return failing.load();
 }
@@ -123,7 +125,7 @@ ProbabilitySearch monte_carlo(const ProbabilityCriterion& c, const ProbabilityTr
   std::string error;
   const SamplingMethod sampling = c.method == UncertaintyMethod::lhs ? SamplingMethod::lhs : SamplingMethod::random;
   if (!draw_samples(c.distributions, sampling, c.runs, c.seed, samples, error)) return refused(AnalysisStatus::bad_request, error);
-  o.sample_factors = own_factors(c, t, samples);
+  o.sample_factors = own_factors(t, samples);
   o.samples_drawn = samples;
   if (cancelled(t.progress)) return refused(AnalysisStatus::cancelled, "the allocation was cancelled");
   std::vector<double> sorted = o.sample_factors;
@@ -132,7 +134,7 @@ ProbabilitySearch monte_carlo(const ProbabilityCriterion& c, const ProbabilityTr
   const double answer = sorted[o.allowed_failing];
   if (std::isinf(answer)) return outside_range(sorted, answer, o.allowed_failing, c, t);
   // Run at the answer, so the probability reported is measured, not inferred from the searches.
-  o.failing = failing_at(c, t, samples, answer);
+  o.failing = failing_at(t, samples, answer);
   if (cancelled(t.progress)) return refused(AnalysisStatus::cancelled, "the allocation was cancelled");
   estimate(o, sorted, c.probability);
   s.factor = answer;
@@ -164,7 +166,7 @@ FirstOrder first_order_at(const ProbabilityCriterion& c, const ProbabilityTrials
   parallel_for(margins.size(), t.jobs, [&](std::size_t r) {
     std::vector<double> row = mean;
     if (r > 0) row[(r - 1) / 2] += (r % 2 == 1 ? 1.0 : -1.0) * sd[(r - 1) / 2];
-    margins[r] = t.margin(sample_options(c.distributions, row), factor);
+    margins[r] = t.margin(t.codes.changes(row), factor);
   }, t.progress.cancel);
   FirstOrder f;
   f.mean = margins[0];
@@ -264,11 +266,77 @@ std::string check_probability(const ProbabilityCriterion& c) {
   return {};
 }
 
-RunOptions sample_options(const ParameterDistributions& distributions, const std::vector<double>& values) {
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// The units `name` designates, and whether it names members (true) or reaches (false).
+bool units_named(const std::vector<UnitName>& units, std::string_view name, std::vector<std::size_t>& named, bool& member,
+                 std::string& error) {
+  bool reach = false;
+  member = false;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    const bool of_member = same_name(units[u].member, name);
+    const bool of_reach = !units[u].reach.empty() && same_name(units[u].reach, name);
+    member = member || of_member;
+    reach = reach || of_reach;
+    if (of_member || of_reach) named.push_back(u);
+  }
+  if (member && reach) {
+    error = std::string(name) + " names both a deck and a reach of the study";
+    return false;
+  }
+  if (named.empty()) {
+    error = "the study has no deck or reach named " + std::string(name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool split_codes(const std::vector<UnitName>& units, const std::vector<std::string>& codes, UnitCodes& out,
+                 std::string& error) {
+  out = UnitCodes{};
+  // Three lists, general to particular, so a unit's most particular code comes last.
+  std::vector<std::vector<std::size_t>> general(units.size()), of_member(units.size()), of_reach(units.size());
+  for (std::size_t k = 0; k < codes.size(); ++k) {
+    const std::size_t at = codes[k].find('@');
+    out.plain.push_back(codes[k].substr(0, at));
+    if (at == std::string::npos) {
+      for (auto& unit : general) unit.push_back(k);
+      continue;
+    }
+    std::vector<std::size_t> named;
+    bool member = false;
+    if (!units_named(units, std::string_view(codes[k]).substr(at + 1), named, member, error)) {
+      error += " (in " + codes[k] + ")";
+      return false;
+    }
+    for (std::size_t u : named) (member ? of_member : of_reach)[u].push_back(k);
+  }
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    out.of_unit.push_back(general[u]);
+    out.of_unit.back().insert(out.of_unit.back().end(), of_member[u].begin(), of_member[u].end());
+    out.of_unit.back().insert(out.of_unit.back().end(), of_reach[u].begin(), of_reach[u].end());
+  }
+  return true;
+}
+
+std::vector<std::string> parameter_codes(const ParameterDistributions& distributions) {
+  std::vector<std::string> codes;
+  for (const UncertainParameter& p : distributions.parameters) codes.push_back(p.code);
+  return codes;
+}
+
+RunOptions trial_options(std::vector<ParameterChange> changes) {
   RunOptions o;
   o.switches.listflag = o.switches.rptiflag = o.switches.rptlflag = o.switches.rptfflag = false;
-  o.changes.reserve(values.size());
-  for (std::size_t k = 0; k < values.size(); ++k) o.changes.push_back({distributions.parameters[k].code, static_cast<float>(values[k])});
+  o.changes = std::move(changes);
   return o;
 }
 

@@ -21,6 +21,7 @@
 
 #include "engine/analysis/uncertainty_analysis.h"
 #include "engine/run/model_run.h"
+#include "engine/study/study.h"
 
 namespace halveron::engine {
 
@@ -68,15 +69,19 @@ struct ProbabilityOutcome {
 // The margin of a run that ends with errors: far below any standard, so it counts as failing.
 inline constexpr double kFailedMargin = -1e6;
 
-// What the allocation hands the probabilistic search: one sample's own factor (its run
-// options carry the sample's changes), and the margin of a sample at a factor.
+// A sample's changes, by unit of the study (a code qualified CODE@NAME only in the units it names).
+using UnitChanges = std::vector<std::vector<ParameterChange>>;
+
+// What the allocation hands the probabilistic search: one sample's own factor, and the margin
+// of a sample at a factor, each run with the sample's changes.
 struct SampleFactor {
   enum class End { inside, fails_at_minimum, holds_at_maximum } end = End::inside;
   double factor = 0.0;  // inside: the largest factor in the range at which the sample holds
 };
 struct ProbabilityTrials {
-  std::function<SampleFactor(const RunOptions&)> own_factor;
-  std::function<double(const RunOptions&, double factor)> margin;  // kFailedMargin for a run that fails
+  UnitCodes codes;  // the parameters' codes, split by the study's units
+  std::function<SampleFactor(const UnitChanges&)> own_factor;
+  std::function<double(const UnitChanges&, double factor)> margin;  // kFailedMargin for a run that fails
   double min_factor = 0.0, max_factor = 0.0;
   int jobs = 0;
   Progress progress;  // on_progress(samples searched, samples in all); cancel stops the search
@@ -97,9 +102,23 @@ std::string check_probability(const ProbabilityCriterion& c);
 
 ProbabilitySearch search_probability(const ProbabilityCriterion& c, const ProbabilityTrials& trials);
 
-// The run options of parameter values `values` (one per parameter of `distributions`), with
-// the report's sections left unformatted.
-RunOptions sample_options(const ParameterDistributions& distributions, const std::vector<double>& values);
+// A unit of a study by the names a qualified code may give it: its member's (a deck or a
+// network) and its reach's (empty for a deck).
+struct UnitName {
+  std::string member, reach;
+};
+
+// The codes split by unit as the study's own split does (CODE every unit, CODE@MEMBER its
+// units, CODE@REACH that reach in every member; general first, the most particular last).
+// False, with `error`, for a name that is no unit's or both a member's and a reach's.
+bool split_codes(const std::vector<UnitName>& units, const std::vector<std::string>& codes, UnitCodes& out,
+                 std::string& error);
+
+// The parameters' codes as the distributions name them, qualifiers included.
+std::vector<std::string> parameter_codes(const ParameterDistributions& distributions);
+
+// The run options of a trial with `changes`: the report's sections left unformatted.
+RunOptions trial_options(std::vector<ParameterChange> changes);
 
 // The report's lines of the probabilistic criterion: what it holds the factor to, and what
 // the factor reaches; each line starts with two blanks.

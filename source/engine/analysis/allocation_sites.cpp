@@ -1,10 +1,9 @@
 #include "engine/analysis/allocation_sites.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "graphics/plot_records.h"
 #include "model/constituents.h"
@@ -43,43 +42,7 @@ NonpointLoads nonpoint_of(const model::ModelState& s) {
   return loads;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  return !a.empty() && a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 }  // namespace
-
-std::vector<ParameterChange> site_changes(const AllocationSite& site, const std::vector<ParameterChange>& changes) {
-  std::vector<ParameterChange> general, member, reach;
-  for (const ParameterChange& c : changes) {
-    const std::size_t at = c.code.find('@');
-    if (at == std::string::npos) {
-      general.push_back(c);
-      continue;
-    }
-    const std::string_view name = std::string_view(c.code).substr(at + 1);
-    ParameterChange own{c.code.substr(0, at), c.value};
-    if (same_name(name, site.deck_name)) member.push_back(own);
-    else if (same_name(name, site.reach_name)) reach.push_back(own);
-  }
-  general.insert(general.end(), member.begin(), member.end());
-  general.insert(general.end(), reach.begin(), reach.end());
-  return general;
-}
-
-std::string unknown_qualifier(const AllocationDecks& study, const std::vector<std::string>& codes) {
-  for (const std::string& code : codes) {
-    const std::size_t at = code.find('@');
-    if (at == std::string::npos) continue;
-    const std::string_view name = std::string_view(code).substr(at + 1);
-    bool known = false;
-    for (const AllocationSite& s : study.sites) known = known || same_name(name, s.deck_name) || same_name(name, s.reach_name);
-    if (!known) return "the code " + code + " names no deck or reach of the study";
-  }
-  return {};
-}
 
 std::string make_study(const std::vector<AllocationMember>& members, AllocationDecks& out) {
   out.members = members;
@@ -123,13 +86,14 @@ std::string site_name(const AllocationSite& site) {
 }
 
 SitesRun run_sites(const AllocationDecks& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
-                   Runner& runner, const RunOptions& base, std::vector<NonpointLoads>* nonpoint) {
+                   Runner& runner, const RunOptions& base, std::vector<NonpointLoads>* nonpoint,
+                   const std::vector<std::vector<ParameterChange>>* changes) {
   SitesRun out;
   out.runs.resize(study.sites.size());
   if (nonpoint != nullptr) nonpoint->assign(study.sites.size(), NonpointLoads{});
   const auto run_site = [&](std::size_t s, RunOptions options) {
     const AllocationSite& site = study.sites[s];
-    if (study.named()) options.changes = site_changes(site, options.changes);
+    if (changes != nullptr) options.changes.insert(options.changes.end(), (*changes)[s].begin(), (*changes)[s].end());
     if (touched != nullptr && (*touched)[s]) {
       out.runs[s] = runner.run(Deck::from_text((*cards)[s].text(), site.deck->path()), options);
     } else {
@@ -199,6 +163,16 @@ SitePoint closest_point(const AllocationDecks& study, const std::vector<RunResul
     for (int s : sites) consider(static_cast<std::size_t>(s));
   }
   return closest;
+}
+
+std::vector<UnitName> unit_names(const AllocationDecks& study) {
+  std::vector<UnitName> names;
+  for (const AllocationSite& site : study.sites) {
+    const Network* network = study.members[static_cast<std::size_t>(site.member)].network;
+    const std::string& file = network != nullptr ? network->path() : site.deck->path();
+    names.push_back({site.deck_name.empty() ? std::filesystem::path(file).stem().string() : site.deck_name, site.reach_name});
+  }
+  return names;
 }
 
 }  // namespace halveron::engine

@@ -75,8 +75,14 @@ struct SitesRun {
 // With `nonpoint`, every site's nonpoint loads from its run into it.
 using NonpointLoads = std::array<double, kGroupFlags>;
 // `options` are every run's (a network's reaches add their inflows to them).
+// With `changes`, each site's run takes its own (by site, after those of `options`).
 SitesRun run_sites(const AllocationDecks& study, const std::vector<DeckCards>* cards, const std::vector<char>* touched,
-                   Runner& runner, const RunOptions& options = {}, std::vector<NonpointLoads>* nonpoint = nullptr);
+                   Runner& runner, const RunOptions& options = {}, std::vector<NonpointLoads>* nonpoint = nullptr,
+                   const std::vector<std::vector<ParameterChange>>* changes = nullptr);
+
+// The sites by the names a qualified code may give them (CODE@NAME): the member's (the stem of
+// its deck or network file in a study of one) and the reach's.
+std::vector<UnitName> unit_names(const AllocationDecks& study);
 
 // Where the DO comes closest to its standard in the runs of the given sites (every site when
 // `sites` is empty), and in which site; site -1 when no junction of them has a standard.
@@ -93,12 +99,6 @@ LoadTable load_table(const AllocationDecks& study, const std::vector<AllocationL
                      const std::vector<std::string>& groups, const std::vector<DeckCards>& allowed,
                      const std::vector<DeckCards>& with_mos, const std::vector<NonpointLoads>& nonpoint,
                      const AllocationRequest& request);
-
-// A study's changes as one of its decks takes them: CODE for every deck, CODE@DECK for the
-// member's, CODE@REACH for the reach's, applied in that order (the most particular last).
-std::vector<ParameterChange> site_changes(const AllocationSite& site, const std::vector<ParameterChange>& changes);
-// The first qualified code whose name is no deck's nor reach's of the study, in words.
-std::string unknown_qualifier(const AllocationDecks& study, const std::vector<std::string>& codes);
 
 // "deck WINTER, reach MILL" for the messages of a study; empty for a single deck.
 std::string site_name(const AllocationSite& site);
