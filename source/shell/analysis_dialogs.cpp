@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -147,7 +148,8 @@ void AnalysisDialog::add_input_list() {
   auto* layout = new QHBoxLayout(box);
   inputs_ = new QListWidget(box);
   inputs_->setObjectName(QStringLiteral("inputs"));
-  inputs_->setMaximumHeight(90);
+  inputs_->setMaximumHeight(3 * inputs_->fontMetrics().height() + 8);  // three decks in view: the form keeps its room
+  layout->setContentsMargins(6, 2, 6, 2);
   inputs_->addItem(text_of(context_.deck));
   inputs_->item(0)->setToolTip(QStringLiteral("The loaded deck, always analysed"));
   auto* buttons = new QVBoxLayout;
@@ -207,6 +209,16 @@ std::string AnalysisDialog::report_title(const std::string& analysis) const {
   std::string title = analysis + " of " + context_.deck;
   for (const std::string& p : more_inputs()) title += ", " + p;
   return title;
+}
+
+// Never taller than the screen's room, so that Run and Close stay in view on a laptop: the
+// lists and tables give up rows first.
+void AnalysisDialog::showEvent(QShowEvent* event) {
+  if (const QScreen* screen = this->screen()) {
+    const int room = screen->availableGeometry().height() - 40;  // the title bar
+    if (height() > room) resize(width(), std::max(minimumSizeHint().height(), room));
+  }
+  QDialog::showEvent(event);
 }
 
 void AnalysisDialog::on_progress(std::size_t done, std::size_t total) {
@@ -887,19 +899,28 @@ const engine::AllocationRule kRules[] = {engine::AllocationRule::equal, engine::
 
 AllocationDialog::AllocationDialog(const AnalysisContext& context, QWidget* parent)
     : FormDialog(context, parent) {
+  ui_->loads->setMaximumHeight(5 * ui_->loads->fontMetrics().height() + 8);  // five loads in view, the dialog within a laptop's screen
   for (const std::string& label : offered_loads(context_.deck)) {
     auto* item = new QListWidgetItem(text_of(label), ui_->loads);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
   }
   connect(ui_->loads, &QListWidget::itemChanged, this, [this] { clear_stale_status(); });
-  connect(ui_->by_probability, &QGroupBox::toggled, this, [this] { clear_stale_status(); });
+  // Folded while off, so that the dialog fits a laptop's screen.
+  const auto fold = [this](bool on) {
+    for (QWidget* w : ui_->by_probability->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setVisible(on);
+  };
+  connect(ui_->by_probability, &QGroupBox::toggled, this, [this, fold](bool on) {
+    fold(on);
+    clear_stale_status();
+  });
   wire();
   AllocationForm initial;
   initial.standard = 5.0f;
   initial.spec = fs::path(context_.deck).stem().string() + ".unc";  // the distributions file beside the deck
   load(settings_, initial);
   set_form(initial);
+  fold(ui_->by_probability->isChecked());
 }
 
 AllocationDialog::~AllocationDialog() = default;

@@ -80,6 +80,7 @@ class AnalysisDialog : public QDialog {
 
  protected:
   AnalysisDialog(const AnalysisContext& context, QWidget* parent);
+  void showEvent(QShowEvent* event) override;
   void wire();  // after setupUi
   void set_status(const QString& text);
   // Clears a message that no longer holds, when the user edits what it was about.

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
@@ -26,6 +27,7 @@
 #include "shell/analysis_dialogs.h"
 #include "shell/analysis_plots.h"
 #include "shell/desktop_shell.h"
+#include "shell/global_sensitivity_dialog.h"
 
 using namespace halveron;
 using testing::read_file;
@@ -377,6 +379,25 @@ class AnalysisDialogsTest : public QObject {
     const std::string csv = command_csv(example, command);
     QCOMPARE(read_file(example.path("fitted.csv")), csv);
     verify_results_pane(dialog, command_output(example, command), csv);
+  }
+
+  // Every analysis dialog fits the available height of a 1280x720 screen, its controls all in view.
+  void dialogs_fit_a_laptop_screen() {
+    ExampleDeck example;
+    example.copy("cobb_river.unc");
+    const shell::AnalysisContext context{nullptr, nullptr, example.deck, ""};
+    shell::UncertaintyDialog uncertainty(context);
+    shell::CalibrationDialog calibration(context);
+    shell::AllocationDialog allocation(context);
+    shell::GlobalSensitivityDialog sensitivity(context);
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&uncertainty, &calibration, &allocation, &sensitivity}) {
+      dialog->adjustSize();
+      QVERIFY2(dialog->sizeHint().height() <= 640 && dialog->sizeHint().width() <= 1240,
+               qPrintable(dialog->objectName() + QString(": %1 x %2").arg(dialog->sizeHint().width()).arg(dialog->sizeHint().height())));
+    }
+    // Opened, the probability's fields still fit when the lists give up some of their rows.
+    allocation.findChild<QGroupBox*>("by_probability")->setChecked(true);
+    QVERIFY2(allocation.minimumSizeHint().height() <= 640, qPrintable(QString::number(allocation.minimumSizeHint().height())));
   }
 
   void uncertainty_run_shows_bands_and_is_remembered() {
@@ -916,6 +937,10 @@ class AnalysisDialogsTest : public QObject {
       QCOMPARE(shown, QString("bands"));
       QVERIFY(shell.frame().results().isVisibleTo(&shell.frame()));
       QVERIFY2(shell.frame().results().text().contains("Runs: 10 of 10"), qPrintable(shell.frame().results().text()));
+      // The status bar says what ran, on which deck, when, and that it wrote no file.
+      QVERIFY2(shell.frame().last_run().startsWith(QString::fromStdString("Uncertainty of " + example.deck + " at ")) &&
+                   shell.frame().last_run().endsWith(": no file written"),
+               qPrintable(shell.frame().last_run()));
       QVERIFY(shell.frame().menuBar()->isEnabled());  // back in the main window
     }
     QDir::setCurrent(old);
