@@ -128,9 +128,19 @@ std::string read_text(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The file of sensitivity parameters beside a deck or a network (a network's apply to every reach).
+void add_parameter_file(const std::string& deck, std::set<std::string>& inputs) {
+  engine::FileNames names;
+  names.datafile = deck;
+  if (engine::derive_file_names(names, engine::folder_of(deck)) && engine::is_regular_file(names.senfile)) {
+    inputs.insert(names.senfile);
+  }
+}
+
 // The files a deck brings with it: its sensitivity file and its measured data; a network's decks.
 void add_companions(const std::string& deck, std::set<std::string>& inputs) {
   const std::string text = read_text(deck);
+  add_parameter_file(deck, inputs);
   if (engine::is_network_path(deck)) {
     std::vector<engine::Finding> findings;
     for (const engine::ReachStatement& r : engine::read_network_file(text, deck, findings).reaches) {
@@ -141,11 +151,6 @@ void add_companions(const std::string& deck, std::set<std::string>& inputs) {
       }
     }
     return;
-  }
-  engine::FileNames names;
-  names.datafile = deck;
-  if (engine::derive_file_names(names, engine::folder_of(deck)) && engine::is_regular_file(names.senfile)) {
-    inputs.insert(names.senfile);
   }
   const std::string measured = engine::measured_data_path(deck, text);
   if (!measured.empty() && engine::is_regular_file(measured)) inputs.insert(measured);

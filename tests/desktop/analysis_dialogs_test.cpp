@@ -937,6 +937,10 @@ class AnalysisDialogsTest : public QObject {
       QCOMPARE(shown, QString("bands"));
       QVERIFY(shell.frame().results().isVisibleTo(&shell.frame()));
       QVERIFY2(shell.frame().results().text().contains("Runs: 10 of 10"), qPrintable(shell.frame().results().text()));
+      // The status bar says what ran, on which deck, when, and that it wrote no file.
+      QVERIFY2(shell.frame().last_run().startsWith(QString::fromStdString("Uncertainty of " + example.deck + " at ")) &&
+                   shell.frame().last_run().endsWith(": no file written"),
+               qPrintable(shell.frame().last_run()));
       QVERIFY(shell.frame().menuBar()->isEnabled());  // back in the main window
     }
     QDir::setCurrent(old);

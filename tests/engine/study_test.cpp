@@ -177,6 +177,11 @@ TEST(Study, TheGateChecksEveryMemberAndRefusesWhatCannotBeAStudy) {
   ASSERT_FALSE(bad.check.errors().empty());
   EXPECT_EQ(bad.check.errors()[0].file, (f.path / "bad.dat").string());
   EXPECT_EQ(bad.study.size(), 0);
+  // And in the first: the members checked after it keep its findings.
+  const study_fixture::Loaded bad_first = load(f, {"bad.dat", "JULY.dat"});
+  EXPECT_FALSE(bad_first.ok);
+  ASSERT_FALSE(bad_first.check.errors().empty()) << finding_lines(bad_first.check.findings);
+  EXPECT_EQ(bad_first.check.errors()[0].file, (f.path / "bad.dat").string());
 
   f.file("sub/july.dat", "");
   fs::create_directories(f.path / "sub");

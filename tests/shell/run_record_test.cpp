@@ -85,6 +85,8 @@ TEST_F(RunRecordCommands, EveryCommandsRecordReplaysEqual) {
       {"plot cobb_river.dat --out do.svg", "do.run.json", "do.svg", "cobb_river.ovl"},
       {"run cobb_network/cobb_river.net", "cobb_network/cobb_river.run.json", "cobb_network/mill_creek.out",
        "cobb_network/mill_creek.dat"},
+      {"run cobb_network/cobb_river.net --set sensflag=T", "cobb_network/cobb_river.run.json",
+       "cobb_network/cobb_river.snt", "cobb_network/cobb_river.sen"},
   };
   fs::create_directory(dir / "calibrated");
   int replays = 0;

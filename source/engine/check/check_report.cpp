@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "engine/files/files.h"
@@ -136,8 +137,10 @@ bool check_files(const CheckFiles& files, std::vector<Finding>& findings, std::s
       return false;
     }
   }
-  findings = check_companions(input, std::move(deck_findings), facts);
-  if (named_missing) missing_measured(findings, files.deck, input.deck.text, named, measured);
+  // Appended: a study checks its members one after another into one list.
+  std::vector<Finding> found = check_companions(input, std::move(deck_findings), facts);
+  if (named_missing) missing_measured(found, files.deck, input.deck.text, named, measured);
+  findings.insert(findings.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   return true;
 }
 

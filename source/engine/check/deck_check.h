@@ -50,8 +50,8 @@ struct CheckFiles {
   bool with_sensitivity = true;  // false: no sensitivity parameter file is checked
 };
 
-// Reads the files (never writes any) and checks them. False, with the reason in `error`,
-// when the deck or a file given explicitly cannot be read.
+// Reads the files (never writes any) and checks them, the findings added to `findings`. False,
+// with the reason in `error`, when the deck or a file given explicitly cannot be read.
 bool check_files(const CheckFiles& files, std::vector<Finding>& findings, std::string& error);
 
 int count(const std::vector<Finding>& findings, Severity severity);
