@@ -1,9 +1,12 @@
 #include "cli/network_run.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "engine/files/files.h"
+#include "engine/network/network_file.h"
 #include "engine/network/network_graph.h"
 #include "engine/run/graph_data.h"
 #include "graphics/image_output.h"
@@ -58,8 +61,30 @@ int run_network_command(const RunSetup& setup, const engine::Preferences& prefs,
 
 namespace halveron::cli {
 
+namespace {
+
+// False when the network file reads and names no reach `name`; a file that does not read is
+// left to the run, which reports it.
+bool may_name_reach(const std::string& path, const std::string& name) {
+  std::string text;
+  if (!engine::read_whole_file(path, text)) return true;
+  std::vector<engine::Finding> findings;
+  const engine::NetworkFile file = engine::read_network_file(text, path, findings);
+  if (file.reaches.empty()) return true;
+  for (const engine::ReachStatement& r : file.reaches)
+    if (r.name.text == name) return true;
+  return false;
+}
+
+}  // namespace
+
 int plot_network_command(const RunSetup& setup, const engine::Preferences& prefs, const PlotRequest& request,
                          std::ostream& out, std::ostream& err) {
+  const std::string& name = request.reach.empty() ? request.path : request.reach;
+  if (!may_name_reach(setup.deck, name)) {  // refused before any reach runs or writes its report
+    err << "halveron plot: the network has no reach named " << name << '\n';
+    return 2;
+  }
   StreamSink window(out);
   engine::NetworkRunRequest rq = network_request(setup, prefs, window);
   rq.reach.graphics = true;  // the graphs are drawn from the plot data of the runs
@@ -69,7 +94,6 @@ int plot_network_command(const RunSetup& setup, const engine::Preferences& prefs
     err << "halveron plot: no graph written: " << result.message << '\n';
     return result.status == engine::AnalysisStatus::bad_request ? 2 : 1;
   }
-  const std::string& name = request.reach.empty() ? request.path : request.reach;
   const int reach = result.network.find(name);
   if (reach < 0) {
     err << "halveron plot: the network has no reach named " << name << '\n';

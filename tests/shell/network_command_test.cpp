@@ -97,10 +97,12 @@ TEST_F(NetworkCommand, PlotsOfAReachAndOfAPath) {
       {"plot cobb_river.net --path OTTER --out x.png", 2, "the network has no reach named OTTER"},
       {"plot ../cobb_river.dat --reach MILL --out x.png", 2, "--reach and --path are for a network file"},
   };
+  fs::remove(net / "cobb_main.out");
   for (const Refused& r : refused) {
     EXPECT_EQ(halveron(r.args), r.status) << r.args;
     EXPECT_NE(err.find(r.message), std::string::npos) << r.args << ": " << err;
     EXPECT_FALSE(fs::exists(net / "x.png"));
+    EXPECT_FALSE(fs::exists(net / "cobb_main.out")) << r.args << ": a refused plot runs no reach";
   }
 }
 
