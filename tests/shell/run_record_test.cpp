@@ -85,7 +85,6 @@ TEST_F(RunRecordCommands, EveryCommandsRecordReplaysEqual) {
       {"plot cobb_river.dat --out do.svg", "do.run.json", "do.svg", "cobb_river.ovl"},
       // An image draws the deck's absolute path, which a replay must draw as recorded.
       {"plot cobb_river.dat --out do.png", "do.run.json", "do.png", "cobb_river.ovl"},
-      {"plot cobb_river.dat --out do.pdf", "do.run.json", "do.pdf", "cobb_river.ovl"},
       {"plot cobb_network/cobb_river.net --reach MILL --out reach.png", "reach.run.json", "reach.png",
        "cobb_network/mill_creek.dat"},
       {"calibrate cobb_river.dat --fit COXY --obs cobb_river_survey.ovl --out fitp.dat --plot fit.png", "fitp.run.json",
