@@ -1,6 +1,7 @@
 // A network of 20 reaches of 999 sections (the generated deck): 19 tributaries joining one
 // main stem, run in memory as the analyses run it.
-// - one core: the network's run against 20 runs of the decks alone (goal: at most 1.1);
+// - one core: the network's run against 20 single runs of its reaches' decks, each alone
+//   (goal: at most 1.1), and against 20 runs of one deck (cache-warm: the same deck each time);
 // - every core: the network's speed-up against the most the tree allows on this machine, the
 //   19 tributaries at once and then the main stem (goal: at least 0.6).
 
@@ -78,16 +79,36 @@ double single_runs_seconds() {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Each reach's deck as the network holds it, run alone without its tributaries' inflows, the
+// 20 results kept as the network's run keeps them (their profiles are 3.3 MB of new memory).
+double reach_runs_seconds() {
+  const auto start = Clock::now();
+  std::vector<engine::RunResult> kept(kReaches);
+  for (int k = 0; k < kReaches; ++k) {
+    kept[static_cast<std::size_t>(k)] = engine::run(bench_network().network.reach(k).deck, {});
+    if (!kept[static_cast<std::size_t>(k)].ok) std::abort();
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 void BM_NetworkOneCore(benchmark::State& state) {
-  double network = 0, single = 0;
+  double network = 0, single = 0, reaches = 0;
+  // The first batch of an iteration was measured about 12 % slower whichever it was, so the
+  // order alternates: every batch comes first as often as the others.
+  bool network_first = true;
   for (auto _ : state) {
-    network += network_seconds(1);
+    if (network_first) network += network_seconds(1);
+    reaches += reach_runs_seconds();
     single += single_runs_seconds();
+    if (!network_first) network += network_seconds(1);
+    network_first = !network_first;
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["network_ms"] = 1e3 * network / n;
+  state.counters["reach_runs_ms"] = 1e3 * reaches / n;
   state.counters["single_runs_ms"] = 1e3 * single / n;
-  state.counters["ratio"] = network / single;  // goal: at most 1.1
+  state.counters["ratio"] = network / reaches;  // goal: at most 1.1
+  state.counters["ratio_one_deck"] = network / single;
 }
 BENCHMARK(BM_NetworkOneCore)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 

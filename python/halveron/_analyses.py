@@ -756,8 +756,8 @@ def _raw(raw):
 
 
 def _criterion(spec, probability, runs, seed, method):
-    """(spec, probability, runs, seed, method) of a probabilistic allocation; the spec '' and
-    the probability None for a deterministic one."""
+    """(spec, probability, runs, seed, method) of a probabilistic allocation; no
+    distributions file ('') and the probability None for a deterministic one."""
     if probability is None:
         if spec is not None:
             raise ArgumentError("spec needs probability, the probability of falling below the standard allowed")

@@ -110,24 +110,6 @@ bool take_option(std::string_view name, const std::string& value, Request& r, st
 // A study: a network, or more than one input.
 bool is_study(const Request& r) { return r.inputs.size() > 1 || engine::is_network_path(r.deck); }
 
-// --obs FILE of a single deck (once), or NAME=FILE for a deck or reach of a study.
-bool take_obs(const std::vector<std::string>& values, bool study, Request& r, std::string& error) {
-  if (!study) {
-    if (values.size() > 1) error = "--obs is given twice";
-    if (values.size() == 1) r.obs = values.front();
-    return error.empty();
-  }
-  for (const std::string& v : values) {
-    const std::size_t eq = v.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
-      error = invalid_value("--obs", v, "NAME=FILE, NAME a deck or reach of the study");
-      return false;
-    }
-    r.obs_of.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-  }
-  return true;
-}
-
 bool parse(int argc, char** argv, Request& r, std::string& error) {
   static const OptionSpec kOptions[] = {
       {"--spec", Arity::single},   {"--runs", Arity::single},   {"--method", Arity::single},
@@ -143,7 +125,7 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
   for (const OptionSpec& o : kOptions) {
     if (o.arity == Arity::single && args.given(o.name) && !take_option(o.name, args.value(o.name), r, error)) return false;
   }
-  if (!take_obs(args.values("--obs"), is_study(r), r, error)) return false;
+  if (!take_obs(args.values("--obs"), is_study(r), r.obs, r.obs_of, error)) return false;
   if (r.distributions_file.empty()) error = "--spec FILE is required";
   else if (is_study(r) && !r.plot.empty()) error = "--plot draws the graph of one deck: give a single deck";
   else if ((args.given("--record") || args.given("--size")) && r.plot.empty()) error = "--record and --size need --plot FILE";
