@@ -490,7 +490,7 @@ def _gate(deck, measured="", distributions=""):
     _refuse_or_warn(error, [Finding(*f) for f in raw])
 
 
-def _refuse_or_warn(error, findings):
+def _refuse_or_warn(error, findings, stacklevel=4):
     if error:
         raise DeckError(error + ": nothing was run", findings)
     errors = [f for f in findings if f.severity == "error"]
@@ -500,7 +500,7 @@ def _refuse_or_warn(error, findings):
         raise DeckError(f"the check of the inputs found {count}: nothing was run\n{lines}", findings)
     for f in findings:
         if f.severity == "warning":
-            warnings.warn(_line(f), CheckWarning, 4)
+            warnings.warn(_line(f), CheckWarning, stacklevel)
 
 
 def _provenance_inputs(single, study, *files):
