@@ -261,6 +261,21 @@ bool draw_image(const std::string& path, int width, int height, const char* form
   return image.save(QString::fromStdString(path), format);
 }
 
+// The PDF writer stamps the second it wrote the file; that stamp alone would make two drawings
+// of the same graph differ (and a replay never equal). It is blanked in place, the same number
+// of bytes, so the cross-reference offsets stay right; the file's own time still says when.
+bool drop_creation_date(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadWrite)) return false;
+  QByteArray bytes = file.readAll();
+  const qsizetype at = bytes.indexOf("/CreationDate (");
+  if (at < 0) return true;
+  const qsizetype end = bytes.indexOf(')', at);
+  if (end < 0) return true;
+  for (qsizetype i = at; i <= end; ++i) bytes[i] = ' ';
+  return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
 bool draw_pdf(const std::string& path, int width, int height, const std::function<void(DrawingSurface&)>& draw) {
   QPdfWriter pdf(QString::fromStdString(path));
   constexpr int kDpi = 96;
@@ -274,7 +289,7 @@ bool draw_pdf(const std::string& path, int width, int height, const std::functio
     PainterSurface surface(painter, width, height);
     draw(surface);
   }
-  return painter.end();
+  return painter.end() && drop_creation_date(path);
 }
 
 bool draw_svg(const std::string& path, int width, int height, const std::function<void(DrawingSurface&)>& draw) {

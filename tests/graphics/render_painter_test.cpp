@@ -1,5 +1,7 @@
 // The painter surface: a graph drawn into image and document files, checked by its pixels.
 
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -78,6 +80,11 @@ TEST_F(PainterFixture, DocumentFormatsAndUnknownExtension) {
     ASSERT_TRUE(draw(dir / name, error)) << name << ": " << error;
     EXPECT_GT(fs::file_size(dir / name), 1000u) << name;
   }
+  // No stamp of the second it was written: the same graph makes the same PDF.
+  std::ifstream pdf(dir / "do.pdf", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(pdf)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.find("/CreationDate"), std::string::npos);
+  EXPECT_NE(bytes.find("%%EOF"), std::string::npos);
   EXPECT_FALSE(draw(dir / "do.gif", error));
   EXPECT_NE(error.find("unknown image format"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "do.gif"));
