@@ -71,7 +71,7 @@ void BM_WholeProcessRun(benchmark::State& state) {
   const fs::path dir = bench_directory().path / "single";
   const std::string deck = (dir / "river.dat").string();
   const std::vector<std::string> run = {HALVERON_BINARY, "run",         deck, "--set", "plotflag=T",
-                                        "--profiles",    (dir / "river.csv").string()};
+                                        "--profiles",    (dir / "river.csv").string(), "--force"};
   if (child_seconds(run) < 0) state.SkipWithError("the generated deck did not execute normally");
   // The floor writes as many bytes to the same names as the run left.
   std::vector<std::string> floor = {HALVERON_IO_FLOOR, deck, (bench_directory().path / "floor").string()};

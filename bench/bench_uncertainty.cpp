@@ -68,12 +68,13 @@ int cores() { return engine::core_count(); }  // what no --jobs means
 using halveron::bench::ChildRun;
 using halveron::bench::run_child;
 
-// The command as a user types it; `jobs` > 0 adds --jobs.
+// The command as a user types it, again over its own tables; `jobs` > 0 adds --jobs.
 std::vector<std::string> uncertainty_args(std::size_t runs, int jobs = 0) {
   const fs::path& d = directory();
   std::vector<std::string> args = {HALVERON_BINARY, "uncertainty", (d / "river.dat").string(), "--spec",
                                    (d / "river.unc").string(), "--runs", std::to_string(runs), "--csv",
-                                   (d / "stats.csv").string(), "--samples", (d / "samples.csv").string()};
+                                   (d / "stats.csv").string(), "--samples", (d / "samples.csv").string(),
+                                   "--force"};
   if (jobs > 0) args.insert(args.end(), {"--jobs", std::to_string(jobs)});
   return args;
 }

@@ -498,7 +498,7 @@ def _gate(deck, measured="", distributions=""):
     _refuse_or_warn(error, [Finding(*f) for f in raw])
 
 
-def _refuse_or_warn(error, findings):
+def _refuse_or_warn(error, findings, stacklevel=4):
     if error:
         raise DeckError(error + ": nothing was run", findings)
     errors = [f for f in findings if f.severity == "error"]
@@ -508,7 +508,7 @@ def _refuse_or_warn(error, findings):
         raise DeckError(f"the check of the inputs found {count}: nothing was run\n{lines}", findings)
     for f in findings:
         if f.severity == "warning":
-            warnings.warn(_line(f), CheckWarning, 4)
+            warnings.warn(_line(f), CheckWarning, stacklevel)
 
 
 def _provenance_inputs(single, study, *files):
@@ -764,8 +764,8 @@ def _raw(raw):
 
 
 def _criterion(spec, probability, runs, seed, method):
-    """(spec, probability, runs, seed, method) of a probabilistic allocation; the spec '' and
-    the probability None for a deterministic one."""
+    """(spec, probability, runs, seed, method) of a probabilistic allocation; no
+    distributions file ('') and the probability None for a deterministic one."""
     if probability is None:
         if spec is not None:
             raise ArgumentError("spec needs probability, the probability of falling below the standard allowed")

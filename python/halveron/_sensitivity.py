@@ -6,8 +6,9 @@ import os
 import pandas
 
 from . import _halveron
-from ._deck import Deck, check_inputs
-from ._errors import ArgumentError, count_argument, flag_argument, input_file, text_argument
+from ._analyses import _refuse_or_warn
+from ._deck import Deck
+from ._errors import ArgumentError, Finding, count_argument, flag_argument, input_file, text_argument
 from ._provenance import Provenance, deck_inputs, now
 
 
@@ -48,7 +49,8 @@ def sensitivity(deck: "Deck | str | os.PathLike", spec: "str | os.PathLike", met
     Raises
     ------
     halveron.DeckError
-        The deck checker's errors (warnings come as `CheckWarning`), or a distributions file
+        The deck checker's errors on the deck (its measured data is not read, as on the command
+        line; warnings come as `CheckWarning`), or a distributions file
         that does not read.
     FileNotFoundError
         No file at `deck` or `spec`.
@@ -77,7 +79,9 @@ def sensitivity(deck: "Deck | str | os.PathLike", spec: "str | os.PathLike", met
     for name, value in (("runs", runs), ("levels", levels), ("bootstrap", bootstrap), ("seed", seed)):
         if count_argument(value, name) < 0:
             raise ArgumentError(f"{name} must be 0 or more, not {value}")
-    check_inputs(deck)
+    # As on the command line: the indices use no measured data, so its file is not checked.
+    error, raw = _halveron.check_analysis(deck._handle, "", "", with_measured=False)
+    _refuse_or_warn(error, [Finding(*f) for f in raw], stacklevel=3)
     started = now()
     result = _halveron.sensitivity(deck._handle, spec, text_argument(method, "method"), count_argument(runs, "runs"),
                                    count_argument(levels, "levels"), flag_argument(spread, "spread"),

@@ -93,13 +93,16 @@ bool read_measured(const engine::Deck& deck, const std::string& obs, graphics::M
 }
 
 // (what could not be read or "", [(file, line, column, severity, message, card), ...]) of the
-// deck with the measured data and distributions the analysis reads.
-py::tuple check_analysis(const DeckHandle& deck, const std::string& measured, const std::string& distributions) {
+// deck with the measured data and distributions the analysis reads; `with_measured` false for an
+// analysis that reads no measured data, whose file is then not checked.
+py::tuple check_analysis(const DeckHandle& deck, const std::string& measured, const std::string& distributions,
+                         bool with_measured) {
   engine::AnalysisInputs inputs;
   inputs.deck_path = deck.deck().path();
   inputs.deck_text = deck.deck().text();
   inputs.measured = measured;
   inputs.distributions = distributions;
+  inputs.with_measured = with_measured;
   engine::InputCheck check;
   {
     py::gil_scoped_release unlocked;
@@ -744,7 +747,8 @@ py::dict study_uncertainty(const StudyHandle& handle, const std::string& spec, c
 
 void bind_analyses(py::module_& m) {
   m.def("package_names", &package_names);
-  m.def("check_analysis", &check_analysis, py::arg("deck"), py::arg("measured"), py::arg("distributions"));
+  m.def("check_analysis", &check_analysis, py::arg("deck"), py::arg("measured"), py::arg("distributions"),
+        py::arg("with_measured") = true);
   py::class_<StudyHandle>(m, "Study", "Decks and networks of one river, read and checked.")
       .def_property_readonly("units", [](const StudyHandle& h) {
         std::vector<std::string> names;

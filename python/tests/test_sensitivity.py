@@ -57,3 +57,16 @@ def test_the_deck_checker_stops_it(deck, rates):
     broken = halveron.Deck.from_text(deck.text.replace("DEPTH D          4.0", "DEPTH D          4.x"), "broken.dat")
     with pytest.raises(halveron.Error, match=r"broken.dat:8:11: error"):
         halveron.sensitivity(broken, rates, method="sobol", runs=8)
+
+
+def test_measured_data_errors_do_not_stop_it_as_on_the_command_line(binary, example_dir, rates):
+    # The indices use no measured data: a broken measured-data file stops only the analyses that read it.
+    (example_dir / "cobb_river.ovl").write_text("STA     C01                28.00\n05         7.x0      7.60      7.90\n")
+    deck = halveron.Deck.read(example_dir / "cobb_river.dat")
+    with pytest.raises(halveron.DeckError, match=r"cobb_river.ovl:2:6: error"):
+        halveron.uncertainty(deck, rates, runs=4)
+    frame = halveron.sensitivity(deck, rates, method="morris", runs=4, seed=3)
+    csv = example_dir / "s.csv"
+    subprocess.run([binary, "sensitivity", example_dir / "cobb_river.dat", "--spec", rates, "--method", "morris",
+                    "--runs", "4", "--seed", "3", "--csv", csv], check=True, capture_output=True)
+    pandas.testing.assert_frame_equal(frame, pandas.read_csv(csv))

@@ -126,24 +126,6 @@ bool raw_value(const std::string& value, engine::AllocationRequest& q, std::stri
 // A study: several inputs, or a network of reaches.
 bool is_study(const AllocateOptions& o) { return o.inputs.size() > 1 || engine::is_network_path(o.deck); }
 
-// --obs FILE of a single deck (once), or NAME=FILE for a deck or reach of a study.
-bool take_obs(const std::vector<std::string>& values, AllocateOptions& o, std::string& error) {
-  if (!is_study(o)) {
-    if (values.size() > 1) error = "--obs is given twice";
-    if (values.size() == 1) o.obs = values.front();
-    return error.empty();
-  }
-  for (const std::string& v : values) {
-    const std::size_t eq = v.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
-      error = invalid_value("--obs", v, "NAME=FILE, NAME a deck or reach of the study");
-      return false;
-    }
-    o.obs_of.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-  }
-  return true;
-}
-
 // One option with its value; false, with the reason, when the value is not valid.
 bool take_option(std::string_view arg, const std::string& value, AllocateOptions& o, std::string& error) {
   engine::AllocationRequest& q = o.request;
@@ -213,7 +195,7 @@ bool parse_allocate(int argc, char** argv, AllocateOptions& o, std::string& erro
   o.deck = args.deck;
   o.inputs = args.inputs;
   o.force = args.given("--force");
-  if (!take_obs(args.values("--obs"), o, error)) return false;
+  if (!take_obs(args.values("--obs"), is_study(o), o.obs, o.obs_of, error)) return false;
   for (const OptionSpec& option : kOptions) {
     if (option.arity == Arity::flag || option.name == "--obs") continue;
     for (const std::string& value : args.values(option.name)) {

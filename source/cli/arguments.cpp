@@ -225,4 +225,22 @@ bool jobs_value(std::string_view text, int& jobs, std::string& error) {
                      "a number of threads from 0 to 1024, 0: one per core");
 }
 
+bool take_obs(const std::vector<std::string>& values, bool study, std::string& file,
+              std::vector<std::pair<std::string, std::string>>& named, std::string& error) {
+  if (!study) {
+    if (values.size() > 1) error = "--obs is given twice";
+    if (values.size() == 1) file = values.front();
+    return error.empty();
+  }
+  for (const std::string& v : values) {
+    const std::size_t eq = v.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
+      error = invalid_value("--obs", v, "NAME=FILE, NAME a deck or reach of the study");
+      return false;
+    }
+    named.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+  }
+  return true;
+}
+
 }  // namespace halveron::cli

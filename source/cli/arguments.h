@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace halveron::cli {
@@ -89,5 +90,10 @@ std::string unknown_image_format(std::string_view path);
 
 // "invalid value 'TEXT' of OPTION (RANGE)", for the checks a conversion above does not make.
 std::string invalid_value(std::string_view option, std::string_view text, std::string_view range);
+
+// The values of --obs: FILE of a single deck (once) into `file`, or NAME=FILE for a deck or
+// reach of a study into `named`. False, with the message, for anything else.
+bool take_obs(const std::vector<std::string>& values, bool study, std::string& file,
+              std::vector<std::pair<std::string, std::string>>& named, std::string& error);
 
 }  // namespace halveron::cli

@@ -14,6 +14,7 @@ namespace halveron::cli {
 
 const char* const kRunUsage =
     "usage: halveron run DECK [--ini FILE] [--set KEY=VALUE]... [--jobs N] [--profiles FILE.csv]\n"
+    "                    [--force]\n"
     "  Executes DECK: the report (DECK's name with .out), the summary, the kept plot data files\n"
     "  (plotflag=T) and, with sensflag=T, the sensitivity runs and table (.snt), beside DECK.\n"
     "  With sensflag=T the deck, DECK.sen and the measured data are checked first, and an\n"
@@ -22,10 +23,11 @@ const char* const kRunUsage =
     "    --ini FILE          preferences from FILE instead of ./halveron.ini (never written)\n"
     "    --set KEY=VALUE     one preference for this run only, as the INI file writes it\n"
     "    --jobs N            sensitivity runs on N threads (default 0: one per core)\n"
-    "    --profiles FILE.csv the base run's profiles, one row per junction\n";
+    "    --profiles FILE.csv the base run's profiles, one row per junction\n"
+    "    --force             replace an existing --profiles file (the deck never)\n";
 
 int run_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
-  static const OptionSpec kOwn[] = {{"--profiles", Arity::single}};
+  static const OptionSpec kOwn[] = {{"--profiles", Arity::single}, {"--force", Arity::flag}};
   Arguments args;
   RunSetup setup;
   std::string error;
@@ -40,6 +42,10 @@ int run_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
   const std::vector<std::string> inputs = {setup.deck.empty() ? std::string() : engine::absolute_path(setup.deck, here)};
   if (!profiles.empty() && !engine::destination_allowed(profiles, inputs, error)) {
     err << "halveron run: " << error << '\n';
+    return 2;
+  }
+  if (!profiles.empty() && !args.given("--force") && engine::file_exists(profiles)) {
+    err << "halveron run: --profiles " << profiles << " exists (give --force to replace it)\n";
     return 2;
   }
   engine::Preferences prefs;

@@ -30,7 +30,7 @@ namespace halveron::cli {
 const char* const kUncertaintyUsage =
     "usage: halveron uncertainty DECK... --spec FILE [--runs N] [--method lhs|random|foea] [--seed S]\n"
     "                            [--jobs J] [--csv FILE] [--samples FILE] [--obs [NAME=]FILE]...\n"
-    "                            [--standard MG_L]\n"
+    "                            [--standard MG_L] [--force]\n"
     "                            [--plot FILE [--record R] [--size WxH]] [--memory-mib M]\n"
     "  Runs DECK N times (2 to 1,000,000, default 1000) with every parameter of FILE, the\n"
     "  file of parameter distributions, changed at once, drawn by Latin hypercube (lhs, the\n"
@@ -49,6 +49,7 @@ const char* const kUncertaintyUsage =
     "    --plot FILE     the graph of record R (default 5) with the 5-95 % and 25-75 % bands\n"
     "                    and the median, W x H pixels (default 1600x1000), PNG, BMP, PDF or SVG\n"
     "    --memory-mib M  memory for exact percentiles (default 512); beyond it a sketch\n"
+    "    --force         replace existing output files (an input never)\n"
     "  The deck, its measured data and FILE are checked first: an error there stops it with\n"
     "  every finding as FILE:LINE:COLUMN: error: ... and nothing run. Exit status 0 when done,\n"
     "  1 for an input that cannot be read or checker errors, when more than half the runs failed or an output could not be\n"
@@ -67,6 +68,7 @@ struct Request {
   int record = graphics::record::dissolved_oxygen;
   int width = 1600, height = 1000;
   std::optional<double> standard;  // --standard: one DO standard over every reach
+  bool force = false;              // --force: existing outputs may be replaced
   engine::UncertaintyRequest analysis;
 };
 
@@ -108,39 +110,22 @@ bool take_option(std::string_view name, const std::string& value, Request& r, st
 // A study: a network, or more than one input.
 bool is_study(const Request& r) { return r.inputs.size() > 1 || engine::is_network_path(r.deck); }
 
-// --obs FILE of a single deck (once), or NAME=FILE for a deck or reach of a study.
-bool take_obs(const std::vector<std::string>& values, bool study, Request& r, std::string& error) {
-  if (!study) {
-    if (values.size() > 1) error = "--obs is given twice";
-    if (values.size() == 1) r.obs = values.front();
-    return error.empty();
-  }
-  for (const std::string& v : values) {
-    const std::size_t eq = v.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
-      error = invalid_value("--obs", v, "NAME=FILE, NAME a deck or reach of the study");
-      return false;
-    }
-    r.obs_of.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-  }
-  return true;
-}
-
 bool parse(int argc, char** argv, Request& r, std::string& error) {
   static const OptionSpec kOptions[] = {
       {"--spec", Arity::single},   {"--runs", Arity::single},   {"--method", Arity::single},
       {"--seed", Arity::single},   {"--jobs", Arity::single},   {"--csv", Arity::single},
       {"--samples", Arity::single}, {"--obs", Arity::repeated}, {"--plot", Arity::single},
       {"--record", Arity::single}, {"--size", Arity::single},   {"--memory-mib", Arity::single},
-      {"--standard", Arity::single}};
+      {"--standard", Arity::single}, {"--force", Arity::flag}};
   Arguments args;
   if (!parse_arguments(argc, argv, kOptions, args, error, true, InputCount::several)) return false;
   r.deck = r.deck_as_given = args.deck;
   r.inputs = args.inputs;
+  r.force = args.given("--force");
   for (const OptionSpec& o : kOptions) {
     if (o.arity == Arity::single && args.given(o.name) && !take_option(o.name, args.value(o.name), r, error)) return false;
   }
-  if (!take_obs(args.values("--obs"), is_study(r), r, error)) return false;
+  if (!take_obs(args.values("--obs"), is_study(r), r.obs, r.obs_of, error)) return false;
   if (r.distributions_file.empty()) error = "--spec FILE is required";
   else if (is_study(r) && !r.plot.empty()) error = "--plot draws the graph of one deck: give a single deck";
   else if ((args.given("--record") || args.given("--size")) && r.plot.empty()) error = "--record and --size need --plot FILE";
@@ -148,7 +133,7 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
 }
 
 // Outputs must differ from each other and from every input: the program never writes over
-// a file it reads.
+// a file it reads, nor over an existing file without --force.
 bool check_outputs(Request& r, std::string& error) {
   for (std::string* p : {&r.deck, &r.distributions_file, &r.obs, &r.csv, &r.samples, &r.plot}) {
     if (!p->empty()) *p = engine::absolute_path(*p, current_folder());
@@ -159,6 +144,7 @@ bool check_outputs(Request& r, std::string& error) {
   for (const std::string& p : r.inputs) inputs.push_back(&p);
   for (const auto& named : r.obs_of) inputs.push_back(&named.second);
   const std::vector<const std::string*> outputs = {&r.csv, &r.samples, &r.plot};
+  static constexpr const char* kOutputOptions[] = {"--csv", "--samples", "--plot"};
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (outputs[i]->empty()) continue;
     if (!engine::destination_allowed(*outputs[i], {}, error)) return false;
@@ -173,6 +159,10 @@ bool check_outputs(Request& r, std::string& error) {
         error = "two outputs name the same file " + *outputs[i];
         return false;
       }
+    }
+    if (!r.force && engine::file_exists(*outputs[i])) {
+      error = std::string(kOutputOptions[i]) + " " + *outputs[i] + " exists (give --force to replace it)";
+      return false;
     }
   }
   if (!r.plot.empty() && !image_name(r.plot)) {
@@ -228,13 +218,13 @@ bool write_plot(const Request& r, const std::string& path, const engine::Uncerta
 bool write_outputs(const Request& r, const engine::UncertaintyResult& result, const graphics::MeasuredData& obs,
                    std::string& error) {
   engine::OutputFiles files;
-  if (!r.csv.empty() && !files.add_text(r.csv, engine::statistics_csv(result), true, error)) return false;
+  if (!r.csv.empty() && !files.add_text(r.csv, engine::statistics_csv(result), r.force, error)) return false;
   if (!r.samples.empty() &&
-      !files.add_text(r.samples, engine::samples_csv(result, r.analysis.distributions), true, error)) {
+      !files.add_text(r.samples, engine::samples_csv(result, r.analysis.distributions), r.force, error)) {
     return false;
   }
   if (!r.plot.empty() &&
-      !files.add(r.plot, true,
+      !files.add(r.plot, r.force,
                  [&](const fs::path& temporary, std::string& e) { return write_plot(r, temporary.string(), result, obs, e); },
                  error)) {
     return false;

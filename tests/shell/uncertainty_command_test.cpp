@@ -34,10 +34,12 @@ class UncertaintyCommand : public testing::Test {
   void TearDown() override { fs::remove_all(top); }
 
   // `leak_check` false: the sanitizer build's leak checker is switched off for that process only.
-  int run(const std::string& args, bool leak_check = true) {
+  int run(const std::string& args, bool leak_check = true) { return halveron("uncertainty " + args, leak_check); }
+  // Any command of the program, started in `top`.
+  int halveron(const std::string& args, bool leak_check = true) {
     const std::string env = leak_check ? "" : "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
     const std::string command =
-        "cd '" + top.string() + "' && " + env + "'" HALVERON_BINARY "' uncertainty " + args + " >out.txt 2>err.txt";
+        "cd '" + top.string() + "' && " + env + "'" HALVERON_BINARY "' " + args + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     out = read_file(top / "out.txt");
     err = read_file(top / "err.txt");
@@ -127,6 +129,39 @@ TEST_F(UncertaintyCommand, MisuseAndBadSpecFilesRunNothing) {
     }
     EXPECT_FALSE(fs::exists(top / "t.csv")) << c.args;
     EXPECT_FALSE(fs::exists(top / "a.csv")) << c.args;
+  }
+  EXPECT_EQ(read_file(top / "cobb_river.dat"), read_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / "cobb_river.dat"));
+}
+
+// An existing file is replaced only with --force, whoever wrote it; the deck never, even so.
+TEST_F(UncertaintyCommand, ExistingOutputsAreReplacedOnlyWithForce) {
+  const std::string unc = "uncertainty cobb_river.dat --spec rates.unc --runs 20 ";
+  const struct {
+    std::string command, option, file;
+  } cases[] = {
+      {unc, "--csv", "keep.csv"},
+      {unc, "--samples", "keep.csv"},
+      {unc, "--plot", "keep.svg"},
+      {"run cobb_river.dat ", "--profiles", "keep.csv"},
+  };
+  for (const auto& c : cases) {
+    const std::string command = c.command + c.option + " " + c.file;
+    write_file(top / c.file, "mine\n");
+    EXPECT_EQ(halveron(command), 2) << command;
+    const std::string command_name = c.command.substr(0, c.command.find(' '));
+    EXPECT_EQ(err, "halveron " + command_name + ": " + c.option + " " + (top / c.file).string() +
+                       " exists (give --force to replace it)\n")
+        << command;
+    EXPECT_EQ(read_file(top / c.file), "mine\n") << command;
+    // A file the program wrote itself is no different.
+    ASSERT_EQ(halveron(command + " --force"), 0) << command << err;
+    const std::string written = read_file(top / c.file);
+    EXPECT_NE(written, "mine\n") << command;
+    EXPECT_EQ(halveron(command), 2) << command;
+    EXPECT_EQ(read_file(top / c.file), written) << command;
+    EXPECT_EQ(halveron(c.command + c.option + " cobb_river.dat --force"), 2) << command;
+    EXPECT_NE(err.find("cobb_river.dat"), std::string::npos) << err;
+    fs::remove(top / c.file);
   }
   EXPECT_EQ(read_file(top / "cobb_river.dat"), read_file(fs::path(HALVERON_SOURCE_DIR) / "examples" / "cobb_river.dat"));
 }
