@@ -304,8 +304,10 @@ bool read_criterion(AllocateOptions& o, std::ostream& err) {
 // The graph; the image writer replaces the target only with a complete picture.
 bool write_plot(const std::string& path, const engine::AllocationResult& r, const engine::AllocationRequest& request,
                 std::string& error) {
+  engine::AllocationResult shown = r;
+  shown.path = recorded_path(r.path);  // a replay draws the deck's path as recorded
   return graphics::write_image(path, 1600, 1000,
-                               [&](graphics::DrawingSurface& s) { engine::draw_allocation(r, request, s); }, error);
+                               [&](graphics::DrawingSurface& s) { engine::draw_allocation(shown, request, s); }, error);
 }
 
 // All three or none: each is written beside its destination and moved into place at the end.

@@ -8,6 +8,7 @@
 #include "graphics/units.h"
 #include "records/record.h"
 #include "cli/command_line.h"
+#include "cli/run_setup.h"
 
 namespace halveron::cli {
 
@@ -45,7 +46,7 @@ bool write_calibration_plot(const CalibrationPlot& plot, const engine::Calibrati
   graphics::GraphOptions options;
   options.version = records::fixed(kVersion, 80);
   options.dateflag = false;  // the graph shows two runs, and is the same whenever it is drawn
-  options.datafile = plot.deck;
+  options.datafile = recorded_path(plot.deck);  // a replay draws the path as recorded
   graphics::GraphOverlays overlays;
   graphics::OverlayCurve before;
   const auto& values = result.before.profiles.record[static_cast<std::size_t>(plot.record)];

@@ -117,6 +117,7 @@ int plot_network_command(const RunSetup& setup, const engine::Preferences& prefs
     engine::load_graph_data(x, request.sens_set, *g);
     engine::read_measured_data(x, obs, &window);
   }
+  options.datafile = recorded_path(options.datafile);  // a replay draws the path as recorded
   std::string error;
   const bool drawn = graphics::write_image(
       engine::absolute_path(request.out, current_folder()), request.width, request.height,

@@ -121,8 +121,8 @@ int plot_command(int argc, char** argv, std::ostream& out, std::ostream& err) {
   engine::load_graph_data(x, request.sens_set, *g);
   graphics::MeasuredData obs;
   engine::read_measured_data(x, obs, &window);
-  const graphics::GraphOptions options =
-      engine::graph_options(prefs, x, records::fixed(kVersion, 80), request.sens_set);
+  graphics::GraphOptions options = engine::graph_options(prefs, x, records::fixed(kVersion, 80), request.sens_set);
+  options.datafile = recorded_path(options.datafile);  // a replay draws the path as recorded
   const bool drawn = graphics::write_image(
       request.out, request.width, request.height,
       [&](graphics::DrawingSurface& s) { graphics::draw_graph(request.record, *g, obs, options, s); }, error);

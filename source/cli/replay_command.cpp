@@ -134,7 +134,7 @@ int replay_command(int argc, char** argv, std::ostream& out, std::ostream& err) 
   words.push_back("--no-record");
   std::vector<char*> replay_argv;
   for (std::string& w : words) replay_argv.push_back(w.data());
-  replay_in(dir, clock);
+  replay_in(dir, clock, record.folder);
   const int status = command_line(static_cast<int>(replay_argv.size()), replay_argv.data(), out, err);
   end_replay();
   if (status == 2) return 1;

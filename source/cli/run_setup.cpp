@@ -16,6 +16,14 @@ constexpr const char* kIniName = "halveron.ini";
 std::optional<model::LocalTime> command_time;
 bool replaying = false;
 std::string replay_folder;
+std::string recorded_folder;
+
+// `path` past `folder` ("" for the folder itself, "/rest" below it); false elsewhere.
+bool below(const std::string& path, const std::string& folder, std::string& rest) {
+  if (!path.starts_with(folder) || (path.size() > folder.size() && path[folder.size()] != '/')) return false;
+  rest = path.substr(folder.size());
+  return true;
+}
 }  // namespace
 
 const OptionSpec kRunOptions[3] = {{"--ini", Arity::single}, {"--set", Arity::repeated}, {"--jobs", Arity::single}};
@@ -104,16 +112,26 @@ void release_command_clock() {
   if (!replaying) command_time.reset();
 }
 
-void replay_in(const std::string& folder, const model::LocalTime& clock) {
+void replay_in(const std::string& folder, const model::LocalTime& clock, const std::string& recorded) {
   replaying = true;
   replay_folder = folder;
+  recorded_folder = recorded;
   command_time = clock;
 }
 
 void end_replay() {
   replaying = false;
   replay_folder.clear();
+  recorded_folder.clear();
   command_time.reset();
+}
+
+std::string recorded_path(const std::string& path) {
+  std::string rest;
+  if (!replaying || replay_folder.empty()) return path;
+  if (below(path, replay_folder + "/outside", rest)) return rest.empty() ? "/" : rest;
+  if (below(path, replay_folder, rest)) return recorded_folder + rest;
+  return path;
 }
 
 }  // namespace halveron::cli

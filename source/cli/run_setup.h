@@ -68,9 +68,14 @@ CommandClock fix_command_clock(std::time_t start);
 void release_command_clock();
 
 // A replay runs its command as if started in `folder` at `clock` (the record's time), until
-// end_replay(). Nothing changes the process's current directory.
-void replay_in(const std::string& folder, const model::LocalTime& clock);
+// end_replay(); `recorded` is the record's folder, whose inputs were copied into `folder` (those
+// outside it into `folder`/outside). Nothing changes the process's current directory.
+void replay_in(const std::string& folder, const model::LocalTime& clock, const std::string& recorded);
 void end_replay();
+// A path as the recorded run named it: during a replay, a path in the replay's folder reads as
+// the one it was copied from, so that a graph drawing its deck's path is drawn as recorded.
+// Otherwise, and for a path elsewhere, `path` itself.
+std::string recorded_path(const std::string& path);
 // "YYYY-MM-DDTHH:MM" as a time; false when malformed.
 bool clock_value(const std::string& text, model::LocalTime& t);
 

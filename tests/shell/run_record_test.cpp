@@ -83,6 +83,13 @@ TEST_F(RunRecordCommands, EveryCommandsRecordReplaysEqual) {
       {"allocate cobb_river.dat --load LOAD@21 --spec cobb_river.unc --probability 0.2 --runs 20 --out pa.dat",
        "pa.run.json", "pa.dat", "cobb_river.unc"},
       {"plot cobb_river.dat --out do.svg", "do.run.json", "do.svg", "cobb_river.ovl"},
+      // An image draws the deck's absolute path, which a replay must draw as recorded.
+      {"plot cobb_river.dat --out do.png", "do.run.json", "do.png", "cobb_river.ovl"},
+      {"plot cobb_network/cobb_river.net --reach MILL --out reach.png", "reach.run.json", "reach.png",
+       "cobb_network/mill_creek.dat"},
+      {"calibrate cobb_river.dat --fit COXY --obs cobb_river_survey.ovl --out fitp.dat --plot fit.png", "fitp.run.json",
+       "fit.png", "cobb_river_survey.ovl"},
+      {"allocate cobb_river.dat --load LOAD@21 --plot a.png", "a.run.json", "a.png", "cobb_river.ovl"},
       {"run cobb_network/cobb_river.net", "cobb_network/cobb_river.run.json", "cobb_network/mill_creek.out",
        "cobb_network/mill_creek.dat"},
       {"run cobb_network/cobb_river.net --set sensflag=T", "cobb_network/cobb_river.run.json",
