@@ -82,9 +82,15 @@ ParameterEffect.__doc__ = """A parameter's effect on the DO minimum: Spearman's 
 
 
 def _frame(csv):
+    """The command's CSV as a DataFrame, its columns and quantities under the names the
+    profiles use (mile, km, carbonaceous_bodu ...) where the CSV keeps the command line's."""
     import pandas
 
-    return pandas.read_csv(io.StringIO(csv), keep_default_na=True)
+    names = _halveron.package_names()
+    frame = pandas.read_csv(io.StringIO(csv), keep_default_na=True).rename(columns=names)
+    if "quantity" in frame.columns:
+        frame["quantity"] = frame["quantity"].replace(names)
+    return frame
 
 
 class AnalysisResult:
@@ -96,7 +102,9 @@ class AnalysisResult:
     message     with any status but ok: what is wrong, in words
     runs_made   model runs made, failed ones included; runs_failed: of those, runs with errors
     report      the text the command prints
-    table       the command's CSV file (--csv) as a DataFrame
+    table       the command's CSV file (--csv) as a DataFrame, with the profiles' names for
+                its columns and quantities (mile, km, carbonaceous_bodu where the CSV has
+                river_mile, river_km, cbod), as every table of a result has
     provenance  the run record's fields of the call (inputs with their SHA-256, seeds, ...)
     """
 
@@ -226,7 +234,7 @@ class CalibrationResult(AnalysisResult):
 class AllocationResult(AnalysisResult):
     """The result of `halveron.allocate`.
 
-    table             label, group, river_mile, flow_cfs, the concentrations before, allowed
+    table             label, group, mile, flow_cfs, the concentrations before, allowed
                       and with the margin of safety, and the loads in lb/day: the CSV of --csv
                       (a study's rows led by deck and reach)
     load_table        the permit's load table, the CSV of --tmdl: per deck and group the
@@ -295,7 +303,7 @@ class AllocationResult(AnalysisResult):
 class UncertaintyResult(AnalysisResult):
     """The result of `halveron.uncertainty`.
 
-    table               junction, river_mile, river_km, quantity, unit, base, mean, sd, p05 ...
+    table               junction, mile, km, quantity (the profiles' names), unit, base, mean, sd, p05 ...
                         p95, p_below_standard: the CSV of --csv
     samples             the CSV of --samples: each run's parameter values, DO minimum and mile,
                         and whether it ran clean

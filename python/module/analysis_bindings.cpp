@@ -619,7 +619,15 @@ py::tuple summary_of(const engine::DistributionSummary& s) {
   return py::make_tuple(s.mean, s.sd, py::cast(std::vector<double>(s.quantile.begin(), s.quantile.end())));
 }
 
+// The command line's CSV names against the package's, for the tables' columns and quantities.
+py::dict package_names() {
+  py::dict out;
+  for (const auto& [cli, name] : engine::package_names()) out[to_str(cli)] = to_str(name);
+  return out;
+}
+
 py::list quantities_of(const engine::UncertaintyResult& r) {
+  const py::dict names = package_names();
   py::list out;
   for (const engine::QuantityStatistics& q : r.quantities) {
     py::list cells;
@@ -627,7 +635,9 @@ py::list quantities_of(const engine::UncertaintyResult& r) {
       cells.append(py::make_tuple(c.count, c.mean, c.sd, std::vector<double>(c.quantile.begin(), c.quantile.end()),
                                   c.below));
     }
-    out.append(py::make_tuple(q.unit_index, q.record, to_str(q.name), to_str(q.unit), q.modelled, q.base, cells));
+    py::object name = to_str(q.name);
+    if (names.contains(name)) name = names[name];
+    out.append(py::make_tuple(q.unit_index, q.record, name, to_str(q.unit), q.modelled, q.base, cells));
   }
   return out;
 }
@@ -736,6 +746,7 @@ py::dict study_uncertainty(const StudyHandle& handle, const std::string& spec, c
 }  // namespace
 
 void bind_analyses(py::module_& m) {
+  m.def("package_names", &package_names);
   m.def("check_analysis", &check_analysis, py::arg("deck"), py::arg("measured"), py::arg("distributions"),
         py::arg("with_measured") = true);
   py::class_<StudyHandle>(m, "Study", "Decks and networks of one river, read and checked.")

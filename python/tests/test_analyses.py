@@ -26,6 +26,19 @@ def command(binary, folder, *words):
     subprocess.run([binary, *words], cwd=folder, check=True, capture_output=True)
 
 
+# The command line's CSV names, which its files keep, against the profiles' ones.
+CSV_NAMES = {"river_mile": "mile", "river_km": "km", "cbod": "carbonaceous_bodu", "nbod": "nitrogenous_bod",
+             "conservative": "conservative_substance"}
+
+
+def csv_table(path):
+    """A CSV file of the command line under the names the package's tables use."""
+    frame = pandas.read_csv(path).rename(columns=CSV_NAMES)
+    if "quantity" in frame.columns:
+        frame["quantity"] = frame["quantity"].replace(CSV_NAMES)
+    return frame
+
+
 def test_calibration_tables_and_deck_are_the_command_lines(binary, river):
     command(binary, river, "calibrate", "cobb_river.dat", "--fit", "COXY,SEDI", "--range", "SEDI=-80:100",
             "--obs", "cobb_river_survey.ovl", "--method", "global", "--seed", "3", "--csv", "fit.csv",
@@ -34,7 +47,7 @@ def test_calibration_tables_and_deck_are_the_command_lines(binary, river):
                              obs=river / "cobb_river_survey.ovl", method="global", seed=3, jobs=1)
     assert fit.ok and fit.stop == "converged"
     pandas.testing.assert_frame_equal(fit.table, pandas.read_csv(river / "fit.csv"))
-    pandas.testing.assert_frame_equal(fit.residuals, pandas.read_csv(river / "residuals.csv"))
+    pandas.testing.assert_frame_equal(fit.residuals, csv_table(river / "residuals.csv"))
     assert fit.calibrated_deck().text == (river / "calibrated.dat").read_text(encoding="latin-1")
     # The fields are the table's values and the runs behind them.
     assert [p.fitted for p in fit.parameters] == pytest.approx(list(fit.table["fitted"]), rel=1e-9)
@@ -67,8 +80,8 @@ def test_allocation_tables_and_deck_are_the_command_lines(binary, river, words, 
             "--out", "allocated.dat")
     allocation = halveron.allocate(halveron.Deck.read(river / "cobb_river.dat"), **kwargs)
     assert allocation.ok
-    pandas.testing.assert_frame_equal(allocation.table, pandas.read_csv(river / "allocation.csv"))
-    pandas.testing.assert_frame_equal(allocation.load_table, pandas.read_csv(river / "tmdl.csv"))
+    pandas.testing.assert_frame_equal(allocation.table, csv_table(river / "allocation.csv"))
+    pandas.testing.assert_frame_equal(allocation.load_table, csv_table(river / "tmdl.csv"))
     assert allocation.deck.text == (river / "allocated.dat").read_text(encoding="latin-1")
     assert len(allocation.factors) == (2 if kwargs.get("rule") == "each" else 1)
     assert allocation.binding.binds and allocation.binding.do_value == pytest.approx(allocation.binding.standard, abs=1e-3)
@@ -81,7 +94,7 @@ def test_an_allocation_held_to_a_probability_is_the_command_lines(binary, river)
     allocation = halveron.allocate(river / "cobb_river.dat", loads="LOAD@21,LOAD@8", spec=river / "cobb_river.unc",
                                    probability=0.2, runs=50, jobs=2)
     assert allocation.ok
-    pandas.testing.assert_frame_equal(allocation.table, pandas.read_csv(river / "allocation.csv"))
+    pandas.testing.assert_frame_equal(allocation.table, csv_table(river / "allocation.csv"))
     assert allocation.deck.text == (river / "allocated.dat").read_text(encoding="latin-1")
     p = allocation.probability
     assert (p.probability, p.method, p.samples, p.allowed_failing, p.failing) == (0.2, "lhs", 50, 10, 10)
@@ -108,8 +121,12 @@ def test_uncertainty_tables_are_the_command_lines_whatever_the_jobs(binary, rive
     spread = halveron.uncertainty(river / "cobb_river.dat", river / "cobb_river.unc", runs=60, method=method,
                                   seed=11, jobs=1)
     assert spread.ok and spread.method == method
-    pandas.testing.assert_frame_equal(spread.table, pandas.read_csv(river / "statistics.csv"))
+    pandas.testing.assert_frame_equal(spread.table, csv_table(river / "statistics.csv"))
     pandas.testing.assert_frame_equal(spread.samples, pandas.read_csv(river / "samples.csv"))
+    # One name per quantity: the table's and the quantities' are the profiles' columns.
+    names = set(spread.table["quantity"])
+    assert "carbonaceous_bodu" in names and names == {q.name for q in spread.quantities}
+    assert names | {"mile", "km"} <= set(spread.base.profiles.columns) and "mile" in spread.table.columns
     assert [s.standard.value for s in spread.standards] == [5.0, 4.0]
     assert {e.parameter for e in spread.effects} == {"COXY", "CSET", "SEDI", "REAER", "TEMP"}
     if method == "lhs":
@@ -137,7 +154,7 @@ def test_uncertainty_of_a_study_is_the_command_lines(binary, two_surveys, inputs
         [two_surveys / inputs[0], halveron.Deck.read(two_surveys / inputs[1])]
     spread = halveron.uncertainty(members, two_surveys / "cobb_river.unc", runs=40, seed=2, jobs=1)
     assert spread.ok and spread.table.columns[0] == column
-    pandas.testing.assert_frame_equal(spread.table, pandas.read_csv(two_surveys / "statistics.csv"))
+    pandas.testing.assert_frame_equal(spread.table, csv_table(two_surveys / "statistics.csv"))
     pandas.testing.assert_frame_equal(spread.samples, pandas.read_csv(two_surveys / "samples.csv"))
     assert len(spread.unit_bases) == len(spread.unit_names) == len(set(spread.table[column]))
     assert {s.unit_index for s in spread.standards} <= set(range(len(spread.unit_names)))
@@ -155,7 +172,7 @@ def test_calibration_of_two_surveys_is_the_command_lines(binary, river):
                              weights={"cobb_river:5": 2})
     assert fit.ok and [u.label for u in fit.units] == ["cobb_river", "cobb_river_autumn"]
     pandas.testing.assert_frame_equal(fit.table, pandas.read_csv(river / "fit.csv"))
-    pandas.testing.assert_frame_equal(fit.residuals, pandas.read_csv(river / "residuals.csv"))
+    pandas.testing.assert_frame_equal(fit.residuals, csv_table(river / "residuals.csv"))
     assert [(p.code, p.scope) for p in fit.parameters] == [("COXY", ""), ("SEDI", "cobb_river_autumn")]
     for name in ("cobb_river", "cobb_river_autumn"):
         written = river / "calibrated" / f"{name}.calibrated.dat"
@@ -172,8 +189,8 @@ def test_allocation_of_two_conditions_is_the_command_lines(binary, river):
             "--mos", "10", "--csv", "allocation.csv", "--tmdl", "tmdl.csv", "--out-dir", "out")
     allocation = halveron.allocate([river / "cobb_river.dat", river / "cobb_river_winter.dat"], loads="LOAD@21,LOAD@8",
                                    mos=10)
-    pandas.testing.assert_frame_equal(allocation.table, pandas.read_csv(river / "allocation.csv"))
-    pandas.testing.assert_frame_equal(allocation.load_table, pandas.read_csv(river / "tmdl.csv"))
+    pandas.testing.assert_frame_equal(allocation.table, csv_table(river / "allocation.csv"))
+    pandas.testing.assert_frame_equal(allocation.load_table, csv_table(river / "tmdl.csv"))
     assert allocation.binding.deck in {"cobb_river", "cobb_river_winter"} and allocation.binding.binds
     assert sorted(b.deck for b in allocation.deck_bindings) == ["cobb_river", "cobb_river_winter"]
     for d in allocation.decks:

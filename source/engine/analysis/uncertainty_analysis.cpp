@@ -431,6 +431,16 @@ std::string quantity_name(int record) {
   return "record_" + std::to_string(record);
 }
 
+std::vector<std::pair<std::string, std::string>> package_names() {
+  std::vector<std::pair<std::string, std::string>> out = {{"river_mile", "mile"},
+                                                          {"river_km", std::string(graphics::plot_record_row(0).name)}};
+  for (const QuantityInfo& q : kQuantities) {
+    const std::string_view name = graphics::plot_record_row(q.record).name;
+    if (name != q.name) out.emplace_back(q.name, name);
+  }
+  return out;
+}
+
 std::string quantity_unit(int record, const std::string& cons_code) {
   for (const QuantityInfo& q : kQuantities) {
     if (q.record == record) return *q.unit != '\0' ? q.unit : cons_code;

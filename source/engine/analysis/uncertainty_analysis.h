@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/analysis/analysis_result.h"
@@ -122,5 +123,9 @@ std::vector<int> modelled_records(const std::array<bool, 14>& modelled);
 // The name and unit of a summarised record in the table.
 std::string quantity_name(int record);
 std::string quantity_unit(int record, const std::string& cons_code);
+
+// The command line's CSV names (river_mile, cbod, ...) that the package's tables give under
+// the plot records' own names (mile, carbonaceous_bodu, ...): users' CSV files keep theirs.
+std::vector<std::pair<std::string, std::string>> package_names();
 
 }  // namespace halveron::engine
