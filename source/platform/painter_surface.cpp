@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHashSeed>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -242,6 +243,9 @@ GuiSession::GuiSession() {
   if (!has_display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  // Qt's hashes are seeded anew in every process, and the PDF writer embeds its fonts in the
+  // order of one: without a fixed seed, the same graph made twice could differ in its bytes.
+  QHashSeed::setDeterministicGlobalSeed();
   impl_ = new Impl;
 }
 

@@ -90,6 +90,7 @@ TEST_F(RunRecordCommands, EveryCommandsRecordReplaysEqual) {
       {"calibrate cobb_river.dat --fit COXY --obs cobb_river_survey.ovl --out fitp.dat --plot fit.png", "fitp.run.json",
        "fit.png", "cobb_river_survey.ovl"},
       {"allocate cobb_river.dat --load LOAD@21 --plot a.png", "a.run.json", "a.png", "cobb_river.ovl"},
+      {"plot cobb_river.dat --out do.pdf", "do.run.json", "do.pdf", "cobb_river.ovl"},
       {"run cobb_network/cobb_river.net", "cobb_network/cobb_river.run.json", "cobb_network/mill_creek.out",
        "cobb_network/mill_creek.dat"},
       {"run cobb_network/cobb_river.net --set sensflag=T", "cobb_network/cobb_river.run.json",
