@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QHashSeed>
 #include <QMenuBar>
 
 #include <filesystem>
@@ -281,6 +282,9 @@ void DesktopShell::check_deck() {
 }
 
 int run_desktop_program(int argc, char** argv) {
+  // A fixed hash seed, as the commands have when they draw: an exported PDF embeds its fonts in
+  // the order of a hash, so the same graph makes the same file.
+  QHashSeed::setDeterministicGlobalSeed();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("HALVERON"));
   auto desktop = platform::make_qt_desktop_services();
