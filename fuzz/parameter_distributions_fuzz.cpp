@@ -39,7 +39,9 @@ void check(const engine::ParameterDistributions& distributions) {
 void check_draws(const engine::ParameterDistributions& distributions, const engine::SampleMatrix& m) {
   for (std::size_t k = 0; k < m.parameters; ++k) {
     const engine::UncertainParameter& p = distributions.parameters[k];
-    const halveron::model::SensitivityCode* code = halveron::model::find_sensitivity_code(p.code);
+    // CODE@NAME: the file knows no decks or reaches, so only the code before '@' must be known.
+    const std::string base = p.code.substr(0, p.code.find('@'));
+    const halveron::model::SensitivityCode* code = halveron::model::find_sensitivity_code(base);
     if (code == nullptr) fault("an unknown code accepted");
     const auto& t = p.distribution.truncation;
     for (std::size_t i = 0; i < m.runs; ++i) {
