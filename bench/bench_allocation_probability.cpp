@@ -15,6 +15,7 @@
 
 #include "child_process.h"
 #include "deck_generator.h"
+#include "every_code_distributions.h"
 #include "engine/deck/deck_cards.h"
 #include "engine/run/model_run.h"
 #include "model/sensitivity_codes.h"
@@ -23,16 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace engine = halveron::engine;
-
-// Every code of the sensitivity table: per-cent codes normal with a 10 % spread, TEMP one degree.
-std::string full_spec() {
-  std::string distributions = "! every parameter of the sensitivity table\n";
-  for (const auto& c : halveron::model::kSensitivityCodes) {
-    if (halveron::model::find_sensitivity_code(c.code) == nullptr) continue;
-    distributions += std::string(c.code) + (c.unit == halveron::model::SensitivityUnit::degrees ? " normal 0 1\n" : " normal 0 10\n");
-  }
-  return distributions;
-}
 
 struct BenchDirectory {
   fs::path path;
@@ -43,7 +34,7 @@ struct BenchDirectory {
     path = mkdtemp(name);
     const std::string deck = halveron::bench::generate_deck().deck;
     std::ofstream(path / "river.dat", std::ios::binary) << deck;
-    std::ofstream(path / "river.unc", std::ios::binary) << full_spec();
+    std::ofstream(path / "river.unc", std::ios::binary) << halveron::bench::every_code_distributions();
     const engine::DeckCards cards = engine::DeckCards::parse(deck);
     std::vector<int> outfalls;
     for (int p : cards.of_kind(engine::CardKind::load)) {

@@ -17,6 +17,7 @@
 
 #include "child_process.h"
 #include "deck_generator.h"
+#include "every_code_distributions.h"
 #include "engine/run/model_run.h"
 #include "model/sensitivity_codes.h"
 
@@ -36,20 +37,13 @@ std::vector<std::string> all_codes() {
   return codes;
 }
 
-// Per-cent codes normal with a 10 % spread, TEMP one degree.
-std::string full_spec() {
-  std::string distributions = "! every parameter of the sensitivity table\n";
-  for (const std::string& code : all_codes()) distributions += code + (code == "TEMP" ? " normal 0 1\n" : " normal 0 10\n");
-  return distributions;
-}
-
 struct BenchDirectory {
   fs::path path;
   BenchDirectory() {
     char name[] = "/tmp/halveron_bench_gsa_XXXXXX";
     path = mkdtemp(name);
     std::ofstream(path / "river.dat", std::ios::binary) << halveron::bench::generate_deck().deck;
-    std::ofstream(path / "river.unc", std::ios::binary) << full_spec();
+    std::ofstream(path / "river.unc", std::ios::binary) << halveron::bench::every_code_distributions();
   }
   ~BenchDirectory() {
     std::error_code ignored;

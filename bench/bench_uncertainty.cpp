@@ -25,6 +25,7 @@
 
 #include "child_process.h"
 #include "deck_generator.h"
+#include "every_code_distributions.h"
 #include "engine/analysis/uncertainty_analysis.h"
 #include "model/sensitivity_codes.h"
 
@@ -34,23 +35,13 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 namespace engine = halveron::engine;
 
-// Every code of the sensitivity table: per-cent codes normal with a 10 % spread, TEMP one degree.
-std::string full_spec() {
-  std::string distributions = "! every parameter of the sensitivity table\n";
-  for (const auto& c : halveron::model::kSensitivityCodes) {
-    if (halveron::model::find_sensitivity_code(c.code) == nullptr) continue;
-    distributions += std::string(c.code) + (c.unit == halveron::model::SensitivityUnit::degrees ? " normal 0 1\n" : " normal 0 10\n");
-  }
-  return distributions;
-}
-
 struct BenchDirectory {
   fs::path path;
   BenchDirectory() {
     char name[] = "/tmp/halveron_bench_unc_XXXXXX";
     path = mkdtemp(name);
     std::ofstream(path / "river.dat", std::ios::binary) << halveron::bench::generate_deck().deck;
-    std::ofstream(path / "river.unc", std::ios::binary) << full_spec();
+    std::ofstream(path / "river.unc", std::ios::binary) << halveron::bench::every_code_distributions();
   }
   ~BenchDirectory() {
     std::error_code ignored;
